@@ -1,0 +1,17 @@
+// Fixed system paths of the console ("/mnt/sd/", "/etc/pointercal", "/usr/gp2x",
+// "/dev/hda", the device files) mapped into one host root folder on a PC.
+#pragma once
+#include <string>
+
+namespace platform {
+
+// The host root: $KORVEX_ROOT when set, else a private temporary folder made on
+// first use. Never ends with '/'.
+const std::string& HostRoot();
+
+// Maps an absolute console path to the host path under the root
+// ("/mnt/sd/x" -> "<root>/mnt/sd/x"); creates the parent folders. Relative
+// paths are returned unchanged.
+std::string HostPath(const char* consolePath);
+
+}  // namespace platform
