@@ -1,15 +1,25 @@
 # Shared helpers for the subsystem and test folders.
 
-# korvex_library(<target> SOURCES ... [LIBS ...])
-# A static library whose headers are included relative to the project root
-# (#include "runtime/RuntimeString.h").
-function(korvex_library target)
-  cmake_parse_arguments(K "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${target} STATIC ${K_SOURCES})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  if(K_LIBS)
-    target_link_libraries(${target} PUBLIC ${K_LIBS})
+# korvex_subsystem(<target> [DIRS subdir...])
+# The static library of one subsystem folder: every .cpp of the folder (and of
+# the named subfolders) except main.cpp. Headers are included relative to the
+# project root (#include "runtime/RuntimeString.h"). The subsystems call each
+# other freely, so they are linked together as one group through korvex_all.
+function(korvex_subsystem target)
+  cmake_parse_arguments(K "" "" "DIRS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(d ${K_DIRS})
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.c)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT sources)
+    return()
   endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC PkgConfig::SDL PkgConfig::SDLMIXER PkgConfig::LZO PNG::PNG ZLIB::ZLIB)
+  set_property(GLOBAL APPEND PROPERTY KORVEX_LIBS ${target})
 endfunction()
 
 # korvex_test(<name> SOURCES ... [LIBS ...])
@@ -18,7 +28,7 @@ endfunction()
 function(korvex_test name)
   cmake_parse_arguments(K "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${K_SOURCES})
-  target_link_libraries(${name} PRIVATE ${K_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${K_LIBS} korvex_all GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
@@ -37,6 +47,6 @@ function(korvex_benchmark name)
     return()
   endif()
   add_executable(${name} ${K_SOURCES})
-  target_link_libraries(${name} PRIVATE ${K_LIBS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${K_LIBS} korvex_all benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
