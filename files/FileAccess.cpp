@@ -1,0 +1,144 @@
+#include "files/FileAccess.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool ModeWrites(const char* mode) {
+  return strchr(mode, 'w') != nullptr || strchr(mode, 'a') != nullptr;
+}
+
+inline unsigned char LowerAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+}  // namespace
+
+FILE* fopen_case(const char* path, const char* mode) {
+  if (!path || !mode) return nullptr;
+  // A probe with "rb" first, so that a write mode never creates a second
+  // spelling of a file that exists in another letter case.
+  if (FILE* probe = fopen(path, "rb")) {
+    fclose(probe);
+    if (FILE* f = fopen(path, mode)) return f;
+  }
+  printf("fopen(\"%s\", \"rb\") failed. Mode is %s\n", path, mode);
+
+  const char* slash = strrchr(path, '/');
+  std::string folder;
+  const char* fileName;
+  if (slash) {
+    puts("internal error: relative pathname and non-matching case sensitivity");
+    folder.assign(path, static_cast<size_t>(slash - path));
+    fileName = slash + 1;
+  } else {
+    folder = ".";
+    fileName = path;
+  }
+
+  // A path directly under the root has an empty folder text; list "/" then.
+  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+  std::string match;
+  if (!dir) {
+    printf("cannot read directory %s - watch case sensitivity for directory names!\n",
+           folder.c_str());
+  } else {
+    while (dirent* e = readdir(dir)) {
+      if (strcasecmp(e->d_name, fileName) == 0) {
+        match = e->d_name;
+        break;
+      }
+    }
+    closedir(dir);
+  }
+
+  if (!match.empty()) {
+    std::string newPath = slash ? folder + "/" + match : match;
+    FILE* f = fopen(newPath.c_str(), mode);
+    printf("can open(\"%s\", \"%s\") luckily\n", newPath.c_str(), mode);
+    return f;
+  }
+
+  puts("fopen_case - bailing out");
+  if (ModeWrites(mode)) {
+    FILE* f = fopen(path, mode);
+    printf("ok, write mode - simply fopen now (%d)\n", f ? 1 : 0);
+    return f;
+  }
+  return nullptr;
+}
+
+int MatchWildcard(const char* pattern, const char* name) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(pattern ? pattern : "");
+  const unsigned char* n = reinterpret_cast<const unsigned char*>(name ? name : "");
+  const unsigned char* retryPattern = nullptr;  // just after the last '*' run
+  const unsigned char* retryName = nullptr;     // where the last attempt began
+  while (*n) {
+    if (*p == '*') {
+      while (*p == '*') ++p;
+      if (!*p) return 1;
+      retryPattern = p;
+      retryName = n;
+      continue;
+    }
+    bool same = (*p == '?') ? (*n != '.') : (*p && LowerAscii(*p) == LowerAscii(*n));
+    if (same) {
+      ++p;
+      ++n;
+      continue;
+    }
+    if (!retryPattern) return 0;
+    p = retryPattern;
+    n = ++retryName;
+  }
+  while (*p == '*') ++p;
+  return *p == 0 ? 1 : 0;
+}
+
+int IsDirectory(const char* path) {
+  struct stat st;
+  if (!path || stat(path, &st) != 0) return 0;
+  return S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int FileRecord::OpenRead(const char* path) {
+  Close();
+  stream = fopen_case(path, "rb");
+  position = 0;
+  size = 0;
+  if (!stream) return 0;
+  if (fseek(stream, 0, SEEK_END) == 0) {
+    long end = ftell(stream);
+    // Kept as the low 32 bits; readers compare sizes as unsigned.
+    if (end > 0) size = static_cast<int32_t>(static_cast<uint32_t>(end));
+  }
+  fseek(stream, 0, SEEK_SET);
+  return 1;
+}
+
+void FileRecord::Close() {
+  if (stream) fclose(stream);
+  stream = nullptr;
+  size = 0;
+  position = 0;
+}
+
+bool FileRecord::Read(void* destination, int32_t n) {
+  position = static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(n));
+  if (!stream) return false;
+  if (n <= 0) return n == 0;
+  return fread(destination, 1, static_cast<size_t>(n), stream) == static_cast<size_t>(n);
+}
+
+void FileRecord::Seek(int32_t offset, int origin) {
+  uint32_t base = 0;
+  if (origin == SEEK_END) base = static_cast<uint32_t>(size);
+  else if (origin == SEEK_CUR) base = static_cast<uint32_t>(position);
+  position = static_cast<int32_t>(base + static_cast<uint32_t>(offset));
+  if (stream) fseek(stream, offset, origin);
+}

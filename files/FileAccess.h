@@ -1,0 +1,40 @@
+// Case-insensitive file opening and the open-file record every loader uses.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+// Opens path with mode; when the exact name is missing, opens the file of the
+// same folder whose last path component matches ignoring ASCII letter case.
+// Write and append modes fall back to creating the name as given.
+// The caller owns and closes the stream. Diagnostics go to standard output.
+FILE* fopen_case(const char* path, const char* mode);
+
+// 1 when the whole name matches the whole pattern ('*' any run, '?' one
+// character other than '.', letters without regard to case), else 0.
+int MatchWildcard(const char* pattern, const char* name);
+
+// 1 when path exists and is a folder.
+int IsDirectory(const char* path);
+
+// One open file: the stream, its size when opened for reading, and the
+// position as reads and seeks count it.
+class FileRecord {
+ public:
+  FileRecord() = default;
+  ~FileRecord() { Close(); }
+  FileRecord(const FileRecord&) = delete;
+  FileRecord& operator=(const FileRecord&) = delete;
+
+  // Closes, then opens path through fopen_case with "rb". 1 when open.
+  int OpenRead(const char* path);
+  void Close();
+  // Advances position by n first (even when the read fails); true only when
+  // a stream is open and all n bytes were read.
+  bool Read(void* destination, int32_t n);
+  // origin: SEEK_SET, SEEK_END or SEEK_CUR.
+  void Seek(int32_t offset, int origin);
+
+  FILE* stream = nullptr;
+  int32_t size = 0;
+  int32_t position = 0;
+};
