@@ -1,0 +1,220 @@
+#include "files/Crate.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "files/FileAccess.h"
+#include "platform/SystemPaths.h"
+
+namespace {
+
+constexpr char kMagic[3] = {'s', 'b', 'X'};
+// A stored entry: its 4-byte length and an LZO1X stream of at most LZO's
+// worst case for the longest decoded file.
+constexpr int64_t kMaxStoredSize =
+    4 + static_cast<int64_t>(CrateCodec::kMaxLength) + CrateCodec::kMaxLength / 16 + 67;
+
+bool ReadInt32(FILE* f, int32_t& value) {
+  uint8_t b[4];
+  if (fread(b, 1, 4, f) != 4) return false;
+  value = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                               static_cast<uint32_t>(b[2]) << 16 |
+                               static_cast<uint32_t>(b[3]) << 24);
+  return true;
+}
+
+char TempLetter(int32_t v) { return static_cast<char>('A' + (static_cast<uint32_t>(v) & 0xFF) % 26); }
+
+}  // namespace
+
+CrateDirectory::OpenResult CrateDirectory::Open(FILE* archive) {
+  file_ = archive;
+  if (!archive || fseek(archive, 0, SEEK_END) != 0) return OpenResult::kUnreadable;
+  fileSize_ = ftell(archive);
+  if (fileSize_ < kFooterSize || fseek(archive, fileSize_ - kFooterSize, SEEK_SET) != 0)
+    return OpenResult::kUnreadable;
+  char magic[3];
+  if (fread(magic, 1, 3, archive) != 3) return OpenResult::kUnreadable;
+  if (memcmp(magic, kMagic, 3) != 0) return OpenResult::kNoMagic;
+  int32_t directoryOffset;
+  if (!ReadInt32(archive, directoryOffset)) return OpenResult::kUnreadable;
+  fromEnd_ = directoryOffset < 0;
+  next_ = fromEnd_ ? fileSize_ + directoryOffset : directoryOffset;
+  if (next_ < 0 || next_ > fileSize_ - kFooterSize) return OpenResult::kUnreadable;
+  return OpenResult::kOk;
+}
+
+bool CrateDirectory::Next(CrateEntry& entry) {
+  const int64_t end = fileSize_ - kFooterSize;
+  if (!file_ || next_ >= end || fseek(file_, next_, SEEK_SET) != 0) return false;
+  int length = fgetc(file_);
+  if (length <= 0) return false;
+  if (next_ + 1 + length + 8 > end) return false;
+  entry.nameLength = static_cast<uint8_t>(length);
+  if (fread(entry.name, 1, static_cast<size_t>(length), file_) != static_cast<size_t>(length))
+    return false;
+  entry.name[length] = '\0';
+  if (!ReadInt32(file_, entry.dataOffset) || !ReadInt32(file_, entry.dataSize)) return false;
+  next_ += 1 + length + 8;
+  return true;
+}
+
+bool CrateDirectory::Decode(const CrateEntry& entry, CrateCodec& codec) {
+  codec.FreeOutput();
+  if (!file_) return false;
+  int64_t position = fromEnd_ ? fileSize_ + entry.dataOffset : entry.dataOffset;
+  int64_t size = entry.dataSize;
+  if (size < 4 || size > kMaxStoredSize || position < 0 || position + size > fileSize_)
+    return false;
+  std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+  if (!stored || fseek(file_, position, SEEK_SET) != 0 ||
+      fread(stored.get(), 1, static_cast<size_t>(size), file_) != static_cast<size_t>(size))
+    return false;
+  uint32_t decodedLength = static_cast<uint32_t>(stored[0]) |
+                           static_cast<uint32_t>(stored[1]) << 8 |
+                           static_cast<uint32_t>(stored[2]) << 16 |
+                           static_cast<uint32_t>(stored[3]) << 24;
+  if (decodedLength > CrateCodec::kMaxLength) return false;
+  codec.mode = CrateCodec::kModeLzo;
+  codec.Decompress(stored.get(), static_cast<int32_t>(size));
+  if (codec.Failed() || static_cast<uint32_t>(codec.outputLength) != decodedLength) {
+    codec.FreeOutput();
+    return false;
+  }
+  return true;
+}
+
+const char* CrateSafeName(const char* storedName) {
+  if (!storedName) return nullptr;
+  const char* base = storedName;
+  for (const char* p = storedName; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  if (!*base || strcmp(base, ".") == 0 || strcmp(base, "..") == 0) return nullptr;
+  return base;
+}
+
+void Crate::Reset() {
+  enabled = 1;
+  if (lastTempFile[0]) remove(lastTempFile);
+  lastTempFile[0] = '\0';
+  archivePath[0] = '\0';
+}
+
+void Crate::Assign(const char* archive) {
+  Reset();
+  if (archive && strlen(archive) < kPathSize) strcpy(archivePath, archive);
+}
+
+int Crate::FailSearch(const char* name, char* out, size_t outSize) {
+  printf("can't open(3): %s\n", name);
+  if (out && outSize) out[0] = '\0';
+  return 0;
+}
+
+int Crate::FindFile(const char* name, char* out, size_t outSize) {
+  if (lastTempFile[0]) {
+    remove(lastTempFile);
+    lastTempFile[0] = '\0';
+  }
+  if (!out || outSize == 0) return 0;
+  if (!name || !name[0]) {
+    out[0] = '\0';
+    return 0;
+  }
+
+  if (FILE* onDisk = fopen_case(name, "rb")) {
+    fclose(onDisk);
+    if (out != name) {
+      size_t length = strlen(name);
+      if (length >= outSize) {
+        out[0] = '\0';
+        return 0;
+      }
+      memmove(out, name, length + 1);
+    }
+    return 1;
+  }
+
+  if (!enabled) {
+    printf("can't open(0): %s\n", name);
+    return 0;
+  }
+  if (!archivePath[0]) {
+    enabled = 0;
+    printf("can't open(2): %s\n", name);
+    return 0;
+  }
+  FILE* archive = fopen_case(archivePath, "rb");
+  if (!archive) {
+    enabled = 0;
+    printf("can't open(1): %s\n", name);
+    return 0;
+  }
+
+  CrateDirectory directory;
+  CrateDirectory::OpenResult opened = directory.Open(archive);
+  if (opened == CrateDirectory::OpenResult::kNoMagic) {
+    fclose(archive);
+    enabled = 0;
+    return 0;
+  }
+
+  const char* base = name;
+  for (const char* p = name; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+
+  CrateEntry entry;
+  bool found = false;
+  if (opened == CrateDirectory::OpenResult::kOk && base[0]) {
+    while (directory.Next(entry)) {
+      if (strcasecmp(entry.name, base) == 0) {
+        found = true;
+        break;
+      }
+    }
+  }
+  if (!found) {
+    fclose(archive);
+    return FailSearch(name, out, outSize);
+  }
+
+  CrateCodec codec;
+  bool decoded = directory.Decode(entry, codec);
+  fclose(archive);
+  const char* safeName = CrateSafeName(entry.name);
+  if (!decoded || !safeName) return FailSearch(name, out, outSize);
+
+  std::string consolePath = "/mnt/sd/sbx";
+  consolePath += TempLetter(entry.dataOffset);
+  consolePath += TempLetter(entry.dataSize);
+  consolePath += safeName;
+  std::string tempPath = platform::HostPath(consolePath.c_str());
+  if (tempPath.size() >= outSize || tempPath.size() >= kPathSize)
+    return FailSearch(name, out, outSize);
+
+  remove(tempPath.c_str());
+  FILE* temp = fopen_case(tempPath.c_str(), "wb");
+  if (!temp) temp = fopen(tempPath.c_str(), "wb");
+  if (!temp) {
+    printf("can't write to file: %s\n", tempPath.c_str());
+    out[0] = '\0';
+    return 0;
+  }
+  size_t length = static_cast<size_t>(codec.outputLength);
+  bool written = length == 0 || fwrite(codec.output, 1, length, temp) == length;
+  if (fclose(temp) != 0) written = false;
+  if (!written) {
+    remove(tempPath.c_str());
+    printf("can't write to file: %s\n", tempPath.c_str());
+    out[0] = '\0';
+    return 0;
+  }
+  codec.FreeOutput();
+  memcpy(lastTempFile, tempPath.c_str(), tempPath.size() + 1);
+  memcpy(out, tempPath.c_str(), tempPath.size() + 1);
+  return 1;
+}

@@ -1,0 +1,70 @@
+// The crate resource archive: named, LZO1X-compressed entries behind a
+// directory and a 7-byte footer ("sbX" + directory offset). A lookup prefers a
+// plain file on disk and otherwise decodes the entry to a temporary file on
+// the SD card.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "files/CrateCodec.h"
+
+// One directory record as stored: name without folder, data offset and size.
+struct CrateEntry {
+  uint8_t nameLength = 0;
+  char name[256] = {};
+  int32_t dataOffset = 0;
+  int32_t dataSize = 0;
+};
+
+// Walks the directory of one open archive stream, checking every record and
+// entry against the file's bounds.
+class CrateDirectory {
+ public:
+  enum class OpenResult { kOk, kNoMagic, kUnreadable };
+  static constexpr int kFooterSize = 7;
+
+  // Reads the footer and places the walk at the first record.
+  OpenResult Open(FILE* archive);
+  // The next record in directory order; false at the end marker or at a
+  // record that is cut short or leaves the directory's room.
+  bool Next(CrateEntry& entry);
+  // Reads and decodes the entry into codec.output; false when the entry's
+  // place, sizes or stream are not sound.
+  bool Decode(const CrateEntry& entry, CrateCodec& codec);
+  bool FromEnd() const { return fromEnd_; }
+
+ private:
+  FILE* file_ = nullptr;
+  int64_t fileSize_ = 0;
+  int64_t next_ = 0;  // file position of the next record
+  bool fromEnd_ = false;
+};
+
+// The base name of a stored entry, safe to join to a folder: the text after
+// any '/' or '\\'; null when nothing usable is left ("", "." or "..").
+const char* CrateSafeName(const char* storedName);
+
+// One archive slot.
+class Crate {
+ public:
+  // Size of archivePath, lastTempFile and of every buffer handed to FindFile:
+  // room for the longest temporary path a lookup makes.
+  static constexpr size_t kPathSize = 1024;
+
+  // Enables the slot, removes the last temporary file, empties both paths.
+  void Reset();
+  // Reset, then names the archive (a path that does not fit stays empty).
+  void Assign(const char* archive);
+  // Resolves name to a path to open, into out (may be the name's own buffer,
+  // of outSize bytes). 1 when out holds an openable path, else 0. The
+  // temporary file lives until the next FindFile on this slot.
+  int FindFile(const char* name, char* out, size_t outSize = kPathSize);
+
+  uint8_t enabled = 1;
+  char archivePath[kPathSize] = {};
+  char lastTempFile[kPathSize] = {};
+
+ private:
+  int FailSearch(const char* name, char* out, size_t outSize);
+};
