@@ -1,0 +1,73 @@
+#include "render/Rasterizer.h"
+
+#include "render/RenderState.h"
+#include "render/Shading.h"
+
+namespace swr {
+
+namespace {
+
+inline int32_t ClampTo(int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi : v; }
+
+}  // namespace
+
+void RasterizerTemplateShaderBase::SetClipRect(int32_t x, int32_t y, int32_t width,
+                                               int32_t height) {
+    clipX0 = ClampTo(x, targetWidth);
+    clipY0 = ClampTo(y, targetHeight);
+    clipX1 = ClampTo(wrap_add(x, width), targetWidth);
+    clipY1 = ClampTo(wrap_add(y, height), targetHeight);
+}
+
+void RasterizerTemplateShaderBase::SetTargetSize(int32_t width, int32_t height) {
+    targetWidth = width < 0 ? 0 : width;
+    targetHeight = height < 0 ? 0 : height;
+    // Keep an existing clip rectangle inside the new target.
+    clipX0 = ClampTo(clipX0, targetWidth);
+    clipX1 = ClampTo(clipX1, targetWidth);
+    clipY0 = ClampTo(clipY0, targetHeight);
+    clipY1 = ClampTo(clipY1, targetHeight);
+}
+
+template <int Variant>
+void RasterizerTemplateShaderBase::PlotPointVariant(const TransformedVertex* v) {
+    int32_t c = fixed_asr32(v->x, 4);
+    int32_t r = fixed_asr32(v->y, 4);
+    if (c < clipX0 || c >= clipX1 || r < clipY0 || r >= clipY1) return;
+    if ((wrap_add(r, rowOffset) & rowMask) != 0) return;
+    const RenderState& s = renderState;
+    ShadePixel<Variant>(s, r * s.pitch + c, v->z, v->varyings);
+}
+
+void RasterizerTemplateShaderBase::PlotPoint_Plain(const TransformedVertex* v) { PlotPointVariant<0>(v); }
+void RasterizerTemplateShaderBase::PlotPoint_Z(const TransformedVertex* v) { PlotPointVariant<1>(v); }
+void RasterizerTemplateShaderBase::PlotPoint_L(const TransformedVertex* v) { PlotPointVariant<2>(v); }
+void RasterizerTemplateShaderBase::PlotPoint_LZ(const TransformedVertex* v) { PlotPointVariant<3>(v); }
+void RasterizerTemplateShaderBase::PlotPoint_C(const TransformedVertex* v) { PlotPointVariant<4>(v); }
+void RasterizerTemplateShaderBase::PlotPoint_CZ(const TransformedVertex* v) { PlotPointVariant<5>(v); }
+void RasterizerTemplateShaderBase::PlotPoint_CL(const TransformedVertex* v) { PlotPointVariant<6>(v); }
+void RasterizerTemplateShaderBase::PlotPoint_CLZ(const TransformedVertex* v) { PlotPointVariant<7>(v); }
+void RasterizerTemplateShaderBase::PlotPoint_T(const TransformedVertex* v) { PlotPointVariant<8>(v); }
+void RasterizerTemplateShaderBase::PlotPoint_TZ(const TransformedVertex* v) { PlotPointVariant<9>(v); }
+void RasterizerTemplateShaderBase::PlotPoint_TL(const TransformedVertex* v) { PlotPointVariant<10>(v); }
+void RasterizerTemplateShaderBase::PlotPoint_TLZ(const TransformedVertex* v) { PlotPointVariant<11>(v); }
+void RasterizerTemplateShaderBase::PlotPoint_TC(const TransformedVertex* v) { PlotPointVariant<12>(v); }
+void RasterizerTemplateShaderBase::PlotPoint_TCZ(const TransformedVertex* v) { PlotPointVariant<13>(v); }
+void RasterizerTemplateShaderBase::PlotPoint_TCL(const TransformedVertex* v) { PlotPointVariant<14>(v); }
+void RasterizerTemplateShaderBase::PlotPoint_TCLZ(const TransformedVertex* v) { PlotPointVariant<15>(v); }
+
+RasterizerTemplateShaderBase::PointFn RasterizerTemplateShaderBase::PointPlotterOf(int variant) {
+    static const PointFn plotters[16] = {
+        &RasterizerTemplateShaderBase::PlotPoint_Plain, &RasterizerTemplateShaderBase::PlotPoint_Z,
+        &RasterizerTemplateShaderBase::PlotPoint_L,     &RasterizerTemplateShaderBase::PlotPoint_LZ,
+        &RasterizerTemplateShaderBase::PlotPoint_C,     &RasterizerTemplateShaderBase::PlotPoint_CZ,
+        &RasterizerTemplateShaderBase::PlotPoint_CL,    &RasterizerTemplateShaderBase::PlotPoint_CLZ,
+        &RasterizerTemplateShaderBase::PlotPoint_T,     &RasterizerTemplateShaderBase::PlotPoint_TZ,
+        &RasterizerTemplateShaderBase::PlotPoint_TL,    &RasterizerTemplateShaderBase::PlotPoint_TLZ,
+        &RasterizerTemplateShaderBase::PlotPoint_TC,    &RasterizerTemplateShaderBase::PlotPoint_TCZ,
+        &RasterizerTemplateShaderBase::PlotPoint_TCL,   &RasterizerTemplateShaderBase::PlotPoint_TCLZ,
+    };
+    return plotters[variant & 15];
+}
+
+}  // namespace swr
