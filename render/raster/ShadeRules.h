@@ -1,0 +1,80 @@
+// Per-pixel colour rules shared by the raster routines of every variant.
+// All products are unsigned 32-bit and all shifts logical unless noted; the
+// three RGB565 fields are added (not OR-ed) and the low 16 bits are kept, so
+// out-of-range channels carry into the next field as on the console.
+#pragma once
+
+#include <cstdint>
+
+namespace swr {
+namespace shade {
+
+// Integer part of the light value (arithmetic shift) clamped to 0..255.
+inline uint32_t LightLevel(uint32_t light) {
+    int32_t e = static_cast<int32_t>(light) >> 16;
+    return e < 0 ? 0u : (e > 255 ? 255u : static_cast<uint32_t>(e));
+}
+
+inline uint16_t Pack565(uint32_t red, uint32_t green, uint32_t blue) {
+    return static_cast<uint16_t>(red * 2048u + green * 32u + blue);
+}
+
+// L, LZ: grey of the light level.
+inline uint16_t Grey(uint32_t e) {
+    uint32_t rb = (255u * e) >> 11;
+    return Pack565(rb, (255u * e) >> 10, rb);
+}
+
+// C, CZ: vertex colour (1.0 = 0x10000 per channel).
+inline uint16_t VertexColour(uint32_t r, uint32_t g, uint32_t b) {
+    return Pack565((r * 255u) >> 19, (g * 255u) >> 18, (b * 255u) >> 19);
+}
+
+// CL, CLZ: vertex colour in 8 bits per channel scaled by e / 256.
+inline uint16_t LitVertexColour(uint32_t r, uint32_t g, uint32_t b, uint32_t e) {
+    uint32_t r8 = (r * 255u) >> 16, g8 = (g * 255u) >> 16, b8 = (b * 255u) >> 16;
+    return Pack565((e * r8) >> 11, (e * g8) >> 10, (e * b8) >> 11);
+}
+
+// TC, TCZ: texel times vertex colour.
+inline uint16_t ModulatedTexel(uint32_t t, uint32_t r, uint32_t g, uint32_t b) {
+    uint32_t tr = (t >> 11) << 3, tg = ((t >> 5) & 63u) << 2, tb = (t & 31u) << 3;
+    return Pack565((r * tr) >> 19, (g * tg) >> 18, (b * tb) >> 19);
+}
+
+// TCL, TCLZ: texel times vertex colour, scaled by e / 256.
+inline uint16_t LitModulatedTexel(uint32_t t, uint32_t r, uint32_t g, uint32_t b, uint32_t e) {
+    uint32_t tr = (t >> 11) << 3, tg = ((t >> 5) & 63u) << 2, tb = (t & 31u) << 3;
+    uint32_t rm = (r * tr) >> 16, gm = (g * tg) >> 16, bm = (b * tb) >> 16;
+    return Pack565((e * rm) >> 11, (e * gm) >> 10, (e * bm) >> 11);
+}
+
+// Texel lookup: only the fractions of u and v count (the texture repeats),
+// scaled by size - 1, and v runs from the last row in memory upwards.
+// The element read always lies inside width x height for sizes >= 1.
+struct TexelFetch {
+    const uint16_t* lastRow;  // texels + (height - 1) * width
+    uint32_t widthMinus1;
+    uint32_t heightMinus1;
+    intptr_t width;
+
+    TexelFetch(const uint16_t* texels, int32_t w, int32_t h)
+        : lastRow(texels + static_cast<intptr_t>(h - 1) * w),
+          widthMinus1(static_cast<uint32_t>(w - 1)),
+          heightMinus1(static_cast<uint32_t>(h - 1)),
+          width(w) {}
+
+    uint16_t operator()(uint32_t u, uint32_t v) const {
+        uint32_t column = (widthMinus1 * (u & 0xFFFFu)) >> 16;
+        uint32_t rowsUp = (heightMinus1 * (v & 0xFFFFu)) >> 16;
+        return lastRow[static_cast<intptr_t>(column) - static_cast<intptr_t>(rowsUp) * width];
+    }
+};
+
+// Colour key as a 32-bit value a texel can only equal while keying is on.
+inline uint32_t KeyValue(uint16_t key, bool enabled) {
+    return enabled ? key : 0x10000u;
+}
+
+}  // namespace shade
+}  // namespace swr

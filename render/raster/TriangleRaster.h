@@ -1,0 +1,347 @@
+// The triangle routine shared by all sixteen shader variants. Each variant is
+// its own instance (V = 8T + 4C + 2L + Z), so the row loops hold no feature
+// test. Set-up: bounds reject, doubled area and its reciprocal, sort by y,
+// gradients per slot, three exact edge walkers (top-left fill rule), then a
+// row walk that either hands rows to the variant's span filler or fills them
+// with affine stepping.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "render/FixedMath.h"
+#include "render/raster/ShadeRules.h"
+#include "render/raster/SpanFillers.h"
+#include "render/raster/TriangleEdge.h"
+
+namespace swr {
+
+// What a triangle routine reads of the rasterizer and the render state.
+struct TriangleTarget {
+    uint16_t* colourBuffer;
+    uint16_t* depthBuffer;
+    int32_t pitch;
+    int32_t clipX0, clipY0, clipX1, clipY1;
+    int32_t rowOffset, rowMask;
+    bool useSpanFillers;
+    int32_t spanAreaThreshold;
+    const uint16_t* texels;
+    int32_t texWidth, texHeight;
+    uint16_t colourKey;
+    bool colourKeyEnabled;
+};
+
+namespace tri {
+
+template <unsigned V>
+struct Variant {
+    static constexpr bool kTexture = (V & 8) != 0;
+    static constexpr bool kColour = (V & 4) != 0;
+    static constexpr bool kLight = (V & 2) != 0;
+    static constexpr bool kDepth = (V & 1) != 0;
+    static constexpr int kVaryings = 2 * kTexture + 3 * kColour + kLight;
+
+    // Inline path: slot 0 = z, slot 1 + k = varying k.
+    static constexpr bool InlineSlot(int s) { return s == 0 ? kDepth : s <= kVaryings; }
+    // Span path: slot 0 = 1/w (any varying), 1 = z, 2 + k = varying k / w.
+    static constexpr bool SpanSlot(int s) {
+        return s == 0 ? kVaryings > 0 : (s == 1 ? kDepth : s - 2 < kVaryings);
+    }
+};
+
+template <unsigned V, bool Span>
+constexpr bool UsesSlot(int s) {
+    return Span ? Variant<V>::SpanSlot(s) : Variant<V>::InlineSlot(s);
+}
+
+// floor(n / d) and the remainder in [0, d), for d > 0 (exact, as floor_divmod).
+inline int32_t FloorDiv(int32_t n, int32_t d, int32_t* remainder) {
+    int64_t q = static_cast<int64_t>(n) / d;
+    int64_t r = static_cast<int64_t>(n) - q * d;
+    if (r < 0) {
+        q -= 1;
+        r += d;
+    }
+    *remainder = static_cast<int32_t>(r);
+    return static_cast<int32_t>(q);
+}
+
+// Slot values of one vertex on the chosen path.
+template <unsigned V, bool Span, int N, class Vtx>
+inline void VertexSlots(const Vtx& p, int32_t (&q)[N]) {
+    constexpr int kVaryings = Variant<V>::kVaryings;
+    if constexpr (Span) {
+        int32_t invW = 0;
+        if constexpr (kVaryings > 0) {
+            invW = fixed_recip(p.w);
+            q[0] = invW;
+        }
+        if constexpr (Variant<V>::kDepth) q[1] = p.z;
+        for (int k = 0; k < kVaryings; ++k) q[2 + k] = fixed_mul(p.varyings[k], invW);
+    } else {
+        if constexpr (Variant<V>::kDepth) q[0] = p.z;
+        for (int k = 0; k < kVaryings; ++k) q[1 + k] = p.varyings[k];
+    }
+}
+
+// Low 32 bits of ((D * -R) >> 28), D a 64-bit numerator, products wrapping.
+inline int32_t Gradient(int64_t d, int32_t negR) {
+    uint64_t prod = static_cast<uint64_t>(d) * static_cast<uint64_t>(static_cast<int64_t>(negR));
+    return fixed_low32(fixed_asr64(static_cast<int64_t>(prod), 28));
+}
+
+struct Corner {
+    int32_t x, y;
+};
+
+template <unsigned V, bool Span, int N>
+inline void SetupGradients(const Corner (&c)[3], const int32_t (&q)[3][N], int32_t area,
+                           SpanGradientsT<N>& g) {
+    if constexpr (Variant<V>::kVaryings == 0 && !Variant<V>::kDepth) {
+        (void)c, (void)q, (void)area, (void)g;
+        return;
+    } else {
+        const int32_t negR = wrap_sub(0, fixed_recip24(area));
+        const int64_t dy01 = wrap_sub(c[0].y, c[1].y), dy20 = wrap_sub(c[2].y, c[0].y);
+        const int64_t dx20 = wrap_sub(c[2].x, c[0].x), dx01 = wrap_sub(c[0].x, c[1].x);
+        for (int s = 0; s < N; ++s) {
+            if (!UsesSlot<V, Span>(s)) continue;
+            const int64_t a20 = wrap_sub(q[2][s], q[0][s]);
+            const int64_t a01 = wrap_sub(q[0][s], q[1][s]);
+            const uint64_t nx = static_cast<uint64_t>(a20 * dy01) - static_cast<uint64_t>(a01 * dy20);
+            const uint64_t ny = static_cast<uint64_t>(a01 * dx20) - static_cast<uint64_t>(a20 * dx01);
+            g.ddx[s] = Gradient(static_cast<int64_t>(nx), negR);
+            g.ddy[s] = Gradient(static_cast<int64_t>(ny), negR);
+        }
+    }
+}
+
+// Edge from upper corner a to lower corner b, with a's slot values qa.
+// False when the edge's height does not fit the 28.4 arithmetic (only far
+// outside any viewport); the triangle is then dropped.
+template <unsigned V, bool Span, int N>
+inline bool SetupEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N],
+                      SpanGradientsT<N>& g, TriangleEdgeT<N>& e) {
+    e.gradients = &g;
+    e.y = wrap_add(a.y, 15) >> 4;
+    e.rowsLeft = wrap_sub(wrap_add(b.y, 15) >> 4, e.y);
+    if (e.rowsLeft <= 0) return true;
+    const int32_t dx = wrap_sub(b.x, a.x);
+    const int32_t dy = wrap_sub(b.y, a.y);
+    const int32_t denom = wrap_mul(16, dy);
+    if (denom <= 0 || denom / 16 != dy) return false;
+    e.errorDenominator = denom;
+    const int32_t numer = wrap_sub(
+        wrap_add(wrap_add(wrap_mul(a.x, dy), wrap_mul(wrap_mul(16, e.y), dx)), denom),
+        wrap_add(wrap_mul(dx, a.y), 1));
+    e.x = FloorDiv(numer, denom, &e.error);
+    e.xStep = FloorDiv(wrap_mul(16, dx), denom, &e.errorStep);
+    const int32_t px = wrap_sub(wrap_mul(16, e.x), a.x);
+    const int32_t py = wrap_sub(wrap_mul(16, e.y), a.y);
+    for (int s = 0; s < N; ++s) {
+        if (!UsesSlot<V, Span>(s)) continue;
+        e.value[s] = wrap_add(wrap_add(qa[s], wrap_mul(g.ddx[s], px) >> 4), wrap_mul(g.ddy[s], py) >> 4);
+        e.valueStep[s] = wrap_add(wrap_mul(g.ddx[s], e.xStep), g.ddy[s]);
+    }
+    return true;
+}
+
+// One row down: x by its exact fraction, the slots along with it.
+template <unsigned V, bool Span, bool WithValues, int N>
+inline void StepEdge(TriangleEdgeT<N>& e) {
+    e.x = wrap_add(e.x, e.xStep);
+    e.y = wrap_add(e.y, 1);
+    e.rowsLeft -= 1;
+    // error and errorStep both lie in [0, errorDenominator): the sum fits unsigned.
+    uint32_t error = static_cast<uint32_t>(e.error) + static_cast<uint32_t>(e.errorStep);
+    const bool carry = error >= static_cast<uint32_t>(e.errorDenominator);
+    if (carry) {
+        e.x = wrap_add(e.x, 1);
+        error -= static_cast<uint32_t>(e.errorDenominator);
+    }
+    e.error = static_cast<int32_t>(error);
+    if constexpr (WithValues) {
+        for (int s = 0; s < N; ++s) {
+            if (!UsesSlot<V, Span>(s)) continue;
+            e.value[s] = wrap_add(e.value[s], e.valueStep[s]);
+            if (carry) e.value[s] = wrap_add(e.value[s], e.gradients->ddx[s]);
+        }
+    }
+}
+
+// Inline row fill of columns [x0, x1) of one row, every slot stepped by ddx.
+template <unsigned V>
+inline void ShadeRow(const TriangleTarget& t, int32_t row, int32_t x0, int32_t x1,
+                     const int32_t (&start)[kInlinePathSlots], const int32_t (&ddx)[kInlinePathSlots]) {
+    using Var = Variant<V>;
+    const ptrdiff_t rowBase = static_cast<ptrdiff_t>(row) * t.pitch;
+    uint16_t* const colour = t.colourBuffer + rowBase;
+    uint16_t* const depth = Var::kDepth ? t.depthBuffer + rowBase : nullptr;
+
+    // Running values, unsigned so that stepping wraps.
+    uint32_t z = 0, dz = 0, u = 0, du = 0, v = 0, dv = 0;
+    uint32_t r = 0, dr = 0, g = 0, dg = 0, b = 0, db = 0, l = 0, dl = 0;
+    int slot = 1;
+    if constexpr (Var::kDepth) z = start[0], dz = ddx[0];
+    if constexpr (Var::kTexture) {
+        u = start[slot], du = ddx[slot], ++slot;
+        v = start[slot], dv = ddx[slot], ++slot;
+    }
+    if constexpr (Var::kColour) {
+        r = start[slot], dr = ddx[slot], ++slot;
+        g = start[slot], dg = ddx[slot], ++slot;
+        b = start[slot], db = ddx[slot], ++slot;
+    }
+    if constexpr (Var::kLight) l = start[slot], dl = ddx[slot];
+    (void)slot;
+
+    const shade::TexelFetch fetch = Var::kTexture ? shade::TexelFetch(t.texels, t.texWidth, t.texHeight)
+                                                  : shade::TexelFetch(nullptr, 1, 1);
+    const uint32_t key = shade::KeyValue(t.colourKey, t.colourKeyEnabled);
+
+    auto pixel = [&](int32_t x) {
+        bool visible = true;
+        if constexpr (Var::kDepth) {
+            const uint32_t d = z >> 16;
+            visible = depth[x] >= d;
+            if (visible) depth[x] = static_cast<uint16_t>(d);
+        }
+        if (visible) {
+            if constexpr (Var::kTexture) {
+                const uint32_t texel = fetch(u, v);
+                if (texel != key) {
+                    if constexpr (Var::kColour && Var::kLight)
+                        colour[x] = shade::LitModulatedTexel(texel, r, g, b, shade::LightLevel(l));
+                    else if constexpr (Var::kColour)
+                        colour[x] = shade::ModulatedTexel(texel, r, g, b);
+                    else
+                        colour[x] = static_cast<uint16_t>(texel);  // TL, TLZ: unscaled
+                }
+            } else if constexpr (Var::kColour && Var::kLight) {
+                colour[x] = shade::LitVertexColour(r, g, b, shade::LightLevel(l));
+            } else if constexpr (Var::kColour) {
+                colour[x] = shade::VertexColour(r, g, b);
+            } else if constexpr (Var::kLight) {
+                colour[x] = shade::Grey(shade::LightLevel(l));
+            } else {
+                colour[x] = 0xFFFF;
+            }
+        }
+        if constexpr (Var::kDepth) z += dz;
+        if constexpr (Var::kTexture) u += du, v += dv;
+        if constexpr (Var::kColour) r += dr, g += dg, b += db;
+        if constexpr (Var::kLight) l += dl;
+    };
+
+    int32_t x = x0;
+    for (; x1 - x >= 4; x += 4) {
+        pixel(x);
+        pixel(x + 1);
+        pixel(x + 2);
+        pixel(x + 3);
+    }
+    for (; x < x1; ++x) pixel(x);
+}
+
+template <unsigned V, bool Span, int N>
+inline void DrawRow(const TriangleTarget& t, const TriangleEdgeT<N>& left, const TriangleEdgeT<N>& right) {
+    if constexpr (Span) {
+        kSpanFillers[V](&left, &right, t.clipX0, t.clipX1);
+    } else {
+        const int32_t end = right.x < t.clipX1 ? right.x : t.clipX1;
+        int32_t start = left.x;
+        int32_t values[N] = {};
+        for (int s = 0; s < N; ++s)
+            if (UsesSlot<V, Span>(s)) values[s] = left.value[s];
+        if (start < t.clipX0) {
+            const int32_t skipped = wrap_sub(t.clipX0, start);
+            for (int s = 0; s < N; ++s)
+                if (UsesSlot<V, Span>(s))
+                    values[s] = wrap_add(values[s], wrap_mul(skipped, left.gradients->ddx[s]));
+            start = t.clipX0;
+        }
+        if (start < end) ShadeRow<V>(t, left.y, start, end, values, left.gradients->ddx);
+    }
+}
+
+// Walks `rows` rows; returns false once the walk has passed the clip bottom.
+template <unsigned V, bool Span, int N>
+inline bool WalkRows(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& left, TriangleEdgeT<N>& right) {
+    for (; rows > 0; --rows) {
+        const int32_t y = left.y;
+        if (y >= t.clipY1) return false;  // rows only grow from here
+        if ((wrap_add(y, t.rowOffset) & t.rowMask) == 0 && y >= t.clipY0) DrawRow<V, Span>(t, left, right);
+        StepEdge<V, Span, true>(left);
+        StepEdge<V, Span, false>(right);
+    }
+    return true;
+}
+
+template <unsigned V, bool Span, class Vtx>
+inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], const Corner (&c)[3],
+                            int32_t area, int top, int mid, int bottom, bool middleOnLeft) {
+    constexpr int N = Span ? kSpanPathSlots : kInlinePathSlots;
+    int32_t q[3][N];
+    for (int i = 0; i < 3; ++i) VertexSlots<V, Span>(*p[i], q[i]);
+
+    SpanGradientsT<N> grad;
+    SetupGradients<V, Span>(c, q, area, grad);
+
+    TriangleEdgeT<N> upper, longEdge, lower;
+    if (!SetupEdge<V, Span>(c[top], c[mid], q[top], grad, upper) ||
+        !SetupEdge<V, Span>(c[top], c[bottom], q[top], grad, longEdge) ||
+        !SetupEdge<V, Span>(c[mid], c[bottom], q[mid], grad, lower))
+        return;
+
+    if (middleOnLeft) {
+        if (WalkRows<V, Span>(t, upper.rowsLeft, upper, longEdge))
+            WalkRows<V, Span>(t, lower.rowsLeft, lower, longEdge);
+    } else {
+        if (WalkRows<V, Span>(t, upper.rowsLeft, longEdge, upper))
+            WalkRows<V, Span>(t, lower.rowsLeft, longEdge, lower);
+    }
+}
+
+// Vtx: x, y (28.4 screen, y down), z, w and varyings[] (u, v, r, g, b, light).
+template <unsigned V, class Vtx>
+void RasterizeTriangle(const TriangleTarget& t, const Vtx* p0, const Vtx* p1, const Vtx* p2) {
+    const Corner c[3] = {{p0->x, p0->y}, {p1->x, p1->y}, {p2->x, p2->y}};
+    const int32_t xmin = c[0].x < c[1].x ? (c[0].x < c[2].x ? c[0].x : c[2].x) : (c[1].x < c[2].x ? c[1].x : c[2].x);
+    const int32_t xmax = c[0].x > c[1].x ? (c[0].x > c[2].x ? c[0].x : c[2].x) : (c[1].x > c[2].x ? c[1].x : c[2].x);
+    const int32_t ymin = c[0].y < c[1].y ? (c[0].y < c[2].y ? c[0].y : c[2].y) : (c[1].y < c[2].y ? c[1].y : c[2].y);
+    const int32_t ymax = c[0].y > c[1].y ? (c[0].y > c[2].y ? c[0].y : c[2].y) : (c[1].y > c[2].y ? c[1].y : c[2].y);
+    if ((xmin >> 4) >= t.clipX1 || (ymin >> 4) >= t.clipY1 || (xmax >> 4) < t.clipX0 || (ymax >> 4) < t.clipY0)
+        return;
+
+    const int32_t area = wrap_sub(wrap_mul(wrap_sub(c[2].y, c[0].y), wrap_sub(c[0].x, c[1].x)),
+                                  wrap_mul(wrap_sub(c[0].y, c[1].y), wrap_sub(c[2].x, c[0].x)));
+    if (area <= 15) return;
+
+    // Top, middle, bottom; the middle lies left of the long edge exactly when
+    // the sorted order is a rotation of the call order.
+    int top, mid, bottom;
+    bool middleOnLeft;
+    const int32_t y0 = c[0].y, y1 = c[1].y, y2 = c[2].y;
+    if (y0 < y1) {
+        if (y0 < y2) {
+            if (y1 < y2) top = 0, mid = 1, bottom = 2, middleOnLeft = true;
+            else top = 0, mid = 2, bottom = 1, middleOnLeft = false;
+        } else {
+            top = 2, mid = 0, bottom = 1, middleOnLeft = true;
+        }
+    } else if (y1 < y2) {
+        if (y0 < y2) top = 1, mid = 0, bottom = 2, middleOnLeft = false;
+        else top = 1, mid = 2, bottom = 0, middleOnLeft = true;
+    } else {
+        top = 2, mid = 1, bottom = 0, middleOnLeft = false;
+    }
+
+    const Vtx* const p[3] = {p0, p1, p2};
+    if (t.useSpanFillers && area >= t.spanAreaThreshold)
+        RasterizeOnPath<V, true>(t, p, c, area, top, mid, bottom, middleOnLeft);
+    else
+        RasterizeOnPath<V, false>(t, p, c, area, top, mid, bottom, middleOnLeft);
+}
+
+}  // namespace tri
+}  // namespace swr
