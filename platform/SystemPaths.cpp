@@ -55,4 +55,18 @@ std::string HostPath(const char* consolePath) {
   return p;
 }
 
+bool DeviceFails(const char* consolePath) {
+  const char* env = getenv("KORVEX_FAIL_DEVICE");
+  if (!env || !consolePath) return false;
+  size_t n = strlen(consolePath);
+  for (const char* p = env; *p;) {
+    const char* end = strchr(p, ',');
+    size_t len = end ? static_cast<size_t>(end - p) : strlen(p);
+    if (len == n && strncmp(p, consolePath, n) == 0) return true;
+    if (!end) break;
+    p = end + 1;
+  }
+  return false;
+}
+
 }  // namespace platform

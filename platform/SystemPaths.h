@@ -14,4 +14,9 @@ const std::string& HostRoot();
 // paths are returned unchanged.
 std::string HostPath(const char* consolePath);
 
+// Test switch: true when the console device path is named in KORVEX_FAIL_DEVICE
+// (a comma-separated list, e.g. "/dev/mmuhack"), so its open fails as on a
+// console without that device.
+bool DeviceFails(const char* consolePath);
+
 }  // namespace platform

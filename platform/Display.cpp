@@ -1,0 +1,176 @@
+// Stands in for the console's LCD: each presented frame goes to the window or
+// headless backend, then to the frame log and the PNG captures. Settings:
+//   KORVEX_HEADLESS        1: no window; 0: a window is wanted; unset: a
+//                          window when DISPLAY is set and SDL video opens
+//   KORVEX_SCALE           window scale, 1..8 (default 2)
+//   KORVEX_CAPTURE_FRAMES  frames to write as PNG: "all" or "0,5,10-20"
+//   KORVEX_CAPTURE_DIR     folder of the captures (default: the current
+//                          folder when the display opens)
+//   KORVEX_FRAME_LOG       file that gets one line per frame: number, CRC-32
+// Frames are numbered from 0 (the one shown by the screen set-up). Limits: the
+// picture is taken when the frame is selected, not scanned out over time.
+#include "platform/Display.h"
+
+#include <png.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/DisplayBackend.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kPixels = kDisplayWidth * kDisplayHeight;
+
+struct FrameRanges {
+  bool all = false;
+  std::vector<std::pair<uint32_t, uint32_t>> ranges;  // inclusive
+  bool Has(uint32_t n) const {
+    if (all) return true;
+    for (auto& r : ranges) {
+      if (n >= r.first && n <= r.second) return true;
+    }
+    return false;
+  }
+};
+
+FrameRanges ParseFrames(const char* text) {
+  FrameRanges f;
+  if (!text) return f;
+  if (strcmp(text, "all") == 0) {
+    f.all = true;
+    return f;
+  }
+  const char* p = text;
+  while (*p) {
+    char* end;
+    unsigned long a = strtoul(p, &end, 10);
+    if (end == p) break;
+    unsigned long b = a;
+    p = end;
+    if (*p == '-') {
+      b = strtoul(p + 1, &end, 10);
+      if (end == p + 1) break;
+      p = end;
+    }
+    f.ranges.push_back({uint32_t(a), uint32_t(b)});
+    if (*p != ',') break;
+    ++p;
+  }
+  if (*p) fprintf(stderr, "korvex: KORVEX_CAPTURE_FRAMES: cannot read \"%s\"\n", p);
+  return f;
+}
+
+struct Display {
+  std::unique_ptr<DisplayBackend> backend;
+  FrameRanges capture;
+  std::string captureDir;
+  FILE* frameLog = nullptr;
+  uint32_t frames = 0;
+  uint16_t shown[kPixels];
+};
+
+void Open(Display& d) {
+  const char* headless = getenv("KORVEX_HEADLESS");
+  int scale = 2;
+  if (const char* s = getenv("KORVEX_SCALE")) {
+    int v = atoi(s);
+    if (v >= 1 && v <= 8) scale = v;
+  }
+  std::string why;
+  if (headless && *headless && strcmp(headless, "0") != 0) {
+    why = "KORVEX_HEADLESS is set";
+  } else {
+    d.backend = OpenWindowDisplay(scale, &why);
+  }
+  if (d.backend) {
+    fprintf(stderr, "korvex: display in a window, %dx%d (scale %d)\n", kDisplayWidth * scale,
+            kDisplayHeight * scale, scale);
+  } else {
+    d.backend = OpenHeadlessDisplay();
+    fprintf(stderr, "korvex: display headless (%s)\n", why.c_str());
+  }
+  d.capture = ParseFrames(getenv("KORVEX_CAPTURE_FRAMES"));
+  if (const char* dir = getenv("KORVEX_CAPTURE_DIR"); dir && *dir) {
+    d.captureDir = dir;
+  } else {
+    char cwd[4096];
+    d.captureDir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  }
+  if (const char* log = getenv("KORVEX_FRAME_LOG"); log && *log) {
+    d.frameLog = fopen(log, "w");
+    if (!d.frameLog) fprintf(stderr, "korvex: cannot write frame log %s\n", log);
+  }
+}
+
+Display& TheDisplay() {
+  static Display* d = [] {
+    auto* disp = new Display;  // immortal
+    Open(*disp);
+    return disp;
+  }();
+  return *d;
+}
+
+}  // namespace
+
+void PresentFrame(const uint16_t* pixels) {
+  Display& d = TheDisplay();
+  uint32_t n = d.frames++;
+  d.backend->Show(pixels, d.shown);
+  if (d.frameLog) {
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(d.shown), sizeof d.shown);
+    fprintf(d.frameLog, "%u %08lx\n", n, crc);
+    fflush(d.frameLog);
+  }
+  if (d.capture.Has(n)) {
+    char name[32];
+    snprintf(name, sizeof name, "/frame-%06u.png", n);
+    std::string path = d.captureDir + name;
+    if (!WriteRgb565Png(path.c_str(), d.shown, kDisplayWidth, kDisplayHeight)) {
+      fprintf(stderr, "korvex: cannot write capture %s\n", path.c_str());
+    }
+  }
+}
+
+uint32_t PresentedFrameCount() { return TheDisplay().frames; }
+
+bool WriteRgb565Png(const char* path, const uint16_t* pixels, int width, int height) {
+  FILE* f = fopen(path, "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<png_byte> row(size_t(width) * 3);
+  bool ok = false;
+  if (info && !setjmp(png_jmpbuf(png))) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+      const uint16_t* src = pixels + size_t(y) * width;
+      for (int x = 0; x < width; ++x) {
+        uint16_t c = src[x];
+        row[x * 3 + 0] = png_byte((c >> 8) & 0xF8);
+        row[x * 3 + 1] = png_byte((c >> 3) & 0xFC);
+        row[x * 3 + 2] = png_byte((c << 3) & 0xF8);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    ok = true;
+  }
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  return fclose(f) == 0 && ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+// Stands in for the console's LCD with an SDL 1.2 window, scaled by a whole
+// factor (nearest neighbour). What is on view is read back from the window's
+// surface, so the frame log and captures show what the window shows. Limits:
+// no tearing or refresh timing; closing the window ends the program as exit(0)
+// does; the window is only updated when a frame is presented.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Display.h"
+#include "platform/DisplayBackend.h"
+
+namespace platform {
+
+namespace {
+
+class WindowDisplay : public DisplayBackend {
+ public:
+  WindowDisplay(SDL_Surface* screen, int scale) : screen_(screen), scale_(scale) {}
+
+  void Show(const uint16_t* pixels, uint16_t* shown) override {
+    PumpEvents();
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {  // SDL was shut down under us
+      for (int i = 0; i < kDisplayWidth * kDisplayHeight; ++i) shown[i] = pixels[i];
+      return;
+    }
+    if (SDL_MUSTLOCK(screen_) && SDL_LockSurface(screen_) < 0) return;
+    Draw(pixels);
+    ReadBack(shown);
+    if (SDL_MUSTLOCK(screen_)) SDL_UnlockSurface(screen_);
+    SDL_UpdateRect(screen_, 0, 0, 0, 0);
+  }
+
+ private:
+  void PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) exit(0);
+    }
+  }
+
+  void Draw(const uint16_t* pixels) {
+    const int s = scale_;
+    uint8_t* base = static_cast<uint8_t*>(screen_->pixels);
+    const int pitch = screen_->pitch;
+    if (screen_->format->BytesPerPixel == 2) {
+      for (int y = 0; y < kDisplayHeight; ++y) {
+        const uint16_t* src = pixels + y * kDisplayWidth;
+        uint16_t* row = reinterpret_cast<uint16_t*>(base + y * s * pitch);
+        if (s == 1) {
+          for (int x = 0; x < kDisplayWidth; ++x) row[x] = src[x];
+        } else {
+          for (int x = 0; x < kDisplayWidth; ++x) {
+            uint16_t c = src[x];
+            for (int k = 0; k < s; ++k) row[x * s + k] = c;
+          }
+        }
+        for (int k = 1; k < s; ++k) {
+          memcpy(base + (y * s + k) * pitch, row, size_t(kDisplayWidth) * s * 2);
+        }
+      }
+      return;
+    }
+    // Other depths: map each colour through SDL.
+    const int bpp = screen_->format->BytesPerPixel;
+    for (int y = 0; y < kDisplayHeight; ++y) {
+      for (int x = 0; x < kDisplayWidth; ++x) {
+        uint16_t c = pixels[y * kDisplayWidth + x];
+        Uint32 v = SDL_MapRGB(screen_->format, (c >> 8) & 0xF8, (c >> 3) & 0xFC, (c << 3) & 0xF8);
+        for (int dy = 0; dy < s; ++dy) {
+          uint8_t* p = base + (y * s + dy) * pitch + x * s * bpp;
+          for (int dx = 0; dx < s; ++dx, p += bpp) memcpy(p, &v, bpp);
+        }
+      }
+    }
+  }
+
+  void ReadBack(uint16_t* shown) {
+    const uint8_t* base = static_cast<const uint8_t*>(screen_->pixels);
+    const int bpp = screen_->format->BytesPerPixel;
+    for (int y = 0; y < kDisplayHeight; ++y) {
+      const uint8_t* row = base + y * scale_ * screen_->pitch;
+      for (int x = 0; x < kDisplayWidth; ++x) {
+        Uint32 v = 0;
+        memcpy(&v, row + x * scale_ * bpp, bpp);
+        Uint8 r, g, b;
+        SDL_GetRGB(v, screen_->format, &r, &g, &b);
+        shown[y * kDisplayWidth + x] = uint16_t(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+      }
+    }
+  }
+
+  SDL_Surface* screen_;
+  int scale_;
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> OpenWindowDisplay(int scale, std::string* why) {
+  const char* display = getenv("DISPLAY");
+  if (!display || !*display) {
+    *why = "DISPLAY is not set";
+    return nullptr;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
+    *why = std::string("SDL video: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_Surface* screen =
+      SDL_SetVideoMode(kDisplayWidth * scale, kDisplayHeight * scale, 16, SDL_SWSURFACE);
+  if (!screen) {
+    *why = std::string("SDL video mode: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_WM_SetCaption("Korvex console", "Korvex");
+  return std::make_unique<WindowDisplay>(screen, scale);
+}
+
+}  // namespace platform
