@@ -44,6 +44,8 @@ class RuntimeString {
   int CharAt(int i) const;
   RuntimeString& SetCharAt(int i, unsigned char c);
   int Compare(const char* s) const;
+  // Drops trailing control characters (bytes 0..31); defined with the text commands.
+  RuntimeString& TrimEnd();
 
   double ToNumber() const;
   // -1, 0 or 1 for the text read as a number against number (0 with a NaN).
