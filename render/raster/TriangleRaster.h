@@ -284,7 +284,7 @@ inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], c
     int32_t q[3][N];
     for (int i = 0; i < 3; ++i) VertexSlots<V, Span>(*p[i], q[i]);
 
-    SpanGradientsT<N> grad;
+    SpanGradientsT<N> grad = {};
     SetupGradients<V, Span>(c, q, area, grad);
 
     TriangleEdgeT<N> upper, longEdge, lower;

@@ -1,5 +1,6 @@
 #include "raster/raster_test_util.h"
 
+#include "render/RenderState.h"
 #include "render/raster/TriangleRaster.h"
 
 namespace rastertest {
@@ -24,11 +25,18 @@ void DrawVariant(int variant, Canvas& cv, const Vertex& a, const Vertex& b, cons
     t.pitch = cv.pitch;
     t.clipX0 = cv.clipX0, t.clipY0 = cv.clipY0, t.clipX1 = cv.clipX1, t.clipY1 = cv.clipY1;
     t.rowOffset = cv.rowOffset, t.rowMask = cv.rowMask;
-    t.useSpanFillers = false;
+    t.useSpanFillers = cv.useSpanFillers;
+    t.spanAreaThreshold = cv.spanAreaThreshold;
     t.texels = cv.texels.data();
     t.texWidth = cv.texWidth, t.texHeight = cv.texHeight;
     t.colourKey = cv.key;
     t.colourKeyEnabled = cv.keyEnabled;
+    // The span fillers read the render state.
+    renderState.colourBuffer = cv.colour.data();
+    renderState.depthBuffer = cv.depth.data();
+    renderState.pitch = cv.pitch;
+    BindTexture(cv.texels.data(), cv.texWidth, cv.texHeight);
+    SetTextureColourKey(cv.key, cv.keyEnabled ? 1 : 0);
     kDraw[variant](t, a, b, c);
 }
 

@@ -22,6 +22,8 @@ struct Canvas {
     std::vector<uint16_t> texels = {0};
     uint16_t key = 0xF810;
     bool keyEnabled = true;
+    bool useSpanFillers = false;
+    int spanAreaThreshold = 0;
 
     Canvas(int w, int h, int pad = 5)
         : width(w), height(h), pitch(w + pad), colour(static_cast<size_t>(pitch) * h, 0),
@@ -50,7 +52,8 @@ inline Vertex V(int32_t x, int32_t y, std::initializer_list<int32_t> varyings = 
     return v;
 }
 
-// Draws one triangle with the routine of the variant into the canvas.
+// Draws one triangle with the routine of the variant into the canvas (the
+// render state and the rasterizer are pointed at it first).
 void DrawVariant(int variant, Canvas& cv, const Vertex& a, const Vertex& b, const Vertex& c);
 
 }  // namespace rastertest
