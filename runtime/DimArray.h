@@ -44,6 +44,11 @@ class DimArray {
   // a larger block of its own.
   DimArray& operator=(const DimArray& other) {
     if (this == &other) return *this;
+    if (Holds(&other)) {
+      // other is a member of one of our elements: Dim would reset or free it.
+      const DimArray copy(other);
+      return *this = copy;
+    }
     Dim(other.dim0, other.dim1, other.dim2, other.dim3);
     const int32_t n = ElementCount();
     for (int32_t i = 0; i < n; ++i) data[i] = other.data[i];
@@ -116,6 +121,12 @@ class DimArray {
   bool Contains(const T* p) const {
     std::less<const T*> less;
     return data != nullptr && !less(p, data) && less(p, data + capacity);
+  }
+
+  // True when the object at p lies inside this array's block.
+  bool Holds(const void* p) const {
+    std::less<const void*> less;
+    return data != nullptr && !less(p, data) && less(p, static_cast<const void*>(data + capacity));
   }
 
   void Grow(const T& value) {

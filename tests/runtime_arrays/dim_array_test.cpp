@@ -204,6 +204,26 @@ TEST(DimArray, AssignmentTakesSizesAndKeepsLargerBlock) {
   EXPECT_EQ(copy.data, nullptr);
 }
 
+struct Node {
+  RuntimeString name;
+  DimArray<Node> children;
+};
+
+TEST(DimArray, AssignmentFromAMemberOfOwnElement) {
+  // The source lives in the block that the target's Dim resets or frees.
+  for (double size : {1.0, 100.0}) {
+    DimArray<Node> root;
+    root.Dim(size);
+    root.At(0).name = "top";
+    root.At(0).children.Dim(2);
+    root.At(0).children.At(1).name = "deep";
+    root = root.At(0).children;
+    ASSERT_EQ(root.dim0, 2);
+    EXPECT_EQ(root.At(0).name.Length(), 0u);
+    EXPECT_STREQ(root.At(1).name.CStr(), "deep");
+  }
+}
+
 TEST(DimArray, RecordsWithMemberArraysAreDimensionedAgain) {
   DimArray<Board> boards;
   boards.Dim(3);
