@@ -68,6 +68,10 @@ constexpr int kSoundSlotCount = 256;
 extern GrowArray<RuntimeString>& libraryNames;
 extern GrowArray<void*>& libraryHandles;
 
+// The entry routine's command line: every argument from argv[0] on, each
+// followed by one blank, appended to `commandLine`.
+void BuildCommandLine(int argc, char** argv);
+
 void SetErrorNumber(double number);
 void SetCurrentLine(double tag, double line);
 [[noreturn]] double ENDPROGRAM();
@@ -83,6 +87,9 @@ void ShutdownRuntime();
 // Makes the running executable's folder the working directory and returns
 // that folder's text (returned even when the change failed).
 RuntimeString ResolveExecutableFolder();
+// Cuts path at its last '/' or '\\' after the first character (the folder of
+// an executable path); a path without one stays whole. Returns path.
+const char* ExecutableFolderCut(char* path);
 
 // Exit handlers registered at static initialisation (newest runs first):
 // CloseLibraries, FlushLineFile, CloseAllChannels, FlushIniTable,

@@ -1,0 +1,5 @@
+#include "game/GameMain.h"
+
+#include <cstdio>
+
+void GameMain() { puts("Zabbermaw"); }

@@ -1,0 +1,371 @@
+#include "runtime/RuntimeGlobals.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+#include <SDL/SDL_mixer.h>
+
+#include "engine3d/Rainbows3D.h"
+#include "files/Crate.h"
+#include "gfx2d/InputDevice.h"
+#include "gfx2d/OpenGLRainbows.h"
+#include "gfx2d/Sound.h"
+#include "net/NetSession.h"
+#include "platform/SystemPaths.h"
+#include "runtime/Convert.h"
+#include "runtime/DataLists.h"
+#include "runtime/InitOrder.h"
+
+namespace {
+
+// Storage for a global whose destruction is an explicit exit handler, so no
+// compiler-registered destructor runs at a link-order-dependent moment.
+template <typename T>
+union NoDestroy {
+  T value;
+  constexpr NoDestroy() : value() {}
+  ~NoDestroy() {}
+};
+
+NoDestroy<RuntimeString> windowTitleStore;
+NoDestroy<RuntimeString> commandLineStore;
+NoDestroy<GrowArray<RuntimeString>> libraryNamesStore;
+NoDestroy<GrowArray<void*>> libraryHandlesStore;
+
+// Set once exit has begun (our own exit(0) or the exit handler running), so
+// nothing calls exit again from inside an exit handler.
+bool insideExit = false;
+
+}  // namespace
+
+int32_t screenWidth = 0;
+int32_t screenHeight = 0;
+int32_t framesPerSecond = 0;
+int32_t fullScreen = 0;
+int32_t screenOption = 0;
+int32_t inputOption = 0;
+int32_t inputMode = 0;
+int32_t debugMode = 0;
+
+RuntimeString& windowTitle = windowTitleStore.value;
+RuntimeString& commandLine = commandLineStore.value;
+
+double errorNumber = 0;
+double errorLine = 0;
+double currentLine = 0;
+double lineTag = 0;
+
+uint8_t exitComboEnabled = 1;
+double thisFrameTime = 0;
+double previousFrameTime = 0;
+double timerOrigin = 0;
+int32_t currentFont = 0;
+Mix_Music* currentMusic = nullptr;
+DataBlock* currentData = nullptr;
+int32_t lastSenderId = 0;
+
+OpenGLRainbows* graphics = nullptr;
+Rainbows3D* engine3D = nullptr;
+NetSession* netSession = nullptr;
+InputDevice* inputDevice = nullptr;
+SoundSystem* soundSystem = nullptr;
+SoundSample* soundSlots = nullptr;
+Crate* firstCrate = nullptr;
+Crate* secondCrate = nullptr;
+
+GrowArray<RuntimeString>& libraryNames = libraryNamesStore.value;
+GrowArray<void*>& libraryHandles = libraryHandlesStore.value;
+
+// Static initialisation of the runtime unit, after the renderer, the 2D and
+// 3D engines and before the game (see runtime/InitOrder.h). The exit handlers
+// registered here run in the reverse order.
+namespace {
+
+void InitRuntimeGlobals() {
+  libraryHandles.growStep = 128;
+  libraryHandles.minCapacity = 512;
+  libraryNames.growStep = 128;
+  libraryNames.minCapacity = 512;
+  atexit(CloseLibraries);
+  atexit(FlushLineFile);
+  atexit(CloseAllChannels);
+  atexit(FlushIniTable);
+  atexit(DestroyCommandLine);
+}
+
+void InitWindowTitle() { atexit(DestroyWindowTitle); }
+
+}  // namespace
+
+KORVEX_STATIC_INIT(KORVEX_INIT_RUNTIME, RuntimeStaticInit) {
+  InitRuntimeGlobals();
+  InitWindowTitle();
+}
+
+void DestroyCommandLine() { commandLine.~RuntimeString(); }
+void DestroyWindowTitle() { windowTitle.~RuntimeString(); }
+
+void BuildCommandLine(int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) {
+    commandLine += argv[i];
+    commandLine += " ";
+  }
+}
+
+void SetErrorNumber(double number) {
+  errorNumber = number;
+  errorLine = currentLine;
+}
+
+void SetCurrentLine(double tag, double line) {
+  lineTag = tag;
+  currentLine = line;
+}
+
+double ENDPROGRAM() {
+  SetErrorNumber(NoError);
+  ExitToMenu();
+}
+
+namespace {
+
+int ChangeFolder(const char* path, const char* shown) {
+  int ok = chdir(path) == 0 ? 1 : 0;
+  printf("chdir(\"%s\") = %d\n", shown, ok);
+  return ok;
+}
+
+void PrintReport() {
+  puts("-End On Line");
+  printf("%d\n", SaturateToInt(errorNumber));
+  printf("%d\n", SaturateToInt(errorLine - 1));
+  printf("%d\n", SaturateToInt(currentLine));
+  printf("%d\n", SaturateToInt(lineTag));
+}
+
+// Writes back what the exit handlers would, for an exec that skips them.
+void WriteBackStores() {
+  FlushIniTable();
+  CloseAllChannels();
+  FlushLineFile();
+}
+
+void Exec(const char* path, const char* arg0) {
+  fflush(stdout);  // an exec that succeeds drops whatever is still buffered
+  execl(path, arg0, static_cast<char*>(nullptr));
+}
+
+// Everything ExitToMenu does up to its exit call; returns only when no menu
+// program could be started.
+void RunExitSequence() {
+  ShutdownRuntime();
+  if (debugMode) PrintReport();
+  WriteBackStores();
+  ResolveExecutableFolder();
+  fflush(stdout);
+  if (system("sync") == -1) {
+    // Nothing to do: the file systems are synced by the kernel eventually.
+  }
+  Exec("gp2xmenu.pge", "gp2xmenu.gpe");
+  Exec("gp2xmenu.pgu", "gp2xmenu.gpu");
+  Exec("gp2xmenu", "gp2xmenu");
+  std::string menuFolder = platform::HostPath("/usr/gp2x");
+  ChangeFolder(menuFolder.c_str(), "/usr/gp2x");
+  Exec("gp2xmenu", "gp2xmenu");
+  puts("exit");
+  fflush(stdout);
+}
+
+// The registered exit handler: the same road, but it returns so that exit
+// goes on with the remaining handlers.
+void ExitToMenuAtExit() {
+  insideExit = true;
+  RunExitSequence();
+}
+
+void SendLeave(NLsocket socket, int32_t playerId) {
+  uint8_t message[kNetHeaderSize + 3];
+  BuildNetMessage(message, kNetMessageLeave, 0, playerId);
+  int sent = 0;
+  int idle = 0;
+  while (sent < static_cast<int>(sizeof message)) {
+    NLint n = nlWrite(socket, message + sent, static_cast<NLint>(sizeof message) - sent);
+    if (n == NL_INVALID) {
+      nlWrite(socket, message + sent, static_cast<NLint>(sizeof message) - sent);
+      return;
+    }
+    if (n == 0) {
+      // A peer that never drains its socket must not hold the exit forever.
+      if (++idle > 1000) return;
+      timespec pause{0, 1000000};
+      nanosleep(&pause, nullptr);
+      continue;
+    }
+    idle = 0;
+    sent += n;
+  }
+}
+
+void FreeMessages(NetMessageList& list) {
+  while (list.head) {
+    NetMessageNode* node = list.head;
+    list.head = node->next;
+    list.count -= 1;
+    delete[] node->bytes;
+    delete node;
+  }
+  list.tail = nullptr;
+}
+
+void FreePlayers(NetPlayerList& list) {
+  while (list.head) {
+    NetPlayer* player = list.head;
+    list.head = player->next;
+    list.count -= 1;
+    FreeMessages(player->queue);
+    delete player;
+  }
+  list.tail = nullptr;
+}
+
+void TearDownNetSession(NetSession* s) {
+  for (NetPlayer* p = s->localPlayers.head; p; p = p->next) {
+    if (p->id >= 0) SendLeave(s->mainSocket, p->id);
+  }
+  nlMutexLock(&s->mutex);
+  s->stopRequested = 1;
+  nlMutexUnlock(&s->mutex);
+  for (;;) {
+    nlMutexLock(&s->mutex);
+    uint8_t running = s->threadRunning;
+    nlMutexUnlock(&s->mutex);
+    if (!running) break;
+    timespec pause{0, 50000};
+    nanosleep(&pause, nullptr);
+  }
+  if (s->listenSocket != -1) {
+    nlClose(s->listenSocket);
+    s->listenSocket = -1;
+  }
+  if (s->mainSocket != -1) {
+    nlClose(s->mainSocket);
+    s->mainSocket = -1;
+  }
+  nlShutdown();
+  nlMutexDestroy(&s->mutex);
+  FreeMessages(s->replyQueue);
+  FreeMessages(s->inboundQueue);
+  FreePlayers(s->remotePlayers);
+  FreePlayers(s->localPlayers);
+  delete s;
+}
+
+void ReleaseCrate(Crate*& slot) {
+  if (!slot) return;
+  Crate* crate = slot;
+  slot = nullptr;
+  crate->Reset();
+  delete crate;
+}
+
+}  // namespace
+
+void RegisterExitToMenu() { atexit(ExitToMenuAtExit); }
+
+void ExitToMenu() {
+  if (insideExit) {
+    // A fatal error while the exit handlers run: exit must not be re-entered.
+    RunExitSequence();
+    _exit(0);
+  }
+  RunExitSequence();
+  insideExit = true;
+  exit(0);
+}
+
+void ShutdownRuntime() {
+  puts("shutdown");
+  fflush(stdout);
+  if (currentMusic) Mix_FreeMusic(currentMusic);
+  currentMusic = nullptr;
+  // Each pointer is cleared before its object goes, so a fatal error raised
+  // while releasing never releases it twice.
+  if (OpenGLRainbows* g = graphics) {
+    graphics = nullptr;
+    delete g;
+  }
+  if (InputDevice* input = inputDevice) {
+    inputDevice = nullptr;
+    input->Close();
+    delete input;
+  }
+  if (SoundSample* slots = soundSlots) {
+    soundSlots = nullptr;
+    delete[] slots;
+  }
+  if (SoundSystem* sound = soundSystem) {
+    soundSystem = nullptr;
+    delete sound;
+  }
+  if (NetSession* session = netSession) {
+    netSession = nullptr;
+    TearDownNetSession(session);
+  }
+  ReleaseCrate(secondCrate);
+  ReleaseCrate(firstCrate);
+}
+
+void CALLPROGRAM(const RuntimeString& path) {
+  ShutdownRuntime();
+  WriteBackStores();
+  fflush(stdout);
+  execl(path.CStr(), path.CStr(), static_cast<char*>(nullptr));
+  printf("failed to call: %s\n", path.CStr());
+  ENDPROGRAM();
+}
+
+const char* ExecutableFolderCut(char* path) {
+  for (size_t i = strlen(path); i >= 1; --i) {
+    if (path[i] == '/' || path[i] == '\\') {
+      path[i] = 0;
+      break;
+    }
+  }
+  return path;
+}
+
+RuntimeString ResolveExecutableFolder() {
+  puts("get pid");
+  int pid = static_cast<int>(getpid());
+  char linkName[64];
+  snprintf(linkName, sizeof linkName, "/proc/%d/exe", pid);
+  puts("read link");
+  char linkPath[513];
+  char resolved[PATH_MAX + 1];
+  char* path;
+  ssize_t n = readlink(linkName, linkPath, 512);
+  if (n != -1) {
+    linkPath[n] = 0;
+    printf("exepath via /proc/ = %s\n", linkPath);
+    path = linkPath;
+  } else {
+    puts("exepath via /proc/ failed");
+    const char* underscore = getenv("_");
+    if (underscore && realpath(underscore, resolved) && resolved[0]) {
+      printf("getenv(\"_\") returns: %s\n", resolved);
+      path = resolved;
+    } else {
+      puts("exepath totally failed");
+      snprintf(linkPath, sizeof linkPath, "./");
+      path = linkPath;
+    }
+  }
+  ExecutableFolderCut(path);
+  ChangeFolder(path, path);
+  return RuntimeString(path);
+}

@@ -1,0 +1,30 @@
+// The program's entry routine: keeps the command line and runs the program.
+#include "game/GameMain.h"
+#include "runtime/RuntimeGlobals.h"
+
+namespace {
+
+// The console configuration the start routine hands to start-up, then the
+// game body and the program end.
+[[noreturn]] void RunProgram() {
+  screenWidth = 320;
+  screenHeight = 240;
+  framesPerSecond = 60;
+  fullScreen = 1;
+  screenOption = 2;
+  inputOption = 1;
+  debugMode = 0;
+  RegisterExitToMenu();
+  errorNumber = 0;
+  errorLine = 0;
+  currentLine = 0;
+  GameMain();
+  ExitToMenu();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BuildCommandLine(argc, argv);
+  RunProgram();
+}

@@ -1,0 +1,65 @@
+// Runs the exit probe copied into a fresh temporary folder, with that folder
+// as the host root, and collects its standard output and exit status.
+#pragma once
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+struct ProbeResult {
+  std::string output;
+  int status = -1;  // exit status, or -1 when killed by a signal
+};
+
+class ProbeFolder {
+ public:
+  ProbeFolder() {
+    char templ[] = "/tmp/korvex-probe-XXXXXX";
+    char* made = mkdtemp(templ);
+    char real[4096];
+    dir_ = made && realpath(made, real) ? real : "";
+    CopyFile(EXIT_PROBE_PATH, "exit_probe");
+  }
+  ~ProbeFolder() {
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    if (system(cmd.c_str()) != 0) {
+    }
+  }
+
+  const std::string& dir() const { return dir_; }
+
+  // Places the fake menu program at a path relative to the folder.
+  void AddMenu(const std::string& relative) { CopyFile(FAKE_MENU_PATH, relative); }
+
+  void CopyFile(const std::string& from, const std::string& relative) {
+    std::string to = dir_ + "/" + relative;
+    for (size_t i = dir_.size() + 1; i < to.size(); ++i)
+      if (to[i] == '/') mkdir(to.substr(0, i).c_str(), 0755);
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    out.close();
+    chmod(to.c_str(), 0755);
+  }
+
+  ProbeResult Run(const std::string& args) const {
+    std::string cmd = "cd / && KORVEX_ROOT='" + dir_ + "' '" + dir_ + "/exit_probe' " + args + " 2>/dev/null";
+    ProbeResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+  }
+
+ private:
+  std::string dir_;
+};
