@@ -1,6 +1,7 @@
 #include "runtime/DimArray.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -53,6 +54,14 @@ std::vector<std::string> Texts(const DimArray<RuntimeString>& a) {
   std::vector<std::string> out;
   for (int i = 0; i < a.dim0; ++i) out.emplace_back(a.At(i).CStr());
   return out;
+}
+
+DimArray<RuntimeString> Strings(std::initializer_list<const char*> texts) {
+  DimArray<RuntimeString> a;
+  a.Dim(static_cast<double>(texts.size()));
+  int i = 0;
+  for (const char* t : texts) a.At(i++) = t;
+  return a;
 }
 
 TEST(DimArray, CapacityTable) {
@@ -109,11 +118,7 @@ TEST(DimArray, SmallerDimResetsInPlace) {
 }
 
 TEST(DimArray, RedimKeepsStringsThatFit) {
-  DimArray<RuntimeString> a;
-  a.Dim(3);
-  a.At(0) = "a";
-  a.At(1) = "b";
-  a.At(2) = "c";
+  DimArray<RuntimeString> a = Strings({"a", "b", "c"});
   a.Redim(5);
   EXPECT_EQ(Texts(a), (std::vector<std::string>{"a", "b", "c", "", ""}));
   a.Redim(2);
@@ -167,11 +172,7 @@ TEST(DimArray, AppendGrowsOneDimensionalArrays) {
 }
 
 TEST(DimArray, AppendOfOwnElementCopiesItFirst) {
-  DimArray<RuntimeString> a;
-  a.Dim(3);
-  a.At(0) = "a";
-  a.At(1) = "b";
-  a.At(2) = "c";
+  DimArray<RuntimeString> a = Strings({"a", "b", "c"});
   a.Append(a.At(1));  // the growth frees the block the argument lives in
   EXPECT_EQ(Texts(a), (std::vector<std::string>{"a", "b", "c", "b"}));
   a.At(0) = a.At(3);
@@ -179,10 +180,7 @@ TEST(DimArray, AppendOfOwnElementCopiesItFirst) {
 }
 
 TEST(DimArray, AssignmentTakesSizesAndKeepsLargerBlock) {
-  DimArray<RuntimeString> source;
-  source.Dim(3);
-  source.At(0) = "x";
-  source.At(2) = "z";
+  DimArray<RuntimeString> source = Strings({"x", "", "z"});
   DimArray<RuntimeString> target;
   target.Dim(100);
   target = source;
