@@ -1,0 +1,85 @@
+// Per-pixel shading shared by the line routines and the span fillers: one
+// template per feature set (texture, vertex colour, light, depth test), so a
+// compiled routine carries only the steps of its variant.
+#ifndef KORVEX_RENDER_RASTER_LINESPANSHADING_H
+#define KORVEX_RENDER_RASTER_LINESPANSHADING_H
+
+#include <cstdint>
+
+#include "render/RenderState.h"
+#include "render/raster/ShadeRules.h"
+
+namespace swr {
+namespace linespan {
+
+// Feature bits of a shader variant number v = 8T + 4C + 2L + Z.
+template <unsigned V>
+struct Features {
+    static constexpr bool T = (V & 8) != 0;
+    static constexpr bool C = (V & 4) != 0;
+    static constexpr bool L = (V & 2) != 0;
+    static constexpr bool Z = (V & 1) != 0;
+    // Textured light-only variants write the texel unscaled, so their light
+    // value is dead: it is neither stepped nor read.
+    static constexpr bool UsesLight = L && !(T && !C);
+    // Varyings that reach the pixel, a prefix of u, v, r, g, b, light.
+    static constexpr int Varyings = (T ? 2 : 0) + (C ? 3 : 0) + (UsesLight ? 1 : 0);
+    static constexpr int IdxU = 0, IdxV = 1;
+    static constexpr int IdxR = T ? 2 : 0;
+    static constexpr int IdxLight = (T ? 2 : 0) + (C ? 3 : 0);
+};
+
+// The bound texture as the pixel stage reads it; key is KeyValue's form.
+struct TexelSource {
+    shade::TexelFetch fetch;
+    uint32_t key;
+};
+
+// The bound texture for a textured variant; an unused stand-in otherwise.
+template <bool Textured>
+inline TexelSource TexelSourceOf(const BoundTexture& t) {
+    if constexpr (Textured)
+        return TexelSource{shade::TexelFetch(t.texels, t.width, t.height),
+                           shade::KeyValue(t.colourKey, t.colourKeyEnabled != 0)};
+    else
+        return TexelSource{shade::TexelFetch(nullptr, 1, 1), 0x10000u};
+}
+
+// Shades one pixel. val holds the variant's varyings (Features::Varyings of
+// them), z the depth value; depth is read only by the depth variants.
+template <unsigned V>
+inline void ShadePixel(uint16_t* colour, uint16_t* depth, const TexelSource* tex, uint32_t z,
+                       const uint32_t* val) {
+    typedef Features<V> F;
+    if constexpr (F::Z) {
+        uint32_t d = z >> 16;
+        if (*depth < d) return;
+        *depth = static_cast<uint16_t>(d);
+    }
+    if constexpr (F::T) {
+        uint32_t t = tex->fetch(val[F::IdxU], val[F::IdxV]);
+        if (t == tex->key) return;
+        if constexpr (F::C && F::L)
+            *colour = shade::LitModulatedTexel(t, val[F::IdxR], val[F::IdxR + 1],
+                                               val[F::IdxR + 2],
+                                               shade::LightLevel(val[F::IdxLight]));
+        else if constexpr (F::C)
+            *colour = shade::ModulatedTexel(t, val[F::IdxR], val[F::IdxR + 1], val[F::IdxR + 2]);
+        else
+            *colour = static_cast<uint16_t>(t);
+    } else if constexpr (F::C && F::L) {
+        *colour = shade::LitVertexColour(val[F::IdxR], val[F::IdxR + 1], val[F::IdxR + 2],
+                                         shade::LightLevel(val[F::IdxLight]));
+    } else if constexpr (F::C) {
+        *colour = shade::VertexColour(val[F::IdxR], val[F::IdxR + 1], val[F::IdxR + 2]);
+    } else if constexpr (F::L) {
+        *colour = shade::Grey(shade::LightLevel(val[F::IdxLight]));
+    } else {
+        *colour = 0xFFFF;
+    }
+}
+
+}  // namespace linespan
+}  // namespace swr
+
+#endif
