@@ -76,7 +76,7 @@ struct Display {
   std::string captureDir;
   FILE* frameLog = nullptr;
   uint32_t frames = 0;
-  uint16_t shown[kPixels];
+  uint16_t shown[kPixels] = {};
 };
 
 void Open(Display& d) {
@@ -143,6 +143,8 @@ void PresentFrame(const uint16_t* pixels) {
 }
 
 uint32_t PresentedFrameCount() { return TheDisplay().frames; }
+
+const uint16_t* ShownPixels() { return TheDisplay().shown; }
 
 bool WriteRgb565Png(const char* path, const uint16_t* pixels, int width, int height) {
   FILE* f = fopen(path, "wb");

@@ -15,6 +15,10 @@ void PresentFrame(const uint16_t* pixels);
 // Frames presented so far.
 uint32_t PresentedFrameCount();
 
+// What is on view now (320x240 RGB565; read back from the window in window
+// mode). All zero before the first frame.
+const uint16_t* ShownPixels();
+
 // Writes 320x240 RGB565 pixels as an 8-bit RGB PNG file (channels widened with
 // zero low bits). False when the file cannot be written.
 bool WriteRgb565Png(const char* path, const uint16_t* pixels, int width, int height);

@@ -1,0 +1,384 @@
+#include "gfx2d/ScreenDevice.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx2d/UpperMemory.h"
+#include "platform/PhysicalMemory.h"
+#include "platform/Registers.h"
+#include "render/RenderState.h"
+
+namespace {
+
+// I/O registers (16-bit, byte offsets from physical 0xC0000000).
+enum : uint32_t {
+  kRegControlA = 0x0904,
+  kRegControlB = 0x090A,
+  kRegCpuClock = 0x0910,
+  kRegStatus = 0x1182,
+  kRegStart1Low = 0x290E,
+  kRegStart1High = 0x2910,
+  kRegStart2Low = 0x2912,
+  kRegStart2High = 0x2914,
+};
+constexpr uint16_t kVsync = 0x10;
+
+// Blitter words (32-bit, byte offsets from physical 0xE0020000).
+enum : uint32_t {
+  kDstControl = 0x00, kDstAddress = 0x04, kDstStride = 0x08,
+  kSrcControl = 0x0C, kSrcAddress = 0x10, kSrcStride = 0x14,
+  kPatControl = 0x20, kPatColour0 = 0x24, kPatColour1 = 0x28,
+  kSize = 0x2C, kOperation = 0x30, kRun = 0x34,
+};
+
+constexpr uint32_t kIoPhysical = 0xC0000000;
+constexpr uint32_t kIoBytes = 0x10000;
+constexpr uint32_t kBlitterPhysical = 0xE0020000;
+constexpr uint32_t kBlitterBytes = 0x100;
+constexpr int32_t kRowBytes = 640;
+
+volatile uint16_t* ioRegisters = nullptr;
+volatile uint32_t* blitterRegisters = nullptr;
+uint16_t savedRegisters[2];
+uint32_t drawPhysical = kFrameBufferB;
+uint32_t shownPhysical = kFrameBufferA;
+uint16_t* frameBufferB = nullptr;
+
+ScreenDevice* theScreen = nullptr;
+
+inline uint16_t IoRead(uint32_t offset) { return platform::ReadIo16(ioRegisters, offset); }
+inline void IoWrite(uint32_t offset, uint16_t v) { platform::WriteIo16(ioRegisters, offset, v); }
+inline uint32_t BlitRead(uint32_t offset) { return platform::ReadBlitter32(blitterRegisters, offset); }
+inline void BlitWrite(uint32_t offset, uint32_t v) { platform::WriteBlitter32(blitterRegisters, offset, v); }
+
+inline void SpinWhileBusy() {
+  while (BlitRead(kRun) & 1) {
+  }
+}
+
+// Bit 4 of a control word: the operation starts at the second pixel of the
+// addressed 32-bit word. Taken from the address itself, since a source row of
+// an odd-width surface may start mid-word whatever its x.
+inline uint32_t SecondPixelBit(uint32_t address) { return (address & 2) << 3; }
+
+void Flush() {
+  BlitWrite(kDstControl, 0x60);
+  BlitWrite(kDstAddress, kFrameBufferA);
+  BlitWrite(kDstStride, 4);
+  BlitWrite(kSrcControl, 0x120);
+  BlitWrite(kPatControl, 0x30);
+  BlitWrite(kPatColour0, 0xFFFFFFFF);
+  BlitWrite(kPatColour1, 0xFFFFFFFF);
+  BlitWrite(kSize, 0x00010020);
+  BlitWrite(kOperation, 0x7AA);
+  BlitWrite(kRun, 1);
+  SpinWhileBusy();
+}
+
+// The run sequence: start the programmed operation, then flush.
+void RunFlushed() {
+  SpinWhileBusy();
+  BlitWrite(kRun, 1);
+  SpinWhileBusy();
+  Flush();
+}
+
+template <typename T>
+T* Map(uint32_t physical, uint32_t bytes, const char* what) {
+  void* p = platform::MapPhysical(upperMemFd, physical, bytes);
+  if (!p) {
+    printf("Cannot map %s\n", what);
+    fflush(stdout);
+    exit(42);  // the same road as the MMU-hack failure
+  }
+  return static_cast<T*>(p);
+}
+
+void ShutdownAtExit() { theScreen->Shutdown(); }
+
+// Builds the device before main; the order against other static
+// initialisers does not matter since every user goes through GetScreenDevice.
+[[maybe_unused]] const bool screenBuilt = (GetScreenDevice(), true);
+
+}  // namespace
+
+ScreenDevice& GetScreenDevice() {
+  static ScreenDevice* device = [] {
+    theScreen = new ScreenDevice;  // immortal: the exit-time clean-up needs it
+    atexit(ShutdownAtExit);
+    return theScreen;
+  }();
+  return *device;
+}
+
+uint16_t CpuClockValue(uint32_t mhz) {
+  uint32_t m = static_cast<uint32_t>(uint64_t(mhz) * 3000000 / 7372800);
+  return static_cast<uint16_t>((((m - 8) & 0xFF) << 8) | 4);
+}
+
+ScreenDevice::ScreenDevice()
+    : swapSize(1), alpha(0), frontBuffer(nullptr), width(0), height(0), originX(0), originY(0),
+      viewWidth(0), viewHeight(0), drawBuffer(nullptr), depthBuffer(nullptr),
+      writer(write_pixel_copy) {}
+
+void ScreenDevice::Init(int32_t w, int32_t h, uint8_t swap) {
+  InitUpperMemory();
+  ReleaseBuffers();
+  swapSize = swap;
+  width = viewWidth = w;
+  height = viewHeight = h;
+  originX = originY = 0;
+  frontBuffer = nullptr;
+
+  ioRegisters = Map<volatile uint16_t>(kIoPhysical, kIoBytes, "the I/O registers");
+  blitterRegisters = Map<volatile uint32_t>(kBlitterPhysical, kBlitterBytes, "the blitter");
+  printf("Got blitter at: %p\n", const_cast<uint32_t*>(blitterRegisters));
+
+  savedRegisters[0] = IoRead(kRegControlA);
+  savedRegisters[1] = IoRead(kRegControlB);
+  IoWrite(kRegControlB, 0xFFFF);
+  IoWrite(kRegControlA, IoRead(kRegControlA) | 0x400);
+
+  frontBuffer = Map<uint16_t>(kFrameBufferA, kFrameBufferBytes, "frame buffer A");
+  if (!frameBufferB) frameBufferB = Map<uint16_t>(kFrameBufferB, kFrameBufferBytes, "frame buffer B");
+
+  IoWrite(kRegCpuClock, 0x5904);
+
+  IoWrite(kRegStart2Low, 0x1000);
+  IoWrite(kRegStart1Low, IoRead(kRegStart2Low));
+  IoWrite(kRegStart2High, 0x0310);
+  IoWrite(kRegStart1High, IoRead(kRegStart2High));
+
+  drawPhysical = kFrameBufferB;
+  shownPhysical = kFrameBufferA;
+  drawBuffer = frameBufferB;
+
+  BlitWrite(kDstControl, 0x60);
+  BlitWrite(kDstAddress, kFrameBufferA);
+  BlitWrite(kSrcControl, 0x100);
+  BlitWrite(kPatControl, 0);
+  BlitWrite(kSize, 0x00010008);
+  BlitWrite(kOperation, 0x3AA);
+  BlitWrite(kRun, 1);
+  SpinWhileBusy();
+
+  Clear();
+  printf("BackBuffer is %p (virtual)\n", static_cast<void*>(drawBuffer));
+
+  depthBuffer = static_cast<uint16_t*>(UpperMalloc(static_cast<uint32_t>(w * h * 2)));
+  SetRenderTarget(drawBuffer, depthBuffer, w, h);
+}
+
+void ScreenDevice::SwapAndShow() {
+  uint32_t t = drawPhysical;
+  drawPhysical = shownPhysical;
+  shownPhysical = t;
+  uint32_t status = BlitRead(kRun);
+  uint16_t* b = frontBuffer;
+  frontBuffer = drawBuffer;
+  drawBuffer = b;
+  if (status & 1) SpinWhileBusy();
+  if (IoRead(kRegStatus) & kVsync) {
+    while (IoRead(kRegStatus) & kVsync) {
+    }
+  }
+  while (!(IoRead(kRegStatus) & kVsync)) {
+  }
+  IoWrite(kRegStart2Low, static_cast<uint16_t>(shownPhysical & 0xFFFF));
+  IoWrite(kRegStart2High, static_cast<uint16_t>(shownPhysical >> 16));
+}
+
+void ScreenDevice::Flip() {
+  SwapAndShow();
+  SetDrawBuffers(drawBuffer, depthBuffer);
+  writer = write_pixel_copy;
+  alpha = 0;
+}
+
+void ScreenDevice::FlipDisplayOnly() { SwapAndShow(); }
+
+void ScreenDevice::ShowBufferA() {
+  if (shownPhysical != kFrameBufferA) SwapAndShow();
+}
+
+void ScreenDevice::Clear() {
+  BlitWrite(kDstAddress, drawPhysical);
+  BlitWrite(kDstControl, 0x20);
+  BlitWrite(kDstStride, kRowBytes);
+  BlitWrite(kPatControl, 0x30);
+  BlitWrite(kPatColour0, 0);
+  BlitWrite(kPatColour1, 0);
+  BlitWrite(kSize, 0x00F00140);
+  BlitWrite(kOperation, 0x3F0);
+  RunFlushed();
+}
+
+void ScreenDevice::SetAlpha(int16_t a) {
+  alpha = a <= -256 ? -255 : (a >= 255 ? 255 : a);
+  writer = a == 0 ? write_pixel_copy : (a > 0 ? write_pixel_add : write_pixel_blend);
+}
+
+void write_pixel_copy(uint16_t* pixel, uint16_t colour) { *pixel = colour; }
+
+void write_pixel_blend(uint16_t* pixel, uint16_t colour) {
+  const uint32_t w = static_cast<uint32_t>(-theScreen->alpha);
+  const uint32_t v = 256 - w;
+  const uint32_t s = colour, d = *pixel;
+  uint32_t r = ((((s & 0xF800) * w) >> 8) + (((d & 0xF800) * v) >> 8)) & 0xF800;
+  uint32_t g = ((((s & 0x07E0) * w) >> 8) + (((d & 0x07E0) * v) >> 8)) & 0x07E0;
+  uint32_t b = ((((s & 0x001F) * w) >> 8) + (((d & 0x001F) * v) >> 8)) & 0x001F;
+  *pixel = static_cast<uint16_t>(r | g | b);
+}
+
+void write_pixel_add(uint16_t* pixel, uint16_t colour) {
+  const uint32_t a = static_cast<uint32_t>(theScreen->alpha);
+  const uint32_t s = colour, d = *pixel;
+  uint32_t r = (d & 0xF800) + (((s & 0xF800) * a) >> 8);
+  r = r <= 0xF800 ? (r & 0xF800) : 0xF800;
+  uint32_t g = (d & 0x07E0) + (((s & 0x07E0) * a) >> 8);
+  g = g <= 0x07E0 ? (g & 0x07E0) : 0x07E0;
+  uint32_t b = (d & 0x001F) + (((s & 0x001F) * a) >> 8);
+  b = b <= 0x001F ? b : 0x001F;
+  *pixel = static_cast<uint16_t>(r | g | b);
+}
+
+void ScreenDevice::FillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour) {
+  if (width == 0 || height == 0) return;
+  if (w < 0) { x += w; w = -w; }
+  if (h < 0) { y += h; h = -h; }
+  if (x < 0) { w += x; x = 0; }
+  if (y < 0) { h += y; y = 0; }
+  const int32_t sx = x + originX, sy = y + originY;
+  if (sx + w > originX + viewWidth) w = originX + viewWidth - sx;
+  if (sy + h > originY + viewHeight) h = originY + viewHeight - sy;
+  if (w <= 0 || h <= 0) return;
+  if (alpha == 0) {
+    FillRectHardware(sx, sy, w, h, colour);
+    return;
+  }
+  PixelWriter put = writer;
+  uint16_t* row = drawBuffer + sy * width + sx;
+  for (int32_t j = 0; j < h; ++j, row += width) {
+    for (int32_t i = 0; i < w; ++i) put(row + i, colour);
+  }
+}
+
+void ScreenDevice::FillRectHardware(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour) {
+  const uint32_t address = drawPhysical + static_cast<uint32_t>(y * kRowBytes + x * 2);
+  BlitWrite(kDstAddress, address & ~3u);
+  BlitWrite(kDstControl, 0x20 | SecondPixelBit(address));
+  BlitWrite(kDstStride, kRowBytes);
+  BlitWrite(kSrcControl, 0);
+  BlitWrite(kPatControl, 0x30);
+  BlitWrite(kPatColour0, colour);
+  BlitWrite(kPatColour1, colour);
+  BlitWrite(kSize, static_cast<uint32_t>(w) | static_cast<uint32_t>(h) << 16);
+  BlitWrite(kOperation, 0x7F0);
+  RunFlushed();
+}
+
+void ScreenDevice::DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour) {
+  PixelWriter put = writer;
+  auto plot = [&](int32_t x, int32_t y) {
+    const int32_t px = x + originX, py = y + originY;
+    if (px >= 0 && px < width && py >= 0 && py < height) put(drawBuffer + px + py * width, colour);
+  };
+  const int32_t dx = abs(x1 - x0), dy = abs(y1 - y0);
+  if (dx == 0 && dy == 0) {
+    plot(x0, y0);
+    return;
+  }
+  const int32_t sx = (x1 > x0) - (x1 < x0), sy = (y1 > y0) - (y1 < y0);
+  int32_t x = x0, y = y0;
+  if (dx > dy) {
+    int32_t e = 2 * dy - dx;
+    for (int32_t i = 0; i <= dx; ++i) {
+      plot(x, y);
+      x += sx;
+      if (e > 0) { y += sy; e += 2 * dy - 2 * dx; } else { e += 2 * dy; }
+    }
+  } else {
+    int32_t e = 2 * dx - dy;
+    for (int32_t i = 0; i <= dy; ++i) {
+      plot(x, y);
+      y += sy;
+      if (e > 0) { x += sx; e += 2 * dx - 2 * dy; } else { e += 2 * dx; }
+    }
+  }
+}
+
+void ScreenDevice::Copy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX,
+                        int32_t dstY, int32_t w, int32_t h, uint32_t operation) {
+  const uint32_t dst = drawPhysical + static_cast<uint32_t>(dstY * kRowBytes + dstX * 2);
+  const uint32_t src = base + static_cast<uint32_t>(srcY * stride + srcX * 2);
+  BlitWrite(kDstAddress, dst & ~3u);
+  BlitWrite(kDstControl, 0x20 | SecondPixelBit(dst));
+  BlitWrite(kDstStride, kRowBytes);
+  BlitWrite(kSrcAddress, src & ~3u);
+  BlitWrite(kSrcStride, static_cast<uint32_t>(stride));
+  BlitWrite(kPatControl, 0);
+  BlitWrite(kSrcControl, 0x1A0 | SecondPixelBit(src));
+  BlitWrite(kOperation, operation);
+  BlitWrite(kSize, static_cast<uint32_t>(w) | static_cast<uint32_t>(h) << 16);
+  RunFlushed();
+}
+
+void ScreenDevice::BlitCopy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride,
+                            int32_t dstX, int32_t dstY, int32_t w, int32_t h) {
+  Copy(base, srcX, srcY, stride, dstX, dstY, w, h, 0x7CC);
+}
+
+void ScreenDevice::BlitCopyKeyed(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride,
+                                 int32_t dstX, int32_t dstY, int32_t w, int32_t h, uint16_t key) {
+  Copy(base, srcX, srcY, stride, dstX, dstY, w, h, 0xFCC | (uint32_t(key) << 16));
+}
+
+void ScreenDevice::ReleaseBuffers() {
+  drawBuffer = nullptr;
+  if (depthBuffer) {
+    UpperFree(depthBuffer);
+    depthBuffer = nullptr;
+  }
+}
+
+void ScreenDevice::Shutdown() {
+  ReleaseBuffers();
+  fputs("Cleaning up...", stdout);
+  // Registers are restored only when the set-up got as far as mapping them
+  // (it may have ended early, through the MMU-hack failure).
+  if (ioRegisters) {
+    IoWrite(kRegControlA, savedRegisters[0]);
+    IoWrite(kRegControlB, savedRegisters[1]);
+  }
+  if (blitterRegisters) SpinWhileBusy();
+  if (ioRegisters) IoWrite(kRegCpuClock, 0x4904);
+  CloseUpperMemory();
+}
+
+void ScreenDevice::WaitBlitter() {
+  SpinWhileBusy();
+  Flush();
+}
+
+void ScreenDevice::SetCpuClock(uint32_t mhz) { IoWrite(kRegCpuClock, CpuClockValue(mhz)); }
+
+void ScreenDevice::GetSize(int32_t* outWidth, int32_t* outHeight) {
+  *outWidth = swapSize ? height : width;
+  *outHeight = swapSize ? width : height;
+}
+
+void ScreenDevice::RotateBuffer(uint16_t* pixels) {
+  static uint16_t scratchFixed[kFrameBufferBytes / 2];
+  const size_t count = size_t(width) * size_t(height);
+  uint16_t* scratch = count <= kFrameBufferBytes / 2
+                          ? scratchFixed
+                          : static_cast<uint16_t*>(malloc(count * sizeof(uint16_t)));
+  if (!scratch) return;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint16_t* row = pixels + size_t(y) * width;
+    for (int32_t x = 0; x < width; ++x) scratch[size_t(height) * (width - 1 - x) + y] = row[x];
+  }
+  memcpy(pixels, scratch, count * sizeof(uint16_t));
+  if (scratch != scratchFixed) free(scratch);
+}
