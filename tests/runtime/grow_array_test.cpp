@@ -84,7 +84,8 @@ TEST(GrowArray, ElementsWithConstructorsAndClear) {
   for (int i = 0; i < 600; ++i) names.Append(names.data[0]);  // appending its own element across growths
   EXPECT_STREQ(names.data[1].CStr(), "beta");
   EXPECT_STREQ(names.data[601].CStr(), "alpha");
-  EXPECT_EQ(names.data[700].Length(), 0u);  // constructed, unused
+  ASSERT_EQ(names.capacity, 640);
+  EXPECT_EQ(names.data[620].Length(), 0u);  // constructed, unused
   names.Clear();
   EXPECT_EQ(names.data, nullptr);
   EXPECT_EQ(names.capacity, 0);
