@@ -1,0 +1,196 @@
+// What the display shows, end to end: the driver program sets up the screen
+// device, draws through the blitter and flips; run headless it writes the
+// frames asked for as PNG files and a frame log, run in a window under Xvfb
+// it shows the same pictures (read back from the window's surface).
+#include <gtest/gtest.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver_frames.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Reads an 8-bit RGB PNG back into RGB565; empty on failure.
+std::vector<uint16_t> ReadPng(const std::string& path, int* w, int* h) {
+  std::vector<uint16_t> out;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return out;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(f);
+    return {};
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  *w = static_cast<int>(png_get_image_width(png, info));
+  *h = static_cast<int>(png_get_image_height(png, info));
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(f);
+    return {};
+  }
+  std::vector<png_byte> row(size_t(*w) * 3);
+  out.resize(size_t(*w) * *h);
+  for (int y = 0; y < *h; ++y) {
+    png_read_row(png, row.data(), nullptr);
+    for (int x = 0; x < *w; ++x) {
+      const png_byte* p = &row[x * 3];
+      // Widened channels carry zero low bits, so this is exact.
+      out[y * *w + x] = uint16_t((p[0] & 0xF8) << 8 | (p[1] & 0xFC) << 3 | p[2] >> 3);
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  fclose(f);
+  return out;
+}
+
+struct DriverRun {
+  int status = -1;
+  std::string out, err, dir;
+  ~DriverRun() {
+    if (!dir.empty()) system(("rm -rf " + dir).c_str());
+  }
+};
+
+// Runs the driver for three frames with the given environment in front.
+DriverRun RunDriver(const std::string& env, const char* frames) {
+  DriverRun r;
+  char templ[] = "/tmp/korvex-display-XXXXXX";
+  r.dir = mkdtemp(templ);
+  std::string cmd = "env " + env + " KORVEX_CAPTURE_DIR=" + r.dir + " KORVEX_CAPTURE_FRAMES=" +
+                    frames + " KORVEX_FRAME_LOG=" + r.dir + "/frames.log " + SCREEN_DRIVER +
+                    " 3 >" + r.dir + "/out 2>" + r.dir + "/err";
+  int s = system(cmd.c_str());
+  r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  r.out = ReadFile(r.dir + "/out");
+  r.err = ReadFile(r.dir + "/err");
+  return r;
+}
+
+std::string ExpectedLogLine(int frame, const std::vector<uint16_t>& pixels) {
+  char line[32];
+  uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(pixels.data()), pixels.size() * 2);
+  snprintf(line, sizeof line, "%d %08lx\n", frame, crc);
+  return line;
+}
+
+// Frame 0 shows buffer A as the set-up finds it: never-written memory.
+std::vector<uint16_t> Frame(int frame) {
+  std::vector<uint16_t> p(320 * 240, 0xF81F);
+  if (frame > 0) driver::Expected(frame, p.data());
+  return p;
+}
+
+void ExpectShownFrames(const DriverRun& r, bool allCaptured = false) {
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Cleaning up..."), std::string::npos) << r.out;
+  std::string log;
+  for (int f = 0; f <= 3; ++f) log += ExpectedLogLine(f, Frame(f));
+  EXPECT_EQ(ReadFile(r.dir + "/frames.log"), log);
+  for (int f : {1, 3}) {
+    char name[32];
+    snprintf(name, sizeof name, "/frame-%06d.png", f);
+    int w = 0, h = 0;
+    std::vector<uint16_t> png = ReadPng(r.dir + name, &w, &h);
+    ASSERT_EQ(w, 320) << name;
+    ASSERT_EQ(h, 240) << name;
+    std::vector<uint16_t> want = Frame(f);
+    for (int i = 0; i < 320 * 240; ++i) {
+      ASSERT_EQ(png[i], want[i]) << name << " at " << i % 320 << "," << i / 320;
+    }
+  }
+  EXPECT_EQ(access((r.dir + "/frame-000002.png").c_str(), F_OK) == 0, allCaptured);
+}
+
+TEST(Display, HeadlessRunWritesTheShownFramesAskedFor) {
+  DriverRun r = RunDriver("KORVEX_HEADLESS=1", "1,3");
+  EXPECT_EQ(r.err, "korvex: display headless (KORVEX_HEADLESS is set)\n");
+  ExpectShownFrames(r);
+}
+
+TEST(Display, NoDisplayFallsBackToHeadlessSayingWhy) {
+  DriverRun r = RunDriver("-u KORVEX_HEADLESS -u DISPLAY", "1,3");
+  EXPECT_EQ(r.err, "korvex: display headless (DISPLAY is not set)\n");
+  ExpectShownFrames(r);
+}
+
+// An Xvfb server on a free display number, ended with the test.
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, STDERR_FILENO);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    pollfd p{fds[0], POLLIN, 0};
+    std::string number;
+    char c;
+    while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+bool HaveXvfb() { return system("command -v Xvfb >/dev/null 2>&1") == 0; }
+
+TEST(Display, WindowUnderXvfbShowsTheSameFrames) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  DriverRun r = RunDriver("-u KORVEX_HEADLESS DISPLAY=" + server.display(), "1,3");
+  EXPECT_EQ(r.err, "korvex: display in a window, 640x480 (scale 2)\n");
+  ExpectShownFrames(r);
+}
+
+TEST(Display, WindowScaleIsASetting) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  DriverRun r = RunDriver("KORVEX_HEADLESS=0 KORVEX_SCALE=1 DISPLAY=" + server.display(), "all");
+  EXPECT_EQ(r.err, "korvex: display in a window, 320x240 (scale 1)\n");
+  ExpectShownFrames(r, true);
+  EXPECT_EQ(access((r.dir + "/frame-000000.png").c_str(), F_OK), 0);
+}
+
+}  // namespace
