@@ -30,10 +30,11 @@ inline int32_t RecipSeed(uint32_t m) {
 // wrapped seed would give 0 and -2^31; they saturate instead.
 inline int32_t RecipMagnitude(uint32_t m) {
     if (m < 3) return 0x7fffffff;
-    int32_t mm = static_cast<int32_t>(m);
+    // The magnitude stays unsigned in the products, so 2^31 works as well.
+    const int64_t mm = m;
     int32_t s = RecipSeed(m);
     for (int step = 0; step < 2; ++step) {
-        int32_t e = wrap_sub(0x20000, fixed_mul_shift(mm, s, 16));
+        int32_t e = wrap_sub(0x20000, fixed_low32(fixed_asr64(mm * s, 16)));
         s = fixed_mul_shift(s, e, 16);
     }
     return s;
@@ -60,10 +61,10 @@ Fixed fixed_recip24(Fixed a) {
     if (a == 0) return 0x7fffffff;
     uint32_t m = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
     if (m < 3) return ApplySign(a, 0x7fffffff);
-    int32_t mm = static_cast<int32_t>(m);
+    const int64_t mm = m;
     int32_t s = RecipSeed(m);
     for (int step = 0; step < 2; ++step) {
-        int32_t e = wrap_sub(0x2000000, fixed_mul_shift(mm, s, 8));
+        int32_t e = wrap_sub(0x2000000, fixed_low32(fixed_asr64(mm * s, 8)));
         s = fixed_mul_shift(s, e, 24);
     }
     return ApplySign(a, s);

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "render/RenderState.h"
+#include "render/Shading.h"
+
+namespace {
+
+using swr::TransformedVertex;
+
+TEST(ShadingRules, WorkedValues) {
+    EXPECT_EQ(swr::ShadeLight(255), 0xFFFF);
+    EXPECT_EQ(swr::ShadeLight(128), 0x7BEF);
+    EXPECT_EQ(swr::ShadeColour(0x10000, 0x10000, 0x10000), 0xFFFF);
+    EXPECT_EQ(swr::ShadeColour(0x8000, 0x8000, 0x8000), (15 << 11) | (31 << 5) | 15);
+    EXPECT_EQ(swr::ShadeTexelColour(0xFFFF, 0x10000, 0x10000, 0x10000), 0xFFFF);
+    EXPECT_EQ(swr::ShadeTexelColourLight(0xFFFF, 0x10000, 0x10000, 0x10000, 255), 0xF7DE);
+    EXPECT_EQ(swr::ShadeColourLight(0x10000, 0x10000, 0x10000, 255),
+              (31 << 11) + (63 << 5) + 31);
+    // Channels above 1.0 are not clamped: green 127 carries into red.
+    EXPECT_EQ(swr::ShadeColour(0, 0x20000, 0), 127 << 5);
+}
+
+TEST(ShadingRules, LightLevelClamps) {
+    EXPECT_EQ(swr::LightLevel(-0x10000), 0u);
+    EXPECT_EQ(swr::LightLevel(300 << 16), 255u);
+    EXPECT_EQ(swr::LightLevel(0x7FFFF), 7u);
+    EXPECT_EQ(swr::VaryingCountOf(15), 6);
+    EXPECT_EQ(swr::VaryingCountOf(12), 5);
+    EXPECT_EQ(swr::VaryingCountOf(1), 0);
+}
+
+class PointPlotter : public ::testing::Test {
+protected:
+    static const int kW = 8, kH = 4;
+    void SetUp() override {
+        colour.assign(kW * kH, 0);
+        depth.assign(kW * kH, 0xFFFF);
+        SetRenderTarget(colour.data(), depth.data(), kW, kH);
+        SetViewport(0, 0, kW, kH);
+        BindTexture(nullptr, 0, 0);
+    }
+    void TearDown() override {
+        rz().rowMask = 0;
+        rz().rowOffset = 0;
+        rz().drawPointFn = nullptr;
+        BindTexture(nullptr, 0, 0);
+    }
+    static swr::RasterizerSubdivAffine& rz() { return renderState.rasterizer; }
+    void Plot(int variant, int32_t x, int32_t y, Fixed z = 0, std::vector<Fixed> varyings = {}) {
+        TransformedVertex v;
+        v.x = x;
+        v.y = y;
+        v.z = z;
+        for (size_t i = 0; i < varyings.size(); ++i) v.varyings[i] = varyings[i];
+        rz().drawPointFn = swr::RasterizerTemplateShaderBase::PointPlotterOf(variant);
+        rz().DrawPoint(&v);
+    }
+    uint16_t At(int c, int r) const { return colour[r * kW + c]; }
+    std::vector<uint16_t> colour, depth;
+};
+
+TEST_F(PointPlotter, FallsOnThePixelAndRespectsTheClipRectangle) {
+    SetViewport(2, 1, 4, 2);  // columns 2..5, rows 1..2
+    const struct { int32_t x, y; bool drawn; } cases[] = {
+        {16 * 6 - 1, 16 * 1, true},   // last column
+        {16 * 6, 16 * 1, false},      // first column past clipX1
+        {16 * 2, 16 * 1 - 1, false},  // row above clipY0
+        {16 * 2, 16 * 3, false},      // row clipY1
+        {16 * 2 + 15, 16 * 2 + 15, true},
+        {-1, 16, false},              // negative column
+    };
+    for (const auto& c : cases) {
+        std::fill(colour.begin(), colour.end(), 0);
+        Plot(0, c.x, c.y);
+        int pc = c.x >> 4, pr = c.y >> 4;
+        int written = 0;
+        for (uint16_t p : colour) written += p != 0;
+        EXPECT_EQ(written, c.drawn ? 1 : 0) << c.x << "," << c.y;
+        if (c.drawn) {
+            EXPECT_EQ(At(pc, pr), 0xFFFF);
+        }
+    }
+}
+
+TEST_F(PointPlotter, NullRoutineDrawsNothing) {
+    rz().drawPointFn = nullptr;
+    TransformedVertex v;
+    rz().DrawPoint(&v);
+    for (uint16_t p : colour) EXPECT_EQ(p, 0);
+}
+
+TEST_F(PointPlotter, RowMaskSkipsRows) {
+    rz().rowMask = 1;
+    rz().rowOffset = 0;
+    Plot(0, 16, 16 * 1);
+    Plot(0, 16, 16 * 2);
+    EXPECT_EQ(At(1, 1), 0);
+    EXPECT_EQ(At(1, 2), 0xFFFF);
+    rz().rowOffset = 1;
+    Plot(0, 32, 16 * 1);
+    EXPECT_EQ(At(2, 1), 0xFFFF);
+}
+
+TEST_F(PointPlotter, DepthTestPassesOnEqualAndStoresAtOnce) {
+    depth[0] = 0x1234;
+    Plot(1, 0, 0, 0x12350000);  // farther: rejected
+    EXPECT_EQ(At(0, 0), 0);
+    EXPECT_EQ(depth[0], 0x1234);
+    Plot(1, 0, 0, 0x1234FFFF);  // equal upper bits: drawn, depth rewritten
+    EXPECT_EQ(At(0, 0), 0xFFFF);
+    EXPECT_EQ(depth[0], 0x1234);
+    Plot(1, 16, 0, static_cast<Fixed>(0xFFFE0000u));  // compared without sign
+    EXPECT_EQ(At(1, 0), 0xFFFF);
+    EXPECT_EQ(depth[1], 0xFFFE);
+}
+
+TEST_F(PointPlotter, ColourVariants) {
+    Plot(4, 0, 0, 0, {0x8000, 0x8000, 0x8000});
+    EXPECT_EQ(At(0, 0), 0x7BEF);
+    Plot(2, 16, 0, 0, {128 << 16});
+    EXPECT_EQ(At(1, 0), 0x7BEF);
+    Plot(2, 32, 0, 0, {-0x10000});
+    EXPECT_EQ(At(2, 0), 0);
+    Plot(6, 48, 0, 0, {0x10000, 0x10000, 0x10000, 300 << 16});
+    EXPECT_EQ(At(3, 0), 0xFFFF);
+}
+
+TEST_F(PointPlotter, TexelFetchWrapsAndRunsUpFromTheLastRow) {
+    // 4 x 3 texture, texel value = 0x100 * row + column + 1.
+    std::vector<uint16_t> tex(12);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) tex[r * 4 + c] = static_cast<uint16_t>(0x100 * r + c + 1);
+    BindTexture(tex.data(), 4, 3);
+    SetTextureColourKey(0, 0);
+    const struct { Fixed u, v; uint16_t expect; } cases[] = {
+        {0, 0, 0x201},               // v = 0: last row
+        {0x10000, 0, 0x201},         // integer part ignored
+        {0xFFFF, 0, 0x203},          // largest fraction: column width - 2
+        {0, 0xFFFF, 0x101},          // largest v fraction: row 1
+        {-0x8000, 0x8000, 0x102},    // negative coordinates wrap
+    };
+    for (const auto& c : cases) {
+        Plot(8, 0, 0, 0, {c.u, c.v});
+        EXPECT_EQ(At(0, 0), c.expect) << c.u << "," << c.v;
+    }
+    // A texture one texel wide always samples column 0.
+    uint16_t one[2] = {0x1111, 0x2222};
+    BindTexture(one, 1, 2);
+    Plot(8, 0, 0, 0, {0x7FFF, 0});
+    EXPECT_EQ(At(0, 0), 0x2222);
+}
+
+TEST_F(PointPlotter, ColourKeyWritesDepthButNoColour) {
+    uint16_t tex[1] = {0xF810};
+    BindTexture(tex, 1, 1);
+    SetTextureColourKey(0xF810, 1);
+    Plot(9, 0, 0, 0x00100000, {0, 0});  // TZ
+    EXPECT_EQ(At(0, 0), 0);
+    EXPECT_EQ(depth[0], 0x0010);
+    SetTextureColourKey(0xF810, 0);
+    Plot(8, 16, 0, 0, {0, 0});
+    EXPECT_EQ(At(1, 0), 0xF810);
+}
+
+TEST_F(PointPlotter, TexelTimesColour) {
+    uint16_t tex[1] = {0xFFFF};
+    BindTexture(tex, 1, 1);
+    SetTextureColourKey(0, 0);
+    Plot(12, 0, 0, 0, {0, 0, 0x10000, 0x10000, 0x10000});
+    EXPECT_EQ(At(0, 0), 0xFFFF);
+    Plot(14, 16, 0, 0, {0, 0, 0x10000, 0x10000, 0x10000, 255 << 16});
+    EXPECT_EQ(At(1, 0), 0xF7DE);
+    Plot(10, 32, 0, 0, {0, 0, 0});  // TL stores the texel unchanged
+    EXPECT_EQ(At(2, 0), 0xFFFF);
+}
+
+TEST(Rasterizer, StartValuesAndClipBeforeATarget) {
+    swr::RasterizerSubdivAffine r;
+    EXPECT_EQ(r.useSpanFillers, 1);
+    EXPECT_EQ(r.spanAreaThreshold, 0);
+    EXPECT_EQ(r.drawTriangleFn, nullptr);
+    EXPECT_EQ(r.GetVaryingCount(), 0);
+    // Without a render target there is nothing to draw into.
+    r.SetClipRect(0, 0, 320, 240);
+    EXPECT_EQ(r.clipX1, 0);
+    EXPECT_EQ(r.clipY1, 0);
+    r.SetTargetSize(320, 240);
+    r.SetClipRect(-5, 10, 100, 300);
+    EXPECT_EQ(r.clipX0, 0);
+    EXPECT_EQ(r.clipY0, 10);
+    EXPECT_EQ(r.clipX1, 95);
+    EXPECT_EQ(r.clipY1, 240);
+    // Null routines drop primitives.
+    TransformedVertex v;
+    r.DrawTriangle(&v, &v, &v);
+    r.DrawLine(&v, &v);
+}
+
+}  // namespace
