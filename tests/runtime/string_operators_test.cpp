@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -8,63 +9,48 @@
 
 namespace {
 
-// The six relations over all four text operand forms, checked against one
-// expected answer.
+// The six relations, in the order equal, not equal, less, greater, less or
+// equal, greater or equal: through the operators and through the named forms.
+using Answers = std::array<double, 6>;
+
+template <typename L, typename R>
+Answers Operators(const L& a, const R& b) {
+  return {a == b, a != b, a < b, a > b, a <= b, a >= b};
+}
+
+template <typename L, typename R>
+Answers Named(const L& a, const R& b) {
+  return {TextEqual(a, b), TextNotEqual(a, b), TextLess(a, b), TextGreater(a, b), TextLessEqual(a, b),
+          TextGreaterEqual(a, b)};
+}
+
 struct Relations {
   double eq, ne, lt, gt, le, ge;
+  Answers AsAnswers() const { return {eq, ne, lt, gt, le, ge}; }
+  Answers Swapped() const { return {eq, ne, gt, lt, ge, le}; }
 };
 
+// All four text operand forms against one expected answer.
 void ExpectAllTextForms(const char* a, const char* b, Relations r) {
   RuntimeString sa(a), sb(b);
   SCOPED_TRACE(std::string("\"") + a + "\" vs \"" + b + "\"");
-  const double got[4][6] = {
-      {sa == sb, sa != sb, sa < sb, sa > sb, sa <= sb, sa >= sb},
-      {sa == b, sa != b, sa < b, sa > b, sa <= b, sa >= b},
-      {a == sb, a != sb, a < sb, a > sb, a <= sb, a >= sb},
-      {TextEqual(a, b), TextNotEqual(a, b), TextLess(a, b), TextGreater(a, b), TextLessEqual(a, b),
-       TextGreaterEqual(a, b)},
-  };
-  const double want[6] = {r.eq, r.ne, r.lt, r.gt, r.le, r.ge};
-  for (int form = 0; form < 4; ++form)
-    for (int rel = 0; rel < 6; ++rel) EXPECT_EQ(got[form][rel], want[rel]) << "form " << form << " relation " << rel;
+  const Answers got[4] = {Operators(sa, sb), Operators(sa, b), Operators(a, sb), Named(a, b)};
+  for (int form = 0; form < 4; ++form) EXPECT_EQ(got[form], r.AsAnswers()) << "form " << form;
 }
 
-// The six relations of text against number in every operand order and form.
+// Text against number in both operand orders, for every text and number form.
 void ExpectAllNumberForms(const char* text, double number, Relations textFirst) {
   RuntimeString s(text);
   SCOPED_TRACE(std::string("\"") + text + "\" vs " + std::to_string(number));
   const float f = static_cast<float>(number);
   const int i = static_cast<int>(number);
-  const double want[6] = {textFirst.eq, textFirst.ne, textFirst.lt, textFirst.gt, textFirst.le, textFirst.ge};
-  // With the number first, less and greater swap.
-  const double swapped[6] = {textFirst.eq, textFirst.ne, textFirst.gt, textFirst.lt, textFirst.ge, textFirst.le};
-  const double textLeft[6][6] = {
-      {s == number, s != number, s < number, s > number, s <= number, s >= number},
-      {s == f, s != f, s < f, s > f, s <= f, s >= f},
-      {s == i, s != i, s < i, s > i, s <= i, s >= i},
-      {TextEqual(text, number), TextNotEqual(text, number), TextLess(text, number), TextGreater(text, number),
-       TextLessEqual(text, number), TextGreaterEqual(text, number)},
-      {TextEqual(text, f), TextNotEqual(text, f), TextLess(text, f), TextGreater(text, f), TextLessEqual(text, f),
-       TextGreaterEqual(text, f)},
-      {TextEqual(text, i), TextNotEqual(text, i), TextLess(text, i), TextGreater(text, i), TextLessEqual(text, i),
-       TextGreaterEqual(text, i)},
-  };
-  const double numberLeft[6][6] = {
-      {number == s, number != s, number < s, number > s, number <= s, number >= s},
-      {f == s, f != s, f < s, f > s, f <= s, f >= s},
-      {i == s, i != s, i < s, i > s, i <= s, i >= s},
-      {TextEqual(number, text), TextNotEqual(number, text), TextLess(number, text), TextGreater(number, text),
-       TextLessEqual(number, text), TextGreaterEqual(number, text)},
-      {TextEqual(f, text), TextNotEqual(f, text), TextLess(f, text), TextGreater(f, text), TextLessEqual(f, text),
-       TextGreaterEqual(f, text)},
-      {TextEqual(i, text), TextNotEqual(i, text), TextLess(i, text), TextGreater(i, text), TextLessEqual(i, text),
-       TextGreaterEqual(i, text)},
-  };
+  const Answers textLeft[6] = {Operators(s, number), Operators(s, f), Operators(s, i),
+                               Named(text, number),  Named(text, f),  Named(text, i)};
+  const Answers numberLeft[6] = {Operators(number, s), Operators(f, s), Operators(i, s),
+                                 Named(number, text),  Named(f, text),  Named(i, text)};
   for (int form = 0; form < 6; ++form) {
-    for (int rel = 0; rel < 6; ++rel) {
-      EXPECT_EQ(textLeft[form][rel], want[rel]) << "text first, form " << form << " relation " << rel;
-      EXPECT_EQ(numberLeft[form][rel], swapped[rel]) << "number first, form " << form << " relation " << rel;
-    }
+    EXPECT_EQ(textLeft[form], textFirst.AsAnswers()) << "text first, form " << form;
+    EXPECT_EQ(numberLeft[form], textFirst.Swapped()) << "number first, form " << form;
   }
 }
 
