@@ -8,6 +8,7 @@
 #include "platform/PhysicalMemory.h"
 #include "platform/Registers.h"
 #include "render/RenderState.h"
+#include "runtime/InitOrder.h"
 
 namespace {
 
@@ -97,11 +98,13 @@ T* Map(uint32_t physical, uint32_t bytes, const char* what) {
 
 void ShutdownAtExit() { theScreen->Shutdown(); }
 
-// Builds the device before main; the order against other static
-// initialisers does not matter since every user goes through GetScreenDevice.
-[[maybe_unused]] const bool screenBuilt = (GetScreenDevice(), true);
-
 }  // namespace
+
+// Builds the device before main, in the screen's place of the start-up order,
+// so that its clean-up is registered before the runtime's exit handlers and
+// runs after them. Users reach it through GetScreenDevice, which also builds
+// it when called earlier.
+KORVEX_STATIC_INIT(KORVEX_INIT_SCREEN, BuildScreenDevice) { GetScreenDevice(); }
 
 ScreenDevice& GetScreenDevice() {
   static ScreenDevice* device = [] {

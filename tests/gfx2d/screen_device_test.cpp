@@ -383,6 +383,7 @@ struct ExitChecker {
               platform::PeekIoRegister(0x090A) == 0x0456 &&
               platform::PeekIoRegister(0x0910) == 0x4904 &&
               platform::ShownFramePhysical() == 0x3381000 && upperBase == nullptr;
+    fflush(stdout);
     fprintf(stderr, ok ? "registers restored\n" : "registers NOT restored\n");
     _exit(ok ? 0 : 3);
   }
