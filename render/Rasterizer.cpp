@@ -1,7 +1,7 @@
 #include "render/Rasterizer.h"
 
 #include "render/RenderState.h"
-#include "render/Shading.h"
+#include "render/raster/LineSpanShading.h"
 
 namespace swr {
 
@@ -36,7 +36,12 @@ void RasterizerTemplateShaderBase::PlotPointVariant(const TransformedVertex* v) 
     if (c < clipX0 || c >= clipX1 || r < clipY0 || r >= clipY1) return;
     if ((wrap_add(r, rowOffset) & rowMask) != 0) return;
     const RenderState& s = renderState;
-    ShadePixel<Variant>(s, r * s.pitch + c, v->z, v->varyings);
+    const int32_t i = r * s.pitch + c;
+    const linespan::TexelSource tex = linespan::TexelSourceOf<(Variant & 8) != 0>(s.texture);
+    // The varyings are read as the unsigned words the shading rules work on.
+    linespan::ShadePixel<Variant>(s.colourBuffer + i, (Variant & 1) ? s.depthBuffer + i : nullptr,
+                                  &tex, static_cast<uint32_t>(v->z),
+                                  reinterpret_cast<const uint32_t*>(v->varyings));
 }
 
 void RasterizerTemplateShaderBase::PlotPoint_Plain(const TransformedVertex* v) { PlotPointVariant<0>(v); }

@@ -3,33 +3,10 @@
 #include <vector>
 
 #include "render/RenderState.h"
-#include "render/Shading.h"
 
 namespace {
 
 using swr::TransformedVertex;
-
-TEST(ShadingRules, WorkedValues) {
-    EXPECT_EQ(swr::ShadeLight(255), 0xFFFF);
-    EXPECT_EQ(swr::ShadeLight(128), 0x7BEF);
-    EXPECT_EQ(swr::ShadeColour(0x10000, 0x10000, 0x10000), 0xFFFF);
-    EXPECT_EQ(swr::ShadeColour(0x8000, 0x8000, 0x8000), (15 << 11) | (31 << 5) | 15);
-    EXPECT_EQ(swr::ShadeTexelColour(0xFFFF, 0x10000, 0x10000, 0x10000), 0xFFFF);
-    EXPECT_EQ(swr::ShadeTexelColourLight(0xFFFF, 0x10000, 0x10000, 0x10000, 255), 0xF7DE);
-    EXPECT_EQ(swr::ShadeColourLight(0x10000, 0x10000, 0x10000, 255),
-              (31 << 11) + (63 << 5) + 31);
-    // Channels above 1.0 are not clamped: green 127 carries into red.
-    EXPECT_EQ(swr::ShadeColour(0, 0x20000, 0), 127 << 5);
-}
-
-TEST(ShadingRules, LightLevelClamps) {
-    EXPECT_EQ(swr::LightLevel(-0x10000), 0u);
-    EXPECT_EQ(swr::LightLevel(300 << 16), 255u);
-    EXPECT_EQ(swr::LightLevel(0x7FFFF), 7u);
-    EXPECT_EQ(swr::VaryingCountOf(15), 6);
-    EXPECT_EQ(swr::VaryingCountOf(12), 5);
-    EXPECT_EQ(swr::VaryingCountOf(1), 0);
-}
 
 class PointPlotter : public ::testing::Test {
 protected:
@@ -116,15 +93,33 @@ TEST_F(PointPlotter, DepthTestPassesOnEqualAndStoresAtOnce) {
     EXPECT_EQ(depth[1], 0xFFFE);
 }
 
-TEST_F(PointPlotter, ColourVariants) {
-    Plot(4, 0, 0, 0, {0x8000, 0x8000, 0x8000});
-    EXPECT_EQ(At(0, 0), 0x7BEF);
-    Plot(2, 16, 0, 0, {128 << 16});
-    EXPECT_EQ(At(1, 0), 0x7BEF);
-    Plot(2, 32, 0, 0, {-0x10000});
-    EXPECT_EQ(At(2, 0), 0);
-    Plot(6, 48, 0, 0, {0x10000, 0x10000, 0x10000, 300 << 16});
-    EXPECT_EQ(At(3, 0), 0xFFFF);
+TEST_F(PointPlotter, ShadingWorkedValues) {
+    uint16_t white[1] = {0xFFFF};
+    const struct {
+        int variant;
+        std::vector<Fixed> varyings;
+        uint16_t expect;
+    } cases[] = {
+        {0, {}, 0xFFFF},
+        {2, {255 << 16}, 0xFFFF},                               // L, e = 255
+        {2, {128 << 16}, 0x7BEF},                               // L, e = 128
+        {2, {-0x10000}, 0},                                     // negative light: black
+        {2, {300 << 16}, 0xFFFF},                               // clamped to 255
+        {4, {0x10000, 0x10000, 0x10000}, 0xFFFF},               // C, 1.0
+        {4, {0x8000, 0x8000, 0x8000}, (15 << 11) | (31 << 5) | 15},
+        {4, {0, 0x20000, 0}, 127 << 5},                         // green 127 carries into red
+        {6, {0x10000, 0x10000, 0x10000, 255 << 16}, (31 << 11) + (63 << 5) + 31},
+        {12, {0, 0, 0x10000, 0x10000, 0x10000}, 0xFFFF},        // TC, white texel
+        {14, {0, 0, 0x10000, 0x10000, 0x10000, 255 << 16}, 0xF7DE},
+        {10, {0, 0, 0}, 0xFFFF},                                // TL: the texel unchanged
+    };
+    BindTexture(white, 1, 1);
+    SetTextureColourKey(0, 0);
+    for (const auto& c : cases) {
+        colour[0] = 0x5555;
+        Plot(c.variant, 0, 0, 0, c.varyings);
+        EXPECT_EQ(At(0, 0), c.expect) << "variant " << c.variant;
+    }
 }
 
 TEST_F(PointPlotter, TexelFetchWrapsAndRunsUpFromTheLastRow) {
@@ -162,18 +157,6 @@ TEST_F(PointPlotter, ColourKeyWritesDepthButNoColour) {
     SetTextureColourKey(0xF810, 0);
     Plot(8, 16, 0, 0, {0, 0});
     EXPECT_EQ(At(1, 0), 0xF810);
-}
-
-TEST_F(PointPlotter, TexelTimesColour) {
-    uint16_t tex[1] = {0xFFFF};
-    BindTexture(tex, 1, 1);
-    SetTextureColourKey(0, 0);
-    Plot(12, 0, 0, 0, {0, 0, 0x10000, 0x10000, 0x10000});
-    EXPECT_EQ(At(0, 0), 0xFFFF);
-    Plot(14, 16, 0, 0, {0, 0, 0x10000, 0x10000, 0x10000, 255 << 16});
-    EXPECT_EQ(At(1, 0), 0xF7DE);
-    Plot(10, 32, 0, 0, {0, 0, 0});  // TL stores the texel unchanged
-    EXPECT_EQ(At(2, 0), 0xFFFF);
 }
 
 TEST(Rasterizer, StartValuesAndClipBeforeATarget) {
