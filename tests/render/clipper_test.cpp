@@ -54,46 +54,38 @@ std::vector<TransformedVertex> PlaneCase(int b, bool onlyV0Inside) {
             Clip(p[2][0], p[2][1], p[2][2], 1, 1, 1)};
 }
 
-TEST_F(ClipperTest, OnlyV0OutsideEachPlaneSplitsIntoTwoTriangles) {
+TEST_F(ClipperTest, OneVertexOnTheOtherSideOfEachPlane) {
+    // Only V0 outside: (I01, V1, V2) in place and (I01, V2, I20) appended,
+    // both new vertices interpolated from V0. Only V0 inside: (V0, I01, I20)
+    // in place, I01 from V1 and I20 from V2 towards V0.
+    const struct {
+        bool onlyV0Inside;
+        std::vector<int32_t> indices;
+        Fixed i01s, i01t, i20s, i20t;  // varyings of the two new vertices
+    } cases[] = {
+        {false, {3, 1, 2, 3, 2, 4}, 0x8000, 0x8000, 0x8000, 0x10000},
+        {true, {0, 3, 4}, 0x8000, 0x8000, 0x8000, 0x10000},
+    };
     recorder.varyingCount = 2;
-    for (int b = 0; b < 6; ++b) {
-        Load(PlaneCase(b, false), {0, 1, 2});
-        pipe->ClipTriangles();
-        // (I01, V1, V2) in place and (I01, V2, I20) appended.
-        EXPECT_EQ(pipe->vertexCount, 5) << "plane " << b;
-        EXPECT_EQ(Indices(), (std::vector<int32_t>{3, 1, 2, 3, 2, 4})) << "plane " << b;
-        int axis = b / 2;
-        Fixed side = (b % 2 == 0) ? 0x10000 : -0x10000;
-        // Both new vertices lie on the plane, halfway along their edges.
-        EXPECT_EQ(Axis(V(3), axis), side);
-        EXPECT_EQ(Axis(V(4), axis), side);
-        EXPECT_EQ(Axis(V(3), (axis + 1) % 3), 0x4000);
-        EXPECT_EQ(Axis(V(4), (axis + 1) % 3), -0x4000);
-        EXPECT_EQ(V(3).w, 0x10000);
-        // Varyings are interpolated the same way: halfway from V0.
-        EXPECT_EQ(V(3).varyings[0], 0x8000);
-        EXPECT_EQ(V(3).varyings[1], 0x8000);
-        EXPECT_EQ(V(4).varyings[0], 0x8000);
-        EXPECT_EQ(V(4).varyings[1], 0x10000);
-    }
-}
-
-TEST_F(ClipperTest, OnlyV0InsideEachPlaneIsReplacedInPlace) {
-    recorder.varyingCount = 2;
-    for (int b = 0; b < 6; ++b) {
-        Load(PlaneCase(b, true), {0, 1, 2});
-        pipe->ClipTriangles();
-        EXPECT_EQ(pipe->vertexCount, 5) << "plane " << b;
-        EXPECT_EQ(Indices(), (std::vector<int32_t>{0, 3, 4})) << "plane " << b;
-        int axis = b / 2;
-        Fixed side = (b % 2 == 0) ? 0x10000 : -0x10000;
-        EXPECT_EQ(Axis(V(3), axis), side);
-        EXPECT_EQ(Axis(V(4), axis), side);
-        // I01 runs from V1 towards V0, I20 from V2 towards V0.
-        EXPECT_EQ(Axis(V(3), (axis + 1) % 3), 0x4000);
-        EXPECT_EQ(Axis(V(4), (axis + 1) % 3), -0x4000);
-        EXPECT_EQ(V(3).varyings[0], 0x8000);
-        EXPECT_EQ(V(4).varyings[1], 0x10000);
+    for (const auto& c : cases) {
+        for (int b = 0; b < 6; ++b) {
+            Load(PlaneCase(b, c.onlyV0Inside), {0, 1, 2});
+            pipe->ClipTriangles();
+            EXPECT_EQ(pipe->vertexCount, 5) << "plane " << b;
+            EXPECT_EQ(Indices(), c.indices) << "plane " << b;
+            int axis = b / 2;
+            Fixed side = (b % 2 == 0) ? 0x10000 : -0x10000;
+            // Both new vertices lie on the plane, halfway along their edges.
+            EXPECT_EQ(Axis(V(3), axis), side);
+            EXPECT_EQ(Axis(V(4), axis), side);
+            EXPECT_EQ(Axis(V(3), (axis + 1) % 3), 0x4000);
+            EXPECT_EQ(Axis(V(4), (axis + 1) % 3), -0x4000);
+            EXPECT_EQ(V(3).w, 0x10000);
+            EXPECT_EQ(V(3).varyings[0], c.i01s);
+            EXPECT_EQ(V(3).varyings[1], c.i01t);
+            EXPECT_EQ(V(4).varyings[0], c.i20s);
+            EXPECT_EQ(V(4).varyings[1], c.i20t);
+        }
     }
 }
 
