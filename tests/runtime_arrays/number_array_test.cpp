@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <utility>
 
 #include "gtest/gtest.h"
@@ -17,6 +18,10 @@ struct DimCase {
   int capacity;
   bool inlineStorage;
 };
+
+void PrintTo(const DimCase& c, std::ostream* os) {
+  *os << "Dim(" << c.d0 << ", " << c.d1 << ", " << c.d2 << ", " << c.d3 << ")";
+}
 
 class NumberArrayDim : public ::testing::TestWithParam<DimCase> {};
 
