@@ -116,7 +116,10 @@ int Crate::FailSearch(const char* name, char* out, size_t outSize) {
 }
 
 int Crate::FindFile(const char* name, char* out, size_t outSize) {
-  if (lastTempFile[0]) {
+  // Resolving the previous result again (a loader handing its resolved path
+  // to another loader) keeps that file; any other lookup removes it.
+  bool sameAsLast = lastTempFile[0] && name && strcmp(name, lastTempFile) == 0;
+  if (lastTempFile[0] && !sameAsLast) {
     remove(lastTempFile);
     lastTempFile[0] = '\0';
   }
@@ -196,11 +199,8 @@ int Crate::FindFile(const char* name, char* out, size_t outSize) {
   if (tempPath.size() >= outSize || tempPath.size() >= kPathSize)
     return FailSearch(name, out, outSize);
 
-  remove(tempPath.c_str());
-  FILE* temp = fopen_case(tempPath.c_str(), "wb");
-  if (!temp) temp = fopen(tempPath.c_str(), "wb");
+  FILE* temp = CreateFileForWriting(tempPath.c_str());
   if (!temp) {
-    printf("can't write to file: %s\n", tempPath.c_str());
     out[0] = '\0';
     return 0;
   }

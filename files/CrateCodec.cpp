@@ -91,7 +91,9 @@ int32_t CrateCodec::DecompressLzo(const uint8_t* input, int32_t n) {
     return 0;
   }
   uint32_t decodedLength = ReadLe32(input);
-  if (decodedLength > kMaxLength || !Reserve(std::max<int64_t>(1, decodedLength))) {
+  int64_t possible = (static_cast<int64_t>(n) - 4) * kMaxLzoRatio + 64;
+  if (decodedLength > kMaxLength || decodedLength > possible ||
+      !Reserve(std::max<int64_t>(1, decodedLength))) {
     failed_ = true;
     return 0;
   }

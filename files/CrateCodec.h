@@ -9,6 +9,9 @@ class CrateCodec {
   static constexpr int32_t kRingSize = 2048;
   // No resource of the console can be larger; bigger claims are refused.
   static constexpr uint32_t kMaxLength = 32u << 20;
+  // No LZO1X stream expands by more than this (a long run costs at least one
+  // byte per 255 decoded bytes), so a larger claim is refused unallocated.
+  static constexpr uint32_t kMaxLzoRatio = 256;
   // LZSS references: 4 length bits (2..17), distance = high nibble * 128 + b1
   // with b1 below 128, so 1..2047.
   static constexpr int32_t kLzssMaxMatch = 17;

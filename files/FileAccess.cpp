@@ -73,6 +73,18 @@ FILE* fopen_case(const char* path, const char* mode) {
   return nullptr;
 }
 
+FILE* CreateFileForWriting(const char* path) {
+  remove(path);
+  FILE* f = fopen_case(path, "wb");
+  if (!f) f = fopen(path, "wb");
+  if (!f) printf("can't write to file: %s\n", path);
+  return f;
+}
+
+FILE* fopen_case(FileRecord&, const char* path, const char* mode) {
+  return fopen_case(path, mode);
+}
+
 int MatchWildcard(const char* pattern, const char* name) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(pattern ? pattern : "");
   const unsigned char* n = reinterpret_cast<const unsigned char*>(name ? name : "");

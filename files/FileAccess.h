@@ -9,6 +9,14 @@
 // The caller owns and closes the stream. Diagnostics go to standard output.
 FILE* fopen_case(const char* path, const char* mode);
 
+// Removes path, then creates it through fopen_case "wb" and, failing that, a
+// plain fopen "wb"; prints "can't write to file: <path>" when neither opens.
+FILE* CreateFileForWriting(const char* path);
+
+class FileRecord;
+// For callers that keep their file in a record: the record is left untouched.
+FILE* fopen_case(FileRecord& record, const char* path, const char* mode);
+
 // 1 when the whole name matches the whole pattern ('*' any run, '?' one
 // character other than '.', letters without regard to case), else 0.
 int MatchWildcard(const char* pattern, const char* name);

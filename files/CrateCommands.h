@@ -1,0 +1,14 @@
+// The language's archive command and the resource-name lookup the file-side
+// stores share.
+#pragma once
+#include <cstddef>
+
+#include "runtime/RuntimeString.h"
+
+// Resets both archive slots and names their archives.
+void ASSIGNCRATES(const RuntimeString& first, const RuntimeString& second);
+
+// Resolves a resource name through the first archive slot (the plain name
+// when no slot exists yet). out needs Crate::kPathSize bytes. 1 when out
+// holds a path to open.
+int ResolveResourceName(const char* name, char* out, size_t outSize);

@@ -1,0 +1,218 @@
+#include "files/IniStore.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "files/Crate.h"
+#include "files/CrateCommands.h"
+#include "files/FileAccess.h"
+#include "runtime/RuntimeGlobals.h"
+
+namespace {
+
+constexpr int kIniLineMax = 1024;
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The run from at up to a blank, '=' or the end.
+size_t WordEnd(const char* line, size_t at, size_t length) {
+  while (at < length && !IsBlank(line[at]) && line[at] != '=') ++at;
+  return at;
+}
+
+size_t SkipBlanks(const char* line, size_t at, size_t length) {
+  while (at < length && IsBlank(line[at])) ++at;
+  return at;
+}
+
+RuntimeString TextOf(const char* begin, size_t n) { return RuntimeString(std::string(begin, n).c_str()); }
+
+class IniParser {
+ public:
+  explicit IniParser(IniFile& store) : store_(store) {}
+
+  void Line(const char* line, size_t length) {
+    size_t at = SkipBlanks(line, 0, length);
+    if (at == length || line[at] == ';') return;
+    if (line[at] == '[') {
+      at = SkipBlanks(line, at + 1, length);
+      size_t end = WordEnd(line, at, length);
+      if (end > at && line[end - 1] == ']') --end;
+      FinishSection();
+      if (end > at) current_.name = TextOf(line + at, end - at);
+      return;
+    }
+    size_t keyEnd = WordEnd(line, at, length);
+    size_t eq = SkipBlanks(line, keyEnd, length);
+    if (eq == length || line[eq] != '=') return;
+    size_t valueAt = SkipBlanks(line, eq + 1, length);
+    size_t valueEnd = length;
+    while (valueEnd > valueAt && static_cast<unsigned char>(line[valueEnd - 1]) < 32) --valueEnd;
+    if (valueEnd == valueAt) return;
+    IniEntry entry;
+    entry.key = TextOf(line + at, keyEnd - at);
+    entry.value = TextOf(line + valueAt, valueEnd - valueAt);
+    IniFile::ReserveEntries(current_.entries, current_.entries.count + 1);
+    current_.entries.Append(entry);
+  }
+
+  // Only sections that received an entry survive.
+  void FinishSection() {
+    if (current_.entries.count == 0) return;
+    store_.sections.Append(current_);
+    current_.entries.Clear();
+  }
+
+ private:
+  IniFile& store_;
+  IniSection current_;
+};
+
+}  // namespace
+
+IniFile::~IniFile() {
+  Save();
+  Clear();
+}
+
+void IniFile::Clear() {
+  dirty = 0;
+  fileName = "";
+  sections.Clear();
+}
+
+void IniFile::ReserveEntries(GrowArray<IniEntry>& entries, int32_t n) { entries.Reserve(n); }
+
+void IniFile::Load(RuntimeString name) {
+  Clear();
+  char resolved[Crate::kPathSize];
+  const char* readPath = ResolveResourceName(name.CStr(), resolved, sizeof resolved)
+                             ? resolved
+                             : name.CStr();
+  sections.growStep = 16;
+  sections.minCapacity = 8;
+  fileName = name;
+  FileRecord record;
+  if (!record.OpenRead(readPath)) return;
+
+  IniParser parser(*this);
+  char line[kIniLineMax];
+  size_t length = 0;
+  int ch;
+  while ((ch = getc(record.stream)) != EOF) {
+    if (ch == '\n') {
+      parser.Line(line, length);
+      length = 0;
+      continue;
+    }
+    line[length++] = static_cast<char>(ch);
+    if (length == kIniLineMax) {  // an overlong line is read in pieces
+      parser.Line(line, length);
+      length = 0;
+    }
+  }
+  if (length > 0) parser.Line(line, length);
+  parser.FinishSection();
+}
+
+void IniFile::Save() {
+  if (!dirty || fileName.Length() == 0) return;
+  FILE* f = CreateFileForWriting(fileName.CStr());
+  if (!f) return;
+  std::string line;
+  for (int32_t s = 0; s < sections.count; ++s) {
+    const IniSection& section = sections.data[s];
+    line = "[";
+    line += section.name.CStr();
+    line += "]";
+    fwrite(line.data(), 1, line.size(), f);
+    fwrite("\r\n", 1, 2, f);
+    for (int32_t e = 0; e < section.entries.count; ++e) {
+      line = section.entries.data[e].key.CStr();
+      line += "=";
+      line += section.entries.data[e].value.CStr();
+      fwrite(line.data(), 1, line.size(), f);
+      fwrite("\r\n", 1, 2, f);
+    }
+  }
+  fclose(f);
+}
+
+int32_t IniFile::FindSection(const char* name) const {
+  for (int32_t s = 0; s < sections.count; ++s)
+    if (strcasecmp(sections.data[s].name.CStr(), name) == 0) return s;
+  return -1;
+}
+
+RuntimeString IniFile::Get(const RuntimeString& section, const RuntimeString& key) const {
+  int32_t s = FindSection(section.CStr());
+  if (s >= 0) {
+    const GrowArray<IniEntry>& entries = sections.data[s].entries;
+    for (int32_t e = 0; e < entries.count; ++e)
+      if (strcasecmp(entries.data[e].key.CStr(), key.CStr()) == 0) return entries.data[e].value;
+  }
+  return RuntimeString("NO_DATA");
+}
+
+void IniFile::Write(const RuntimeString& section, const RuntimeString& key,
+                    const RuntimeString& value) {
+  int32_t s = FindSection(section.CStr());
+  if (key.Length() == 0) {
+    if (s < 0) return;
+    // The last section moves into the gap, so the order changes.
+    if (s != sections.count - 1) sections.data[s] = sections.data[sections.count - 1];
+    --sections.count;
+    dirty = 1;
+    return;
+  }
+  if (s < 0) {
+    IniSection added;
+    added.name = section;
+    sections.Append(added);
+    s = sections.count - 1;
+  }
+  GrowArray<IniEntry>& entries = sections.data[s].entries;
+  dirty = 1;
+  for (int32_t e = 0; e < entries.count; ++e) {
+    if (strcasecmp(entries.data[e].key.CStr(), key.CStr()) != 0) continue;
+    if (value.Length() == 0) {
+      if (e != entries.count - 1) entries.data[e] = entries.data[entries.count - 1];
+      --entries.count;
+    } else {
+      entries.data[e].value = value;
+    }
+    return;
+  }
+  IniEntry entry;
+  entry.key = key;
+  entry.value = value;
+  ReserveEntries(entries, entries.count + 1);
+  entries.Append(entry);
+}
+
+IniFile& TheIniTable() {
+  static IniFile* table = new IniFile;  // immortal; FlushIniTable empties it
+  return *table;
+}
+
+void SELECTINI(const RuntimeString& name) {
+  IniFile& table = TheIniTable();
+  if (table.dirty) table.Save();
+  table.Load(name);
+}
+
+RuntimeString READINI(const RuntimeString& section, const RuntimeString& key) {
+  return TheIniTable().Get(section, key);
+}
+
+void WRITEINI(const RuntimeString& section, const RuntimeString& key, const RuntimeString& value) {
+  TheIniTable().Write(section, key, value);
+}
+
+void FlushIniTable() {
+  IniFile& table = TheIniTable();
+  table.Save();
+  table.Clear();
+}

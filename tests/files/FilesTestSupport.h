@@ -1,0 +1,79 @@
+// Shared helpers of the file-layer tests: a private working folder per test,
+// whole-file reads and writes, hex dumps and fatal-error expectations.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "runtime/RuntimeGlobals.h"
+
+// Each test runs in a fresh folder of its own, removed afterwards.
+class InTempFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    oldFolder_ = cwd;
+    char templ[] = "/tmp/korvex-files-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    folder_ = templ;
+    ASSERT_EQ(chdir(folder_.c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(oldFolder_.c_str()), 0);
+    std::string command = "rm -rf '" + folder_ + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+  }
+  const std::string& Folder() const { return folder_; }
+
+ private:
+  std::string oldFolder_;
+  std::string folder_;
+};
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  fclose(f);
+}
+
+// The file's bytes, or "<missing>".
+inline std::string ReadFile(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return "<missing>";
+  std::string bytes;
+  char block[4096];
+  size_t got;
+  while ((got = fread(block, 1, sizeof block, f)) > 0) bytes.append(block, got);
+  fclose(f);
+  return bytes;
+}
+
+inline bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+inline std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// Runs statement in a child that must end the program through ExitToMenu
+// with the given error number (read from the debug report, sent to stderr).
+#define EXPECT_FATAL(statement, number)                                          \
+  EXPECT_EXIT(                                                                   \
+      {                                                                          \
+        debugMode = 1;                                                           \
+        fflush(stdout);                                                          \
+        dup2(2, 1);                                                              \
+        statement;                                                               \
+      },                                                                         \
+      ::testing::ExitedWithCode(0), "-End On Line\n" #number "\n")

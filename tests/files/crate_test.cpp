@@ -1,0 +1,360 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/Crate.h"
+#include "files/CrateCodec.h"
+#include "platform/SystemPaths.h"
+#include "tests/files/FilesTestSupport.h"
+#include "tools/CratePack.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string RandomText(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, ' ');
+  for (char& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+Bytes Pack(const std::vector<std::pair<std::string, std::string>>& files, bool fromEnd = false) {
+  std::vector<CratePackEntry> entries;
+  for (const auto& f : files) entries.push_back({f.first, Bytes(f.second.begin(), f.second.end())});
+  Bytes archive;
+  std::string error;
+  EXPECT_TRUE(BuildCrateArchive(entries, fromEnd, archive, error)) << error;
+  return archive;
+}
+
+void Save(const std::string& path, const Bytes& bytes) {
+  WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+std::vector<CrateEntry> Directory(const std::string& path) {
+  std::vector<CrateEntry> entries;
+  FILE* f = fopen(path.c_str(), "rb");
+  CrateDirectory directory;
+  if (f && directory.Open(f) == CrateDirectory::OpenResult::kOk) {
+    CrateEntry e;
+    while (directory.Next(e)) entries.push_back(e);
+  }
+  if (f) fclose(f);
+  return entries;
+}
+
+char Letter(int32_t v) { return static_cast<char>('A' + (static_cast<uint32_t>(v) & 0xFF) % 26); }
+
+std::string TempPathFor(const CrateEntry& e) {
+  return platform::HostPath(
+      (std::string("/mnt/sd/sbx") + Letter(e.dataOffset) + Letter(e.dataSize) + e.name).c_str());
+}
+
+std::vector<std::string> TempFiles() {
+  std::vector<std::string> names;
+  std::string folder = platform::HostPath("/mnt/sd/");
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (strncmp(e->d_name, "sbx", 3) == 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+class CrateTest : public InTempFolder {
+ protected:
+  void SetUp() override {
+    InTempFolder::SetUp();
+    ASSERT_TRUE(TempFiles().empty());
+  }
+  void TearDown() override {
+    crate.Reset();
+    EXPECT_TRUE(TempFiles().empty());
+    InTempFolder::TearDown();
+  }
+  // Looks name up in place, as the loaders do; the printed lines go to printed.
+  int Find(const char* name) {
+    strcpy(out, name);
+    testing::internal::CaptureStdout();
+    int result = crate.FindFile(out, out);
+    printed = testing::internal::GetCapturedStdout();
+    return result;
+  }
+
+  Crate crate;
+  char out[Crate::kPathSize];
+  std::string printed;
+};
+
+TEST_F(CrateTest, FindsEntriesByBaseNameInAnyCaseAndRemovesTheLastTemporaryFile) {
+  const std::string title = RandomText(3000, 1) + std::string(5000, 'z');
+  Save("tarno.ram", Pack({{"title.png", title}, {"Data.BIN", "0123456789"}}));
+  std::vector<CrateEntry> dir = Directory("tarno.ram");
+  ASSERT_EQ(dir.size(), 2u);
+  crate.Assign("tarno.ram");
+
+  ASSERT_EQ(Find("tarno/img/Title.PNG"), 1) << printed;
+  const std::string first = TempPathFor(dir[0]);
+  EXPECT_STREQ(out, first.c_str());
+  EXPECT_STREQ(crate.lastTempFile, first.c_str());
+  EXPECT_EQ(ReadFile(first), title);
+
+  ASSERT_EQ(Find("..\\DATA.bin"), 1);  // '\\' separates too; stored case kept
+  const std::string second = TempPathFor(dir[1]);
+  EXPECT_STREQ(out, second.c_str());
+  EXPECT_NE(second.find("Data.BIN"), std::string::npos);
+  EXPECT_FALSE(FileExists(first));
+  EXPECT_EQ(ReadFile(second), "0123456789");
+
+  // A plain file beside the program wins and still ends the last temporary file.
+  WriteFile("title.png", "on disk");
+  ASSERT_EQ(Find("TITLE.png"), 1);
+  EXPECT_STREQ(out, "TITLE.png");
+  EXPECT_FALSE(FileExists(second));
+  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_STREQ(crate.lastTempFile, "");
+}
+
+TEST_F(CrateTest, TemporaryNameTakesLettersFromOffsetAndSize) {
+  // An entry at offset 1000 holding 5000 stored bytes becomes sbxYGtitle.png.
+  std::string content;
+  CrateCodec codec;
+  codec.mode = CrateCodec::kModeLzo;
+  for (size_t n = 4800; n < 5000 && codec.outputLength != 5000; ++n) {
+    content = RandomText(n, 7);
+    codec.Compress(reinterpret_cast<const uint8_t*>(content.data()), static_cast<int32_t>(n));
+  }
+  ASSERT_EQ(codec.outputLength, 5000);
+  Bytes archive(1000, 0xEE);
+  archive.insert(archive.end(), codec.output, codec.output + 5000);
+  int32_t directoryOffset = static_cast<int32_t>(archive.size());
+  const char name[] = "title.png";
+  archive.push_back(9);
+  archive.insert(archive.end(), name, name + 9);
+  for (int32_t v : {1000, 5000})
+    for (int k = 0; k < 4; ++k) archive.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  archive.push_back(0);
+  archive.insert(archive.end(), {'s', 'b', 'X'});
+  for (int k = 0; k < 4; ++k) archive.push_back(static_cast<uint8_t>(directoryOffset >> (8 * k)));
+  Save("tarno.ram", archive);
+  crate.Assign("tarno.ram");
+
+  ASSERT_EQ(Find("title.png"), 1) << printed;
+  EXPECT_STREQ(out, platform::HostPath("/mnt/sd/sbxYGtitle.png").c_str());
+  EXPECT_EQ(ReadFile(out), content);
+}
+
+TEST_F(CrateTest, DirectoryCountedFromTheEnd) {
+  Save("end.ram", Pack({{"a.txt", "first"}, {"b.txt", RandomText(700, 2)}}, true));
+  std::vector<CrateEntry> dir = Directory("end.ram");
+  ASSERT_EQ(dir.size(), 2u);
+  EXPECT_LT(dir[0].dataOffset, 0);
+  crate.Assign("end.ram");
+  ASSERT_EQ(Find("B.TXT"), 1) << printed;
+  EXPECT_EQ(ReadFile(out), RandomText(700, 2));
+  ASSERT_EQ(Find("a.txt"), 1);
+  EXPECT_EQ(ReadFile(out), "first");
+}
+
+TEST_F(CrateTest, FirstOfTwoNamesDifferingInCaseWins) {
+  Save("dup.ram", Pack({{"Same.txt", "one"}, {"same.TXT", "two"}}));
+  crate.Assign("dup.ram");
+  ASSERT_EQ(Find("SAME.txt"), 1);
+  EXPECT_EQ(ReadFile(out), "one");
+}
+
+TEST_F(CrateTest, ResolvingTheResultAgainKeepsIt) {
+  Save("t.ram", Pack({{"list.ini", "[objects]\r\n"}}));
+  crate.Assign("t.ram");
+  ASSERT_EQ(Find("list.ini"), 1);
+  std::string temp = out;
+  ASSERT_EQ(Find(temp.c_str()), 1);
+  EXPECT_EQ(out, temp);
+  EXPECT_EQ(ReadFile(temp), "[objects]\r\n");
+  EXPECT_EQ(Find("other"), 0);
+  EXPECT_FALSE(FileExists(temp));
+}
+
+TEST_F(CrateTest, SlotStatesAndMessages) {
+  Save("good.ram", Pack({{"a.txt", "a"}}));
+  WriteFile("foreign.ram", "this is no archive at all");
+
+  EXPECT_EQ(Find(""), 0);
+  EXPECT_STREQ(out, "");
+
+  EXPECT_EQ(Find("a.txt"), 0);  // no archive named yet
+  EXPECT_NE(printed.find("can't open(2): a.txt\n"), std::string::npos);
+  EXPECT_EQ(crate.enabled, 0);
+  EXPECT_EQ(Find("a.txt"), 0);
+  EXPECT_NE(printed.find("can't open(0): a.txt\n"), std::string::npos);
+  EXPECT_STREQ(out, "a.txt");  // untouched
+
+  crate.Assign("missing.ram");
+  EXPECT_EQ(Find("a.txt"), 0);
+  EXPECT_NE(printed.find("can't open(1): a.txt\n"), std::string::npos);
+  EXPECT_EQ(crate.enabled, 0);
+
+  crate.Assign("foreign.ram");
+  EXPECT_EQ(Find("a.txt"), 0);
+  EXPECT_EQ(printed.find("can't open("), std::string::npos);  // silently disabled
+  EXPECT_EQ(crate.enabled, 0);
+  EXPECT_EQ(Find("a.txt"), 0);
+  EXPECT_NE(printed.find("can't open(0): a.txt"), std::string::npos);
+
+  crate.Assign(".");  // a folder has no footer
+  EXPECT_EQ(Find("a.txt"), 0);
+  EXPECT_NE(printed.find("can't open(3): a.txt"), std::string::npos);
+  EXPECT_EQ(crate.enabled, 1);
+
+  crate.Assign("good.ram");
+  EXPECT_EQ(Find("b.txt"), 0);
+  EXPECT_NE(printed.find("can't open(3): b.txt"), std::string::npos);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(crate.enabled, 1);
+  EXPECT_EQ(Find("dir/"), 0);  // empty base name
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(Find("dir/A.TXT"), 1);
+}
+
+// Offsets inside a packed archive of one entry named "entry.bin".
+struct Layout {
+  size_t directory;  // the record's first byte
+  size_t dataSize;   // where the record's dataSize sits
+  size_t dataOffset;
+  size_t footer;
+};
+
+Layout LayoutOf(const Bytes& a) {
+  Layout l;
+  l.footer = a.size() - 7;
+  l.directory = l.footer - 1 - (1 + 9 + 8);
+  l.dataOffset = l.directory + 1 + 9;
+  l.dataSize = l.dataOffset + 4;
+  return l;
+}
+
+void PutInt(Bytes& a, size_t at, int32_t v) {
+  for (int k = 0; k < 4; ++k) a[at + k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+TEST_F(CrateTest, BrokenArchivesFailCleanly) {
+  const std::string content = RandomText(2000, 3) + std::string(3000, 'q');
+  const Bytes good = Pack({{"entry.bin", content}});
+  const Layout l = LayoutOf(good);
+  const int32_t storedSize = static_cast<int32_t>(l.directory);
+  struct Case {
+    const char* label;
+    std::function<void(Bytes&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"entry cut short", [&](Bytes& a) { PutInt(a, l.dataSize, storedSize + 50); }},
+      {"size below 4", [&](Bytes& a) { PutInt(a, l.dataSize, 3); }},
+      {"negative size", [&](Bytes& a) { PutInt(a, l.dataSize, -8); }},
+      {"offset beyond the file", [&](Bytes& a) { PutInt(a, l.dataOffset, 1 << 30); }},
+      {"negative offset", [&](Bytes& a) { PutInt(a, l.dataOffset, -4); }},
+      {"corrupt stream", [&](Bytes& a) { for (size_t k = 6; k < l.directory; k += 5) a[k] ^= 0x5A; }},
+      {"stream cut in the middle", [&](Bytes& a) { PutInt(a, l.dataSize, storedSize / 2); }},
+      {"decoded length too small", [&](Bytes& a) { PutInt(a, 0, 100); }},
+      {"decoded length too large", [&](Bytes& a) { PutInt(a, 0, static_cast<int32_t>(content.size()) + 1); }},
+      {"decoded length absurd", [&](Bytes& a) { PutInt(a, 0, 0x7FFFFFFF); }},
+      {"directory beyond the footer", [&](Bytes& a) { PutInt(a, l.footer + 3, static_cast<int32_t>(a.size())); }},
+      {"directory before the start", [&](Bytes& a) { PutInt(a, l.footer + 3, -static_cast<int32_t>(a.size()) - 5); }},
+      {"record crosses the footer", [&](Bytes& a) { a[l.directory] = 200; }},
+      {"archive of the footer alone", [&](Bytes& a) { a.erase(a.begin(), a.begin() + l.footer); PutInt(a, 3, 0); }},
+      {"shorter than a footer", [&](Bytes& a) { a.resize(5); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Bytes broken = good;
+    c.damage(broken);
+    Save("broken.ram", broken);
+    crate.Assign("broken.ram");
+    EXPECT_EQ(Find("entry.bin"), 0);
+    EXPECT_STREQ(out, "");
+    EXPECT_NE(printed.find("can't open(3): entry.bin"), std::string::npos) << printed;
+    EXPECT_TRUE(TempFiles().empty());
+    EXPECT_EQ(crate.enabled, 1);
+  }
+  // The undamaged archive works, so each case above failed for its damage.
+  Save("broken.ram", good);
+  crate.Assign("broken.ram");
+  ASSERT_EQ(Find("entry.bin"), 1);
+  EXPECT_EQ(ReadFile(out), content);
+}
+
+TEST_F(CrateTest, HostileEntryNamesNeverLeaveTheTemporaryFolder) {
+  EXPECT_STREQ(CrateSafeName("a/b\\c.txt"), "c.txt");
+  EXPECT_EQ(CrateSafeName(".."), nullptr);
+  EXPECT_EQ(CrateSafeName("x/."), nullptr);
+  EXPECT_EQ(CrateSafeName("x/"), nullptr);
+  EXPECT_STREQ(CrateSafeName("..a"), "..a");
+
+  // Packed under harmless names of the same lengths, then renamed in place.
+  Bytes archive = Pack({{"AAAAAAAAAAAAAA", "evil"}, {"BB", "dots"}, {"CCCCCCCCCC", "slash"}});
+  auto rename = [&](const std::string& from, const std::string& to) {
+    auto at = std::find_end(archive.begin(), archive.end(), from.begin(), from.end());
+    ASSERT_NE(at, archive.end());
+    std::copy(to.begin(), to.end(), at);
+  };
+  rename("AAAAAAAAAAAAAA", "../../evil.txt");
+  rename("BB", "..");
+  rename("CCCCCCCCCC", "..\\up.txt");
+  Save("hostile.ram", archive);
+  crate.Assign("hostile.ram");
+  for (const char* request : {"../../evil.txt", "evil.txt", "x/..", "..\\up.txt", "up.txt"}) {
+    SCOPED_TRACE(request);
+    EXPECT_EQ(Find(request), 0);
+    EXPECT_STREQ(out, "");
+  }
+  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_FALSE(FileExists(platform::HostPath("/evil.txt")));
+  EXPECT_FALSE(FileExists(platform::HostPath("/mnt/evil.txt")));
+}
+
+TEST_F(CrateTest, TemporaryFileThatCannotBeWrittenFails) {
+  Save("t.ram", Pack({{"a.txt", "a"}}));
+  CrateEntry e = Directory("t.ram")[0];
+  const std::string temp = TempPathFor(e);
+  ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);  // a folder in the way
+  ASSERT_EQ(mkdir((temp + "/inside").c_str(), 0755), 0);
+  crate.Assign("t.ram");
+  EXPECT_EQ(Find("a.txt"), 0);
+  EXPECT_NE(printed.find("can't write to file: " + temp), std::string::npos) << printed;
+  EXPECT_STREQ(out, "");
+  EXPECT_STREQ(crate.lastTempFile, "");
+  ASSERT_EQ(system(("rm -rf '" + temp + "'").c_str()), 0);
+}
+
+TEST_F(CrateTest, ToolListsAndChecksArchives) {
+  ASSERT_EQ(mkdir("pack", 0755), 0);
+  WriteFile("pack/one.txt", "1");
+  WriteFile("pack/Two.PNG", RandomText(900, 5));
+  std::string error;
+  ASSERT_TRUE(PackFolder("pack", "p.ram", false, error)) << error;
+  FILE* listing = tmpfile();
+  EXPECT_TRUE(ListCrate("p.ram", listing));
+  rewind(listing);
+  char text[512] = {};
+  fread(text, 1, sizeof text - 1, listing);
+  fclose(listing);
+  EXPECT_NE(strstr(text, "Two.PNG "), nullptr) << text;
+  EXPECT_NE(strstr(text, " 900 ok\n"), nullptr) << text;
+  EXPECT_NE(strstr(text, "one.txt "), nullptr) << text;
+  crate.Assign("p.ram");
+  ASSERT_EQ(Find("two.png"), 1);
+  EXPECT_EQ(ReadFile(out), RandomText(900, 5));
+
+  std::vector<CratePackEntry> bad = {{"a/b", {}}};
+  Bytes archive;
+  EXPECT_FALSE(BuildCrateArchive(bad, false, archive, error));
+}
+
+}  // namespace

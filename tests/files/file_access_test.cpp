@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "files/FileAccess.h"
+#include "files/FileCommands.h"
+#include "tests/files/FilesTestSupport.h"
+
+namespace {
+
+using FopenCaseTest = InTempFolder;
+
+struct OpenCase {
+  const char* label;
+  std::vector<std::string> disk;  // files made first, each holding its own name
+  const char* workIn;             // folder to open from ("" = the test folder)
+  const char* request;
+  const char* mode;
+  const char* opened;  // the disk file that the stream reaches, or nullptr
+  std::vector<const char*> printed;
+};
+
+TEST_F(FopenCaseTest, OpensByNameIgnoringCaseOfTheLastComponentOnly) {
+  const std::vector<OpenCase> cases = {
+      {"exact name", {"a.txt"}, "", "a.txt", "rb", "a.txt", {}},
+      {"last component", {"tarno/img/title.png"}, "", "tarno/img/Title.PNG", "rb",
+       "tarno/img/title.png",
+       {"fopen(\"tarno/img/Title.PNG\", \"rb\") failed. Mode is rb\n",
+        "internal error: relative pathname and non-matching case sensitivity\n",
+        "can open(\"tarno/img/title.png\", \"rb\") luckily\n"}},
+      {"folder case counts", {"tarno/img/title.png"}, "", "Tarno/img/Title.PNG", "rb", nullptr,
+       {"cannot read directory Tarno/img - watch case sensitivity for directory names!\n",
+        "fopen_case - bailing out\n"}},
+      {"no folder part searches .", {"file.txt"}, "", "FILE.txt", "rb", "file.txt",
+       {"can open(\"file.txt\", \"rb\") luckily\n"}},
+      {"folder part kept", {"data/file.txt", "work/x"}, "work", "../data/File.txt", "rb",
+       "data/file.txt", {"can open(\"../data/file.txt\", \"rb\") luckily\n"}},
+      {"missing for reading", {}, "", "sub/none.bin", "rb", nullptr,
+       {"fopen(\"sub/none.bin\", \"rb\") failed. Mode is rb\n",
+        "internal error: relative pathname and non-matching case sensitivity\n",
+        "cannot read directory sub", "fopen_case - bailing out\n"}},
+      {"write reuses other case", {"save.dat"}, "", "Save.DAT", "wb", "save.dat",
+       {"can open(\"save.dat\", \"wb\") luckily\n"}},
+      {"write creates", {}, "", "new.dat", "wb", "new.dat",
+       {"fopen_case - bailing out\n", "ok, write mode - simply fopen now (1)\n"}},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(system(("rm -rf " + Folder() + "/*").c_str()), 0);
+    for (const std::string& path : c.disk) {
+      size_t slash = path.rfind('/');
+      if (slash != std::string::npos) {
+        ASSERT_EQ(system(("mkdir -p " + path.substr(0, slash)).c_str()), 0);
+      }
+      WriteFile(path, path);
+    }
+    if (*c.workIn) {
+      ASSERT_EQ(chdir(c.workIn), 0);
+    }
+    testing::internal::CaptureStdout();
+    FILE* f = fopen_case(c.request, c.mode);
+    if (f && c.mode[0] == 'w') fputs("written", f);
+    std::string content;
+    if (f && c.mode[0] == 'r') {
+      char buffer[256] = {};
+      content.assign(buffer, fread(buffer, 1, sizeof buffer, f));
+    }
+    if (f) fclose(f);
+    std::string printed = testing::internal::GetCapturedStdout();
+    if (*c.workIn) {
+      ASSERT_EQ(chdir(Folder().c_str()), 0);
+    }
+
+    if (!c.opened) {
+      EXPECT_EQ(f, nullptr);
+    } else if (c.mode[0] == 'r') {
+      EXPECT_EQ(content, c.opened);
+    } else {
+      EXPECT_EQ(ReadFile(c.opened), "written");
+    }
+    if (c.printed.empty()) {
+      EXPECT_EQ(printed, "");
+    }
+    for (const char* line : c.printed) EXPECT_NE(printed.find(line), std::string::npos) << printed;
+  }
+  // Writing through another case never made a second spelling.
+  EXPECT_FALSE(FileExists("Save.DAT"));
+}
+
+TEST(MatchWildcard, MatchesWholeNames) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    int match;
+  };
+  const Case cases[] = {
+      {"*.png", "Title.PNG", 1}, {"?.txt", ".txt", 0},   {"a?c", "a.c", 0},
+      {"a?c", "abc", 1},         {"*x*", "box", 1},      {"", "", 1},
+      {"*", "", 1},              {"**", "", 1},          {"?", "", 0},
+      {"a", "", 0},              {"*", "any.thing", 1},  {"*.t?t", "notes.TXT", 1},
+      {"a*b*c", "aXbYbZc", 1},   {"a*b*c", "aXbYbZ", 0}, {"*ab", "aab", 1},
+      {"abc", "ab", 0},          {"ab", "abc", 0},       {"*.*", "noext", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
+}
+
+using FileRecordTest = InTempFolder;
+
+TEST_F(FileRecordTest, CountsRequestedBytesAndSeeks) {
+  WriteFile("r.bin", "abcdef");
+  FileRecord record;
+  ASSERT_EQ(record.OpenRead("R.BIN"), 1);
+  EXPECT_EQ(record.size, 6);
+  EXPECT_EQ(record.position, 0);
+  char buffer[8] = {};
+  EXPECT_TRUE(record.Read(buffer, 4));
+  EXPECT_EQ(std::string(buffer, 4), "abcd");
+  EXPECT_FALSE(record.Read(buffer, 4));  // only two left
+  EXPECT_EQ(record.position, 8);         // counted all the same
+  record.Seek(-2, SEEK_END);
+  EXPECT_EQ(record.position, 4);
+  record.Seek(1, SEEK_CUR);
+  EXPECT_EQ(record.position, 5);
+  EXPECT_TRUE(record.Read(buffer, 1));
+  EXPECT_EQ(buffer[0], 'f');
+  record.Close();
+  EXPECT_EQ(record.stream, nullptr);
+  EXPECT_EQ(record.size, 0);
+  EXPECT_FALSE(record.Read(buffer, 1));
+  EXPECT_EQ(record.OpenRead("missing"), 0);
+  EXPECT_EQ(record.size, 0);
+}
+
+using FileCommandsTest = InTempFolder;
+
+TEST_F(FileCommandsTest, TestMeasureEraseAndWorkFolder) {
+  WriteFile("five.bin", "12345");
+  WriteFile("empty.bin", "");
+  EXPECT_EQ(TESTFILE("FIVE.bin"), 1.0);
+  EXPECT_EQ(TESTFILE("none.bin"), 0.0);
+  EXPECT_EQ(MEASUREFILE("five.bin"), 5.0);
+  EXPECT_EQ(MEASUREFILE("empty.bin"), 0.0);
+  EXPECT_EQ(MEASUREFILE("none.bin"), 0.0);
+  ERASEFILE("five.bin");
+  EXPECT_FALSE(FileExists("five.bin"));
+  ERASEFILE("five.bin");  // silent
+
+  EXPECT_STREQ(QUERYWORKDIR().CStr(), (Folder() + "/").c_str());
+  mkdir("sub", 0755);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(CHANGEDIR("sub"), 1.0);
+  EXPECT_EQ(CHANGEDIR("nowhere"), 0.0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "chdir(\"sub\") = 1\nchdir(\"nowhere\") = 0\n");
+  EXPECT_EQ(IsDirectory("."), 1);
+  EXPECT_EQ(IsDirectory("nowhere"), 0);
+  ASSERT_EQ(chdir("/"), 0);
+  EXPECT_STREQ(QUERYWORKDIR().CStr(), "/");
+
+  RuntimeString path("a\\b\\c.txt");
+  FixPathSlashes(path);
+  EXPECT_STREQ(path.CStr(), "a/b/c.txt");
+}
+
+}  // namespace

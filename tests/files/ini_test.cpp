@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/Crate.h"
+#include "files/IniStore.h"
+#include "tests/files/FilesTestSupport.h"
+#include "tools/CratePack.h"
+
+namespace {
+
+class IniTest : public InTempFolder {
+ protected:
+  void TearDown() override {
+    FlushIniTable();
+    InTempFolder::TearDown();
+  }
+  // The written form of the global store after a save to "out.ini".
+  std::string Saved() {
+    IniFile& table = TheIniTable();
+    table.fileName = "out.ini";
+    table.dirty = 1;
+    table.Save();
+    return ReadFile("out.ini");
+  }
+};
+
+std::string Get(const char* section, const char* key) { return READINI(section, key).CStr(); }
+
+TEST_F(IniTest, ParsesSectionsEntriesAndComments) {
+  WriteFile("video.ini",
+            "[Video]\r\n  Width = 320\r\n; comment\r\nDepth=16\t\r\nPad=16  \r\n"
+            "bare word\r\nno equals here\r\nk=\r\nk =   \r\n=x\r\nexpr = a=b; c \r\n");
+  SELECTINI("video.ini");
+  EXPECT_EQ(Get("video", "WIDTH"), "320");
+  EXPECT_EQ(Get("Video", "Depth"), "16");
+  EXPECT_EQ(Get("Video", "Pad"), "16  ");
+  EXPECT_EQ(Get("Video", ""), "x");
+  EXPECT_EQ(Get("Video", "expr"), "a=b; c ");
+  EXPECT_EQ(Get("Video", "k"), "NO_DATA");
+  EXPECT_EQ(Get("Video", "bare"), "NO_DATA");
+  EXPECT_EQ(Get("Audio", "Width"), "NO_DATA");
+  EXPECT_EQ(TheIniTable().sections.count, 1);
+  EXPECT_EQ(TheIniTable().sections.data[0].entries.count, 5);
+}
+
+TEST_F(IniTest, HeaderNamesAndSectionsWithoutEntries) {
+  WriteFile("h.ini",
+            "top=1\n[Empty]\n[ Maps ]\na=1\n[Two Words]\nb=2\n[a]]\nc=3\n[]\nd=4\n[Next]\ne=5");
+  SELECTINI("h.ini");
+  EXPECT_EQ(Get("", "top"), "1");
+  EXPECT_EQ(Get("Maps", "a"), "1");
+  EXPECT_EQ(Get("Two", "b"), "2");
+  EXPECT_EQ(Get("a]", "c"), "3");
+  EXPECT_EQ(Get("Empty", "a"), "NO_DATA");
+  // [] kept the name a], so d sits in a second a] section that Get never reaches.
+  EXPECT_EQ(Get("a]", "d"), "NO_DATA");
+  EXPECT_EQ(Get("Next", "e"), "5");
+  EXPECT_EQ(Saved(),
+            "[]\r\ntop=1\r\n[Maps]\r\na=1\r\n[Two]\r\nb=2\r\n[a]]\r\nc=3\r\n[a]]\r\nd=4\r\n"
+            "[Next]\r\ne=5\r\n");
+}
+
+TEST_F(IniTest, FinalLineOfOnePieceAndOverlongLines) {
+  std::string last = "key=" + std::string(60, 'v');  // 64 bytes, no line feed
+  WriteFile("p.ini", "[S]\n" + last);
+  SELECTINI("p.ini");
+  EXPECT_EQ(Get("S", "key"), std::string(60, 'v'));
+  WriteFile("long.ini", "[S]\nlong=" + std::string(1100, 'w') + "\nafter=1\n");
+  SELECTINI("long.ini");
+  EXPECT_EQ(Get("S", "long"), std::string(1019, 'w'));  // the rest is a bare word
+  EXPECT_EQ(Get("S", "after"), "1");
+}
+
+TEST_F(IniTest, WriteInsertsReplacesAndDeletes) {
+  SELECTINI("missing.ini");
+  EXPECT_EQ(TheIniTable().sections.count, 0);
+  EXPECT_STREQ(TheIniTable().fileName.CStr(), "missing.ini");
+  WRITEINI("P", "k", "1");
+  WRITEINI("Q", "k", "2");
+  WRITEINI("R", "k", "3");
+  WRITEINI("p", "K", "one");   // replaces, key keeps its case
+  WRITEINI("P", "gone", "x");
+  WRITEINI("P", "gone", "");   // removes
+  WRITEINI("P", "blank", "");  // added with an empty value
+  EXPECT_EQ(Get("P", "k"), "one");
+  EXPECT_EQ(Get("P", "gone"), "NO_DATA");
+  EXPECT_EQ(Get("P", "blank"), "");
+  SELECTINI("other.ini");  // writes missing.ini back
+  EXPECT_EQ(ReadFile("missing.ini"), "[P]\r\nk=one\r\nblank=\r\n[Q]\r\nk=2\r\n[R]\r\nk=3\r\n");
+
+  SELECTINI("missing.ini");
+  EXPECT_EQ(Get("P", "blank"), "NO_DATA");  // dropped by the load
+  WRITEINI("nothing", "", "");               // no such section: no change
+  EXPECT_EQ(TheIniTable().dirty, 0);
+  WRITEINI("p", "", "");
+  EXPECT_EQ(TheIniTable().dirty, 1);
+  EXPECT_EQ(Saved(), "[R]\r\nk=3\r\n[Q]\r\nk=2\r\n");
+}
+
+TEST_F(IniTest, EntriesBeforeAnyHeaderAreSavedUnderAnEmptyHeader) {
+  WriteFile("f.ini", "a=1\n[S]\nb=2\n");
+  SELECTINI("f.ini");
+  EXPECT_EQ(Get("", "a"), "1");
+  WRITEINI("S", "b", "3");
+  FlushIniTable();
+  FlushIniTable();
+  EXPECT_EQ(ReadFile("f.ini"), "[]\r\na=1\r\n[S]\r\nb=3\r\n");
+  EXPECT_EQ(TheIniTable().sections.count, 0);
+}
+
+TEST_F(IniTest, StoreFromTheArchiveSavesUnderTheRequestedName) {
+  std::string text = "[S]\nk=packed\n";
+  std::vector<CratePackEntry> entries = {{"cfg.ini", {text.begin(), text.end()}}};
+  std::vector<uint8_t> archive;
+  std::string error;
+  ASSERT_TRUE(BuildCrateArchive(entries, false, archive, error));
+  WriteFile("res.ram", std::string(archive.begin(), archive.end()));
+  Crate slot;
+  slot.Assign("res.ram");
+  firstCrate = &slot;
+  SELECTINI("cfg.ini");
+  std::string temp = slot.lastTempFile;
+  EXPECT_EQ(Get("s", "K"), "packed");
+  EXPECT_STREQ(TheIniTable().fileName.CStr(), "cfg.ini");
+  WRITEINI("S", "k", "changed");
+  FlushIniTable();
+  firstCrate = nullptr;
+  EXPECT_EQ(ReadFile("cfg.ini"), "[S]\r\nk=changed\r\n");
+  EXPECT_EQ(ReadFile(temp), text);  // only read
+  slot.Reset();
+}
+
+TEST_F(IniTest, OwnStoresSaveWhenDestroyedOnlyIfEdited) {
+  WriteFile("own.ini", "[A]\nx=1\n");
+  {
+    IniFile ini;
+    ini.Load("own.ini");
+    EXPECT_STREQ(ini.Get("a", "x").CStr(), "1");
+    EXPECT_EQ(ini.sections.growStep, 16);
+    EXPECT_EQ(ini.sections.minCapacity, 8);
+  }
+  EXPECT_EQ(ReadFile("own.ini"), "[A]\nx=1\n");
+  {
+    IniFile ini;
+    ini.Load("own.ini");
+    ini.Write("A", "y", "2");
+  }
+  EXPECT_EQ(ReadFile("own.ini"), "[A]\r\nx=1\r\ny=2\r\n");
+}
+
+}  // namespace

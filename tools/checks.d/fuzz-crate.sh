@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Fuzzes the crate archive reader and codec for a fixed time with libFuzzer
+# (clang, AddressSanitizer, UndefinedBehaviorSanitizer). Seeds are archives
+# packed with cratetool. Prints one line, or the crash report on failure.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${FUZZ_SECONDS:-45}
+out=build-fuzz
+mkdir -p "$out/corpus" "$out/seed-files"
+
+sources=(files/Crate.cpp files/CrateCodec.cpp files/FileAccess.cpp platform/SystemPaths.cpp)
+flags=(-std=c++17 -g -O1 -I. $(pkg-config --cflags lzo2))
+libs=($(pkg-config --libs lzo2))
+
+clang++-14 "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  tools/fuzz/crate_fuzz.cpp "${sources[@]}" "${libs[@]}" -o "$out/crate_fuzz"
+clang++-14 "${flags[@]}" tools/crate_tool.cpp tools/CratePack.cpp "${sources[@]}" "${libs[@]}" \
+  -o "$out/cratetool"
+
+printf 'hello hello hello hello\n' > "$out/seed-files/a.txt"
+head -c 3000 /dev/urandom > "$out/seed-files/Noise.BIN"
+"$out/cratetool" pack "$out/corpus/seed-start.ram" "$out/seed-files"
+"$out/cratetool" pack "$out/corpus/seed-end.ram" "$out/seed-files" --from-end
+
+log="$out/fuzz.log"
+if ! "$out/crate_fuzz" -max_total_time="$seconds" -close_fd_mask=1 -max_len=8192 \
+     -print_final_stats=1 "$out/corpus" >"$log" 2>&1; then
+  tail -n 60 "$log"
+  echo "fuzz-crate: FAILED (log in $log)"
+  exit 1
+fi
+runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+echo "fuzz-crate: ${runs:-?} runs in ${seconds}s, no crash"
