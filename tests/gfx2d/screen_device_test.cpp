@@ -169,6 +169,7 @@ struct FillCase {
   int originX, originY, viewW, viewH;
   int fx0, fy0, fx1, fy1;  // screen rectangle filled, exclusive ends; empty when fx0 == fx1
 };
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 
 class ScreenFill : public Screen, public testing::WithParamInterface<FillCase> {};
 
@@ -228,6 +229,7 @@ struct CopyCase {
   int surfaceWidth, srcX, srcY, dstX, dstY, w, h;
   bool keyed;
 };
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
 
 class ScreenCopy : public Screen, public testing::WithParamInterface<CopyCase> {};
 

@@ -154,6 +154,7 @@ struct FillCase {
   uint32_t control;
   int firstPixel;
 };
+void PrintTo(const FillCase& c, std::ostream* os) { *os << "first pixel " << c.firstPixel; }
 
 class BlitterFill : public StandIn, public testing::WithParamInterface<FillCase> {};
 
@@ -184,6 +185,7 @@ struct CopyCase {
   uint32_t srcControl, dstControl;
   bool keyed;
 };
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
 
 class BlitterCopy : public StandIn, public testing::WithParamInterface<CopyCase> {};
 
