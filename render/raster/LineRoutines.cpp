@@ -31,13 +31,13 @@ struct LineSteppers {
         e[i] = 0;
     }
     inline void Step(int32_t n) {
+        // Branch-free carry: the carries of a line follow no pattern the
+        // branch predictor could learn.
         for (int i = 0; i < N; ++i) {
-            value[i] += static_cast<uint32_t>(q[i]);
             e[i] += r[i];
-            if (e[i] >= n) {
-                ++value[i];
-                e[i] -= n;
-            }
+            const int32_t carry = e[i] >= n;
+            value[i] += static_cast<uint32_t>(q[i] + carry);
+            e[i] -= n & -carry;
         }
     }
 };
