@@ -8,6 +8,22 @@
 
 namespace {
 
+// Read during this file's static initialisation, whose order against the
+// renderer's own units is unspecified: the state must be ready already.
+struct EarlyLook {
+    bool pipelineBound = renderState.pipeline.rasterizer == &renderState.rasterizer;
+    int32_t cullMode = renderState.pipeline.cullMode;
+    uint8_t useSpanFillers = renderState.rasterizer.useSpanFillers;
+    int32_t recordingList = renderState.recordingList;
+} earlyLook;
+
+TEST(RenderStateInit, ReadyBeforeAnyStaticInitialiserRuns) {
+    EXPECT_TRUE(earlyLook.pipelineBound);
+    EXPECT_EQ(earlyLook.cullMode, 2);
+    EXPECT_EQ(earlyLook.useSpanFillers, 1);
+    EXPECT_EQ(earlyLook.recordingList, -1);
+}
+
 class FrontEnd : public ::testing::Test {
 protected:
     void SetUp() override {

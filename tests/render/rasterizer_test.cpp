@@ -159,6 +159,26 @@ TEST_F(PointPlotter, ColourKeyWritesDepthButNoColour) {
     EXPECT_EQ(At(1, 0), 0xF810);
 }
 
+TEST_F(PointPlotter, FromTheFrontEndThroughThePipelineToAPixel) {
+    // The 2D set-up: pixels with y down, then one point at (3, 2).
+    SetCullFace(1028);
+    LoadIdentity();
+    SetOrtho(0, kW, kH, 0, -1.0f, 1.0f);
+    MultiplyMatrices(renderState.mvp, renderState.projection,
+                     renderState.modelviewStack[renderState.stackDepth]);
+    FixedVertex f = {};
+    f.x = 3 << 16;
+    f.y = 2 << 16;
+    swr::GeometryPipeline& p = renderState.pipeline;
+    p.SetAttribArray(0, sizeof(FixedVertex), &f);
+    p.processVerticesFn = &swr::GeometryPipeline::ProcessVertices_Plain;
+    rz().drawPointFn = &swr::RasterizerTemplateShaderBase::PlotPoint_Plain;
+    const int32_t idx[1] = {0};
+    p.DrawPoints(1, idx);
+    for (int r = 0; r < kH; ++r)
+        for (int c = 0; c < kW; ++c) EXPECT_EQ(At(c, r), (c == 3 && r == 2) ? 0xFFFF : 0) << c << "," << r;
+}
+
 TEST(Rasterizer, StartValuesAndClipBeforeATarget) {
     swr::RasterizerSubdivAffine r;
     EXPECT_EQ(r.useSpanFillers, 1);
