@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gfx2d/UpperMemory.h"
+#include "platform/ConsoleRegisters.h"
 #include "platform/PhysicalMemory.h"
 #include "platform/Registers.h"
 #include "render/RenderState.h"
@@ -12,31 +13,8 @@
 
 namespace {
 
-// I/O registers (16-bit, byte offsets from physical 0xC0000000).
-enum : uint32_t {
-  kRegControlA = 0x0904,
-  kRegControlB = 0x090A,
-  kRegCpuClock = 0x0910,
-  kRegStatus = 0x1182,
-  kRegStart1Low = 0x290E,
-  kRegStart1High = 0x2910,
-  kRegStart2Low = 0x2912,
-  kRegStart2High = 0x2914,
-};
-constexpr uint16_t kVsync = 0x10;
+using namespace console;
 
-// Blitter words (32-bit, byte offsets from physical 0xE0020000).
-enum : uint32_t {
-  kDstControl = 0x00, kDstAddress = 0x04, kDstStride = 0x08,
-  kSrcControl = 0x0C, kSrcAddress = 0x10, kSrcStride = 0x14,
-  kPatControl = 0x20, kPatColour0 = 0x24, kPatColour1 = 0x28,
-  kSize = 0x2C, kOperation = 0x30, kRun = 0x34,
-};
-
-constexpr uint32_t kIoPhysical = 0xC0000000;
-constexpr uint32_t kIoBytes = 0x10000;
-constexpr uint32_t kBlitterPhysical = 0xE0020000;
-constexpr uint32_t kBlitterBytes = 0x100;
 constexpr int32_t kRowBytes = 640;
 
 volatile uint16_t* ioRegisters = nullptr;
@@ -134,24 +112,24 @@ void ScreenDevice::Init(int32_t w, int32_t h, uint8_t swap) {
   originX = originY = 0;
   frontBuffer = nullptr;
 
-  ioRegisters = Map<volatile uint16_t>(kIoPhysical, kIoBytes, "the I/O registers");
-  blitterRegisters = Map<volatile uint32_t>(kBlitterPhysical, kBlitterBytes, "the blitter");
+  ioRegisters = Map<volatile uint16_t>(platform::kIoRegisterBase, platform::kIoRegisterSize, "the I/O registers");
+  blitterRegisters = Map<volatile uint32_t>(platform::kBlitterBase, platform::kBlitterSize, "the blitter");
   printf("Got blitter at: %p\n", const_cast<uint32_t*>(blitterRegisters));
 
-  savedRegisters[0] = IoRead(kRegControlA);
-  savedRegisters[1] = IoRead(kRegControlB);
-  IoWrite(kRegControlB, 0xFFFF);
-  IoWrite(kRegControlA, IoRead(kRegControlA) | 0x400);
+  savedRegisters[0] = IoRead(kControlA);
+  savedRegisters[1] = IoRead(kControlB);
+  IoWrite(kControlB, 0xFFFF);
+  IoWrite(kControlA, IoRead(kControlA) | 0x400);
 
   frontBuffer = Map<uint16_t>(kFrameBufferA, kFrameBufferBytes, "frame buffer A");
   if (!frameBufferB) frameBufferB = Map<uint16_t>(kFrameBufferB, kFrameBufferBytes, "frame buffer B");
 
-  IoWrite(kRegCpuClock, 0x5904);
+  IoWrite(kCpuClock, 0x5904);
 
-  IoWrite(kRegStart2Low, 0x1000);
-  IoWrite(kRegStart1Low, IoRead(kRegStart2Low));
-  IoWrite(kRegStart2High, 0x0310);
-  IoWrite(kRegStart1High, IoRead(kRegStart2High));
+  IoWrite(kStart2Low, 0x1000);
+  IoWrite(kStart1Low, IoRead(kStart2Low));
+  IoWrite(kStart2High, 0x0310);
+  IoWrite(kStart1High, IoRead(kStart2High));
 
   drawPhysical = kFrameBufferB;
   shownPhysical = kFrameBufferA;
@@ -182,14 +160,14 @@ void ScreenDevice::SwapAndShow() {
   frontBuffer = drawBuffer;
   drawBuffer = b;
   if (status & 1) SpinWhileBusy();
-  if (IoRead(kRegStatus) & kVsync) {
-    while (IoRead(kRegStatus) & kVsync) {
+  if (IoRead(kStatus) & kVsyncBit) {
+    while (IoRead(kStatus) & kVsyncBit) {
     }
   }
-  while (!(IoRead(kRegStatus) & kVsync)) {
+  while (!(IoRead(kStatus) & kVsyncBit)) {
   }
-  IoWrite(kRegStart2Low, static_cast<uint16_t>(shownPhysical & 0xFFFF));
-  IoWrite(kRegStart2High, static_cast<uint16_t>(shownPhysical >> 16));
+  IoWrite(kStart2Low, static_cast<uint16_t>(shownPhysical & 0xFFFF));
+  IoWrite(kStart2High, static_cast<uint16_t>(shownPhysical >> 16));
 }
 
 void ScreenDevice::Flip() {
@@ -351,11 +329,11 @@ void ScreenDevice::Shutdown() {
   // Registers are restored only when the set-up got as far as mapping them
   // (it may have ended early, through the MMU-hack failure).
   if (ioRegisters) {
-    IoWrite(kRegControlA, savedRegisters[0]);
-    IoWrite(kRegControlB, savedRegisters[1]);
+    IoWrite(kControlA, savedRegisters[0]);
+    IoWrite(kControlB, savedRegisters[1]);
   }
   if (blitterRegisters) SpinWhileBusy();
-  if (ioRegisters) IoWrite(kRegCpuClock, 0x4904);
+  if (ioRegisters) IoWrite(kCpuClock, 0x4904);
   CloseUpperMemory();
 }
 
@@ -364,7 +342,7 @@ void ScreenDevice::WaitBlitter() {
   Flush();
 }
 
-void ScreenDevice::SetCpuClock(uint32_t mhz) { IoWrite(kRegCpuClock, CpuClockValue(mhz)); }
+void ScreenDevice::SetCpuClock(uint32_t mhz) { IoWrite(kCpuClock, CpuClockValue(mhz)); }
 
 void ScreenDevice::GetSize(int32_t* outWidth, int32_t* outHeight) {
   *outWidth = swapSize ? height : width;

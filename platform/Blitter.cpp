@@ -13,6 +13,7 @@
 
 #include <cstring>
 
+#include "platform/ConsoleRegisters.h"
 #include "platform/PhysicalMemory.h"
 #include "platform/Registers.h"
 
@@ -20,12 +21,7 @@ namespace platform {
 
 namespace {
 
-enum : uint32_t {
-  kDstControl = 0x00, kDstAddress = 0x04, kDstStride = 0x08,
-  kSrcControl = 0x0C, kSrcAddress = 0x10, kSrcStride = 0x14,
-  kPatControl = 0x20, kPatColour0 = 0x24, kPatColour1 = 0x28,
-  kSize = 0x2C, kOperation = 0x30, kRun = 0x34,
-};
+using namespace console;
 
 constexpr uint32_t kSecondPixel = 0x10;
 constexpr uint32_t kKeyed = 0x800;

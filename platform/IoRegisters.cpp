@@ -9,6 +9,7 @@
 // identity). Any other offset aborts: the runtime never uses it.
 #include "platform/IoRegisters.h"
 
+#include "platform/ConsoleRegisters.h"
 #include "platform/Display.h"
 #include "platform/PhysicalMemory.h"
 
@@ -16,22 +17,8 @@ namespace platform {
 
 namespace {
 
-enum : uint32_t {
-  kControlA = 0x0904,
-  kControlB = 0x090A,
-  kCpuClock = 0x0910,
-  kStatus = 0x1182,
-  kStart1Low = 0x290E,
-  kStart1High = 0x2910,
-  kStart2Low = 0x2912,
-  kStart2High = 0x2914,
-  kI2cControl = 0x0D00,
-  kI2cStatus = 0x0D02,
-  kI2cOwnAddress = 0x0D04,
-  kI2cData = 0x0D06,
-};
+using namespace console;
 
-constexpr uint16_t kVsyncBit = 0x10;
 constexpr uint16_t kI2cPending = 0x10;
 constexpr uint32_t kFrameBytes = 320 * 240 * 2;
 
