@@ -11,14 +11,15 @@
 #include "render/RenderState.h"
 #include "runtime/InitOrder.h"
 
+volatile uint16_t* ioRegisters = nullptr;
+volatile uint32_t* blitterRegisters = nullptr;
+
 namespace {
 
 using namespace console;
 
 constexpr int32_t kRowBytes = 640;
 
-volatile uint16_t* ioRegisters = nullptr;
-volatile uint32_t* blitterRegisters = nullptr;
 uint16_t savedRegisters[2];
 uint32_t drawPhysical = kFrameBufferB;
 uint32_t shownPhysical = kFrameBufferA;
