@@ -209,41 +209,61 @@ struct ColourCase {
     uint16_t expected;
 };
 
-// One-step lines: the end pixel carries the end vertex's values exactly.
-TEST(LineRoutines, ColoursFollowTheVariantRules) {
+// The worked colour values, through a one-step line (its end pixel carries
+// the end vertex's values exactly) and a one-column span with w = 1 (its
+// pixel carries the slots unchanged).
+TEST(LineAndSpanPixels, ColoursFollowTheVariantRules) {
     const ColourCase cases[] = {
         {4, 1.0, 1.0, 1.0, 0, 0, 0xFFFF},      {4, 0.5, 0.5, 0.5, 0, 0, 0x7BEF},
-        {4, 1.0, 0, 0, 0, 0, 0xF800},          {6, 1.0, 1.0, 1.0, 255, 0, 0xFFFF},
-        {6, 1.0, 1.0, 1.0, 300, 0, 0xFFFF},    {6, 1.0, 1.0, 1.0, -3, 0, 0x0000},
+        {4, 1.0, 0, 0, 0, 0, 0xF800},          {4, 0, 2.0, 0, 0, 0, 0x0FE0},
+        {6, 1.0, 1.0, 1.0, 255, 0, 0xFFFF},    {6, 1.0, 1.0, 1.0, 300, 0, 0xFFFF},
+        {6, 1.0, 1.0, 1.0, -3, 0, 0x0000},     {6, 0.5, 0.5, 0.5, 255, 0, 0x7BEF},
         {2, 0, 0, 0, 128, 0, 0x7BEF},          {2, 0, 0, 0, 31, 0, 0x18E3},
+        {2, 0, 0, 0, 255, 0, 0xFFFF},          {2, 0, 0, 0, -1, 0, 0x0000},
         {12, 1.0, 1.0, 1.0, 0, 0xFFFF, 0xFFFF}, {12, 1.0, 1.0, 1.0, 0, 0x8410, 0x8410},
         {12, 0.5, 0.5, 0.5, 0, 0xFFFF, 0x7BEF}, {12, 0, 2.0, 0, 0, 0x07E0, 0x0FC0},
+        {12, 0, 0, 0, 0, 0xFFFF, 0x0000},
         {14, 1.0, 1.0, 1.0, 255, 0xFFFF, 0xF7DE}, {14, 1.0, 1.0, 1.0, 31, 0xFFFF, 0x18E3},
         {14, 1.0, 1.0, 1.0, -1, 0xFFFF, 0x0000}, {8, 0, 0, 0, 0, 0x1234, 0x1234},
         {10, 0, 0, 0, 7, 0x1234, 0x1234},       // TL writes the texel unscaled
         {0, 0, 0, 0, 0, 0, 0xFFFF},
     };
     for (const ColourCase& c : cases) {
-        const VariantInfo& vi = Variant(c.variant);
-        Buffers buf;
-        buf.Bind();
-        uint16_t texel = c.texel;
-        renderState.texture.texels = &texel;
-        renderState.texture.width = 1;
-        renderState.texture.height = 1;
-        renderState.texture.colourKeyEnabled = 0;
-        TransformedVertex a = At28_4(16, 16), b = At28_4(32, 16);
-        int k = vi.T ? 2 : 0;
-        if (vi.C) {
-            b.varyings[k] = Fx(c.r);
-            b.varyings[k + 1] = Fx(c.g);
-            b.varyings[k + 2] = Fx(c.b);
-            k += 3;
+        for (int depthBit = 0; depthBit < 2; ++depthBit) {
+            const VariantInfo& vi = Variant(c.variant | depthBit);
+            uint16_t texel = c.texel;
+            renderState.texture.texels = &texel;
+            renderState.texture.width = 1;
+            renderState.texture.height = 1;
+            renderState.texture.colourKeyEnabled = 0;
+            TransformedVertex end = At28_4(32, 16);
+            int k = vi.T ? 2 : 0;
+            if (vi.C) {
+                end.varyings[k] = Fx(c.r);
+                end.varyings[k + 1] = Fx(c.g);
+                end.varyings[k + 2] = Fx(c.b);
+                k += 3;
+            }
+            if (vi.L) end.varyings[k] = Fx(c.light);
+
+            Buffers buf;
+            buf.Bind();
+            TransformedVertex start = At28_4(16, 16);
+            swr::RasterizerSubdivAffine rz = WholeBufferRasterizer();
+            (rz.*vi.line)(&start, &end);
+            EXPECT_EQ(buf.At(2, 1), c.expected) << vi.name << " line, case " << (&c - cases);
+
+            swr::SpanGradients grad{};
+            swr::TriangleEdge left{}, right{};
+            left.gradients = &grad;
+            left.x = 5;
+            left.y = 4;
+            right.x = 6;
+            left.value[0] = Fx(1.0);
+            for (int i = 0; i < vi.varyings; ++i) left.value[2 + i] = end.varyings[i];
+            vi.fill(&left, &right, 0, Buffers::W);
+            EXPECT_EQ(buf.At(5, 4), c.expected) << vi.name << " span, case " << (&c - cases);
         }
-        if (vi.L) b.varyings[k] = Fx(c.light);
-        swr::RasterizerSubdivAffine rz = WholeBufferRasterizer();
-        (rz.*vi.line)(&a, &b);
-        EXPECT_EQ(buf.At(2, 1), c.expected) << vi.name << " case " << (&c - cases);
     }
 }
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "render/raster/TriangleRaster.h"
+#include "render/raster/RoutineTables.h"
 #include "tests/lines_spans/raster_fixture.h"
 
 namespace {
@@ -17,38 +17,16 @@ namespace {
 using namespace lstest;
 using swr::TransformedVertex;
 
-template <unsigned V>
-void DrawWith(const swr::TriangleTarget& t, const TransformedVertex* a, const TransformedVertex* b,
-              const TransformedVertex* c) {
-    swr::tri::RasterizeTriangle<V>(t, a, b, c);
-}
-
-typedef void (*DrawFn)(const swr::TriangleTarget&, const TransformedVertex*,
-                       const TransformedVertex*, const TransformedVertex*);
-const DrawFn kDraw[16] = {DrawWith<0>,  DrawWith<1>,  DrawWith<2>,  DrawWith<3>,
-                          DrawWith<4>,  DrawWith<5>,  DrawWith<6>,  DrawWith<7>,
-                          DrawWith<8>,  DrawWith<9>,  DrawWith<10>, DrawWith<11>,
-                          DrawWith<12>, DrawWith<13>, DrawWith<14>, DrawWith<15>};
-
-// Draws one triangle of variant v into the bound buffers, on the span path
-// or the inline path, through the rasterizer's clip rectangle.
+// Draws one triangle of variant v into the bound buffers through the
+// rasterizer's triangle routine, on the span path or the inline path.
 void DrawTriangle(int v, bool span, const swr::RasterizerSubdivAffine& rz,
                   const TransformedVertex& a, const TransformedVertex& b,
                   const TransformedVertex& c) {
-    swr::TriangleTarget t{};
-    t.colourBuffer = renderState.colourBuffer;
-    t.depthBuffer = renderState.depthBuffer;
-    t.pitch = renderState.pitch;
-    t.clipX0 = rz.clipX0, t.clipY0 = rz.clipY0, t.clipX1 = rz.clipX1, t.clipY1 = rz.clipY1;
-    t.rowOffset = rz.rowOffset, t.rowMask = rz.rowMask;
-    t.useSpanFillers = span;
-    t.spanAreaThreshold = 0;
-    const BoundTexture& tex = renderState.texture;
-    t.texels = tex.texels;
-    t.texWidth = tex.width, t.texHeight = tex.height;
-    t.colourKey = tex.colourKey;
-    t.colourKeyEnabled = tex.colourKeyEnabled != 0;
-    kDraw[v](t, &a, &b, &c);
+    swr::RasterizerSubdivAffine r = rz;
+    r.useSpanFillers = span ? 1 : 0;
+    r.spanAreaThreshold = 0;
+    r.drawTriangleFn = swr::TriangleRoutineOf(v);
+    r.DrawTriangle(&a, &b, &c);
 }
 
 int64_t DoubledArea(const TransformedVertex& a, const TransformedVertex& b,
