@@ -1,6 +1,6 @@
-// Per-pixel shading shared by the line routines and the span fillers: one
-// template per feature set (texture, vertex colour, light, depth test), so a
-// compiled routine carries only the steps of its variant.
+// The pixel stage shared by the point plotters, the line routines and the
+// span fillers: one template per feature set (texture, vertex colour, light,
+// depth test), so a compiled routine carries only the steps of its variant.
 #ifndef KORVEX_RENDER_RASTER_LINESPANSHADING_H
 #define KORVEX_RENDER_RASTER_LINESPANSHADING_H
 
