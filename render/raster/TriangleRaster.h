@@ -77,9 +77,11 @@ inline void VertexSlots(const Vtx& p, int32_t (&q)[N]) {
             q[0] = invW;
         }
         if constexpr (Variant<V>::kDepth) q[1] = p.z;
+        #pragma GCC unroll 10
         for (int k = 0; k < kVaryings; ++k) q[2 + k] = fixed_mul(p.varyings[k], invW);
     } else {
         if constexpr (Variant<V>::kDepth) q[0] = p.z;
+        #pragma GCC unroll 10
         for (int k = 0; k < kVaryings; ++k) q[1 + k] = p.varyings[k];
     }
 }
@@ -104,6 +106,7 @@ inline void SetupGradients(const Corner (&c)[3], const int32_t (&q)[3][N], int32
         const int32_t negR = wrap_sub(0, fixed_recip24(area));
         const int64_t dy01 = wrap_sub(c[0].y, c[1].y), dy20 = wrap_sub(c[2].y, c[0].y);
         const int64_t dx20 = wrap_sub(c[2].x, c[0].x), dx01 = wrap_sub(c[0].x, c[1].x);
+        #pragma GCC unroll 10
         for (int s = 0; s < N; ++s) {
             if (!UsesSlot<V, Span>(s)) continue;
             const int64_t a20 = wrap_sub(q[2][s], q[0][s]);
@@ -138,6 +141,7 @@ inline bool SetupEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N],
     e.xStep = FloorDiv(wrap_mul(16, dx), denom, &e.errorStep);
     const int32_t px = wrap_sub(wrap_mul(16, e.x), a.x);
     const int32_t py = wrap_sub(wrap_mul(16, e.y), a.y);
+    #pragma GCC unroll 10
     for (int s = 0; s < N; ++s) {
         if (!UsesSlot<V, Span>(s)) continue;
         e.value[s] = wrap_add(wrap_add(qa[s], wrap_mul(g.ddx[s], px) >> 4), wrap_mul(g.ddy[s], py) >> 4);
@@ -161,6 +165,7 @@ inline void StepEdge(TriangleEdgeT<N>& e) {
     }
     e.error = static_cast<int32_t>(error);
     if constexpr (WithValues) {
+        #pragma GCC unroll 10
         for (int s = 0; s < N; ++s) {
             if (!UsesSlot<V, Span>(s)) continue;
             e.value[s] = wrap_add(e.value[s], e.valueStep[s]);
@@ -243,7 +248,9 @@ inline void ShadeRow(const TriangleTarget& t, int32_t row, int32_t x0, int32_t x
     for (; x < x1; ++x) pixel(x);
 }
 
-template <unsigned V, bool Span, int N>
+// PixelV: the variant whose pixel stage shades the row (V itself, or the
+// variant without vertex colour when every colour is exactly white).
+template <unsigned V, unsigned PixelV, bool Span, int N>
 inline void DrawRow(const TriangleTarget& t, const TriangleEdgeT<N>& left, const TriangleEdgeT<N>& right) {
     if constexpr (Span) {
         kSpanFillers[V](&left, &right, t.clipX0, t.clipX1);
@@ -251,30 +258,46 @@ inline void DrawRow(const TriangleTarget& t, const TriangleEdgeT<N>& left, const
         const int32_t end = right.x < t.clipX1 ? right.x : t.clipX1;
         int32_t start = left.x;
         int32_t values[N] = {};
+        #pragma GCC unroll 10
         for (int s = 0; s < N; ++s)
             if (UsesSlot<V, Span>(s)) values[s] = left.value[s];
         if (start < t.clipX0) {
             const int32_t skipped = wrap_sub(t.clipX0, start);
+            #pragma GCC unroll 10
             for (int s = 0; s < N; ++s)
                 if (UsesSlot<V, Span>(s))
                     values[s] = wrap_add(values[s], wrap_mul(skipped, left.gradients->ddx[s]));
             start = t.clipX0;
         }
-        if (start < end) ShadeRow<V>(t, left.y, start, end, values, left.gradients->ddx);
+        if (start < end) ShadeRow<PixelV>(t, left.y, start, end, values, left.gradients->ddx);
     }
 }
 
 // Walks `rows` rows; returns false once the walk has passed the clip bottom.
-template <unsigned V, bool Span, int N>
+template <unsigned V, unsigned PixelV, bool Span, int N>
 inline bool WalkRows(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& left, TriangleEdgeT<N>& right) {
     for (; rows > 0; --rows) {
         const int32_t y = left.y;
         if (y >= t.clipY1) return false;  // rows only grow from here
-        if ((wrap_add(y, t.rowOffset) & t.rowMask) == 0 && y >= t.clipY0) DrawRow<V, Span>(t, left, right);
+        if ((wrap_add(y, t.rowOffset) & t.rowMask) == 0 && y >= t.clipY0) DrawRow<V, PixelV, Span>(t, left, right);
         StepEdge<V, Span, true>(left);
         StepEdge<V, Span, false>(right);
     }
     return true;
+}
+
+// Upper half between the upper and the long edge, lower half between the
+// lower edge and the long edge where the upper half left it.
+template <unsigned V, unsigned PixelV, bool Span, int N>
+inline void WalkHalves(const TriangleTarget& t, TriangleEdgeT<N>& upper, TriangleEdgeT<N>& longEdge,
+                       TriangleEdgeT<N>& lower, bool middleOnLeft) {
+    if (middleOnLeft) {
+        if (WalkRows<V, PixelV, Span>(t, upper.rowsLeft, upper, longEdge))
+            WalkRows<V, PixelV, Span>(t, lower.rowsLeft, lower, longEdge);
+    } else {
+        if (WalkRows<V, PixelV, Span>(t, upper.rowsLeft, longEdge, upper))
+            WalkRows<V, PixelV, Span>(t, lower.rowsLeft, longEdge, lower);
+    }
 }
 
 template <unsigned V, bool Span, class Vtx>
@@ -293,13 +316,17 @@ inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], c
         !SetupEdge<V, Span>(c[mid], c[bottom], q[mid], grad, lower))
         return;
 
-    if (middleOnLeft) {
-        if (WalkRows<V, Span>(t, upper.rowsLeft, upper, longEdge))
-            WalkRows<V, Span>(t, lower.rowsLeft, lower, longEdge);
-    } else {
-        if (WalkRows<V, Span>(t, upper.rowsLeft, longEdge, upper))
-            WalkRows<V, Span>(t, lower.rowsLeft, longEdge, lower);
+    // Texel times a colour of exactly 1.0 everywhere is the texel itself, so
+    // white textured polygons take the plain texel loop, with equal pixels.
+    if constexpr (!Span && Variant<V>::kTexture && Variant<V>::kColour && !Variant<V>::kLight) {
+        bool white = true;
+        for (int i = 0; i < 3; ++i) white = white && q[i][3] == 0x10000 && q[i][4] == 0x10000 && q[i][5] == 0x10000;
+        if (white) {
+            WalkHalves<V, V & ~4u, Span>(t, upper, longEdge, lower, middleOnLeft);
+            return;
+        }
     }
+    WalkHalves<V, V, Span>(t, upper, longEdge, lower, middleOnLeft);
 }
 
 // Vtx: x, y (28.4 screen, y down), z, w and varyings[] (u, v, r, g, b, light).

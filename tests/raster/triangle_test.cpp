@@ -185,6 +185,7 @@ struct RandomScene {
         v.w = 0x10000;
         return v;
     }
+    bool white = false;  // every colour exactly 1.0 (the 2D layer's usual polygon)
     void FillVaryings(int variant, Vertex& v) {
         int k = 0;
         if (variant & 8) {
@@ -192,7 +193,7 @@ struct RandomScene {
             v.varyings[k++] = Range(-3 * 65536, 3 * 65536);
         }
         if (variant & 4)
-            for (int c = 0; c < 3; ++c) v.varyings[k++] = Range(0, 0x13000);  // a little above 1.0
+            for (int c = 0; c < 3; ++c) v.varyings[k++] = white ? 0x10000 : Range(0, 0x13000);  // up to a little above 1.0
         if (variant & 2) v.varyings[k++] = Range(-20 * 65536, 300 * 65536);
     }
 };
@@ -224,6 +225,7 @@ TEST_P(AllVariants, MatchesPerPixelReference) {
                 cv->keyEnabled = seed % 3 != 0;
             }
             RandomScene scene(seed * 7919 + variant);
+            scene.white = seed % 4 == 0;
             for (int n = 0; n < 24; ++n) {
                 Vertex a = scene.MakeVertex(impl), b = scene.MakeVertex(impl), c = scene.MakeVertex(impl);
                 scene.FillVaryings(variant, a);
