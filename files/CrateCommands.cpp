@@ -19,3 +19,10 @@ int ResolveResourceName(const char* name, char* out, size_t outSize) {
   memmove(out, name, strlen(name) + 1);
   return 1;
 }
+
+int ResolveResourceText(RuntimeString& name) {
+  char* buffer = name.GetBuffer(Crate::kPathSize);
+  int result = ResolveResourceName(buffer, buffer, name.capacity);
+  name.UpdateLength();
+  return result;
+}

@@ -12,3 +12,8 @@ void ASSIGNCRATES(const RuntimeString& first, const RuntimeString& second);
 // when no slot exists yet). out needs Crate::kPathSize bytes. 1 when out
 // holds a path to open.
 int ResolveResourceName(const char* name, char* out, size_t outSize);
+
+// Resolves the text in place, as the resource loaders do: its buffer is first
+// made large enough for any temporary path, and its length follows the new
+// text (empty when nothing was found).
+int ResolveResourceText(RuntimeString& name);

@@ -11,6 +11,7 @@
 
 #include "files/Crate.h"
 #include "files/CrateCodec.h"
+#include "files/CrateCommands.h"
 #include "platform/SystemPaths.h"
 #include "tests/files/FilesTestSupport.h"
 #include "tools/CratePack.h"
@@ -133,8 +134,8 @@ TEST_F(CrateTest, TemporaryNameTakesLettersFromOffsetAndSize) {
     codec.Compress(reinterpret_cast<const uint8_t*>(content.data()), static_cast<int32_t>(n));
   }
   ASSERT_EQ(codec.outputLength, 5000);
-  Bytes archive(1000, 0xEE);
-  archive.insert(archive.end(), codec.output, codec.output + 5000);
+  Bytes archive(codec.output, codec.output + 5000);
+  archive.insert(archive.begin(), 1000, 0xEE);  // the entry starts at offset 1000
   int32_t directoryOffset = static_cast<int32_t>(archive.size());
   const char name[] = "title.png";
   archive.push_back(9);
@@ -331,6 +332,23 @@ TEST_F(CrateTest, TemporaryFileThatCannotBeWrittenFails) {
   EXPECT_STREQ(out, "");
   EXPECT_STREQ(crate.lastTempFile, "");
   ASSERT_EQ(system(("rm -rf '" + temp + "'").c_str()), 0);
+}
+
+TEST_F(CrateTest, ResourceTextsResolveInPlaceThroughTheFirstSlot) {
+  Save("t.ram", Pack({{std::string(240, 'n') + ".png", "image"}}));
+  crate.Assign("t.ram");
+  firstCrate = &crate;
+  RuntimeString name((std::string("img/") + std::string(240, 'N') + ".PNG").c_str());
+  EXPECT_EQ(ResolveResourceText(name), 1);
+  EXPECT_GT(name.Length(), 256u);  // longer than the name's own buffer was
+  EXPECT_EQ(ReadFile(name.CStr()), "image");
+  RuntimeString missing("none.png");
+  EXPECT_EQ(ResolveResourceText(missing), 0);
+  EXPECT_EQ(missing.Length(), 0u);
+  firstCrate = nullptr;
+  RuntimeString plain("as.is");
+  EXPECT_EQ(ResolveResourceText(plain), 1);  // no slot yet: the name itself
+  EXPECT_STREQ(plain.CStr(), "as.is");
 }
 
 TEST_F(CrateTest, ToolListsAndChecksArchives) {
