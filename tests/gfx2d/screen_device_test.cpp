@@ -1,6 +1,7 @@
 // The screen device: set-up, flips, the blitter operations with their exact
 // register writes, the pixel writers, lines and the clean-up at exit.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "platform/PhysicalMemory.h"
 #include "platform/Registers.h"
 #include "render/RenderState.h"
+#include "runtime/RuntimeGlobals.h"
 
 namespace {
 
@@ -421,6 +423,23 @@ TEST(ScreenExit, FailedMmuHackEndsWith42AndCleansUpWithoutRegisters) {
         GetScreenDevice().Init(320, 240, 0);
       },
       testing::ExitedWithCode(42), "MMU hack failed\nCleaning up\\.\\.\\.$");
+}
+
+// The whole road with the runtime's exit handler registered: it shuts the
+// runtime down first, and the screen's clean-up still runs last, without
+// touching registers that were never mapped. (The status that reaches the
+// caller is the exit handler's business.)
+TEST(ScreenExit, FailedMmuHackThroughTheExitHandlerEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        setenv("KORVEX_FAIL_DEVICE", "/dev/mmuhack", 1);
+        RegisterExitToMenu();
+        GetScreenDevice().Init(320, 240, 0);
+      },
+      [](int status) { return WIFEXITED(status); },
+      "MMU hack failed\n.*shutdown\n.*Cleaning up\\.\\.\\.$");
 }
 
 }  // namespace
