@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "render/FixedMath.h"
+#include "render/raster/LineSpanShading.h"
 #include "render/raster/ShadeRules.h"
 #include "render/raster/SpanFillers.h"
 #include "render/raster/TriangleEdge.h"
@@ -183,59 +184,24 @@ inline void ShadeRow(const TriangleTarget& t, int32_t row, int32_t x0, int32_t x
     uint16_t* const colour = t.colourBuffer + rowBase;
     uint16_t* const depth = Var::kDepth ? t.depthBuffer + rowBase : nullptr;
 
-    // Running values, unsigned so that stepping wraps.
-    uint32_t z = 0, dz = 0, u = 0, du = 0, v = 0, dv = 0;
-    uint32_t r = 0, dr = 0, g = 0, dg = 0, b = 0, db = 0, l = 0, dl = 0;
-    int slot = 1;
+    // Running z and varyings (u, v, r, g, b, light as present), unsigned so
+    // that stepping wraps; the pixel stage is the one the span fillers use.
+    constexpr int kVaryings = Var::kVaryings > 0 ? Var::kVaryings : 1;
+    uint32_t z = 0, dz = 0;
+    uint32_t val[kVaryings] = {}, step[kVaryings] = {};
     if constexpr (Var::kDepth) z = start[0], dz = ddx[0];
-    if constexpr (Var::kTexture) {
-        u = start[slot], du = ddx[slot], ++slot;
-        v = start[slot], dv = ddx[slot], ++slot;
-    }
-    if constexpr (Var::kColour) {
-        r = start[slot], dr = ddx[slot], ++slot;
-        g = start[slot], dg = ddx[slot], ++slot;
-        b = start[slot], db = ddx[slot], ++slot;
-    }
-    if constexpr (Var::kLight) l = start[slot], dl = ddx[slot];
-    (void)slot;
+#pragma GCC unroll 6
+    for (int k = 0; k < Var::kVaryings; ++k) val[k] = start[1 + k], step[k] = ddx[1 + k];
 
-    const shade::TexelFetch fetch = Var::kTexture ? shade::TexelFetch(t.texels, t.texWidth, t.texHeight)
-                                                  : shade::TexelFetch(nullptr, 1, 1);
-    const uint32_t key = shade::KeyValue(t.colourKey, t.colourKeyEnabled);
+    linespan::TexelSource tex{shade::TexelFetch(nullptr, 1, 1), 0x10000u};
+    if constexpr (Var::kTexture)
+        tex = {shade::TexelFetch(t.texels, t.texWidth, t.texHeight), shade::KeyValue(t.colourKey, t.colourKeyEnabled)};
 
     auto pixel = [&](int32_t x) {
-        bool visible = true;
-        if constexpr (Var::kDepth) {
-            const uint32_t d = z >> 16;
-            visible = depth[x] >= d;
-            if (visible) depth[x] = static_cast<uint16_t>(d);
-        }
-        if (visible) {
-            if constexpr (Var::kTexture) {
-                const uint32_t texel = fetch(u, v);
-                if (texel != key) {
-                    if constexpr (Var::kColour && Var::kLight)
-                        colour[x] = shade::LitModulatedTexel(texel, r, g, b, shade::LightLevel(l));
-                    else if constexpr (Var::kColour)
-                        colour[x] = shade::ModulatedTexel(texel, r, g, b);
-                    else
-                        colour[x] = static_cast<uint16_t>(texel);  // TL, TLZ: unscaled
-                }
-            } else if constexpr (Var::kColour && Var::kLight) {
-                colour[x] = shade::LitVertexColour(r, g, b, shade::LightLevel(l));
-            } else if constexpr (Var::kColour) {
-                colour[x] = shade::VertexColour(r, g, b);
-            } else if constexpr (Var::kLight) {
-                colour[x] = shade::Grey(shade::LightLevel(l));
-            } else {
-                colour[x] = 0xFFFF;
-            }
-        }
+        linespan::ShadePixel<V>(colour + x, Var::kDepth ? depth + x : nullptr, &tex, z, val);
         if constexpr (Var::kDepth) z += dz;
-        if constexpr (Var::kTexture) u += du, v += dv;
-        if constexpr (Var::kColour) r += dr, g += dg, b += db;
-        if constexpr (Var::kLight) l += dl;
+#pragma GCC unroll 6
+        for (int k = 0; k < Var::kVaryings; ++k) val[k] += step[k];
     };
 
     int32_t x = x0;
