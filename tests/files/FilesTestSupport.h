@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/RuntimeGlobals.h"
+#include "tools/CratePack.h"
 
 // Each test runs in a fresh folder of its own, removed afterwards.
 class InTempFolder : public ::testing::Test {
@@ -51,6 +54,23 @@ inline std::string ReadFile(const std::string& path) {
   while ((got = fread(block, 1, sizeof block, f)) > 0) bytes.append(block, got);
   fclose(f);
   return bytes;
+}
+
+// An archive image of (name, content) entries, made by the asset packer.
+inline std::vector<uint8_t> PackArchive(const std::vector<std::pair<std::string, std::string>>& files,
+                                        bool fromEnd = false) {
+  std::vector<CratePackEntry> entries;
+  for (const auto& f : files) entries.push_back({f.first, {f.second.begin(), f.second.end()}});
+  std::vector<uint8_t> archive;
+  std::string error;
+  EXPECT_TRUE(BuildCrateArchive(entries, fromEnd, archive, error)) << error;
+  return archive;
+}
+
+inline void WriteArchive(const std::string& path,
+                         const std::vector<std::pair<std::string, std::string>>& files) {
+  std::vector<uint8_t> archive = PackArchive(files);
+  WriteFile(path, std::string(archive.begin(), archive.end()));
 }
 
 inline bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }

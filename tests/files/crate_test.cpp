@@ -27,15 +27,6 @@ std::string RandomText(size_t n, unsigned seed) {
   return s;
 }
 
-Bytes Pack(const std::vector<std::pair<std::string, std::string>>& files, bool fromEnd = false) {
-  std::vector<CratePackEntry> entries;
-  for (const auto& f : files) entries.push_back({f.first, Bytes(f.second.begin(), f.second.end())});
-  Bytes archive;
-  std::string error;
-  EXPECT_TRUE(BuildCrateArchive(entries, fromEnd, archive, error)) << error;
-  return archive;
-}
-
 void Save(const std::string& path, const Bytes& bytes) {
   WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
@@ -97,7 +88,7 @@ class CrateTest : public InTempFolder {
 
 TEST_F(CrateTest, FindsEntriesByBaseNameInAnyCaseAndRemovesTheLastTemporaryFile) {
   const std::string title = RandomText(3000, 1) + std::string(5000, 'z');
-  Save("tarno.ram", Pack({{"title.png", title}, {"Data.BIN", "0123456789"}}));
+  Save("tarno.ram", PackArchive({{"title.png", title}, {"Data.BIN", "0123456789"}}));
   std::vector<CrateEntry> dir = Directory("tarno.ram");
   ASSERT_EQ(dir.size(), 2u);
   crate.Assign("tarno.ram");
@@ -154,7 +145,7 @@ TEST_F(CrateTest, TemporaryNameTakesLettersFromOffsetAndSize) {
 }
 
 TEST_F(CrateTest, DirectoryCountedFromTheEnd) {
-  Save("end.ram", Pack({{"a.txt", "first"}, {"b.txt", RandomText(700, 2)}}, true));
+  Save("end.ram", PackArchive({{"a.txt", "first"}, {"b.txt", RandomText(700, 2)}}, true));
   std::vector<CrateEntry> dir = Directory("end.ram");
   ASSERT_EQ(dir.size(), 2u);
   EXPECT_LT(dir[0].dataOffset, 0);
@@ -166,14 +157,14 @@ TEST_F(CrateTest, DirectoryCountedFromTheEnd) {
 }
 
 TEST_F(CrateTest, FirstOfTwoNamesDifferingInCaseWins) {
-  Save("dup.ram", Pack({{"Same.txt", "one"}, {"same.TXT", "two"}}));
+  Save("dup.ram", PackArchive({{"Same.txt", "one"}, {"same.TXT", "two"}}));
   crate.Assign("dup.ram");
   ASSERT_EQ(Find("SAME.txt"), 1);
   EXPECT_EQ(ReadFile(out), "one");
 }
 
 TEST_F(CrateTest, ResolvingTheResultAgainKeepsIt) {
-  Save("t.ram", Pack({{"list.ini", "[objects]\r\n"}}));
+  Save("t.ram", PackArchive({{"list.ini", "[objects]\r\n"}}));
   crate.Assign("t.ram");
   ASSERT_EQ(Find("list.ini"), 1);
   std::string temp = out;
@@ -185,7 +176,7 @@ TEST_F(CrateTest, ResolvingTheResultAgainKeepsIt) {
 }
 
 TEST_F(CrateTest, SlotStatesAndMessages) {
-  Save("good.ram", Pack({{"a.txt", "a"}}));
+  Save("good.ram", PackArchive({{"a.txt", "a"}}));
   WriteFile("foreign.ram", "this is no archive at all");
 
   EXPECT_EQ(Find(""), 0);
@@ -248,7 +239,7 @@ void PutInt(Bytes& a, size_t at, int32_t v) {
 
 TEST_F(CrateTest, BrokenArchivesFailCleanly) {
   const std::string content = RandomText(2000, 3) + std::string(3000, 'q');
-  const Bytes good = Pack({{"entry.bin", content}});
+  const Bytes good = PackArchive({{"entry.bin", content}});
   const Layout l = LayoutOf(good);
   const int32_t storedSize = static_cast<int32_t>(l.directory);
   struct Case {
@@ -299,7 +290,7 @@ TEST_F(CrateTest, HostileEntryNamesNeverLeaveTheTemporaryFolder) {
   EXPECT_STREQ(CrateSafeName("..a"), "..a");
 
   // Packed under harmless names of the same lengths, then renamed in place.
-  Bytes archive = Pack({{"AAAAAAAAAAAAAA", "evil"}, {"BB", "dots"}, {"CCCCCCCCCC", "slash"}});
+  Bytes archive = PackArchive({{"AAAAAAAAAAAAAA", "evil"}, {"BB", "dots"}, {"CCCCCCCCCC", "slash"}});
   auto rename = [&](const std::string& from, const std::string& to) {
     auto at = std::find_end(archive.begin(), archive.end(), from.begin(), from.end());
     ASSERT_NE(at, archive.end());
@@ -321,7 +312,7 @@ TEST_F(CrateTest, HostileEntryNamesNeverLeaveTheTemporaryFolder) {
 }
 
 TEST_F(CrateTest, TemporaryFileThatCannotBeWrittenFails) {
-  Save("t.ram", Pack({{"a.txt", "a"}}));
+  Save("t.ram", PackArchive({{"a.txt", "a"}}));
   CrateEntry e = Directory("t.ram")[0];
   const std::string temp = TempPathFor(e);
   ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);  // a folder in the way
@@ -335,7 +326,7 @@ TEST_F(CrateTest, TemporaryFileThatCannotBeWrittenFails) {
 }
 
 TEST_F(CrateTest, ResourceTextsResolveInPlaceThroughTheFirstSlot) {
-  Save("t.ram", Pack({{std::string(240, 'n') + ".png", "image"}}));
+  Save("t.ram", PackArchive({{std::string(240, 'n') + ".png", "image"}}));
   crate.Assign("t.ram");
   firstCrate = &crate;
   RuntimeString name((std::string("img/") + std::string(240, 'N') + ".PNG").c_str());

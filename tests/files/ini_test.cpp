@@ -5,7 +5,6 @@
 #include "files/Crate.h"
 #include "files/IniStore.h"
 #include "tests/files/FilesTestSupport.h"
-#include "tools/CratePack.h"
 
 namespace {
 
@@ -110,12 +109,8 @@ TEST_F(IniTest, EntriesBeforeAnyHeaderAreSavedUnderAnEmptyHeader) {
 }
 
 TEST_F(IniTest, StoreFromTheArchiveSavesUnderTheRequestedName) {
-  std::string text = "[S]\nk=packed\n";
-  std::vector<CratePackEntry> entries = {{"cfg.ini", {text.begin(), text.end()}}};
-  std::vector<uint8_t> archive;
-  std::string error;
-  ASSERT_TRUE(BuildCrateArchive(entries, false, archive, error));
-  WriteFile("res.ram", std::string(archive.begin(), archive.end()));
+  const std::string text = "[S]\nk=packed\n";
+  WriteArchive("res.ram", {{"cfg.ini", text}});
   Crate slot;
   slot.Assign("res.ram");
   firstCrate = &slot;

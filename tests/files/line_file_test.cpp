@@ -5,7 +5,6 @@
 #include "files/Crate.h"
 #include "files/LineFileCache.h"
 #include "tests/files/FilesTestSupport.h"
-#include "tools/CratePack.h"
 
 namespace {
 
@@ -101,11 +100,7 @@ TEST_F(LineFileTest, OverlongLinesAndFilesAreCutToTheSlots) {
 }
 
 TEST_F(LineFileTest, LinesFromTheArchiveAreWrittenToTheRequestedName) {
-  std::vector<CratePackEntry> entries = {{"packed.txt", {'o', 'n', 'e', '\n', 't', 'w', 'o', '\n'}}};
-  std::vector<uint8_t> archive;
-  std::string error;
-  ASSERT_TRUE(BuildCrateArchive(entries, false, archive, error));
-  WriteFile("res.ram", std::string(archive.begin(), archive.end()));
+  WriteArchive("res.ram", {{"packed.txt", "one\ntwo\n"}});
   Crate slot;
   slot.Assign("res.ram");
   firstCrate = &slot;
