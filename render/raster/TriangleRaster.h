@@ -34,13 +34,11 @@ struct TriangleTarget {
 
 namespace tri {
 
+// Slots of variant V: every varying it carries (TL's light too) is walked.
 template <unsigned V>
-struct Variant {
-    static constexpr bool kTexture = (V & 8) != 0;
-    static constexpr bool kColour = (V & 4) != 0;
-    static constexpr bool kLight = (V & 2) != 0;
-    static constexpr bool kDepth = (V & 1) != 0;
-    static constexpr int kVaryings = 2 * kTexture + 3 * kColour + kLight;
+struct Variant : linespan::Features<V> {
+    static constexpr bool kDepth = linespan::Features<V>::Z;
+    static constexpr int kVaryings = 2 * Variant::T + 3 * Variant::C + Variant::L;
 
     // Inline path: slot 0 = z, slot 1 + k = varying k.
     static constexpr bool InlineSlot(int s) { return s == 0 ? kDepth : s <= kVaryings; }
@@ -194,7 +192,7 @@ inline void ShadeRow(const TriangleTarget& t, int32_t row, int32_t x0, int32_t x
     for (int k = 0; k < Var::kVaryings; ++k) val[k] = start[1 + k], step[k] = ddx[1 + k];
 
     linespan::TexelSource tex{shade::TexelFetch(nullptr, 1, 1), 0x10000u};
-    if constexpr (Var::kTexture)
+    if constexpr (Var::T)
         tex = {shade::TexelFetch(t.texels, t.texWidth, t.texHeight), shade::KeyValue(t.colourKey, t.colourKeyEnabled)};
 
     auto pixel = [&](int32_t x) {
@@ -284,7 +282,7 @@ inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], c
 
     // Texel times a colour of exactly 1.0 everywhere is the texel itself, so
     // white textured polygons take the plain texel loop, with equal pixels.
-    if constexpr (!Span && Variant<V>::kTexture && Variant<V>::kColour && !Variant<V>::kLight) {
+    if constexpr (!Span && Variant<V>::T && Variant<V>::C && !Variant<V>::L) {
         bool white = true;
         for (int i = 0; i < 3; ++i) white = white && q[i][3] == 0x10000 && q[i][4] == 0x10000 && q[i][5] == 0x10000;
         if (white) {
