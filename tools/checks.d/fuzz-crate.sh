@@ -22,8 +22,11 @@ head -c 3000 /dev/urandom > "$out/seed-files/Noise.BIN"
 "$out/cratetool" pack "$out/corpus/seed-start.ram" "$out/seed-files"
 "$out/cratetool" pack "$out/corpus/seed-end.ram" "$out/seed-files" --from-end
 
+# Every run writes two files: keep them in memory when the system allows.
+work=$(mktemp -d /dev/shm/crate-fuzz-XXXXXX 2>/dev/null || mktemp -d /tmp/crate-fuzz-XXXXXX)
+trap 'rm -rf "$work"' EXIT
 log="$out/fuzz.log"
-if ! "$out/crate_fuzz" -max_total_time="$seconds" -close_fd_mask=1 -max_len=8192 \
+if ! CRATE_FUZZ_DIR="$work" "$out/crate_fuzz" -max_total_time="$seconds" -close_fd_mask=1 -max_len=8192 \
      -print_final_stats=1 "$out/corpus" >"$log" 2>&1; then
   tail -n 60 "$log"
   echo "fuzz-crate: FAILED (log in $log)"

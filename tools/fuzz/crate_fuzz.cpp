@@ -14,14 +14,15 @@
 
 namespace {
 
+// The folder for the archive file and the temporary entry files: the one
+// the check script names (and removes), else a new one.
 std::string& WorkFolder() {
   static std::string* folder = [] {
-    // Memory-backed when the system has it: every run writes two files.
-    char templ[] = "/dev/shm/crate-fuzz-XXXXXX";
-    if (access("/dev/shm", W_OK) != 0) memcpy(templ, "/tmp/crate-fuzz-XXXXXX", sizeof "/tmp/crate-fuzz-XXXXXX");
-    if (!mkdtemp(templ)) abort();
-    setenv("KORVEX_ROOT", templ, 1);  // temporary entry files land here too
-    return new std::string(templ);
+    const char* given = getenv("CRATE_FUZZ_DIR");
+    char templ[] = "/tmp/crate-fuzz-XXXXXX";
+    if (!given && !(given = mkdtemp(templ))) abort();
+    setenv("KORVEX_ROOT", given, 1);
+    return new std::string(given);
   }();
   return *folder;
 }
