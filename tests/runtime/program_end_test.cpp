@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -320,4 +321,19 @@ TEST(Shutdown, CrateSlotsAreResetWhichRemovesTheirTemporaryFiles) {
   EXPECT_EQ(secondCrate, nullptr);
   EXPECT_NE(access(first, F_OK), 0);
   EXPECT_NE(access(second, F_OK), 0);
+}
+
+TEST(Shutdown, CloseLibrariesClosesEveryHandleAndEmptiesBothLists) {
+  void* handle = dlopen("libm.so.6", RTLD_NOW);
+  ASSERT_NE(handle, nullptr);
+  libraryNames.Append(RuntimeString("libm"));
+  libraryHandles.Append(handle);
+  libraryHandles.Append(nullptr);  // a name without a handle is skipped
+  CloseLibraries();
+  EXPECT_EQ(libraryNames.data, nullptr);
+  EXPECT_EQ(libraryNames.count, 0);
+  EXPECT_EQ(libraryHandles.data, nullptr);
+  EXPECT_EQ(libraryHandles.capacity, 0);
+  CloseLibraries();  // again at exit: nothing left to close
+  EXPECT_EQ(libraryHandles.count, 0);
 }
