@@ -25,6 +25,7 @@ void WriteBack(const LineFileCache& c) {
 
 // Reads up to 256 lines; a line longer than a slot keeps its first 1023
 // bytes and the rest of it is skipped, so line numbers stay those of the file.
+// Either loss marks the cache as cut.
 void ReadLines(FILE* f, LineFileCache& c) {
   int line = 0;
   while (line < LineFileCache::kLines) {
@@ -34,12 +35,14 @@ void ReadLines(FILE* f, LineFileCache& c) {
     int length = 0;
     while (ch != EOF && ch != '\n') {
       if (length < LineFileCache::kLineSize - 1) slot[length++] = static_cast<char>(ch);
+      else c.cut = 1;
       ch = getc(f);
     }
     if (length > 0 && slot[length - 1] == '\r') --length;
     slot[length] = '\0';
     c.highestLine = line++;
   }
+  if (line == LineFileCache::kLines && getc(f) != EOF) c.cut = 1;
 }
 
 void CopyIntoSlot(char* slot, const char* text) {
@@ -57,6 +60,7 @@ double LineFileCache::Select(const char* name) {
   if (path[0] && dirty) WriteBack(*this);
   memset(lines, 0, sizeof lines);
   dirty = 0;
+  cut = 0;
   highestLine = 0;
   path[0] = '\0';
   if (!name) return 0;
@@ -84,6 +88,10 @@ void SetFileLine(const char* file, int line, const RuntimeString& text) {
     return;
   }
   cache.Select(file);
+  if (cache.cut) {  // the slots do not hold the whole file: keep it as it is
+    SetErrorNumber(FileIoFailed);
+    return;
+  }
   CopyIntoSlot(cache.lines[line], text.CStr());
   if (line > cache.highestLine) cache.highestLine = line;
   cache.dirty = 1;

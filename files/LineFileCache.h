@@ -20,6 +20,10 @@ struct LineFileCache {
   char lines[kLines][kLineSize];
   int32_t highestLine;
   uint8_t dirty;
+  // Set when the file did not fit the slots (more than 256 lines, or a line
+  // of 1024 bytes or more): stores into it are refused, so a write-back can
+  // never cut the file on disk.
+  uint8_t cut;
 };
 
 // The one global cache (static storage, zero at start, never destroyed).

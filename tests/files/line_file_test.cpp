@@ -86,7 +86,7 @@ TEST_F(LineFileTest, MissingFileAnswersNoFileOnceThenNoData) {
   EXPECT_FALSE(FileExists("none.txt"));
 }
 
-TEST_F(LineFileTest, OverlongLinesAndFilesAreCutToTheSlots) {
+TEST_F(LineFileTest, FilesBeyondTheSlotsReadCutAndRefuseStores) {
   std::string file = std::string(1500, 'L') + "\r\nnext\r\n";
   for (int k = 0; k < 300; ++k) file += "n" + std::to_string(k) + "\n";
   WriteFile("long.txt", file);
@@ -94,9 +94,19 @@ TEST_F(LineFileTest, OverlongLinesAndFilesAreCutToTheSlots) {
   EXPECT_STREQ(PICKFILELINE("long.txt", 1).CStr(), "next");
   EXPECT_STREQ(PICKFILELINE("long.txt", 255).CStr(), "n253");
   EXPECT_EQ(TheLineFileCache().highestLine, 255);
+  EXPECT_EQ(errorNumber, 0);
 
-  SETFILELINE("long.txt", 3, RuntimeString(std::string(2000, 's').c_str()));
-  EXPECT_EQ(PICKFILELINE("long.txt", 3).CStr(), std::string(1023, 's'));
+  // A write-back would lose what the slots do not hold: the store is refused.
+  SETFILELINE("long.txt", 3, "s");
+  EXPECT_EQ(errorNumber, 3);
+  EXPECT_STREQ(PICKFILELINE("long.txt", 3).CStr(), "n1");
+  FlushLineFile();
+  EXPECT_EQ(ReadFile("long.txt"), file);
+}
+
+TEST_F(LineFileTest, OverlongStoredTextsAreCutToTheSlot) {
+  SETFILELINE("short.txt", 0, RuntimeString(std::string(2000, 's').c_str()));
+  EXPECT_EQ(PICKFILELINE("short.txt", 0).CStr(), std::string(1023, 's'));
 }
 
 TEST_F(LineFileTest, LinesFromTheArchiveAreWrittenToTheRequestedName) {
