@@ -1,12 +1,13 @@
-// Recorded geometry: the renderer's input vertex and the display list record.
-// Only storage and release live here; recording and drawing belong to the
-// display-list code.
+// Recorded geometry: the renderer's input vertex, the display list record,
+// the vertex-array submission and the drawing of lists with the choice of
+// the shader variant.
 #ifndef KORVEX_RENDER_DISPLAYLIST_H
 #define KORVEX_RENDER_DISPLAYLIST_H
 
 #include <cstdint>
 
 #include "render/FixedMath.h"
+#include "runtime/GrowArray.h"
 
 // The stored input vertex: eleven 16.16 values, 44 bytes.
 struct FixedVertex {
@@ -17,28 +18,46 @@ struct FixedVertex {
 };
 static_assert(sizeof(FixedVertex) == 44, "FixedVertex is 44 bytes");
 
+// A recorded vertex list with its triangles (three vertex numbers each).
+// The flags are set by the submission recorded into it.
 struct DisplayList {
-    FixedVertex* vertices = nullptr;
-    int32_t vertexCount = 0;
-    int32_t vertexCapacity = 0;
-    int32_t* indices = nullptr;
-    int32_t indexCount = 0;
-    int32_t indexCapacity = 0;
+    GrowArray<FixedVertex> vertices;
+    GrowArray<int32_t> indices;
     int32_t hasTexCoords = 0;
     int32_t hasColours = 0;
     int32_t hasNormals = 0;
+
+    // Chooses the shader variant from the flags and the render state, stores
+    // its routines in the rasterizer and the pipeline and draws the triangles.
+    void Draw() const;
 };
 
 // All display lists of the render state, addressed by index.
-struct DisplayListArray {
-    DisplayList* data = nullptr;
-    int32_t count = 0;
-    int32_t capacity = 0;
-    int32_t growStep = 128;
-    int32_t minCapacity = 512;
-};
+typedef GrowArray<DisplayList> DisplayListArray;
 
-// Frees every list and the array: count and capacity 0.
+// Destroys every list and frees the array: count and capacity 0.
 void DestroyDisplayLists(DisplayListArray* lists);
+
+// ShaderVariant v = 8T + 4C + 2L + Z and its parts.
+enum ShaderVariantBits { kShaderZ = 1, kShaderL = 2, kShaderC = 4, kShaderT = 8 };
+// The vertex format (T, C, L part) of a variant, as VertexFormatBits.
+int VertexFormatOf(int variant);
+
+// n new lists; returns the index of the first (the old list count).
+int32_t GenDisplayLists(int32_t n);
+// Empties list `index` and records every later submission into it.
+void BeginDisplayList(int32_t index);
+void EndDisplayList();
+// Primitive types of SubmitVertexArray (the OpenGL values).
+enum { kPrimitiveTriangles = 4, kPrimitiveTriangleStrip = 5, kPrimitiveTriangleFan = 6 };
+// Converts `count` float vertices (x, y, [z], [nx, ny, [nz]], u, v, [r, g, b, a])
+// and their triangles; draws them at once, or records them while a list is open.
+void SubmitVertexArray(int32_t type, int32_t count, const float* data, int32_t hasZ,
+                       int32_t hasNormals, int32_t hasTexCoords, int32_t hasColours,
+                       int32_t hasColourSlot);
+// Draws lists first .. first + count - 1.
+void CallDisplayLists(int32_t first, int32_t count);
+// Frees the submission scratch list (registered at exit by the first submission).
+void ReleaseSubmitScratch();
 
 #endif

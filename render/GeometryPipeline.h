@@ -74,6 +74,15 @@ public:
 
     // The processor of a vertex format (VertexFormatBits, 0..7).
     static ProcessFn ProcessorOf(int format);
+    // processVerticesFn = the processor of the named format.
+    void UseVertexFormat_TCL();
+    void UseVertexFormat_TC();
+    void UseVertexFormat_TL();
+    void UseVertexFormat_T();
+    void UseVertexFormat_CL();
+    void UseVertexFormat_C();
+    void UseVertexFormat_L();
+    void UseVertexFormat_Plain();
 
     AttribArray attribArrays[8] = {};
     ProcessFn processVerticesFn = nullptr;

@@ -129,6 +129,26 @@ public:
     // The point plotter of shader variant v (0..15).
     static PointFn PointPlotterOf(int variant);
 
+    // Variant selection: varyingCount, drawLineFn and drawPointFn of shader
+    // variant v (0..15), or of the variant a selector names.
+    void UseVariant(int variant);
+    void UseVariant_Plain();
+    void UseVariant_Z();
+    void UseVariant_L();
+    void UseVariant_LZ();
+    void UseVariant_C();
+    void UseVariant_CZ();
+    void UseVariant_CL();
+    void UseVariant_CLZ();
+    void UseVariant_T();
+    void UseVariant_TZ();
+    void UseVariant_TL();
+    void UseVariant_TLZ();
+    void UseVariant_TC();
+    void UseVariant_TCZ();
+    void UseVariant_TCL();
+    void UseVariant_TCLZ();
+
     int32_t clipX0 = 0;
     int32_t clipY0 = 0;
     int32_t clipX1 = 0;  // exclusive
@@ -194,6 +214,25 @@ public:
                                 const TransformedVertex* v2);
     void RasterizeTriangle_TCLZ(const TransformedVertex* v0, const TransformedVertex* v1,
                                 const TransformedVertex* v2);
+
+    // Variant selection as in the base class, and drawTriangleFn as well.
+    void UseVariant(int variant);
+    void UseVariant_Plain();
+    void UseVariant_Z();
+    void UseVariant_L();
+    void UseVariant_LZ();
+    void UseVariant_C();
+    void UseVariant_CZ();
+    void UseVariant_CL();
+    void UseVariant_CLZ();
+    void UseVariant_T();
+    void UseVariant_TZ();
+    void UseVariant_TL();
+    void UseVariant_TLZ();
+    void UseVariant_TC();
+    void UseVariant_TCZ();
+    void UseVariant_TCL();
+    void UseVariant_TCLZ();
 
     TriangleFn drawTriangleFn = nullptr;
     uint8_t useSpanFillers = 1;

@@ -46,9 +46,7 @@ TEST_F(FrontEnd, RenderTargetResetsKeyRecordingDepthListsAndSpanPath) {
     renderState.recordingList = 3;
     renderState.depthTestEnabled = 1;
     renderState.rasterizer.useSpanFillers = 1;
-    renderState.displayLists.data =
-        static_cast<DisplayList*>(std::calloc(4, sizeof(DisplayList)));
-    renderState.displayLists.capacity = 4;
+    renderState.displayLists.Reserve(4);
     renderState.displayLists.count = 2;
     uint16_t c[8], d[8];
     SetRenderTarget(c, d, 4, 2);
