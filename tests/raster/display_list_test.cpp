@@ -235,15 +235,15 @@ TEST(DisplayListDraw, VariantFollowsFlagsTextureAndDepthTest) {
 
 TEST(DisplayListDraw, EmptyListLeavesTheRoutinesAndMatrixAlone) {
     Screen screen;
-    std::vector<float> fan = {1, 1, 0, 0, 1, 40, 0, 0, 40, 40, 0, 0, 40, 1, 0, 0};
-    SubmitVertexArray(kPrimitiveTriangleFan, 4, fan.data(), 1, 0, 0, 0, 0);
+    std::vector<float> fan = {1, 1, 0, 0, 1, 40, 0, 0, 40, 40, 0, 0, 40, 1, 0, 0};  // x, y, u, v
+    SubmitVertexArray(kPrimitiveTriangleFan, 4, fan.data(), 0, 0, 0, 0, 0);
     const auto before = renderState.rasterizer.drawTriangleFn;
     Fixed mvp[16];
     std::copy(renderState.mvp, renderState.mvp + 16, mvp);
     SetDepthTest(1);
     const int32_t list = GenDisplayLists(1);
     CallDisplayLists(list, 1);
-    SubmitVertexArray(kPrimitiveTriangles, 2, fan.data(), 1, 0, 0, 0, 0);
+    SubmitVertexArray(kPrimitiveTriangles, 2, fan.data(), 0, 0, 0, 0, 0);
     EXPECT_EQ(renderState.rasterizer.drawTriangleFn, before);
     EXPECT_TRUE(std::equal(mvp, mvp + 16, renderState.mvp));
 }
