@@ -51,6 +51,11 @@ TEST(TriangleCoverage, RightTriangleOfFourPixelsFillsTenPixels) {
     EXPECT_EQ(Picture(cv, 6, 5), (std::vector<std::string>{"####..", "###...", "##....", "#.....", "......"}));
 }
 
+TEST(TriangleSetup, AreaReciprocals) {
+    const int32_t cases[][2] = {{16, 268435456}, {100, 42949546}, {25600, 167771}, {4096, 1048576}};
+    for (const auto& k : cases) EXPECT_EQ(fixed_recip24(k[0]), k[1]) << "area " << k[0];
+}
+
 TEST(TriangleCoverage, WorkedExampleColourRampAlongRowZero) {
     Canvas cv(8, 6);
     DrawVariant(kC, cv, V(0, 0, {0, 0, 0}), V(0, 64, {0, 0, 0}), V(64, 0, {kOne, 0, 0}));
