@@ -135,39 +135,56 @@ TEST(Display, NoDisplayFallsBackToHeadlessSayingWhy) {
   ExpectShownFrames(r);
 }
 
-// An Xvfb server on a free display number, ended with the test.
+// An Xvfb server, ended with the test. It must not reset when a client
+// leaves: SDL opens the display twice, and a server resetting in between
+// refuses the second connection. Display numbers are tried from one derived
+// from the process id, so parallel tests rarely meet.
 class Xvfb {
  public:
   Xvfb() {
+    const int first = 100 + getpid() % 1000;
+    for (int n = first; n < first + 20 && display_.empty(); ++n) Start(n);
+  }
+  ~Xvfb() { Stop(); }
+  const std::string& display() const { return display_; }
+
+ private:
+  void Start(int number) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
+      std::string display = ":" + std::to_string(number);
       std::string fd = std::to_string(fds[1]);
       int devnull = open("/dev/null", O_WRONLY);
       dup2(devnull, STDERR_FILENO);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+             "800x600x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
+    // The server writes its number once it accepts connections; end of file
+    // means it gave up (the number was taken).
     pollfd p{fds[0], POLLIN, 0};
-    std::string number;
+    std::string got;
     char c;
-    while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') got += c;
     close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
+    if (got == std::to_string(number)) {
+      display_ = ":" + got;
+    } else {
+      Stop();
+    }
   }
-  ~Xvfb() {
+  void Stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
   }
-  const std::string& display() const { return display_; }
 
- private:
   pid_t pid_ = -1;
   std::string display_;
 };
