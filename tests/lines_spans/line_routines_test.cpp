@@ -303,3 +303,50 @@ TEST(LineRoutines, DepthTestAndColourKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// The road a line takes: vertex colours through the vertex processor, the
+// 2D projection and the pipeline's line batch, then the variant's routine
+// stored by the variant selection.
+TEST(LineRoutines, FromTheFrontEndThroughThePipeline) {
+    Buffers buf;
+    SetRenderTarget(buf.colour.data(), buf.depth.data(), Buffers::W, Buffers::H);
+    SetViewport(0, 0, Buffers::W, Buffers::H);
+    SetCullFace(1028);
+    LoadIdentity();
+    SetOrtho(0, Buffers::W, Buffers::H, 0, -1.0f, 1.0f);
+    MultiplyMatrices(renderState.mvp, renderState.projection,
+                     renderState.modelviewStack[renderState.stackDepth]);
+    // Half-pixel positions keep the projection's rounding off pixel borders.
+    FixedVertex ends[2] = {};
+    ends[0].x = Fx(2.5);
+    ends[0].y = Fx(5.5);
+    ends[1].x = Fx(20.5);
+    ends[1].y = Fx(5.5);
+    ends[1].r = Fx(1.0);
+    swr::GeometryPipeline& pipe = renderState.pipeline;
+    pipe.SetAttribArray(0, sizeof(FixedVertex), ends);
+    pipe.processVerticesFn = swr::GeometryPipeline::ProcessorOf(swr::kFormatC);
+    renderState.rasterizer.UseVariant(4);
+    const int32_t idx[2] = {0, 1};
+    pipe.DrawLines(2, idx);
+
+    EXPECT_EQ(buf.At(2, 5), 0);  // the start pixel is not drawn
+    EXPECT_EQ(buf.At(20, 5), 0xF800);  // the end pixel gets the end colour
+    EXPECT_EQ(buf.At(21, 5), 0);
+    uint16_t last = 0;
+    for (int x = 3; x <= 20; ++x) {
+        EXPECT_GE(buf.At(x, 5), last) << x;  // red rises along the line
+        last = buf.At(x, 5);
+    }
+    for (int y = 0; y < Buffers::H; ++y) {
+        for (int x = 0; x < Buffers::W; ++x) {
+            if (y != 5) EXPECT_EQ(buf.At(x, y), 0) << x << "," << y;
+        }
+    }
+    renderState.rasterizer.UseVariant(0);
+    pipe.processVerticesFn = nullptr;
+}
+
+}  // namespace
