@@ -342,7 +342,9 @@ TEST(LineRoutines, FromTheFrontEndThroughThePipeline) {
     }
     for (int y = 0; y < Buffers::H; ++y) {
         for (int x = 0; x < Buffers::W; ++x) {
-            if (y != 5) EXPECT_EQ(buf.At(x, y), 0) << x << "," << y;
+            if (y != 5) {
+                EXPECT_EQ(buf.At(x, y), 0) << x << "," << y;
+            }
         }
     }
     renderState.rasterizer.UseVariant(0);
