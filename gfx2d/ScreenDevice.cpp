@@ -225,24 +225,26 @@ void write_pixel_add(uint16_t* pixel, uint16_t colour) {
   *pixel = static_cast<uint16_t>(r | g | b);
 }
 
-void ScreenDevice::FillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour) {
+void ScreenDevice::FillRect(int32_t x0, int32_t y0, int32_t w0, int32_t h0, uint16_t colour) {
   if (width == 0 || height == 0) return;
+  // 64-bit, so that extreme arguments clip instead of overflowing.
+  int64_t x = x0, y = y0, w = w0, h = h0;
   if (w < 0) { x += w; w = -w; }
   if (h < 0) { y += h; h = -h; }
   if (x < 0) { w += x; x = 0; }
   if (y < 0) { h += y; y = 0; }
-  const int32_t sx = x + originX, sy = y + originY;
-  if (sx + w > originX + viewWidth) w = originX + viewWidth - sx;
-  if (sy + h > originY + viewHeight) h = originY + viewHeight - sy;
+  const int64_t sx = x + originX, sy = y + originY;
+  if (sx + w > int64_t(originX) + viewWidth) w = int64_t(originX) + viewWidth - sx;
+  if (sy + h > int64_t(originY) + viewHeight) h = int64_t(originY) + viewHeight - sy;
   if (w <= 0 || h <= 0) return;
   if (alpha == 0) {
-    FillRectHardware(sx, sy, w, h, colour);
+    FillRectHardware(int32_t(sx), int32_t(sy), int32_t(w), int32_t(h), colour);
     return;
   }
   PixelWriter put = writer;
   uint16_t* row = drawBuffer + sy * width + sx;
-  for (int32_t j = 0; j < h; ++j, row += width) {
-    for (int32_t i = 0; i < w; ++i) put(row + i, colour);
+  for (int64_t j = 0; j < h; ++j, row += width) {
+    for (int64_t i = 0; i < w; ++i) put(row + i, colour);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -213,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"left_of_origin", -5, -5, 10, 10, 40, 30, 100, 100, 40, 30, 45, 35},
         FillCase{"past_viewport", 95, 95, 10, 10, 40, 30, 100, 100, 135, 125, 140, 130},
         FillCase{"outside", 100, 0, 5, 5, 40, 30, 100, 100, 0, 0, 0, 0},
-        FillCase{"whole_screen", -50, -50, 1000, 1000, 0, 0, 320, 240, 0, 0, 320, 240}),
+        FillCase{"whole_screen", -50, -50, 1000, 1000, 0, 0, 320, 240, 0, 0, 320, 240},
+        FillCase{"extreme", INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN + 1, 0, 0, 320, 240, 0, 0, 0, 0},
+        FillCase{"extreme_size", 300, 230, INT32_MAX, INT32_MAX, 0, 0, 320, 240, 300, 230, 320, 240}),
     [](const testing::TestParamInfo<FillCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Screen, FillWithBlendingGoesThroughTheWriter) {
