@@ -8,6 +8,12 @@
 
 #include "render/FixedMath.h"
 
+// Every shader variant as X(suffix, v), v = 8T + 4C + 2L + Z.
+#define KORVEX_SHADER_VARIANTS(X)                                                     \
+    X(Plain, 0) X(Z, 1) X(L, 2) X(LZ, 3) X(C, 4) X(CZ, 5) X(CL, 6) X(CLZ, 7) X(T, 8) \
+    X(TZ, 9) X(TL, 10) X(TLZ, 11) X(TC, 12) X(TCZ, 13) X(TCL, 14) X(TCLZ, 15)
+#define KORVEX_DECLARE_VARIANT_SELECTOR(suffix, v) void UseVariant_##suffix();
+
 namespace swr {
 
 // Maximum number of interpolated values a vertex carries.
@@ -132,22 +138,7 @@ public:
     // Variant selection: varyingCount, drawLineFn and drawPointFn of shader
     // variant v (0..15), or of the variant a selector names.
     void UseVariant(int variant);
-    void UseVariant_Plain();
-    void UseVariant_Z();
-    void UseVariant_L();
-    void UseVariant_LZ();
-    void UseVariant_C();
-    void UseVariant_CZ();
-    void UseVariant_CL();
-    void UseVariant_CLZ();
-    void UseVariant_T();
-    void UseVariant_TZ();
-    void UseVariant_TL();
-    void UseVariant_TLZ();
-    void UseVariant_TC();
-    void UseVariant_TCZ();
-    void UseVariant_TCL();
-    void UseVariant_TCLZ();
+    KORVEX_SHADER_VARIANTS(KORVEX_DECLARE_VARIANT_SELECTOR)
 
     int32_t clipX0 = 0;
     int32_t clipY0 = 0;
@@ -217,22 +208,7 @@ public:
 
     // Variant selection as in the base class, and drawTriangleFn as well.
     void UseVariant(int variant);
-    void UseVariant_Plain();
-    void UseVariant_Z();
-    void UseVariant_L();
-    void UseVariant_LZ();
-    void UseVariant_C();
-    void UseVariant_CZ();
-    void UseVariant_CL();
-    void UseVariant_CLZ();
-    void UseVariant_T();
-    void UseVariant_TZ();
-    void UseVariant_TL();
-    void UseVariant_TLZ();
-    void UseVariant_TC();
-    void UseVariant_TCZ();
-    void UseVariant_TCL();
-    void UseVariant_TCLZ();
+    KORVEX_SHADER_VARIANTS(KORVEX_DECLARE_VARIANT_SELECTOR)
 
     TriangleFn drawTriangleFn = nullptr;
     uint8_t useSpanFillers = 1;
