@@ -73,12 +73,15 @@ struct DriverRun {
   }
 };
 
-// Runs the driver for three frames with the given environment in front.
-DriverRun RunDriver(const std::string& env, const char* frames) {
+// Runs the driver for three frames with the given environment in front,
+// capturing into a fresh folder unless another is named.
+DriverRun RunDriver(const std::string& env, const char* frames,
+                    const std::string& captureDir = "") {
   DriverRun r;
   char templ[] = "/tmp/korvex-display-XXXXXX";
   r.dir = mkdtemp(templ);
-  std::string cmd = "env " + env + " KORVEX_CAPTURE_DIR=" + r.dir + " KORVEX_CAPTURE_FRAMES=" +
+  std::string cmd = "env " + env + " KORVEX_CAPTURE_DIR=" + (captureDir.empty() ? r.dir : captureDir) +
+                    " KORVEX_CAPTURE_FRAMES=" +
                     frames + " KORVEX_FRAME_LOG=" + r.dir + "/frames.log " + SCREEN_DRIVER +
                     " 3 >" + r.dir + "/out 2>" + r.dir + "/err";
   int s = system(cmd.c_str());
@@ -133,6 +136,24 @@ TEST(Display, NoDisplayFallsBackToHeadlessSayingWhy) {
   DriverRun r = RunDriver("-u KORVEX_HEADLESS -u DISPLAY", "1,3");
   EXPECT_EQ(r.err, "korvex: display headless (DISPLAY is not set)\n");
   ExpectShownFrames(r);
+}
+
+TEST(Display, CaptureListTakesRangesAndReportsWhatItCannotRead) {
+  DriverRun r = RunDriver("KORVEX_HEADLESS=1", "0,2-3,x");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("KORVEX_CAPTURE_FRAMES: cannot read \"x\""), std::string::npos) << r.err;
+  for (int f = 0; f <= 3; ++f) {
+    char name[32];
+    snprintf(name, sizeof name, "/frame-%06d.png", f);
+    EXPECT_EQ(access((r.dir + name).c_str(), F_OK) == 0, f != 1) << name;
+  }
+}
+
+TEST(Display, UnwritableCaptureFolderIsReported) {
+  DriverRun r = RunDriver("KORVEX_HEADLESS=1", "1", "/nonexistent/folder");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("cannot write capture /nonexistent/folder/frame-000001.png"),
+            std::string::npos) << r.err;
 }
 
 // An Xvfb server, ended with the test. It must not reset when a client
