@@ -149,21 +149,12 @@ void FillSpanImpl(const TriangleEdge* left, const TriangleEdge* right, int32_t c
 
 }  // namespace
 
-void FillSpan_Plain(const TriangleEdge* l, const TriangleEdge* r, int32_t x0, int32_t x1) { FillSpanImpl<0>(l, r, x0, x1); }
-void FillSpan_Z(const TriangleEdge* l, const TriangleEdge* r, int32_t x0, int32_t x1) { FillSpanImpl<1>(l, r, x0, x1); }
-void FillSpan_L(const TriangleEdge* l, const TriangleEdge* r, int32_t x0, int32_t x1) { FillSpanImpl<2>(l, r, x0, x1); }
-void FillSpan_LZ(const TriangleEdge* l, const TriangleEdge* r, int32_t x0, int32_t x1) { FillSpanImpl<3>(l, r, x0, x1); }
-void FillSpan_C(const TriangleEdge* l, const TriangleEdge* r, int32_t x0, int32_t x1) { FillSpanImpl<4>(l, r, x0, x1); }
-void FillSpan_CZ(const TriangleEdge* l, const TriangleEdge* r, int32_t x0, int32_t x1) { FillSpanImpl<5>(l, r, x0, x1); }
-void FillSpan_CL(const TriangleEdge* l, const TriangleEdge* r, int32_t x0, int32_t x1) { FillSpanImpl<6>(l, r, x0, x1); }
-void FillSpan_CLZ(const TriangleEdge* l, const TriangleEdge* r, int32_t x0, int32_t x1) { FillSpanImpl<7>(l, r, x0, x1); }
-void FillSpan_T(const TriangleEdge* l, const TriangleEdge* r, int32_t x0, int32_t x1) { FillSpanImpl<8>(l, r, x0, x1); }
-void FillSpan_TZ(const TriangleEdge* l, const TriangleEdge* r, int32_t x0, int32_t x1) { FillSpanImpl<9>(l, r, x0, x1); }
-void FillSpan_TL(const TriangleEdge* l, const TriangleEdge* r, int32_t x0, int32_t x1) { FillSpanImpl<10>(l, r, x0, x1); }
-void FillSpan_TLZ(const TriangleEdge* l, const TriangleEdge* r, int32_t x0, int32_t x1) { FillSpanImpl<11>(l, r, x0, x1); }
-void FillSpan_TC(const TriangleEdge* l, const TriangleEdge* r, int32_t x0, int32_t x1) { FillSpanImpl<12>(l, r, x0, x1); }
-void FillSpan_TCZ(const TriangleEdge* l, const TriangleEdge* r, int32_t x0, int32_t x1) { FillSpanImpl<13>(l, r, x0, x1); }
-void FillSpan_TCL(const TriangleEdge* l, const TriangleEdge* r, int32_t x0, int32_t x1) { FillSpanImpl<14>(l, r, x0, x1); }
-void FillSpan_TCLZ(const TriangleEdge* l, const TriangleEdge* r, int32_t x0, int32_t x1) { FillSpanImpl<15>(l, r, x0, x1); }
+#define KORVEX_SPAN_FILLER(suffix, v)                                                       \
+    void FillSpan_##suffix(const TriangleEdge* left, const TriangleEdge* right, int32_t clipX0, \
+                           int32_t clipX1) {                                                 \
+        FillSpanImpl<v>(left, right, clipX0, clipX1);                                        \
+    }
+KORVEX_SHADER_VARIANTS(KORVEX_SPAN_FILLER)
+#undef KORVEX_SPAN_FILLER
 
 }  // namespace swr

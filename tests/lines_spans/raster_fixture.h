@@ -24,22 +24,13 @@ struct VariantInfo {
     int varyings;  // 2T + 3C + L, packed u, v, r, g, b, light
 };
 
-#define LSTEST_VARIANT(s, v)                                                                \
-    VariantInfo {                                                                           \
-        #s, &Base::RasterizeLine_##s, &Base::PlotPoint_##s, &swr::FillSpan_##s, (v & 8) != 0, \
-            (v & 4) != 0, (v & 2) != 0, (v & 1) != 0,                                       \
-            ((v & 8) ? 2 : 0) + ((v & 4) ? 3 : 0) + ((v & 2) ? 1 : 0)                       \
-    }
+#define LSTEST_VARIANT(s, v)                                                                  \
+    VariantInfo{#s, &Base::RasterizeLine_##s, &Base::PlotPoint_##s, &swr::FillSpan_##s,        \
+                (v & 8) != 0, (v & 4) != 0, (v & 2) != 0, (v & 1) != 0,                       \
+                ((v & 8) ? 2 : 0) + ((v & 4) ? 3 : 0) + ((v & 2) ? 1 : 0)},
 
 inline const VariantInfo& Variant(int v) {
-    static const VariantInfo kAll[16] = {
-        LSTEST_VARIANT(Plain, 0), LSTEST_VARIANT(Z, 1),     LSTEST_VARIANT(L, 2),
-        LSTEST_VARIANT(LZ, 3),    LSTEST_VARIANT(C, 4),     LSTEST_VARIANT(CZ, 5),
-        LSTEST_VARIANT(CL, 6),    LSTEST_VARIANT(CLZ, 7),   LSTEST_VARIANT(T, 8),
-        LSTEST_VARIANT(TZ, 9),    LSTEST_VARIANT(TL, 10),   LSTEST_VARIANT(TLZ, 11),
-        LSTEST_VARIANT(TC, 12),   LSTEST_VARIANT(TCZ, 13),  LSTEST_VARIANT(TCL, 14),
-        LSTEST_VARIANT(TCLZ, 15),
-    };
+    static const VariantInfo kAll[16] = {KORVEX_SHADER_VARIANTS(LSTEST_VARIANT)};
     return kAll[v];
 }
 #undef LSTEST_VARIANT
