@@ -30,6 +30,11 @@ void CheckBlock(const volatile void* block, void* expected, const char* what, ui
   }
 }
 
+void Logged(bool blitter, uint32_t offset, uint32_t value) {
+  Log& log = TheLog();
+  if (log.on) log.writes.push_back({blitter, offset, value});
+}
+
 }  // namespace
 
 uint16_t ReadIo16(volatile uint16_t* block, uint32_t offset) {
@@ -39,8 +44,7 @@ uint16_t ReadIo16(volatile uint16_t* block, uint32_t offset) {
 
 void WriteIo16(volatile uint16_t* block, uint32_t offset, uint16_t value) {
   CheckBlock(block, IoRegisterBlock(), "I/O register", offset);
-  Log& log = TheLog();
-  if (log.on) log.writes.push_back({false, offset, value});
+  Logged(false, offset, value);
   IoRegisterWrite(offset, value);
 }
 
@@ -51,8 +55,7 @@ uint32_t ReadBlitter32(volatile uint32_t* block, uint32_t offset) {
 
 void WriteBlitter32(volatile uint32_t* block, uint32_t offset, uint32_t value) {
   CheckBlock(block, BlitterRegisterBlock(), "blitter register", offset);
-  Log& log = TheLog();
-  if (log.on) log.writes.push_back({true, offset, value});
+  Logged(true, offset, value);
   BlitterWrite(offset, value);
 }
 

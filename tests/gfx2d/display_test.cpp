@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -210,22 +211,26 @@ class Xvfb {
   std::string display_;
 };
 
-bool HaveXvfb() { return system("command -v Xvfb >/dev/null 2>&1") == 0; }
+// Window tests run against their own Xvfb server; skipped without Xvfb.
+class WindowDisplay : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    server_ = std::make_unique<Xvfb>();
+    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+  }
+  std::string Display() const { return " DISPLAY=" + server_->display(); }
+  std::unique_ptr<Xvfb> server_;
+};
 
-TEST(Display, WindowUnderXvfbShowsTheSameFrames) {
-  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
-  Xvfb server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  DriverRun r = RunDriver("-u KORVEX_HEADLESS DISPLAY=" + server.display(), "1,3");
+TEST_F(WindowDisplay, ShowsTheSameFramesAsHeadless) {
+  DriverRun r = RunDriver("-u KORVEX_HEADLESS" + Display(), "1,3");
   EXPECT_EQ(r.err, "korvex: display in a window, 640x480 (scale 2)\n");
   ExpectShownFrames(r);
 }
 
-TEST(Display, WindowScaleIsASetting) {
-  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
-  Xvfb server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  DriverRun r = RunDriver("KORVEX_HEADLESS=0 KORVEX_SCALE=1 DISPLAY=" + server.display(), "all");
+TEST_F(WindowDisplay, ScaleIsASetting) {
+  DriverRun r = RunDriver("KORVEX_HEADLESS=0 KORVEX_SCALE=1" + Display(), "all");
   EXPECT_EQ(r.err, "korvex: display in a window, 320x240 (scale 1)\n");
   ExpectShownFrames(r, true);
   EXPECT_EQ(access((r.dir + "/frame-000000.png").c_str(), F_OK), 0);
