@@ -21,6 +21,7 @@ using namespace console;
 constexpr int32_t kRowBytes = 640;
 
 uint16_t savedRegisters[2];
+bool registersSaved = false;  // savedRegisters hold values read at set-up
 uint32_t drawPhysical = kFrameBufferB;
 uint32_t shownPhysical = kFrameBufferA;
 uint16_t* frameBufferB = nullptr;
@@ -119,6 +120,7 @@ void ScreenDevice::Init(int32_t w, int32_t h, uint8_t swap) {
 
   savedRegisters[0] = IoRead(kControlA);
   savedRegisters[1] = IoRead(kControlB);
+  registersSaved = true;
   IoWrite(kControlB, 0xFFFF);
   IoWrite(kControlA, IoRead(kControlA) | 0x400);
 
@@ -329,9 +331,9 @@ void ScreenDevice::ReleaseBuffers() {
 void ScreenDevice::Shutdown() {
   ReleaseBuffers();
   fputs("Cleaning up...", stdout);
-  // Registers are restored only when the set-up got as far as mapping them
+  // Registers are restored only when the set-up got as far as saving them
   // (it may have ended early, through the MMU-hack failure).
-  if (ioRegisters) {
+  if (ioRegisters && registersSaved) {
     IoWrite(kControlA, savedRegisters[0]);
     IoWrite(kControlB, savedRegisters[1]);
   }
