@@ -21,7 +21,7 @@ using linespan::TexelSource;
 constexpr int32_t kRestRecip[16] = {0,    65536, 32768, 21845, 16384, 13107, 10922, 9362,
                                     8192, 7281,  6553,  5957,  5461,  5041,  4681,  4369};
 
-// (a - b) / 16 truncated toward zero, on the wrapped 32-bit difference.
+// diff / 16 truncated toward zero (diff is a wrapped 32-bit difference).
 inline int32_t DivideBy16(int32_t diff) {
     return (diff < 0 ? wrap_add(diff, 15) : diff) >> 4;
 }
