@@ -237,13 +237,40 @@ inline void DrawRow(const TriangleTarget& t, const TriangleEdgeT<N>& left, const
     }
 }
 
+// k rows down at once: the same x, error and slots as k single steps (the
+// error's carries counted exactly in 64 bits, the rest wrapping as stepping does).
+template <unsigned V, bool Span, bool WithValues, int N>
+inline void SkipRows(TriangleEdgeT<N>& e, int32_t k) {
+    const int64_t error = e.error + static_cast<int64_t>(k) * e.errorStep;
+    const int32_t carries = static_cast<int32_t>(error / e.errorDenominator);
+    e.error = static_cast<int32_t>(error % e.errorDenominator);
+    e.x = wrap_add(e.x, wrap_add(wrap_mul(k, e.xStep), carries));
+    e.y = wrap_add(e.y, k);
+    e.rowsLeft -= k;
+    if constexpr (WithValues) {
+#pragma GCC unroll 10
+        for (int s = 0; s < N; ++s) {
+            if (!UsesSlot<V, Span>(s)) continue;
+            e.value[s] = wrap_add(e.value[s], wrap_add(wrap_mul(k, e.valueStep[s]), wrap_mul(carries, e.gradients->ddx[s])));
+        }
+    }
+}
+
 // Walks `rows` rows; returns false once the walk has passed the clip bottom.
+// Rows above the clip are passed over in one step.
 template <unsigned V, unsigned PixelV, bool Span, int N>
 inline bool WalkRows(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& left, TriangleEdgeT<N>& right) {
+    if (rows > 0 && left.y < t.clipY0) {
+        const int64_t above = static_cast<int64_t>(t.clipY0) - left.y;
+        const int32_t k = above < rows ? static_cast<int32_t>(above) : rows;
+        SkipRows<V, Span, true>(left, k);
+        SkipRows<V, Span, false>(right, k);
+        rows -= k;
+    }
     for (; rows > 0; --rows) {
         const int32_t y = left.y;
         if (y >= t.clipY1) return false;  // rows only grow from here
-        if ((wrap_add(y, t.rowOffset) & t.rowMask) == 0 && y >= t.clipY0) DrawRow<V, PixelV, Span>(t, left, right);
+        if ((wrap_add(y, t.rowOffset) & t.rowMask) == 0) DrawRow<V, PixelV, Span>(t, left, right);
         StepEdge<V, Span, true>(left);
         StepEdge<V, Span, false>(right);
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "render/DisplayList.h"
@@ -231,6 +233,24 @@ TEST(DisplayListDraw, VariantFollowsFlagsTextureAndDepthTest) {
                   swr::GeometryPipeline::ProcessorOf(VertexFormatOf(k.variant)));
     }
     renderState.lightingEnabled = 0;
+}
+
+// Garbage floats (huge, infinite, not a number) go through conversion,
+// clipping and the triangle routines without touching memory outside the target.
+TEST(DisplayListDraw, GarbageVerticesStayInsideTheTarget) {
+    Screen screen;
+    BindTexture(screen.texels.data(), 8, 8);
+    std::mt19937 rng(5);
+    const float specials[] = {1e30f, -1e30f, std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(), 32767.0f, -32768.0f, 0.0f};
+    for (int round = 0; round < 200; ++round) {
+        std::vector<float> data(12 * 9);
+        for (float& f : data)
+            f = rng() % 4 == 0 ? specials[rng() % 7] : std::uniform_real_distribution<float>(-400, 400)(rng);
+        SetDepthTest(round & 1);
+        SubmitVertexArray(kPrimitiveTriangleStrip, 12, data.data(), 1, 0, round % 3 != 0, round % 2, round % 2);
+    }
+    SUCCEED();
 }
 
 TEST(DisplayListDraw, EmptyListLeavesTheRoutinesAndMatrixAlone) {

@@ -301,6 +301,39 @@ TEST(TriangleDepth, KeyedTexelHidesWhatIsDrawnBehindItLater) {
     EXPECT_EQ(cv.At(2, 2), 0x0F0F);
 }
 
+// Coordinates and values far outside anything the pipeline delivers: no write
+// outside the clip rectangle, whatever the arithmetic makes of them.
+TEST(TriangleRobustness, ExtremeInputsWriteOnlyInsideTheClip) {
+    std::mt19937 rng(77);
+    auto any = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    const int32_t ranges[] = {1 << 12, 1 << 20, 1 << 27, 0x7fffffff};
+    for (int variant = 0; variant < 16; ++variant) {
+        Canvas cv(20, 16);
+        cv.SetClip(3, 2, 17, 13);
+        cv.SetTexture(any(1, 9), any(1, 9), 5);
+        const std::vector<uint16_t> colour0 = cv.colour, depth0 = cv.depth;
+        for (int n = 0; n < 400; ++n) {
+            const int32_t r = ranges[n % 4];
+            Vertex p[3];
+            for (Vertex& v : p) {
+                v.x = any(r == 0x7fffffff ? INT32_MIN : -r, r);
+                v.y = any(r == 0x7fffffff ? INT32_MIN : -r, r);
+                v.z = any(INT32_MIN, INT32_MAX);
+                for (int k = 0; k < 6; ++k) v.varyings[k] = any(INT32_MIN, INT32_MAX);
+            }
+            cv.useSpanFillers = n % 5 == 0;
+            DrawVariant(variant, cv, p[0], p[1], p[2]);
+        }
+        for (int y = 0; y < cv.height; ++y)
+            for (int x = 0; x < cv.pitch; ++x) {
+                if (x >= 3 && x < 17 && y >= 2 && y < 13) continue;
+                const size_t i = static_cast<size_t>(y) * cv.pitch + x;
+                ASSERT_EQ(cv.colour[i], colour0[i]) << "variant " << variant << " at " << x << "," << y;
+                ASSERT_EQ(cv.depth[i], depth0[i]) << "variant " << variant << " at " << x << "," << y;
+            }
+    }
+}
+
 // With the span fillers on, a triangle whose doubled area equals the threshold
 // takes the span path; a threshold one above the area keeps the inline path.
 TEST(TriangleSpanPath, ThresholdChoosesThePath) {
