@@ -243,6 +243,17 @@ TEST(TriangleTexture, CoordinatesAddressTheTexture) {
     for (uint16_t p : {one.At(0, 0), one.At(1, 1), one.At(1, 0)}) EXPECT_EQ(p, 0x4321);
 }
 
+TEST(TriangleTexture, TexturedRoutineWithoutTexelsDrawsNothing) {
+    for (int size : {0, -3}) {
+        Canvas cv(4, 4);
+        cv.texWidth = size;
+        FillRect(kT, cv, 0, 0, 4, 4, {0, 0});
+        FillRect(kTCZ, cv, 0, 0, 4, 4, {0, 0, kOne, kOne, kOne});
+        EXPECT_EQ(cv.colour, Canvas(4, 4).colour) << size;
+        EXPECT_EQ(cv.depth, Canvas(4, 4).depth) << size;
+    }
+}
+
 TEST(TriangleTexture, ColourKeySkipsColourOnlyWhileEnabled) {
     for (int variant : {kT, kTZ, kTC, kTCZ}) {
         for (bool enabled : {true, false}) {
