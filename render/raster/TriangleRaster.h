@@ -173,10 +173,15 @@ inline void StepEdge(TriangleEdgeT<N>& e) {
     }
 }
 
-// Inline row fill of columns [x0, x1) of one row, every slot stepped by ddx.
+// Inline row fill of columns [x0, x1) of the left edge's row; the slots start
+// at the edge's values advanced over the `skipped` clipped columns and step
+// by ddx per column.
 template <unsigned V>
-inline void ShadeRow(const TriangleTarget& t, int32_t row, int32_t x0, int32_t x1,
-                     const int32_t (&start)[kInlinePathSlots], const int32_t (&ddx)[kInlinePathSlots]) {
+inline void ShadeRow(const TriangleTarget& t, const InlineTriangleEdge& left, int32_t skipped, int32_t x0,
+                     int32_t x1) {
+    const int32_t* const start = left.value;
+    const int32_t* const ddx = left.gradients->ddx;
+    const int32_t row = left.y;
     using Var = Variant<V>;
     const ptrdiff_t rowBase = static_cast<ptrdiff_t>(row) * t.pitch;
     uint16_t* const colour = t.colourBuffer + rowBase;
@@ -187,9 +192,10 @@ inline void ShadeRow(const TriangleTarget& t, int32_t row, int32_t x0, int32_t x
     constexpr int kVaryings = Var::kVaryings > 0 ? Var::kVaryings : 1;
     uint32_t z = 0, dz = 0;
     uint32_t val[kVaryings] = {}, step[kVaryings] = {};
-    if constexpr (Var::kDepth) z = start[0], dz = ddx[0];
+    if constexpr (Var::kDepth) dz = ddx[0], z = wrap_add(start[0], wrap_mul(skipped, ddx[0]));
 #pragma GCC unroll 6
-    for (int k = 0; k < Var::kVaryings; ++k) val[k] = start[1 + k], step[k] = ddx[1 + k];
+    for (int k = 0; k < Var::kVaryings; ++k)
+        step[k] = ddx[1 + k], val[k] = wrap_add(start[1 + k], wrap_mul(skipped, ddx[1 + k]));
 
     linespan::TexelSource tex{shade::TexelFetch(nullptr, 1, 1), 0x10000u};
     if constexpr (Var::T)
@@ -220,20 +226,8 @@ inline void DrawRow(const TriangleTarget& t, const TriangleEdgeT<N>& left, const
         kSpanFillers[V](&left, &right, t.clipX0, t.clipX1);
     } else {
         const int32_t end = right.x < t.clipX1 ? right.x : t.clipX1;
-        int32_t start = left.x;
-        int32_t values[N] = {};
-        #pragma GCC unroll 10
-        for (int s = 0; s < N; ++s)
-            if (UsesSlot<V, Span>(s)) values[s] = left.value[s];
-        if (start < t.clipX0) {
-            const int32_t skipped = wrap_sub(t.clipX0, start);
-            #pragma GCC unroll 10
-            for (int s = 0; s < N; ++s)
-                if (UsesSlot<V, Span>(s))
-                    values[s] = wrap_add(values[s], wrap_mul(skipped, left.gradients->ddx[s]));
-            start = t.clipX0;
-        }
-        if (start < end) ShadeRow<PixelV>(t, left.y, start, end, values, left.gradients->ddx);
+        const int32_t start = left.x < t.clipX0 ? t.clipX0 : left.x;
+        if (start < end) ShadeRow<PixelV>(t, left, wrap_sub(start, left.x), start, end);
     }
 }
 
