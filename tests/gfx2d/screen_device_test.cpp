@@ -60,6 +60,8 @@ class Screen : public testing::Test {
     CloseUpperMemory();  // fresh pool: the depth buffer is its first block
     testing::internal::CaptureStdout();
     platform::StartRegisterLog();
+    before0904 = platform::PeekIoRegister(0x0904);
+    before090A = platform::PeekIoRegister(0x090A);
     s.Init(320, 240, 0);
     initWrites = platform::TakeRegisterLog();
     s.SetAlpha(0);  // the set-up keeps the blend value of earlier tests
@@ -76,6 +78,7 @@ class Screen : public testing::Test {
   ScreenDevice& s = GetScreenDevice();
   Writes initWrites;
   std::string initOut;
+  uint16_t before0904 = 0, before090A = 0;
 };
 
 TEST_F(Screen, SetUpProgramsTheDeviceInOrder) {
@@ -150,6 +153,24 @@ TEST_F(Screen, ShowBufferAFlipsOnlyWhenBIsShown) {
   s.ShowBufferA();
   EXPECT_EQ(platform::ShownFramePhysical(), 0x3101000u);
   EXPECT_EQ(s.alpha, -5);  // the display-only flips keep the writer
+}
+
+TEST_F(Screen, ShutdownWritesBackTheSavedRegistersThenTheClock) {
+  const Writes want = {Io(0x0904, before0904), Io(0x090A, before090A), Io(0x0910, 0x4904)};
+  auto shutdownMatches = [&] {
+    platform::TakeRegisterLog();
+    s.Shutdown();
+    fflush(stdout);
+    return Show(platform::TakeRegisterLog()) == Show(want) && upperBase == nullptr &&
+           s.depthBuffer == nullptr && s.drawBuffer == nullptr &&
+           platform::ShownFramePhysical() == 0x3101000;  // the display start stays
+  };
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        _exit(shutdownMatches() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "^Cleaning up\\.\\.\\.$");
 }
 
 TEST_F(Screen, ClearBlacksTheWholeDrawingBuffer) {
