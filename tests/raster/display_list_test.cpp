@@ -184,8 +184,15 @@ TEST(DisplayListRecording, GenDisplayListsNumbersAndKeepsLists) {
     BeginDisplayList(1);
     SubmitVertexArray(kPrimitiveTriangleFan, 4, fan.data(), 0, 0, 0, 0, 0);
     EndDisplayList();
+    // A count that reaches the capacity makes the array anew, even for 0 more.
+    EXPECT_EQ(GenDisplayLists(509), 3);
+    ASSERT_EQ(renderState.displayLists.capacity, 512);
+    const DisplayList* before = renderState.displayLists.data;
+    EXPECT_EQ(GenDisplayLists(0), 512);
+    EXPECT_NE(renderState.displayLists.data, before);
+    EXPECT_EQ(Indices(1), (std::vector<int32_t>{0, 1, 2, 0, 2, 3}));
     // Growing past the first capacity moves every list with its content.
-    EXPECT_EQ(GenDisplayLists(600), 3);
+    EXPECT_EQ(GenDisplayLists(91), 512);
     EXPECT_EQ(renderState.displayLists.count, 603);
     EXPECT_EQ(Indices(1), (std::vector<int32_t>{0, 1, 2, 0, 2, 3}));
     EXPECT_EQ(renderState.displayLists.data[602].indices.count, 0);
