@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -363,6 +364,41 @@ TEST(TriangleSpanPath, ThresholdChoosesThePath) {
             EXPECT_EQ(cv.depth, inlineOnly.depth);
         else
             EXPECT_NE(cv.depth, inlineOnly.depth);
+    }
+}
+
+// With w = 1.0 everywhere the span path's slots hold the inline values, so
+// both paths cover the same pixels and shade them alike (the span fillers
+// step in blocks, so a channel may differ by one).
+TEST(TriangleSpanPath, ConstantWMatchesTheInlinePath) {
+    std::mt19937 rng(31);
+    auto any = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    for (int variant : {4, 5, 12, 13}) {
+        for (int n = 0; n < 20; ++n) {
+            Vertex p[3];
+            for (Vertex& v : p) {
+                v = V(any(-100, 700), any(-100, 600), {}, any(0, 0x3fffffff));
+                const int first = (variant & 8) ? 2 : 0;
+                for (int k = 0; k < first + 3; ++k) v.varyings[k] = k < first ? any(0, kOne) : any(0, kOne);
+            }
+            const int64_t area = (int64_t(p[2].y) - p[0].y) * (int64_t(p[0].x) - p[1].x) -
+                                 (int64_t(p[0].y) - p[1].y) * (int64_t(p[2].x) - p[0].x);
+            if (area < 0) std::swap(p[1], p[2]);
+            Canvas inl(40, 34), span(40, 34);
+            inl.texels = span.texels = {0xFFFF};
+            span.useSpanFillers = true;
+            DrawVariant(kPlain, inl, p[0], p[1], p[2]);
+            DrawVariant(kPlain, span, p[0], p[1], p[2]);
+            ASSERT_EQ(inl.colour, span.colour) << "coverage";
+            DrawVariant(variant, inl, p[0], p[1], p[2]);
+            DrawVariant(variant, span, p[0], p[1], p[2]);
+            for (size_t i = 0; i < inl.colour.size(); ++i) {
+                const int a = inl.colour[i], b = span.colour[i];
+                EXPECT_LE(std::abs((a >> 11) - (b >> 11)), 1) << i;
+                EXPECT_LE(std::abs(((a >> 5) & 63) - ((b >> 5) & 63)), 1) << i;
+                EXPECT_LE(std::abs((a & 31) - (b & 31)), 1) << i;
+            }
+        }
     }
 }
 
