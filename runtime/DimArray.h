@@ -74,21 +74,20 @@ class DimArray {
   void Redim(double d0, double d1 = 0.0, double d2 = 0.0, double d3 = 0.0) {
     DimArray fresh;
     fresh.Dim(d0, d1, d2, d3);
-    ForEachKeptIndex(*this, fresh, [&](int32_t i0, int32_t i1, int32_t i2, int32_t i3) {
-      fresh.At(i0, i1, i2, i3) = At(i0, i1, i2, i3);
-    });
+    CopyKeptElements(fresh);
     Swap(fresh);  // fresh now holds the old block and releases it
   }
 
   // Grows a one-dimensional array by one element holding a copy of value.
+  // value may live in the old block or in storage its elements own, so it is
+  // assigned into the new block before the old one is released.
   void Append(const T& value) {
     if (dim1 != 0) ArrayFatal(8);
-    if (Contains(&value)) {
-      T copy(value);  // the growth below frees the block value lives in
-      Grow(copy);
-    } else {
-      Grow(value);
-    }
+    DimArray fresh;
+    fresh.Dim(static_cast<double>(dim0) + 1.0, 0.0, 0.0, 0.0);
+    CopyKeptElements(fresh);
+    fresh.At(fresh.dim0 - 1, 0, 0, 0) = value;
+    Swap(fresh);  // fresh now holds the old block and releases it
   }
 
   T& At(int32_t i0, int32_t i1 = 0, int32_t i2 = 0, int32_t i3 = 0) {
@@ -118,21 +117,16 @@ class DimArray {
     std::swap(capacity, other.capacity);
   }
 
-  bool Contains(const T* p) const {
-    std::less<const T*> less;
-    return data != nullptr && !less(p, data) && less(p, data + capacity);
+  void CopyKeptElements(DimArray& fresh) const {
+    ForEachKeptIndex(*this, fresh, [&](int32_t i0, int32_t i1, int32_t i2, int32_t i3) {
+      fresh.At(i0, i1, i2, i3) = At(i0, i1, i2, i3);
+    });
   }
 
   // True when the object at p lies inside this array's block.
   bool Holds(const void* p) const {
     std::less<const void*> less;
     return data != nullptr && !less(p, data) && less(p, static_cast<const void*>(data + capacity));
-  }
-
-  void Grow(const T& value) {
-    const double n = static_cast<double>(dim0) + 1.0;
-    Redim(n, 0.0, 0.0, 0.0);
-    At(dim0 - 1, 0, 0, 0) = value;
   }
 
   int32_t ElementCount() const {

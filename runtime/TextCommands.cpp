@@ -50,7 +50,7 @@ double GETTEXTLENGTH(const RuntimeString& text) { return static_cast<double>(tex
 
 RuntimeString HEXTEXT(const char* bytes, int n) {
   RuntimeString result;
-  if (n <= 0) return result;
+  if (n <= 0 || bytes == nullptr) return result;
   static const char kDigits[] = "0123456789ABCDEF";
   const uint32_t count = static_cast<uint32_t>(n);
   char* out = result.GetBuffer(2 * count);
@@ -107,8 +107,10 @@ const char* find_first_not_in_set(const char* text, const char* set) {
 }
 
 double SPLITTEXT(RuntimeString text, DimArray<RuntimeString>& array, const char* delimiters) {
+  // The delimiters may be an element of array, which the Dim below frees.
+  const RuntimeString delimiterCopy(OrEmpty(delimiters));
+  const char* set = delimiterCopy.CStr();
   array.Dim(0.0, 0.0, 0.0, 0.0);
-  const char* set = OrEmpty(delimiters);
   GrowArray<RuntimeString> pieces;
   if (text.length != 0) {
     char* work = text.GetBuffer(text.length);  // the by-value copy is the work area

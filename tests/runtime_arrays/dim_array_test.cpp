@@ -222,6 +222,19 @@ TEST(DimArray, AssignmentFromAMemberOfOwnElement) {
   }
 }
 
+TEST(DimArray, AppendOfARecordOwnedDeeperDown) {
+  // The value lives in a block that an element of the array owns: growing
+  // the array frees it.
+  DimArray<Node> root;
+  root.Dim(1);
+  root.At(0).children.Dim(1);
+  root.At(0).children.At(0).name = "grandchild";
+  root.Append(root.At(0).children.At(0));
+  ASSERT_EQ(root.dim0, 2);
+  EXPECT_STREQ(root.At(1).name.CStr(), "grandchild");
+  EXPECT_STREQ(root.At(0).children.At(0).name.CStr(), "grandchild");
+}
+
 TEST(DimArray, RecordsWithMemberArraysAreDimensionedAgain) {
   DimArray<Board> boards;
   boards.Dim(3);

@@ -55,6 +55,7 @@ TEST(TextCommands, HexText) {
   EXPECT_EQ(HEXTEXT(bytes, 3).Length(), 6u);
   EXPECT_EQ(S(HEXTEXT(bytes, 0)), "");
   EXPECT_EQ(S(HEXTEXT(bytes, -1)), "");
+  EXPECT_EQ(S(HEXTEXT(nullptr, 4)), "");
 }
 
 TEST(TextCommands, FindText) {
@@ -139,6 +140,18 @@ TEST(TextCommands, SplitTextRedimensionsTheArray) {
   for (int i = 0; i < 600; ++i) many += std::to_string(i) + ",";
   EXPECT_EQ(SPLITTEXT(many.c_str(), array, ","), 600);
   EXPECT_EQ(S(array.At(599)), "599");
+}
+
+TEST(TextCommands, SplitTextDelimitersMayLiveInTheArray) {
+  // The first step empties the array, which frees the delimiters' buffer.
+  DimArray<RuntimeString> array;
+  array.Dim(1);
+  array.At(0) = ";";
+  EXPECT_EQ(SPLITTEXT("p;q", array, array.At(0)), 2);
+  EXPECT_EQ(Pieces(array), (std::vector<std::string>{"p", "q"}));
+  array.At(1) = ":";
+  EXPECT_EQ(SPLITTEXT("a:b:c", array, array.At(1).CStr()), 3);
+  EXPECT_EQ(Pieces(array), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST(TextCommands, ReplaceText) {
