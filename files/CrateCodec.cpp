@@ -11,6 +11,10 @@ namespace {
 constexpr int kBuckets = 4096;
 constexpr int kBucketSlots = 16;
 constexpr int32_t kWindow = CrateCodec::kRingSize - 1;
+// The most either encoder makes of the longest input (LZSS: 9 bytes per 8
+// literals), so growth never has to go beyond it.
+constexpr int64_t kMaxOutput =
+    static_cast<int64_t>(CrateCodec::kMaxLength) + CrateCodec::kMaxLength / 8 + 1032;
 
 bool LzoReady() {
   static const bool ready = lzo_init() == LZO_E_OK;
@@ -48,7 +52,6 @@ void CrateCodec::FreeOutput() {
 
 bool CrateCodec::Reserve(int64_t capacity) {
   if (capacity <= capacity_) return true;
-  if (capacity > static_cast<int64_t>(kMaxLength) + 1032) return false;
   uint8_t* grown = new (std::nothrow) uint8_t[static_cast<size_t>(capacity)];
   if (!grown) return false;
   if (outputLength > 0) memcpy(grown, output, static_cast<size_t>(outputLength));
@@ -60,17 +63,27 @@ bool CrateCodec::Reserve(int64_t capacity) {
 
 void CrateCodec::PutByte(uint8_t b) {
   // Doubling keeps long outputs linear; a failed growth marks the codec.
-  if (outputLength >= capacity_ && !Reserve(std::max<int64_t>(1032, capacity_ * 2))) {
-    failed_ = true;
-    return;
+  if (outputLength >= capacity_) {
+    int64_t grown = std::min(std::max<int64_t>(1032, capacity_ * 2), kMaxOutput);
+    if (grown <= capacity_ || !Reserve(grown)) {
+      failed_ = true;
+      return;
+    }
   }
   output[outputLength++] = b;
   ring[ringPosition] = b;
   ringPosition = static_cast<uint16_t>((ringPosition + 1) & (kRingSize - 1));
 }
 
+bool CrateCodec::MakeChains() {
+  if (!hashChains) hashChains = new (std::nothrow) int32_t[kBuckets * kBucketSlots];
+  if (!hashChains) return false;
+  std::fill(hashChains, hashChains + kBuckets * kBucketSlots, -1);
+  return true;
+}
+
 void CrateCodec::HashInsert(uint8_t b0, uint8_t b1, int32_t position) {
-  if (!hashChains) return;
+  if (!hashChains && !MakeChains()) return;
   int32_t* bucket = hashChains + BucketKey(b0, b1) * kBucketSlots;
   memmove(bucket + 1, bucket, (kBucketSlots - 1) * sizeof(int32_t));
   bucket[0] = position;
@@ -116,7 +129,12 @@ int32_t CrateCodec::DecompressLzss(const uint8_t* input, int32_t n) {
         return 0;
       }
       if (!(flags & 0x80)) {
+        if (outputLength >= static_cast<int32_t>(kMaxLength)) {
+          failed_ = true;
+          return 0;
+        }
         PutByte(input[at++]);
+        if (failed_) return 0;
         continue;
       }
       uint8_t b0 = input[at++];
@@ -172,12 +190,10 @@ int32_t CrateCodec::CompressLzo(const uint8_t* input, int32_t n) {
 
 int32_t CrateCodec::CompressLzss(const uint8_t* input, int32_t n) {
   if (n < 2) return 0;
-  if (!hashChains) hashChains = new (std::nothrow) int32_t[kBuckets * kBucketSlots];
-  if (!hashChains) {
+  if (static_cast<uint32_t>(n) > kMaxLength || !MakeChains()) {
     failed_ = true;
     return 0;
   }
-  std::fill(hashChains, hashChains + kBuckets * kBucketSlots, -1);
   // The key of the last position has no second byte inside the input.
   auto second = [&](int32_t k) -> uint8_t { return k + 1 < n ? input[k + 1] : 0; };
   auto matchLength = [&](int32_t p, int32_t i) {

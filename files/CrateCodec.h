@@ -26,7 +26,8 @@ class CrateCodec {
   // when the input is malformed (Failed() tells it from an empty result).
   int32_t Decompress(const uint8_t* input, int32_t n);
   // Encodes in the current mode. LZO1X output is the entry layout (length,
-  // then stream). Result: outputLength, or 0 (LZSS input below 2 bytes).
+  // then stream). Result: outputLength, or 0 (LZSS input below 2 bytes, or
+  // input above kMaxLength).
   int32_t Compress(const uint8_t* input, int32_t n);
   void FreeOutput();
   void PutByte(uint8_t b);
@@ -38,12 +39,14 @@ class CrateCodec {
   uint8_t ring[kRingSize];
   uint16_t ringPosition = 0;
   int32_t mode = 0;
-  // 4096 buckets of 16 positions (LZSS encoder only; made on first use so
-  // that a decoding codec stays small enough for the stack).
+  // 4096 buckets of 16 positions (LZSS encoder only; made on first use, all
+  // empty, so that a decoding codec stays small enough for the stack).
   int32_t* hashChains = nullptr;
 
  private:
   bool Reserve(int64_t capacity);
+  // Allocates the chains when missing and marks every slot empty.
+  bool MakeChains();
   int32_t DecompressLzo(const uint8_t* input, int32_t n);
   int32_t DecompressLzss(const uint8_t* input, int32_t n);
   int32_t CompressLzo(const uint8_t* input, int32_t n);

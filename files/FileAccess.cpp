@@ -17,6 +17,32 @@ inline unsigned char LowerAscii(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }
 
+enum class CaseMatch { kFound, kMissing, kNoFolder };
+
+// Splits path at its last '/' (folder "." without one) and looks in the folder
+// for an entry equal to the last component ignoring ASCII case; matched is
+// then the path to open. Only the last component is matched this way.
+CaseMatch MatchPathCase(const char* path, std::string& folder, std::string& matched) {
+  const char* slash = strrchr(path, '/');
+  const char* fileName = slash ? slash + 1 : path;
+  if (slash) folder.assign(path, static_cast<size_t>(slash - path));
+  else folder = ".";
+  // A path directly under the root has an empty folder text; list "/" then.
+  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+  if (!dir) return CaseMatch::kNoFolder;
+  std::string name;
+  while (dirent* e = readdir(dir)) {
+    if (strcasecmp(e->d_name, fileName) == 0) {
+      name = e->d_name;
+      break;
+    }
+  }
+  closedir(dir);
+  if (name.empty()) return CaseMatch::kMissing;
+  matched = slash ? folder + "/" + name : name;
+  return CaseMatch::kFound;
+}
+
 }  // namespace
 
 FILE* fopen_case(const char* path, const char* mode) {
@@ -28,37 +54,15 @@ FILE* fopen_case(const char* path, const char* mode) {
     if (FILE* f = fopen(path, mode)) return f;
   }
   printf("fopen(\"%s\", \"rb\") failed. Mode is %s\n", path, mode);
-
-  const char* slash = strrchr(path, '/');
-  std::string folder;
-  const char* fileName;
-  if (slash) {
+  if (strchr(path, '/'))
     puts("internal error: relative pathname and non-matching case sensitivity");
-    folder.assign(path, static_cast<size_t>(slash - path));
-    fileName = slash + 1;
-  } else {
-    folder = ".";
-    fileName = path;
-  }
 
-  // A path directly under the root has an empty folder text; list "/" then.
-  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
-  std::string match;
-  if (!dir) {
+  std::string folder, newPath;
+  CaseMatch match = MatchPathCase(path, folder, newPath);
+  if (match == CaseMatch::kNoFolder)
     printf("cannot read directory %s - watch case sensitivity for directory names!\n",
            folder.c_str());
-  } else {
-    while (dirent* e = readdir(dir)) {
-      if (strcasecmp(e->d_name, fileName) == 0) {
-        match = e->d_name;
-        break;
-      }
-    }
-    closedir(dir);
-  }
-
-  if (!match.empty()) {
-    std::string newPath = slash ? folder + "/" + match : match;
+  if (match == CaseMatch::kFound) {
     FILE* f = fopen(newPath.c_str(), mode);
     printf("can open(\"%s\", \"%s\") luckily\n", newPath.c_str(), mode);
     return f;
@@ -73,16 +77,24 @@ FILE* fopen_case(const char* path, const char* mode) {
   return nullptr;
 }
 
+bool IsSameFile(FILE* stream, const char* path) {
+  struct stat open, named;
+  if (!stream || !path || fstat(fileno(stream), &open) != 0) return false;
+  if (stat(path, &named) != 0) {
+    std::string folder, matched;
+    if (MatchPathCase(path, folder, matched) != CaseMatch::kFound ||
+        stat(matched.c_str(), &named) != 0)
+      return false;
+  }
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 FILE* CreateFileForWriting(const char* path) {
   remove(path);
   FILE* f = fopen_case(path, "wb");
   if (!f) f = fopen(path, "wb");
   if (!f) printf("can't write to file: %s\n", path);
   return f;
-}
-
-FILE* fopen_case(FileRecord&, const char* path, const char* mode) {
-  return fopen_case(path, mode);
 }
 
 int MatchWildcard(const char* pattern, const char* name) {

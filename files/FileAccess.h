@@ -13,9 +13,9 @@ FILE* fopen_case(const char* path, const char* mode);
 // plain fopen "wb"; prints "can't write to file: <path>" when neither opens.
 FILE* CreateFileForWriting(const char* path);
 
-class FileRecord;
-// For callers that keep their file in a record: the record is left untouched.
-FILE* fopen_case(FileRecord& record, const char* path, const char* mode);
+// True when path, found as fopen_case would find it, is the file the stream
+// has open. Prints nothing.
+bool IsSameFile(FILE* stream, const char* path);
 
 // 1 when the whole name matches the whole pattern ('*' any run, '?' one
 // character other than '.', letters without regard to case), else 0.

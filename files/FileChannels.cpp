@@ -185,6 +185,10 @@ void FETCHTEXT(double channel, RuntimeString& text, double count) {
   // No file a record can hold is longer than this.
   if (!(count <= 2147483647.0)) Fail(OutOfRange);
   int32_t n = SaturateToInt(count);
+  if (n == 0) {  // a count below 1 reads nothing, open channel or not
+    text = "";
+    return;
+  }
   if (!record.stream) Fail(FileIoFailed);
   uint32_t left = static_cast<uint32_t>(record.size) > static_cast<uint32_t>(record.position)
                       ? static_cast<uint32_t>(record.size) - static_cast<uint32_t>(record.position)
@@ -194,7 +198,7 @@ void FETCHTEXT(double channel, RuntimeString& text, double count) {
   if (static_cast<uint32_t>(n) > left) Fail(FileIoFailed);
   char* buffer = text.GetBuffer(static_cast<uint32_t>(n) + 1);
   memset(buffer, 0, static_cast<size_t>(n) + 1);
-  if (n > 0 && !record.Read(buffer, n)) Fail(FileIoFailed);
+  if (!record.Read(buffer, n)) Fail(FileIoFailed);
   text.UpdateLength();
 }
 
@@ -216,6 +220,9 @@ double FETCHNUMLINE(double channel) {
 void DUPLICATEFILE(const RuntimeString& source, const RuntimeString& target) {
   FileRecord from;
   if (!from.OpenRead(source.CStr())) return;
+  // Creating a target that is the source itself (maybe in another letter
+  // case) would empty the source before it is read.
+  if (IsSameFile(from.stream, target.CStr())) return;
   FILE* to = CreateFileForWriting(target.CStr());
   if (!to) return;
   char block[4096];

@@ -88,6 +88,8 @@ void SetFileLine(const char* file, int line, const RuntimeString& text) {
     return;
   }
   cache.Select(file);
+  // A name too long to keep never became current: nothing to store into.
+  if (!file || strcmp(cache.path, file) != 0) return;
   if (cache.cut) {  // the slots do not hold the whole file: keep it as it is
     SetErrorNumber(FileIoFailed);
     return;

@@ -121,6 +121,9 @@ TEST_F(ChannelTest, FetchTextReadsCountBytes) {
   text = "old";
   FETCHTEXT(99, text, -3);
   EXPECT_STREQ(text.CStr(), "");
+  text = "old";
+  FETCHTEXT(3, text, 0.5);  // below one byte: nothing read, even when closed
+  EXPECT_STREQ(text.CStr(), "");
 
   ASSERT_EQ(OPENCHANNEL(4, "t.bin", 1), 1.0);
   text = "old";
@@ -163,6 +166,7 @@ TEST_F(ChannelDeathTest, BadChannelsAndFailedTransfersEndTheProgram) {
   EXPECT_FATAL(STOREBYTE(-0.5, 1), 7);
   EXPECT_FATAL(FETCHBYTE(std::numeric_limits<double>::quiet_NaN()), 7);
   EXPECT_FATAL(FETCHBYTE(0), 3);  // closed
+  EXPECT_FATAL({ RuntimeString text; FETCHTEXT(8, text, 0.5); }, 7);
   EXPECT_FATAL({ OPENCHANNEL(0, "missing.bin", 1); FETCHBYTE(0); }, 3);
   EXPECT_FATAL(
       {
@@ -214,6 +218,14 @@ TEST_F(ChannelTest, DuplicateFileCopiesWholeFiles) {
   WriteFile("big.bin", big);
   DUPLICATEFILE("BIG.bin", "copy.bin");
   EXPECT_EQ(ReadFile("copy.bin"), big);
+
+  // A target naming the source itself, in any case, leaves it as it is.
+  const std::string mine = big + big;  // more than the stream reads ahead
+  WriteFile("self.txt", mine);
+  for (const char* target : {"SELF.TXT", "self.txt", "./Self.txt"}) {
+    DUPLICATEFILE("self.txt", target);
+    EXPECT_EQ(ReadFile("self.txt"), mine) << target;
+  }
 }
 
 }  // namespace

@@ -149,14 +149,38 @@ TEST(CrateCodec, LzoRefusesBrokenEntries) {
 
 TEST(CrateCodec, HashInsertPushesNewestFirst) {
   CrateCodec codec;
-  Bytes input = B("abab");
-  codec.mode = kLzss;
-  codec.Compress(input.data(), 4);  // makes the chains
-  ASSERT_NE(codec.hashChains, nullptr);
   for (int32_t p = 100; p < 118; ++p) codec.HashInsert('q', 'r', p);
   const int32_t* bucket = codec.hashChains + ((('q' & 0x3F) << 6) | ('r' & 0x3F)) * 16;
   EXPECT_EQ(bucket[0], 117);
   EXPECT_EQ(bucket[15], 102);
+  EXPECT_EQ(codec.hashChains[0], -1);  // other buckets start empty
+}
+
+TEST(LzssDecoder, OutputMayReachTheLengthCapButNotPassIt) {
+  // A literal, then groups of eight references of 17 bytes at distance 1.
+  auto runs = [](int32_t groups) {
+    Bytes stream = {0x00, 'a'};
+    stream.resize(2 + 7, 'a');  // the rest of the first group: literals
+    for (int32_t g = 0; g < groups; ++g) {
+      stream.push_back(0xFF);
+      for (int k = 0; k < 8; ++k) stream.insert(stream.end(), {0x0F, 0x01});
+    }
+    stream.insert(stream.end(), {0x80, 0x00});
+    return stream;
+  };
+  struct Case {
+    int32_t groups;
+    int32_t decoded;  // 0: refused
+  };
+  const int32_t overCap = static_cast<int32_t>(CrateCodec::kMaxLength / 136) + 1;
+  for (const Case& c : {Case{131072, 8 + 131072 * 136}, Case{overCap, 0}}) {
+    Bytes stream = runs(c.groups);
+    CrateCodec codec;
+    codec.mode = kLzss;
+    EXPECT_EQ(codec.Decompress(stream.data(), static_cast<int32_t>(stream.size())), c.decoded)
+        << c.groups;
+    EXPECT_EQ(codec.Failed(), c.decoded == 0);
+  }
 }
 
 }  // namespace

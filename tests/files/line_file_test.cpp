@@ -109,6 +109,14 @@ TEST_F(LineFileTest, OverlongStoredTextsAreCutToTheSlot) {
   EXPECT_EQ(PICKFILELINE("short.txt", 0).CStr(), std::string(1023, 's'));
 }
 
+TEST_F(LineFileTest, NamesTooLongToKeepAreRefused) {
+  const RuntimeString name(std::string(1100, 'n').c_str());
+  SETFILELINE(name, 0, "lost");
+  EXPECT_EQ(errorNumber, 3);
+  EXPECT_STREQ(PICKFILELINE("", 0).CStr(), "NO_DATA");  // the store went nowhere
+  EXPECT_STREQ(PICKFILELINE(name, 0).CStr(), "NO_FILE");
+}
+
 TEST_F(LineFileTest, LinesFromTheArchiveAreWrittenToTheRequestedName) {
   WriteArchive("res.ram", {{"packed.txt", "one\ntwo\n"}});
   Crate slot;
