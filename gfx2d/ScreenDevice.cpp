@@ -264,29 +264,71 @@ void ScreenDevice::FillRectHardware(int32_t x, int32_t y, int32_t w, int32_t h, 
   RunFlushed();
 }
 
+namespace {
+
+// Bresenham's state after k steps along the major axis (major steps in all,
+// minor <= major): the minor axis has moved m times and the error term is e.
+// Closed form, so a line starting far off screen starts drawing at the
+// screen's edge; every product stays below 2^64.
+struct LineStep {
+  int64_t m, e;
+};
+LineStep LineStepAt(uint64_t k, uint64_t major, uint64_t minor) {
+  const uint64_t p = k * minor, q = p / major, r = p % major;
+  const uint64_t m = q + (2 * r + major - 1) / (2 * major);
+  const int64_t rest = int64_t(r) - int64_t(m - q) * int64_t(major);  // p - m * major
+  return {int64_t(m), 2 * int64_t(minor) - int64_t(major) + 2 * rest};
+}
+
+// Steps [first, end) of a line along an axis from c (step s) whose position
+// plus origin lies in [0, size); empty when first >= end.
+void VisibleSteps(int64_t c, int64_t s, int64_t origin, int64_t size, int64_t steps,
+                  int64_t* first, int64_t* end) {
+  int64_t a, b;
+  if (s > 0) {
+    a = -origin - c;
+    b = size - origin - c;
+  } else {
+    a = c + origin - size + 1;
+    b = c + origin + 1;
+  }
+  *first = a > 0 ? a : 0;
+  *end = b < steps + 1 ? b : steps + 1;
+}
+
+}  // namespace
+
 void ScreenDevice::DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour) {
   PixelWriter put = writer;
-  auto plot = [&](int32_t x, int32_t y) {
-    const int32_t px = x + originX, py = y + originY;
+  auto plot = [&](int64_t x, int64_t y) {
+    const int64_t px = x + originX, py = y + originY;
     if (px >= 0 && px < width && py >= 0 && py < height) put(drawBuffer + px + py * width, colour);
   };
-  const int32_t dx = abs(x1 - x0), dy = abs(y1 - y0);
+  // 64-bit: the differences of extreme ends do not fit 32 bits.
+  const int64_t dx = std::llabs(int64_t(x1) - x0), dy = std::llabs(int64_t(y1) - y0);
   if (dx == 0 && dy == 0) {
     plot(x0, y0);
     return;
   }
-  const int32_t sx = (x1 > x0) - (x1 < x0), sy = (y1 > y0) - (y1 < y0);
-  int32_t x = x0, y = y0;
+  const int64_t sx = (x1 > x0) - (x1 < x0), sy = (y1 > y0) - (y1 < y0);
+  // Only the steps whose major coordinate is on screen can plot anything.
+  int64_t k, end;
   if (dx > dy) {
-    int32_t e = 2 * dy - dx;
-    for (int32_t i = 0; i <= dx; ++i) {
+    VisibleSteps(x0, sx, originX, width, dx, &k, &end);
+    if (k >= end) return;
+    LineStep at = LineStepAt(uint64_t(k), uint64_t(dx), uint64_t(dy));
+    int64_t x = x0 + sx * k, y = y0 + sy * at.m, e = at.e;
+    for (; k < end; ++k) {
       plot(x, y);
       x += sx;
       if (e > 0) { y += sy; e += 2 * dy - 2 * dx; } else { e += 2 * dy; }
     }
   } else {
-    int32_t e = 2 * dx - dy;
-    for (int32_t i = 0; i <= dy; ++i) {
+    VisibleSteps(y0, sy, originY, height, dy, &k, &end);
+    if (k >= end) return;
+    LineStep at = LineStepAt(uint64_t(k), uint64_t(dy), uint64_t(dx));
+    int64_t x = x0 + sx * at.m, y = y0 + sy * k, e = at.e;
+    for (; k < end; ++k) {
       plot(x, y);
       y += sy;
       if (e > 0) { x += sx; e += 2 * dx - 2 * dy; } else { e += 2 * dx; }

@@ -20,9 +20,10 @@ namespace {
   exit(42);
 }
 
-uint32_t PoolOffset(const void* p) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) -
-                               reinterpret_cast<uintptr_t>(upperBase));
+// Full pointer width: cut to 32 bits, a pointer 4 GB away from the pool on a
+// 64-bit host would look like a pool pointer.
+uintptr_t PoolOffset(const void* p) {
+  return reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(upperBase);
 }
 
 }  // namespace
@@ -89,7 +90,7 @@ void* UpperMallocZero(uint32_t size) {
 }
 
 void UpperFree(void* p) {
-  uint32_t offset = PoolOffset(p);
+  uintptr_t offset = PoolOffset(p);
   if (!upperBase || offset >= kUpperSize) {
     fprintf(stderr, "UpperFree of not UpperMalloced mem: %p\n", p);
     return;
@@ -99,7 +100,7 @@ void UpperFree(void* p) {
 }
 
 int32_t GetUpperSize(void* p) {
-  uint32_t offset = PoolOffset(p);
+  uintptr_t offset = PoolOffset(p);
   if (!upperBase || offset >= kUpperSize) {
     fprintf(stderr, "GetUpperSize of not UpperMalloced mem: %p\n", p);
     return -1;
@@ -107,4 +108,6 @@ int32_t GetUpperSize(void* p) {
   return upperPageTable[offset / kUpperPageSize] * static_cast<int32_t>(kUpperPageSize);
 }
 
-uint32_t UpperToPhysical(const void* p) { return PoolOffset(p) + kUpperPhysicalBase; }
+uint32_t UpperToPhysical(const void* p) {
+  return static_cast<uint32_t>(PoolOffset(p)) + kUpperPhysicalBase;
+}

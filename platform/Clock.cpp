@@ -1,8 +1,10 @@
 // Stands in for gettimeofday on the console. The real clock is used unless
-// KORVEX_VIRTUAL_CLOCK names a step in milliseconds; then every read advances
-// a virtual time that starts at a fixed epoch value.
+// KORVEX_VIRTUAL_CLOCK names a step in milliseconds (positive; anything else
+// is reported and taken as 1); then every read advances a virtual time that
+// starts at a fixed epoch value.
 #include "platform/Clock.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sys/time.h>
 
@@ -24,8 +26,14 @@ VirtualClock& Virtual() {
     const char* env = getenv("KORVEX_VIRTUAL_CLOCK");
     if (env && *env) {
       v->on = true;
-      v->step = atof(env);
-      if (!(v->step >= 0)) v->step = 1;
+      char* end;
+      v->step = strtod(env, &end);
+      // A clock that does not advance would hold every pacing loop forever.
+      if (*end || !(v->step > 0)) {
+        fprintf(stderr, "korvex: KORVEX_VIRTUAL_CLOCK: \"%s\" is not a positive step, using 1 ms\n",
+                env);
+        v->step = 1;
+      }
     }
     return v;
   }();

@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -359,6 +361,75 @@ TEST_F(Screen, LinesPlotBothEndsAndSkipPointsOffScreen) {
   s.originX = 0;
 }
 
+// The line of the step-by-step rule, every point plotted where it is on screen.
+std::vector<uint16_t> ReferenceLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int originX,
+                                    int originY) {
+  std::vector<uint16_t> out(320 * 240, 0);
+  auto plot = [&](int64_t x, int64_t y) {
+    x += originX;
+    y += originY;
+    if (x >= 0 && x < 320 && y >= 0 && y < 240) out[y * 320 + x] = 0xFFFF;
+  };
+  int64_t dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
+  int64_t sx = (x1 > x0) - (x1 < x0), sy = (y1 > y0) - (y1 < y0), x = x0, y = y0;
+  if (dx > dy) {
+    for (int64_t i = 0, e = 2 * dy - dx; i <= dx; ++i) {
+      plot(x, y);
+      x += sx;
+      if (e > 0) { y += sy; e += 2 * dy - 2 * dx; } else { e += 2 * dy; }
+    }
+  } else {
+    for (int64_t i = 0, e = 2 * dx - dy; i <= dy; ++i) {
+      plot(x, y);
+      y += sy;
+      if (e > 0) { x += sx; e += 2 * dx - 2 * dy; } else { e += 2 * dx; }
+    }
+  }
+  return out;
+}
+
+TEST_F(Screen, LinesStartingOffScreenMatchTheStepByStepLine) {
+  uint32_t seed = 12345;
+  auto next = [&](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % uint32_t(2 * range + 1)) - range;
+  };
+  for (int i = 0; i < 300; ++i) {
+    const int range = i < 100 ? 400 : 5000;
+    const int x0 = next(range), y0 = next(range), x1 = next(range), y1 = next(range);
+    s.originX = i % 3 == 0 ? 0 : next(50) + 50;
+    s.originY = i % 4 == 0 ? 0 : next(40) + 40;
+    Paint(0);
+    s.DrawLine(x0, y0, x1, y1, 0xFFFF);
+    std::vector<uint16_t> want = ReferenceLine(x0, y0, x1, y1, s.originX, s.originY);
+    ASSERT_TRUE(std::equal(want.begin(), want.end(), s.drawBuffer))
+        << x0 << "," << y0 << " " << x1 << "," << y1 << " origin " << s.originX << ","
+        << s.originY;
+  }
+  s.originX = s.originY = 0;
+}
+
+TEST_F(Screen, LinesBetweenExtremeEndsDrawOnlyTheirVisiblePart) {
+  struct {
+    int32_t x0, y0, x1, y1;
+    bool (*on)(int x, int y);
+  } cases[] = {
+      {INT32_MIN, 0, INT32_MAX, 0, [](int, int y) { return y == 0; }},
+      {INT32_MIN, -1, INT32_MAX, 1, [](int, int y) { return y == 0; }},
+      {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, [](int x, int y) { return x == y; }},
+      {5, INT32_MIN, 5, INT32_MAX, [](int x, int) { return x == 5; }}};
+  for (auto& c : cases) {
+    Paint(0);
+    s.DrawLine(c.x0, c.y0, c.x1, c.y1, 0xFFFF);
+    for (int y = 0; y < 240; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        ASSERT_EQ(At(x, y), c.on(x, y) ? 0xFFFF : 0)
+            << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1 << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(Screen, ClockSizeAndRotation) {
   s.SetCpuClock(240);
   EXPECT_EQ(platform::PeekIoRegister(0x0910), 0x5904);
@@ -450,10 +521,10 @@ TEST(ScreenExit, FailedMmuHackEndsWith42AndCleansUpWithoutRegisters) {
 }
 
 // The whole road with the runtime's exit handler registered: it shuts the
-// runtime down first, and the screen's clean-up still runs last, without
-// touching registers that were never mapped. (The status that reaches the
-// caller is the exit handler's business.)
-TEST(ScreenExit, FailedMmuHackThroughTheExitHandlerEndsCleanly) {
+// runtime down first (finding no menu program beside the test), and the
+// screen's clean-up still runs last, without touching registers that were
+// never mapped (an access would abort). The status stays 42.
+TEST(ScreenExit, FailedMmuHackThroughTheExitHandlerEndsWith42) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -462,8 +533,7 @@ TEST(ScreenExit, FailedMmuHackThroughTheExitHandlerEndsCleanly) {
         RegisterExitToMenu();
         GetScreenDevice().Init(320, 240, 0);
       },
-      [](int status) { return WIFEXITED(status); },
-      "MMU hack failed\n.*shutdown\n.*Cleaning up\\.\\.\\.$");
+      testing::ExitedWithCode(42), "MMU hack failed\n.*shutdown\n.*Cleaning up\\.\\.\\.$");
 }
 
 }  // namespace

@@ -116,13 +116,16 @@ TEST_F(UpperPool, ZeroingSetsOnlyTheRequestedBytes) {
 TEST_F(UpperPool, FreeAndSizeOfForeignPointersComplainAndChangeNothing) {
   void* a = UpperMalloc(3 * 1024);
   char buf[4];
-  char expectNull[64], expectBelow[64], expectStack[64];
-  snprintf(expectNull, sizeof expectNull, "UpperFree of not UpperMalloced mem: %p\n", (void*)nullptr);
-  snprintf(expectBelow, sizeof expectBelow, "UpperFree of not UpperMalloced mem: %p\n", (void*)(upperBase - 1));
-  snprintf(expectStack, sizeof expectStack, "GetUpperSize of not UpperMalloced mem: %p\n", (void*)buf);
-  EXPECT_EQ(Stderr([] { UpperFree(nullptr); }), expectNull);
-  EXPECT_EQ(Stderr([] { UpperFree(upperBase - 1); }), expectBelow);
-  EXPECT_EQ(Stderr([&] { EXPECT_EQ(GetUpperSize(buf), -1); }), expectStack);
+  // 4 GB past the block: the same low 32 bits of offset as a pool pointer.
+  void* far = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(a) + (uintptr_t(1) << 32));
+  void* foreign[] = {nullptr, upperBase - 1, buf, far};
+  for (void* p : foreign) {
+    char expectFree[80], expectSize[80];
+    snprintf(expectFree, sizeof expectFree, "UpperFree of not UpperMalloced mem: %p\n", p);
+    snprintf(expectSize, sizeof expectSize, "GetUpperSize of not UpperMalloced mem: %p\n", p);
+    EXPECT_EQ(Stderr([&] { UpperFree(p); }), expectFree);
+    EXPECT_EQ(Stderr([&] { EXPECT_EQ(GetUpperSize(p), -1); }), expectSize);
+  }
   EXPECT_EQ(GetUpperSize(a), 3 * 1024);
 }
 

@@ -13,13 +13,23 @@ TEST(HostPaths, AbsolutePathsLandUnderTheRootRelativeOnesStay) {
 }
 
 TEST(Clock, VirtualClockStepsOnEveryRead) {
-  // The virtual mode is read once per process: check it in a child.
-  EXPECT_EXIT(
-      {
-        setenv("KORVEX_VIRTUAL_CLOCK", "5", 1);
-        double a = platform::ClockMillis();
-        double b = platform::ClockMillis();
-        exit(b - a == 5.0 && a == 1.7e12 ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+  // A step that would not advance the clock is reported and taken as 1 ms.
+  struct { const char* setting; double step; const char* message; } cases[] = {
+      {"5", 5, "^$"},
+      {"0.5", 0.5, "^$"},
+      {"0", 1, "KORVEX_VIRTUAL_CLOCK: \"0\" is not a positive step"},
+      {"-3", 1, "\"-3\" is not a positive step"},
+      {"fast", 1, "\"fast\" is not a positive step"}};
+  for (auto c : cases) {
+    // The virtual mode is read once per process: check it in a child.
+    EXPECT_EXIT(
+        {
+          setenv("KORVEX_VIRTUAL_CLOCK", c.setting, 1);
+          double a = platform::ClockMillis();
+          double b = platform::ClockMillis();
+          exit(b - a == c.step && a == 1.7e12 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), c.message)
+        << c.setting;
+  }
 }
