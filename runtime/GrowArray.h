@@ -2,6 +2,7 @@
 // multiples of growStep; never shrinks until Clear. No index checks.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 
 template <typename T>
 class GrowArray {
@@ -18,7 +19,10 @@ class GrowArray {
 
   void Reserve(int32_t n) {
     if (n < capacity) return;
-    int32_t newCapacity = n <= minCapacity ? minCapacity : growStep * (n / growStep) + growStep;
+    int64_t grown = n <= minCapacity ? minCapacity : int64_t{growStep} * (n / growStep) + growStep;
+    // A capacity beyond int32 cannot be allocated: end as a failed allocation.
+    if (grown > INT32_MAX) abort();
+    int32_t newCapacity = static_cast<int32_t>(grown);
     T* block = new T[newCapacity];
     if (data) {
       for (int32_t i = 0; i < count; ++i) block[i] = data[i];

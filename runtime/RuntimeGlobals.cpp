@@ -201,7 +201,7 @@ void SendLeave(NLsocket socket, int32_t playerId) {
     }
     if (n == 0) {
       // A peer that never drains its socket must not hold the exit forever.
-      if (++idle > 1000) return;
+      if (++idle >= 1000) return;
       timespec pause{0, 1000000};
       nanosleep(&pause, nullptr);
       continue;

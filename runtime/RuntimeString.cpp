@@ -1,5 +1,6 @@
 #include "runtime/RuntimeString.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -33,6 +34,9 @@ RuntimeString::~RuntimeString() {
 
 void RuntimeString::Reserve(uint32_t n) {
   if (capacity > n) return;
+  // No multiple of 512 above n fits the capacity field: a request no
+  // allocation can satisfy ends the program like a failed one.
+  if (n >= 0xFFFFFE00u) abort();
   uint32_t newCapacity = (n & ~511u) + 512u;
   char* block = new char[newCapacity];
   if (data == sharedEmptyBuffer || data == nullptr) {

@@ -96,3 +96,11 @@ TEST(GrowArray, ElementsWithConstructorsAndClear) {
   noBlock.Clear();
   EXPECT_EQ(noBlock.count, 0);
 }
+
+TEST(GrowArrayDeathTest, CapacityBeyondInt32EndsLikeAFailedAllocation) {
+  GrowArray<char> a;
+  EXPECT_DEATH(a.Reserve(INT32_MAX), "");
+  a.growStep = 16;
+  a.minCapacity = 8;
+  EXPECT_DEATH(a.Reserve(INT32_MAX - 8), "");
+}

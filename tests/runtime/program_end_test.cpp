@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -303,6 +304,24 @@ TEST(Shutdown, LeaveMessageToAClosedSocketIsIgnored) {
   ShutdownRuntime();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "shutdown\n");
   EXPECT_EQ(netSession, nullptr);
+}
+
+TEST(Shutdown, LeaveMessageToAPeerThatNeverReadsIsGivenUp) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  ASSERT_EQ(fcntl(pair[0], F_SETFL, O_NONBLOCK), 0);
+  char fill[4096] = {};
+  while (write(pair[0], fill, sizeof fill) > 0) {
+  }
+  NetSession* s = new NetSession;
+  s->mainSocket = pair[0];
+  AddPlayer(s->localPlayers, 2, 0);
+  netSession = s;
+  testing::internal::CaptureStdout();
+  ShutdownRuntime();  // returns although no byte of the message fits
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "shutdown\n");
+  EXPECT_EQ(netSession, nullptr);
+  close(pair[1]);
 }
 
 TEST(Shutdown, CrateSlotsAreResetWhichRemovesTheirTemporaryFiles) {

@@ -53,6 +53,14 @@ TEST(RuntimeString, ReserveCapacityRule) {
   }
 }
 
+TEST(RuntimeStringDeathTest, ReserveBeyondTheLargestCapacityEndsTheProgram) {
+  // No multiple of 512 above these fits 32 bits; the rule would wrap to 0.
+  for (uint32_t n : {0xFFFFFE00u, 0xFFFFFFFFu}) {
+    RuntimeString s("abc");
+    EXPECT_DEATH(s.Reserve(n), "") << n;
+  }
+}
+
 TEST(RuntimeString, ReserveKeepsText) {
   RuntimeString s("abc");
   s.Reserve(512);
