@@ -24,6 +24,18 @@ void MakeFolders(const std::string& path) {
   }
 }
 
+// The folder the program starts in, taken before main: the runtime changes
+// into the executable's folder at start-up, and a relative root is meant
+// from where the program was started.
+const std::string& StartFolder() {
+  static const std::string* folder = [] {
+    char cwd[4096];
+    return new std::string(getcwd(cwd, sizeof cwd) ? cwd : ".");
+  }();
+  return *folder;
+}
+[[maybe_unused]] const bool startFolderTaken = (StartFolder(), true);
+
 }  // namespace
 
 const std::string& HostRoot() {
@@ -32,7 +44,7 @@ const std::string& HostRoot() {
     const char* env = getenv("KORVEX_ROOT");
     std::string r;
     if (env && *env) {
-      r = env;
+      r = env[0] == '/' ? std::string(env) : StartFolder() + "/" + env;
       while (r.size() > 1 && r.back() == '/') r.pop_back();
       MakeFolders(r + "/");
     } else {

@@ -5,8 +5,9 @@
 
 namespace platform {
 
-// The host root: $KORVEX_ROOT when set, else a private temporary folder made on
-// first use. Never ends with '/'.
+// The host root: $KORVEX_ROOT when set (a relative one taken from the folder
+// the program started in), else a private temporary folder made on first use.
+// Never ends with '/'.
 const std::string& HostRoot();
 
 // Maps an absolute console path to the host path under the root

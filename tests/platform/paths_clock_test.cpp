@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -10,6 +12,25 @@ TEST(HostPaths, AbsolutePathsLandUnderTheRootRelativeOnesStay) {
   const std::string& root = platform::HostRoot();
   EXPECT_EQ(platform::HostPath("/mnt/sd/x.tmp"), root + "/mnt/sd/x.tmp");
   EXPECT_EQ(platform::HostPath("level.dat"), "level.dat");
+}
+
+TEST(HostPaths, RelativeRootIsTakenFromTheStartFolder) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, root not yet made
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string want = std::string(cwd) + "/korvex-relative-root";
+  EXPECT_EXIT(
+      {
+        setenv("KORVEX_ROOT", "korvex-relative-root/", 1);
+        if (chdir("/") != 0) exit(2);  // as the runtime changes folder at start-up
+        bool ok = platform::HostRoot() == want &&
+                  platform::HostPath("/mnt/sd/x") == want + "/mnt/sd/x";
+        rmdir((want + "/mnt/sd").c_str());
+        rmdir((want + "/mnt").c_str());
+        rmdir(want.c_str());
+        exit(ok ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(Clock, VirtualClockStepsOnEveryRead) {
