@@ -149,6 +149,13 @@ TEST_F(UpperPool, SecondSetUpNeitherRemapsNorClears) {
   EXPECT_EQ(GetUpperSize(a), 1024);
 }
 
+TEST_F(UpperPool, BeforeSetUpNothingIsHandedOut) {
+  CloseUpperMemory();
+  ASSERT_EQ(upperBase, nullptr);
+  EXPECT_EQ(Stdout([] { EXPECT_EQ(UpperMalloc(1), nullptr); }), "UpperMalloc out of mem!");
+  EXPECT_EQ(Stdout([] { EXPECT_EQ(UpperMallocZero(64), nullptr); }), "UpperMalloc out of mem!");
+}
+
 TEST(UpperPoolSetUp, MissingMmuHackOrMemoryDeviceEndsWithStatus42) {
   struct { const char* device; const char* message; } cases[] = {
       {"/dev/mmuhack", "^MMU hack failed\n"}, {"/dev/mem", "^Cannot open /dev/mem\n"}};
