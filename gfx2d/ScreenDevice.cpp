@@ -38,6 +38,12 @@ inline void SpinWhileBusy() {
   }
 }
 
+// Physical address of pixel (x, y) of a picture at base, in the blitter's
+// 32-bit address arithmetic (unclipped coordinates wrap as on the console).
+inline uint32_t ScreenAddress(uint32_t base, int32_t x, int32_t y, int32_t stride) {
+  return base + uint32_t(y) * uint32_t(stride) + uint32_t(x) * 2u;
+}
+
 // Bit 4 of a control word: the operation starts at the second pixel of the
 // addressed 32-bit word. Taken from the address itself, since a source row of
 // an odd-width surface may start mid-word whatever its x.
@@ -251,7 +257,7 @@ void ScreenDevice::FillRect(int32_t x0, int32_t y0, int32_t w0, int32_t h0, uint
 }
 
 void ScreenDevice::FillRectHardware(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour) {
-  const uint32_t address = drawPhysical + static_cast<uint32_t>(y * kRowBytes + x * 2);
+  const uint32_t address = ScreenAddress(drawPhysical, x, y, kRowBytes);
   BlitWrite(kDstAddress, address & ~3u);
   BlitWrite(kDstControl, 0x20 | SecondPixelBit(address));
   BlitWrite(kDstStride, kRowBytes);
@@ -338,8 +344,8 @@ void ScreenDevice::DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint
 
 void ScreenDevice::Copy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX,
                         int32_t dstY, int32_t w, int32_t h, uint32_t operation) {
-  const uint32_t dst = drawPhysical + static_cast<uint32_t>(dstY * kRowBytes + dstX * 2);
-  const uint32_t src = base + static_cast<uint32_t>(srcY * stride + srcX * 2);
+  const uint32_t dst = ScreenAddress(drawPhysical, dstX, dstY, kRowBytes);
+  const uint32_t src = ScreenAddress(base, srcX, srcY, stride);
   BlitWrite(kDstAddress, dst & ~3u);
   BlitWrite(kDstControl, 0x20 | SecondPixelBit(dst));
   BlitWrite(kDstStride, kRowBytes);

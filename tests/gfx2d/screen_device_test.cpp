@@ -242,6 +242,14 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"extreme_size", 300, 230, INT32_MAX, INT32_MAX, 0, 0, 320, 240, 300, 230, 320, 240}),
     [](const testing::TestParamInfo<FillCase>& i) { return std::string(i.param.name); });
 
+// The hardware halves take unclipped coordinates: far outside the screen the
+// stand-in stops the blit instead of letting it write elsewhere.
+TEST_F(Screen, UnclippedBlitsFarOutsideAbortWithAMessage) {
+  // Row offsets beyond 32 bits wrap, as in the console's address arithmetic.
+  EXPECT_DEATH(s.FillRectHardware(0, 0x1000000, 4, 4, 0xFFFF), "destination.*leaves physical RAM");
+  EXPECT_DEATH(s.BlitCopy(0x2000000, 0, 0x1000000, 640, 0, 0, 4, 4), "source.*leaves physical RAM");
+}
+
 TEST_F(Screen, FillWithBlendingGoesThroughTheWriter) {
   Paint(0x0000);
   s.SetAlpha(-128);
