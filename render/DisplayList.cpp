@@ -58,15 +58,18 @@ bool ValidList(int32_t index) { return index >= 0 && index < renderState.display
 
 }  // namespace
 
-int VertexFormatOf(int variant) { return (variant >> 1) & 7; }
+VertexFormat VertexFormatOf(ShaderVariant variant) { return (variant >> 1) & 7; }
 
 void DisplayList::Draw() const {
     if (indices.count <= 0) return;
     RenderState& s = renderState;
+    // Buffers that are not there (a target set with null pointers, or a
+    // depth buffer that could not be allocated) are not drawn into.
+    if (!s.colourBuffer || (s.depthTestEnabled && !s.depthBuffer)) return;
     const BoundTexture& tex = s.texture;
     // A texture with no texel to sample counts as none.
     const bool textured = hasTexCoords && tex.texels && tex.width >= 1 && tex.height >= 1;
-    const int variant = (textured ? kShaderT : 0) | (hasColours ? kShaderC : 0) |
+    const ShaderVariant variant = (textured ? kShaderT : 0) | (hasColours ? kShaderC : 0) |
                         (hasNormals && s.lightingEnabled ? kShaderL : 0) |
                         (s.depthTestEnabled ? kShaderZ : 0);
     s.rasterizer.UseVariant(variant);

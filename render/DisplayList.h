@@ -38,10 +38,12 @@ typedef GrowArray<DisplayList> DisplayListArray;
 // Destroys every list and frees the array: count and capacity 0.
 void DestroyDisplayLists(DisplayListArray* lists);
 
-// ShaderVariant v = 8T + 4C + 2L + Z and its parts.
+// The shader variant number v = 8T + 4C + 2L + Z (0 to 15) and its parts.
+typedef int32_t ShaderVariant;
 enum ShaderVariantBits { kShaderZ = 1, kShaderL = 2, kShaderC = 4, kShaderT = 8 };
-// The vertex format (T, C, L part) of a variant, as VertexFormatBits.
-int VertexFormatOf(int variant);
+// The T, C, L part of a variant alone, as swr::VertexFormatBits (0 to 7).
+typedef int32_t VertexFormat;
+VertexFormat VertexFormatOf(ShaderVariant variant);
 
 // n new lists; returns the index of the first (the old list count).
 int32_t GenDisplayLists(int32_t n);

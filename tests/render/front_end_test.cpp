@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -67,6 +68,25 @@ TEST_F(FrontEnd, RenderTargetResetsKeyRecordingDepthListsAndSpanPath) {
     EXPECT_EQ(renderState.colourBuffer, c2);
     EXPECT_EQ(renderState.depthBuffer, d2);
     EXPECT_EQ(renderState.pitch, 4);
+}
+
+TEST_F(FrontEnd, MissingBuffersAreNotDrawnInto) {
+    SetCullFace(0);
+    SetViewport(0, 0, 64, 32);
+    SetOrtho(0, 64, 32, 0, -1.0f, 1.0f);
+    const float fan[] = {1, 1, 0, 0, 1, 30, 0, 0, 60, 30, 0, 0, 60, 1, 0, 0};  // x, y, u, v
+    const struct { bool colour, depth; int32_t depthTest; int drawn; } cases[] = {
+        {true, true, 1, 1}, {false, true, 0, 0}, {true, false, 1, 0}, {true, false, 0, 1},
+    };
+    for (const auto& c : cases) {
+        std::fill(colour.begin(), colour.end(), 0);
+        SetDrawBuffers(c.colour ? colour.data() : nullptr, c.depth ? depth.data() : nullptr);
+        SetDepthTest(c.depthTest);
+        SubmitVertexArray(6, 4, fan, 0, 0, 0, 0, 0);
+        EXPECT_EQ(colour[10 * 64 + 10], c.drawn ? 0xFFFF : 0)
+            << c.colour << c.depth << c.depthTest;
+    }
+    SetDrawBuffers(colour.data(), depth.data());
 }
 
 TEST_F(FrontEnd, CullFaceAndDepthTestMapping) {

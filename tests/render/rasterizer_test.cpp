@@ -147,6 +147,21 @@ TEST_F(PointPlotter, TexelFetchWrapsAndRunsUpFromTheLastRow) {
     EXPECT_EQ(At(0, 0), 0x2222);
 }
 
+TEST_F(PointPlotter, TexturedPointWithoutTexelsDrawsNothing) {
+    uint16_t texel[1] = {0x1234};
+    const struct { uint16_t* texels; int32_t w, h; } textures[] = {
+        {nullptr, 4, 4}, {texel, 0, 1}, {texel, 1, 0}, {texel, -3, 1},
+    };
+    for (const auto& t : textures) {
+        BindTexture(t.texels, t.w, t.h);
+        for (int variant = 8; variant < 16; ++variant) {
+            Plot(variant, 16, 16, 0, {0x8000, 0x8000, 0x10000, 0x10000, 0x10000, 255 << 16});
+            EXPECT_EQ(At(1, 1), 0) << "variant " << variant << " size " << t.w << "x" << t.h;
+            EXPECT_EQ(depth[kW + 1], 0xFFFF) << "variant " << variant;
+        }
+    }
+}
+
 TEST_F(PointPlotter, ColourKeyWritesDepthButNoColour) {
     uint16_t tex[1] = {0xF810};
     BindTexture(tex, 1, 1);
