@@ -10,6 +10,7 @@
 // other operation, register word or run value, and any pixel outside physical
 // RAM, aborts with a message (on the console it would corrupt memory).
 #include "platform/Blitter.h"
+#include <algorithm>
 
 #include <cstring>
 
@@ -48,16 +49,10 @@ uint16_t* Rect(uint32_t first, uint32_t stride, uint32_t w, uint32_t h, const ch
 }
 
 void Fill(uint16_t* d, uint32_t stride, uint32_t w, uint32_t h, uint16_t colour) {
+  // A plain 16-bit loop: the compiler widens it, and no pixel is written
+  // through a pointer of another type.
   uint32_t pitch = stride / 2;
-  for (uint32_t y = 0; y < h; ++y, d += pitch) {
-    uint16_t* p = d;
-    uint32_t n = w;
-    if ((reinterpret_cast<uintptr_t>(p) & 2) && n) { *p++ = colour; --n; }
-    uint32_t pair = colour | (uint32_t(colour) << 16);
-    uint32_t* q = reinterpret_cast<uint32_t*>(p);
-    for (uint32_t i = 0; i < n / 2; ++i) q[i] = pair;
-    if (n & 1) p[n - 1] = colour;
-  }
+  for (uint32_t y = 0; y < h; ++y, d += pitch) std::fill_n(d, w, colour);
 }
 
 void Copy(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride,
