@@ -10,8 +10,8 @@
 // other operation, register word or run value, and any pixel outside physical
 // RAM, aborts with a message (on the console it would corrupt memory).
 #include "platform/Blitter.h"
-#include <algorithm>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ConsoleRegisters.h"
