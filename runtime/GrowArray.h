@@ -2,7 +2,9 @@
 // multiples of growStep; never shrinks until Clear. No index checks.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <new>
 
 template <typename T>
 class GrowArray {
@@ -20,10 +22,14 @@ class GrowArray {
   void Reserve(int32_t n) {
     if (n < capacity) return;
     int64_t grown = n <= minCapacity ? minCapacity : int64_t{growStep} * (n / growStep) + growStep;
-    // A capacity beyond int32 cannot be allocated: end as a failed allocation.
-    if (grown > INT32_MAX) abort();
+    // A capacity beyond int32, or memory running out, ends the program with
+    // a message (nothing in the runtime can go on without the block).
+    T* block = grown > INT32_MAX ? nullptr : new (std::nothrow) T[static_cast<size_t>(grown)];
+    if (!block) {
+      fprintf(stderr, "GrowArray: out of memory for %lld elements\n", static_cast<long long>(grown));
+      abort();
+    }
     int32_t newCapacity = static_cast<int32_t>(grown);
-    T* block = new T[newCapacity];
     if (data) {
       for (int32_t i = 0; i < count; ++i) block[i] = data[i];
       delete[] data;
