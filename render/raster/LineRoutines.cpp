@@ -32,7 +32,8 @@ struct LineSteppers {
     }
     inline void Step(int32_t n) {
         // Branch-free carry: the carries of a line follow no pattern the
-        // branch predictor could learn.
+        // branch predictor could learn. Unrolled, so the values stay in registers.
+#pragma GCC unroll 8
         for (int i = 0; i < N; ++i) {
             e[i] += r[i];
             const int32_t carry = e[i] >= n;
@@ -56,6 +57,7 @@ void WalkLine(const RasterizerTemplateShaderBase& rz, const TransformedVertex* a
     const int32_t minor0 = XMajor ? y : x;
     st.Init(0, minor0, wrap_add(minor0, dMinor), n);
     if constexpr (F::Z) st.Init(ZI, a->z, b->z, n);
+#pragma GCC unroll 8
     for (int k = 0; k < NV; ++k) st.Init(VI + k, a->varyings[k], b->varyings[k], n);
 
     const RenderState& rs = renderState;

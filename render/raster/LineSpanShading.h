@@ -27,7 +27,20 @@ struct Features {
     static constexpr int IdxU = 0, IdxV = 1;
     static constexpr int IdxR = T ? 2 : 0;
     static constexpr int IdxLight = (T ? 2 : 0) + (C ? 3 : 0);
+    // Untextured vertex colours reach the pixel only as channel x 255.
+    static constexpr bool Colour255 = C && !T;
 };
+
+// Turns the vertex colour of a running value and its step into channel x 255
+// (in place; the products step exactly as the values do, modulo 2^32).
+template <unsigned V>
+inline void ScaleColours(uint32_t* val, uint32_t* step) {
+    if constexpr (Features<V>::Colour255) {
+        constexpr int r = Features<V>::IdxR;
+#pragma GCC unroll 3
+        for (int k = r; k < r + 3; ++k) val[k] *= 255u, step[k] *= 255u;
+    }
+}
 
 // The bound texture as the pixel stage reads it; key is KeyValue's form.
 struct TexelSource {
@@ -46,8 +59,9 @@ inline TexelSource TexelSourceOf(const BoundTexture& t) {
 }
 
 // Shades one pixel. val holds the variant's varyings (Features::Varyings of
-// them), z the depth value; depth is read only by the depth variants.
-template <unsigned V>
+// them), z the depth value; depth is read only by the depth variants. With
+// Scaled the untextured colour channels come as channel x 255 (ScaleColours).
+template <unsigned V, bool Scaled = false>
 inline void ShadePixel(uint16_t* colour, uint16_t* depth, const TexelSource* tex, uint32_t z,
                        const uint32_t* val) {
     typedef Features<V> F;
@@ -68,10 +82,16 @@ inline void ShadePixel(uint16_t* colour, uint16_t* depth, const TexelSource* tex
         else
             *colour = static_cast<uint16_t>(t);
     } else if constexpr (F::C && F::L) {
-        *colour = shade::LitVertexColour(val[F::IdxR], val[F::IdxR + 1], val[F::IdxR + 2],
-                                         shade::LightLevel(val[F::IdxLight]));
+        const uint32_t e = shade::LightLevel(val[F::IdxLight]);
+        if constexpr (Scaled)
+            *colour = shade::LitVertexColour255(val[F::IdxR], val[F::IdxR + 1], val[F::IdxR + 2], e);
+        else
+            *colour = shade::LitVertexColour(val[F::IdxR], val[F::IdxR + 1], val[F::IdxR + 2], e);
     } else if constexpr (F::C) {
-        *colour = shade::VertexColour(val[F::IdxR], val[F::IdxR + 1], val[F::IdxR + 2]);
+        if constexpr (Scaled)
+            *colour = shade::VertexColour255(val[F::IdxR], val[F::IdxR + 1], val[F::IdxR + 2]);
+        else
+            *colour = shade::VertexColour(val[F::IdxR], val[F::IdxR + 1], val[F::IdxR + 2]);
     } else if constexpr (F::L) {
         *colour = shade::Grey(shade::LightLevel(val[F::IdxLight]));
     } else {

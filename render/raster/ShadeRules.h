@@ -25,15 +25,22 @@ inline uint16_t Grey(uint32_t e) {
     return Pack565(rb, (255u * e) >> 10, rb);
 }
 
-// C, CZ: vertex colour (1.0 = 0x10000 per channel).
+// C, CZ: vertex colour (1.0 = 0x10000 per channel), from the channels
+// times 255. A product of wrapping values steps like the values themselves,
+// so row loops can step the products and save the multiplies per pixel.
+inline uint16_t VertexColour255(uint32_t r255, uint32_t g255, uint32_t b255) {
+    return Pack565(r255 >> 19, g255 >> 18, b255 >> 19);
+}
 inline uint16_t VertexColour(uint32_t r, uint32_t g, uint32_t b) {
-    return Pack565((r * 255u) >> 19, (g * 255u) >> 18, (b * 255u) >> 19);
+    return VertexColour255(r * 255u, g * 255u, b * 255u);
 }
 
 // CL, CLZ: vertex colour in 8 bits per channel scaled by e / 256.
+inline uint16_t LitVertexColour255(uint32_t r255, uint32_t g255, uint32_t b255, uint32_t e) {
+    return Pack565((e * (r255 >> 16)) >> 11, (e * (g255 >> 16)) >> 10, (e * (b255 >> 16)) >> 11);
+}
 inline uint16_t LitVertexColour(uint32_t r, uint32_t g, uint32_t b, uint32_t e) {
-    uint32_t r8 = (r * 255u) >> 16, g8 = (g * 255u) >> 16, b8 = (b * 255u) >> 16;
-    return Pack565((e * r8) >> 11, (e * g8) >> 10, (e * b8) >> 11);
+    return LitVertexColour255(r * 255u, g * 255u, b * 255u, e);
 }
 
 // TC, TCZ: texel times vertex colour.

@@ -26,8 +26,10 @@ inline int32_t DivideBy16(int32_t diff) {
     return (diff < 0 ? wrap_add(diff, 15) : diff) >> 4;
 }
 
-// Running state of one row: the slots at the current column and, for the
-// block being shaded, the start value and step of each varying and of z.
+// Running state of one row: the slots at the current column, the w and the
+// varyings there (the end values of the block before, so each block costs
+// one new reciprocal), and for the block being shaded the start value and
+// step of each varying and of z.
 template <unsigned V>
 struct SpanState {
     typedef Features<V> F;
@@ -36,29 +38,39 @@ struct SpanState {
 
     const int32_t* ddx;
     int32_t invW;       // slot 0
+    int32_t w;          // fixed_recip(invW)
     int32_t z;          // slot 1
     int32_t slot[NA];   // slots 2 + k
+    int32_t exact[NA];  // (slot k * w) >> 16
     uint32_t val[NA];   // varyings of the current column
     uint32_t step[NA];  // their change per column
     uint32_t zVal, zStep;
+
+    inline void Start() {
+        if constexpr (NV > 0) {
+            w = fixed_recip(invW);
+#pragma GCC unroll 8
+            for (int k = 0; k < NV; ++k) exact[k] = fixed_mul(slot[k], w);
+        }
+    }
 
     // Start values and steps of a block of n columns (n = 16 or the rest).
     // For the rest, recip is fixed_recip(n << 16); a block divides by 16.
     template <bool Rest>
     inline void BeginBlock(int32_t n, int32_t recip) {
         if constexpr (NV > 0) {
-            int32_t invWEnd = wrap_add(invW, wrap_mul(n, ddx[0]));
-            int32_t w0 = fixed_recip(invW);
-            int32_t w1 = fixed_recip(invWEnd);
+            invW = wrap_add(invW, wrap_mul(n, ddx[0]));
+            w = fixed_recip(invW);
+#pragma GCC unroll 8
             for (int k = 0; k < NV; ++k) {
-                int32_t end = wrap_add(slot[k], wrap_mul(n, ddx[2 + k]));
-                int32_t a = fixed_mul(slot[k], w0);
-                int32_t diff = wrap_sub(fixed_mul(end, w1), a);
+                slot[k] = wrap_add(slot[k], wrap_mul(n, ddx[2 + k]));
+                const int32_t a = exact[k];
+                exact[k] = fixed_mul(slot[k], w);
+                const int32_t diff = wrap_sub(exact[k], a);
                 val[k] = static_cast<uint32_t>(a);
                 step[k] = static_cast<uint32_t>(Rest ? fixed_mul(diff, recip) : DivideBy16(diff));
-                slot[k] = end;
             }
-            invW = invWEnd;
+            linespan::ScaleColours<V>(val, step);
         }
         if constexpr (F::Z) {
             int32_t change = wrap_mul(n, ddx[1]);
@@ -70,6 +82,7 @@ struct SpanState {
 
     inline void Advance() {
         if constexpr (F::Z) zVal += zStep;
+#pragma GCC unroll 8
         for (int k = 0; k < NV; ++k) val[k] += step[k];
     }
 };
@@ -101,8 +114,10 @@ void FillSpanImpl(const TriangleEdge* left, const TriangleEdge* right, int32_t c
         if constexpr (State::NV > 0)
             st.invW = wrap_add(left->value[0], wrap_mul(st.ddx[0], skipped));
         if constexpr (F::Z) st.z = wrap_add(left->value[1], wrap_mul(st.ddx[1], skipped));
+#pragma GCC unroll 8
         for (int k = 0; k < State::NV; ++k)
             st.slot[k] = wrap_add(left->value[2 + k], wrap_mul(st.ddx[2 + k], skipped));
+        st.Start();
     }
 
     // Columns are compared in 64 bits so that no column range can overflow.
@@ -110,7 +125,7 @@ void FillSpanImpl(const TriangleEdge* left, const TriangleEdge* right, int32_t c
         st.template BeginBlock<false>(16, 0);
 #pragma GCC unroll 16
         for (int j = 0; j < 16; ++j) {
-            ShadePixel<V>(colour + j, depth + (F::Z ? j : 0), &tex, st.zVal, st.val);
+            ShadePixel<V, true>(colour + j, depth + (F::Z ? j : 0), &tex, st.zVal, st.val);
             st.Advance();
         }
         colour += 16;
@@ -124,7 +139,7 @@ void FillSpanImpl(const TriangleEdge* left, const TriangleEdge* right, int32_t c
     // Falls through from the first column of the rest to the last.
     int j = 0;
     auto px = [&]() {
-        ShadePixel<V>(colour + j, depth + (F::Z ? j : 0), &tex, st.zVal, st.val);
+        ShadePixel<V, true>(colour + j, depth + (F::Z ? j : 0), &tex, st.zVal, st.val);
         st.Advance();
         ++j;
     };

@@ -26,10 +26,7 @@ struct TriangleTarget {
     int32_t rowOffset, rowMask;
     bool useSpanFillers;
     int32_t spanAreaThreshold;
-    const uint16_t* texels;
-    int32_t texWidth, texHeight;
-    uint16_t colourKey;
-    bool colourKeyEnabled;
+    linespan::TexelSource texture;  // the bound texture, read by the textured variants
 };
 
 namespace tri {
@@ -175,9 +172,10 @@ inline void StepEdge(TriangleEdgeT<N>& e) {
 
 // Inline row fill of columns [x0, x1) of the left edge's row; the slots start
 // at the edge's values advanced over the `skipped` clipped columns and step
-// by ddx per column.
+// by ddx per column. Kept out of line: the row walk around it would take
+// the registers the pixel loop needs.
 template <unsigned V>
-inline void ShadeRow(const TriangleTarget& t, const InlineTriangleEdge& left, int32_t skipped, int32_t x0,
+[[gnu::noinline]] void ShadeRow(const TriangleTarget& t, const InlineTriangleEdge& left, int32_t skipped, int32_t x0,
                      int32_t x1) {
     const int32_t* const start = left.value;
     const int32_t* const ddx = left.gradients->ddx;
@@ -196,13 +194,12 @@ inline void ShadeRow(const TriangleTarget& t, const InlineTriangleEdge& left, in
 #pragma GCC unroll 6
     for (int k = 0; k < Var::kVaryings; ++k)
         step[k] = ddx[1 + k], val[k] = wrap_add(start[1 + k], wrap_mul(skipped, ddx[1 + k]));
+    linespan::ScaleColours<V>(val, step);
 
-    linespan::TexelSource tex{shade::TexelFetch(nullptr, 1, 1), 0x10000u};
-    if constexpr (Var::T)
-        tex = {shade::TexelFetch(t.texels, t.texWidth, t.texHeight), shade::KeyValue(t.colourKey, t.colourKeyEnabled)};
+    const linespan::TexelSource tex = t.texture;
 
     auto pixel = [&](int32_t x) {
-        linespan::ShadePixel<V>(colour + x, Var::kDepth ? depth + x : nullptr, &tex, z, val);
+        linespan::ShadePixel<V, true>(colour + x, Var::kDepth ? depth + x : nullptr, &tex, z, val);
         if constexpr (Var::kDepth) z += dz;
 #pragma GCC unroll 6
         for (int k = 0; k < Var::kVaryings; ++k) val[k] += step[k];

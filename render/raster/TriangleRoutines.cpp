@@ -16,18 +16,18 @@ inline void RasterizeWith(const RasterizerSubdivAffine& rz, const TransformedVer
     // A textured routine with nothing to sample draws nothing.
     if constexpr ((V & 8) != 0)
         if (!s.texture.texels || s.texture.width < 1 || s.texture.height < 1) return;
-    TriangleTarget t;
-    t.colourBuffer = s.colourBuffer;
-    t.depthBuffer = s.depthBuffer;
-    t.pitch = s.pitch;
-    t.clipX0 = rz.clipX0, t.clipY0 = rz.clipY0, t.clipX1 = rz.clipX1, t.clipY1 = rz.clipY1;
-    t.rowOffset = rz.rowOffset, t.rowMask = rz.rowMask;
-    t.useSpanFillers = rz.useSpanFillers != 0;
-    t.spanAreaThreshold = rz.spanAreaThreshold;
-    t.texels = s.texture.texels;
-    t.texWidth = s.texture.width, t.texHeight = s.texture.height;
-    t.colourKey = s.texture.colourKey;
-    t.colourKeyEnabled = s.texture.colourKeyEnabled != 0;
+    const TriangleTarget t = {s.colourBuffer,
+                              s.depthBuffer,
+                              s.pitch,
+                              rz.clipX0,
+                              rz.clipY0,
+                              rz.clipX1,
+                              rz.clipY1,
+                              rz.rowOffset,
+                              rz.rowMask,
+                              rz.useSpanFillers != 0,
+                              rz.spanAreaThreshold,
+                              linespan::TexelSourceOf<(V & 8) != 0>(s.texture)};
     tri::RasterizeTriangle<V>(t, a, b, c);
 }
 

@@ -5,6 +5,8 @@
 //   Z: the same with the depth test on, depth cleared each frame (TZ)
 //   F: 20 full-screen textured quads (T)
 //   C: scene S with white vertex colours (TC)
+//   M: scene S with mixed vertex colours (TC, modulated)
+//   P: scene S without texture, mixed vertex colours (C)
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -35,15 +37,18 @@ struct Quad {
 // One quad as a fan in the 2D layer's winding (counter-clockwise on screen,
 // y down), corners (x,y), (x,y+h), (x+w,y+h), (x+w,y) with their texture
 // coordinates: x, y, z, u, v [, r, g, b, a].
-void AppendQuad(std::vector<float>& out, const Quad& q, bool colours) {
+void AppendQuad(std::vector<float>& out, const Quad& q, bool colours, bool mixed) {
     const float corners[4][4] = {{q.x0, q.y0, 0, 0}, {q.x0, q.y1, 0, 1}, {q.x1, q.y1, 1, 1}, {q.x1, q.y0, 1, 0}};
     for (const auto& c : corners) {
         out.insert(out.end(), {c[0], c[1], q.z, c[2], c[3]});
-        if (colours) out.insert(out.end(), {1.0f, 1.0f, 1.0f, 1.0f});
+        if (colours && mixed)
+            out.insert(out.end(), {0.25f + 0.75f * c[2], 1.0f - 0.5f * c[3], 0.5f, 1.0f});
+        else if (colours)
+            out.insert(out.end(), {1.0f, 1.0f, 1.0f, 1.0f});
     }
 }
 
-enum class Scene { S, Z, F, C };
+enum class Scene { S, Z, F, C, M, P };
 
 void RunScene(benchmark::State& state, Scene scene) {
     static std::vector<uint16_t> colour(kWidth * kHeight), depth(kWidth * kHeight);
@@ -58,9 +63,10 @@ void RunScene(benchmark::State& state, Scene scene) {
     SetViewport(0, 0, kWidth, kHeight);
     SetOrtho(0, kWidth, kHeight, 0, -1.0f, 1.0f);
     SetDepthTest(scene == Scene::Z ? 1 : 0);
-    BindTexture(checker.data(), 32, 32);
+    BindTexture(scene == Scene::P ? nullptr : checker.data(), 32, 32);
 
-    const bool colours = scene == Scene::C;
+    const bool colours = scene == Scene::C || scene == Scene::M || scene == Scene::P;
+    const bool mixed = scene == Scene::M || scene == Scene::P;
     std::vector<Quad> quads;
     if (scene == Scene::F) {
         for (int i = 0; i < 20; ++i) quads.push_back({0, 0, kWidth, kHeight, 0});
@@ -76,7 +82,7 @@ void RunScene(benchmark::State& state, Scene scene) {
     int64_t pixelsPerFrame = 0;
     for (const Quad& q : quads) {
         streams.emplace_back();
-        AppendQuad(streams.back(), q, colours);
+        AppendQuad(streams.back(), q, colours, mixed);
         pixelsPerFrame += static_cast<int64_t>(q.x1 - q.x0) * static_cast<int64_t>(q.y1 - q.y0);
     }
 
@@ -102,11 +108,15 @@ void BM_SceneS_Textured(benchmark::State& s) { RunScene(s, Scene::S); }
 void BM_SceneZ_TexturedDepth(benchmark::State& s) { RunScene(s, Scene::Z); }
 void BM_SceneF_FullScreen(benchmark::State& s) { RunScene(s, Scene::F); }
 void BM_SceneC_TexturedColour(benchmark::State& s) { RunScene(s, Scene::C); }
+void BM_SceneM_TexturedMixedColour(benchmark::State& s) { RunScene(s, Scene::M); }
+void BM_SceneP_UntexturedColour(benchmark::State& s) { RunScene(s, Scene::P); }
 
 BENCHMARK(BM_SceneS_Textured)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneZ_TexturedDepth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneF_FullScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneC_TexturedColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneM_TexturedMixedColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneP_UntexturedColour)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -186,6 +186,7 @@ struct RandomScene {
         return v;
     }
     bool white = false;  // every colour exactly 1.0 (the 2D layer's usual polygon)
+    bool wide = false;   // colours far outside 0..1.0, whose products with 255 wrap
     void FillVaryings(int variant, Vertex& v) {
         int k = 0;
         if (variant & 8) {
@@ -193,7 +194,8 @@ struct RandomScene {
             v.varyings[k++] = Range(-3 * 65536, 3 * 65536);
         }
         if (variant & 4)
-            for (int c = 0; c < 3; ++c) v.varyings[k++] = white ? 0x10000 : Range(0, 0x13000);  // up to a little above 1.0
+            for (int c = 0; c < 3; ++c)  // up to a little above 1.0, or wide
+                v.varyings[k++] = white ? 0x10000 : wide ? Range(-300 * 65536, 300 * 65536) : Range(0, 0x13000);
         if (variant & 2) v.varyings[k++] = Range(-20 * 65536, 300 * 65536);
     }
 };
@@ -226,6 +228,7 @@ TEST_P(AllVariants, MatchesPerPixelReference) {
             }
             RandomScene scene(seed * 7919 + variant);
             scene.white = seed % 4 == 0;
+            scene.wide = seed % 6 == 5;
             for (int n = 0; n < 24; ++n) {
                 Vertex a = scene.MakeVertex(impl), b = scene.MakeVertex(impl), c = scene.MakeVertex(impl);
                 scene.FillVaryings(variant, a);
