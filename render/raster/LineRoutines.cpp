@@ -41,6 +41,15 @@ struct LineSteppers {
             e[i] -= n & -carry;
         }
     }
+    // The state after k of the n steps at once: k*q plus the carries of k*r.
+    inline void Skip(int32_t k, int32_t n) {
+        for (int i = 0; i < N; ++i) {
+            const uint64_t rk = static_cast<uint64_t>(r[i]) * static_cast<uint64_t>(k);
+            value[i] += static_cast<uint32_t>(q[i]) * static_cast<uint32_t>(k) +
+                        static_cast<uint32_t>(rk / static_cast<uint64_t>(n));
+            e[i] = static_cast<int32_t>(rk % static_cast<uint64_t>(n));
+        }
+    }
 };
 
 template <unsigned V, bool XMajor>
@@ -69,17 +78,26 @@ void WalkLine(const RasterizerTemplateShaderBase& rz, const TransformedVertex* a
     const uint32_t rowOffset = static_cast<uint32_t>(rz.rowOffset);
     const uint32_t rowMask = static_cast<uint32_t>(rz.rowMask);
 
-    for (int32_t k = 0; k < n; ++k) {
+    // Only the steps whose major coordinate lies inside the clip range can
+    // draw; the steps before them are taken at once, those after are not.
+    const int64_t major0 = XMajor ? x : y;
+    const int64_t lo = XMajor ? cx0 : cy0, hi = XMajor ? cx1 : cy1;
+    int64_t first = s > 0 ? lo - major0 : major0 - hi + 1;
+    int64_t last = s > 0 ? hi - 1 - major0 : major0 - lo;
+    if (first < 1) first = 1;
+    if (last > n) last = n;
+    if (first > last) return;
+    st.Skip(static_cast<int32_t>(first - 1), n);
+    int32_t major = static_cast<int32_t>(major0 + s * (first - 1));
+
+    for (int32_t k = static_cast<int32_t>(first); k <= last; ++k) {
         st.Step(n);
-        if constexpr (XMajor) {
-            x += s;
-            y = static_cast<int32_t>(st.value[0]);
-        } else {
-            y += s;
-            x = static_cast<int32_t>(st.value[0]);
-        }
+        major += s;
+        const int32_t minor = static_cast<int32_t>(st.value[0]);
+        x = XMajor ? major : minor;
+        y = XMajor ? minor : major;
         if (((static_cast<uint32_t>(y) + rowOffset) & rowMask) != 0) continue;
-        if (x < cx0 || x >= cx1 || y < cy0 || y >= cy1) continue;
+        if (XMajor ? (y < cy0 || y >= cy1) : (x < cx0 || x >= cx1)) continue;
         const ptrdiff_t index = static_cast<ptrdiff_t>(y) * pitch + x;
         ShadePixel<V>(colourBuffer + index, F::Z ? depthBuffer + index : nullptr, &tex,
                       F::Z ? st.value[ZI] : 0u, st.value + VI);

@@ -87,6 +87,7 @@ TEST_P(LineVariantTest, MatchesClosedFormStepping) {
         if (round % 10 == 1) b.y = a.y;                                          // horizontal
         if (round % 10 == 2) b.x = a.x;                                          // vertical
         if (round % 10 == 3) b.y = a.y + (b.x - a.x);                            // |dx| = |dy|
+        if (round % 50 == 4) a.x = (round % 100 == 4 ? -1 : 1) * (40000 << 4);    // far outside
 
         drawn.Bind();
         (rz.*vi.line)(&a, &b);
