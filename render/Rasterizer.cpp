@@ -36,9 +36,7 @@ void RasterizerTemplateShaderBase::PlotPointVariant(const TransformedVertex* v) 
     if (c < clipX0 || c >= clipX1 || r < clipY0 || r >= clipY1) return;
     if ((wrap_add(r, rowOffset) & rowMask) != 0) return;
     const RenderState& s = renderState;
-    // No texel to sample: a textured point draws nothing, as a triangle does.
-    if ((Variant & 8) && (!s.texture.texels || s.texture.width < 1 || s.texture.height < 1))
-        return;
+    if (!linespan::CanSample<Variant>(s.texture)) return;
     const int32_t i = r * s.pitch + c;
     const linespan::TexelSource tex = linespan::TexelSourceOf<(Variant & 8) != 0>(s.texture);
     // The varyings are read as the unsigned words the shading rules work on.

@@ -107,6 +107,7 @@ void WalkLine(const RasterizerTemplateShaderBase& rz, const TransformedVertex* a
 template <unsigned V>
 void DrawLineImpl(const RasterizerTemplateShaderBase& rz, const TransformedVertex* a,
                   const TransformedVertex* b) {
+    if (!linespan::CanSample<V>(renderState.texture)) return;
     const int32_t x0 = a->x >> 4, y0 = a->y >> 4;
     const int32_t dx = (b->x >> 4) - x0, dy = (b->y >> 4) - y0;
     if (dx == 0 && dy == 0) return;

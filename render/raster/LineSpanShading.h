@@ -48,6 +48,16 @@ struct TexelSource {
     uint32_t key;
 };
 
+// Whether variant V has what it samples: a textured variant with no texels or
+// a texture size below 1 draws nothing (triangles, lines and points alike).
+template <unsigned V>
+inline bool CanSample(const BoundTexture& t) {
+    if constexpr ((V & 8) != 0)
+        return t.texels && t.width >= 1 && t.height >= 1;
+    else
+        return true;
+}
+
 // The bound texture for a textured variant; an unused stand-in otherwise.
 template <bool Textured>
 inline TexelSource TexelSourceOf(const BoundTexture& t) {

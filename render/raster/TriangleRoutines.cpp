@@ -13,9 +13,7 @@ template <unsigned V>
 inline void RasterizeWith(const RasterizerSubdivAffine& rz, const TransformedVertex* a,
                           const TransformedVertex* b, const TransformedVertex* c) {
     const RenderState& s = renderState;
-    // A textured routine with nothing to sample draws nothing.
-    if constexpr ((V & 8) != 0)
-        if (!s.texture.texels || s.texture.width < 1 || s.texture.height < 1) return;
+    if (!linespan::CanSample<V>(s.texture)) return;
     const TriangleTarget t = {s.colourBuffer,
                               s.depthBuffer,
                               s.pitch,

@@ -303,6 +303,32 @@ TEST(LineRoutines, DepthTestAndColourKey) {
     }
 }
 
+TEST(LineRoutines, TexturedLineWithoutTexelsDrawsNothing) {
+    uint16_t texel = 0x1234;
+    const struct { uint16_t* texels; int32_t w, h; } textures[] = {
+        {nullptr, 4, 4}, {&texel, 0, 1}, {&texel, 1, 0}, {&texel, -3, 1},
+    };
+    for (const auto& t : textures) {
+        renderState.texture.texels = t.texels;
+        renderState.texture.width = t.w;
+        renderState.texture.height = t.h;
+        renderState.texture.colourKeyEnabled = 0;
+        for (int v = 8; v < 16; ++v) {
+            const VariantInfo& vi = Variant(v);
+            Buffers buf;
+            buf.Bind();
+            TransformedVertex a = At28_4(0, 0), b = At28_4(64, 32);
+            for (int i = 0; i < vi.varyings; ++i) a.varyings[i] = b.varyings[i] = Fx(1.0);
+            swr::RasterizerSubdivAffine rz = WholeBufferRasterizer();
+            (rz.*vi.line)(&a, &b);
+            EXPECT_EQ(std::count(buf.colour.begin(), buf.colour.end(), 0), Buffers::W * Buffers::H)
+                << vi.name << " size " << t.w << "x" << t.h;
+            EXPECT_EQ(std::count(buf.depth.begin(), buf.depth.end(), 0xFFFF), Buffers::W * Buffers::H)
+                << vi.name;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
