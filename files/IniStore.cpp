@@ -34,6 +34,9 @@ class IniParser {
   explicit IniParser(IniFile& store) : store_(store) {}
 
   void Line(const char* line, size_t length) {
+    // Texts end at a 0 byte: the line does too, so what is parsed is what a
+    // save writes back (a value of "\0x" would otherwise enter as empty).
+    length = strnlen(line, length);
     size_t at = SkipBlanks(line, 0, length);
     if (at == length || line[at] == ';') return;
     if (line[at] == '[') {

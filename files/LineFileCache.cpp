@@ -23,9 +23,17 @@ void WriteBack(const LineFileCache& c) {
   fclose(f);
 }
 
+// True when the next byte ends the line; it stays unread.
+bool AtLineEnd(FILE* f) {
+  int next = getc(f);
+  ungetc(next, f);
+  return next == '\n' || next == EOF;
+}
+
 // Reads up to 256 lines; a line longer than a slot keeps its first 1023
 // bytes and the rest of it is skipped, so line numbers stay those of the file.
-// Either loss marks the cache as cut.
+// Either loss marks the cache as cut, and so does a 0 byte in a line: a slot
+// ends at its first 0, so a write-back would drop the rest of that line.
 void ReadLines(FILE* f, LineFileCache& c) {
   int line = 0;
   while (line < LineFileCache::kLines) {
@@ -34,8 +42,9 @@ void ReadLines(FILE* f, LineFileCache& c) {
     char* slot = c.lines[line];
     int length = 0;
     while (ch != EOF && ch != '\n') {
+      if (ch == 0) c.cut = 1;
       if (length < LineFileCache::kLineSize - 1) slot[length++] = static_cast<char>(ch);
-      else c.cut = 1;
+      else if (ch != '\r' || !AtLineEnd(f)) c.cut = 1;  // a full slot still ends in "\r\n"
       ch = getc(f);
     }
     if (length > 0 && slot[length - 1] == '\r') --length;

@@ -20,9 +20,9 @@ struct LineFileCache {
   char lines[kLines][kLineSize];
   int32_t highestLine;
   uint8_t dirty;
-  // Set when the file did not fit the slots (more than 256 lines, or a line
-  // of 1024 bytes or more): stores into it are refused, so a write-back can
-  // never cut the file on disk.
+  // Set when the file did not fit the slots (more than 256 lines, a line of
+  // 1024 bytes or more, or a 0 byte in a line): stores into it are refused, so
+  // a write-back can never cut the file on disk.
   uint8_t cut;
 };
 

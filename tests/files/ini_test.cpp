@@ -29,7 +29,9 @@ std::string Get(const char* section, const char* key) { return READINI(section, 
 TEST_F(IniTest, ParsesSectionsEntriesAndComments) {
   WriteFile("video.ini",
             "[Video]\r\n  Width = 320\r\n; comment\r\nDepth=16\t\r\nPad=16  \r\n"
-            "bare word\r\nno equals here\r\nk=\r\nk =   \r\n=x\r\nexpr = a=b; c \r\n");
+            "bare word\r\nno equals here\r\nk=\r\nk =   \r\n=x\r\nexpr = a=b; c \r\n" +
+                // A line ends at a 0 byte: the first adds nothing, the second ends in a tab.
+                std::string("z=\0x\r\nnul=ab\t\0zz\r\n", 18));
   SELECTINI("video.ini");
   EXPECT_EQ(Get("video", "WIDTH"), "320");
   EXPECT_EQ(Get("Video", "Depth"), "16");
@@ -38,9 +40,11 @@ TEST_F(IniTest, ParsesSectionsEntriesAndComments) {
   EXPECT_EQ(Get("Video", "expr"), "a=b; c ");
   EXPECT_EQ(Get("Video", "k"), "NO_DATA");
   EXPECT_EQ(Get("Video", "bare"), "NO_DATA");
+  EXPECT_EQ(Get("Video", "z"), "NO_DATA");
+  EXPECT_EQ(Get("Video", "nul"), "ab");
   EXPECT_EQ(Get("Audio", "Width"), "NO_DATA");
   EXPECT_EQ(TheIniTable().sections.count, 1);
-  EXPECT_EQ(TheIniTable().sections.data[0].entries.count, 5);
+  EXPECT_EQ(TheIniTable().sections.data[0].entries.count, 6);
 }
 
 TEST_F(IniTest, HeaderNamesAndSectionsWithoutEntries) {

@@ -104,6 +104,39 @@ TEST_F(LineFileTest, FilesBeyondTheSlotsReadCutAndRefuseStores) {
   EXPECT_EQ(ReadFile("long.txt"), file);
 }
 
+// At the edges of what the slots hold: a file they hold whole takes the store;
+// one they would cut keeps its bytes, the store refused with error 3.
+TEST_F(LineFileTest, StoresAtTheEdgesOfTheSlots) {
+  std::string lines256, lines257;
+  for (int k = 0; k < 256; ++k) lines256 += "n" + std::to_string(k) + "\n";
+  lines257 = lines256 + "n256\n";
+  const struct {
+    std::string file;
+    bool refused;
+  } cases[] = {
+      {lines256, false},
+      {lines257, true},
+      {std::string(1023, 'L') + "\r\nnext\r\n", false},
+      {std::string(1024, 'L') + "\r\nnext\r\n", true},
+      {std::string("a\0b\r\nnext\r\n", 11), true},  // the slot would end at the 0
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.substr(0, 40));
+    WriteFile("edge.txt", c.file);
+    errorNumber = 0;
+    SETFILELINE("edge.txt", 1, "s");
+    EXPECT_EQ(errorNumber, c.refused ? 3 : 0);
+    FlushLineFile();
+    if (c.refused) {
+      EXPECT_EQ(ReadFile("edge.txt"), c.file);
+    } else {
+      EXPECT_STREQ(PICKFILELINE("edge.txt", 1).CStr(), "s");
+      EXPECT_STREQ(PICKFILELINE("edge.txt", 0).CStr(), c.file.substr(0, c.file.find_first_of("\r\n")).c_str());
+    }
+    FlushLineFile();
+  }
+}
+
 TEST_F(LineFileTest, OverlongStoredTextsAreCutToTheSlot) {
   SETFILELINE("short.txt", 0, RuntimeString(std::string(2000, 's').c_str()));
   EXPECT_EQ(PICKFILELINE("short.txt", 0).CStr(), std::string(1023, 's'));

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Fuzzes the text-file readers (INI store, line-file cache, channel line and
+# text reads) for a fixed time with libFuzzer (clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer). Prints one line, or the crash report on failure.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${FUZZ_SECONDS:-30}
+out=build-fuzz/text-files
+mkdir -p "$out/corpus"
+
+# The engine is not linked: a stand-in supplies the runtime globals the file
+# layer calls.
+sources=(files/IniStore.cpp files/LineFileCache.cpp files/FileChannels.cpp files/FileAccess.cpp
+         files/Crate.cpp files/CrateCodec.cpp files/CrateCommands.cpp runtime/RuntimeString.cpp
+         runtime/NumberText.cpp platform/SystemPaths.cpp tools/fuzz/runtime_stand_in.cpp)
+flags=(-std=c++17 -g -O1 -I. $(pkg-config --cflags lzo2))
+libs=($(pkg-config --libs lzo2))
+
+clang++-14 "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  tools/fuzz/text_files_fuzz.cpp "${sources[@]}" "${libs[@]}" -o "$out/text_files_fuzz"
+
+printf '[Video]\r\nWidth = 320\r\n; comment\r\nDepth=16\t\r\n[Empty]\n[Next]\nk=v\n=x\n' \
+  > "$out/corpus/seed.ini"
+printf 'first line\r\nsecond\n\n42\nlast' > "$out/corpus/seed.txt"
+# Files beyond the line slots: 300 lines, and one line of 1100 bytes.
+seq 300 > "$out/corpus/seed-many.txt"
+{ printf '[s]\nk='; head -c 1100 /dev/zero | tr '\0' v; printf '\nz=1\n'; } > "$out/corpus/seed-long.txt"
+
+# Every run writes and rewrites the input file: keep it in memory when the
+# system allows.
+work=$(mktemp -d /dev/shm/text-fuzz-XXXXXX 2>/dev/null || mktemp -d /tmp/text-fuzz-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+log="$out/fuzz.log"
+if ! TEXT_FUZZ_DIR="$work" "$out/text_files_fuzz" -max_total_time="$seconds" -close_fd_mask=1 \
+     -max_len=8192 -artifact_prefix="$out/" -print_final_stats=1 "$out/corpus" >"$log" 2>&1; then
+  tail -n 60 "$log"
+  echo "fuzz-text-files: FAILED (log in $log)"
+  exit 1
+fi
+runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+echo "fuzz-text-files: ${runs:-?} runs in ${seconds}s, no crash"

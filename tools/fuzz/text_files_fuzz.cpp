@@ -1,0 +1,225 @@
+// libFuzzer target: arbitrary bytes as an INI file (load, lookups, edits,
+// save and reload), as a line file (picks, stores, write-back and reload) and
+// as a file read through a channel in lines, texts and binary values. A few
+// bytes from the end of the input choose line numbers, counts and edits.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/FileChannels.h"
+#include "files/IniStore.h"
+#include "files/LineFileCache.h"
+#include "runtime/RuntimeGlobals.h"
+
+namespace {
+
+// A new folder of this process for the input file, inside the one the check
+// script names (and removes) or /tmp: parallel workers each need their own.
+const std::string& WorkFolder() {
+  static std::string* folder = [] {
+    const char* given = getenv("TEXT_FUZZ_DIR");
+    std::string templ = std::string(given ? given : "/tmp") + "/text-fuzz-XXXXXX";
+    if (!mkdtemp(&templ[0])) abort();
+    setenv("KORVEX_ROOT", templ.c_str(), 1);
+    return new std::string(templ);
+  }();
+  return *folder;
+}
+
+void WriteInput(const std::string& path, const std::string& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) abort();
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+std::string ReadBack(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) abort();
+  std::string bytes;
+  char block[4096];
+  size_t got;
+  while ((got = fread(block, 1, sizeof block, f)) > 0) bytes.append(block, got);
+  fclose(f);
+  return bytes;
+}
+
+// Reads the channel to its end in steps the input picks. Reads past the end
+// are fatal by design, so each step asks only for what is left.
+void ReadChannel(const std::string& path, FuzzedDataProvider& choices) {
+  const double channel = choices.ConsumeIntegralInRange<int>(0, kFileChannelCount - 1);
+  if (OPENCHANNEL(channel, RuntimeString(path.c_str()), 1) != 1.0) abort();
+  const FileRecord& record = FileChannelTable()[static_cast<int>(channel)];
+  uint32_t pattern = choices.ConsumeIntegral<uint32_t>();
+  const int32_t textCount = choices.ConsumeIntegralInRange<int32_t>(-1, 1100);
+  RuntimeString text;
+  for (int step = 0; step < 48 && CHANNELATEND(channel) == 0.0; ++step, pattern = pattern >> 2 | pattern << 30) {
+    const uint32_t left = static_cast<uint32_t>(record.size) - static_cast<uint32_t>(record.position);
+    switch (pattern & 3) {
+      case 0:
+        FETCHLINE(channel, text);
+        break;
+      case 1:
+        FETCHNUMLINE(channel);
+        break;
+      case 2:
+        FETCHTEXT(channel, text, textCount < 0 || static_cast<uint32_t>(textCount) <= left ? textCount : double(left));
+        break;
+      default:
+        if (left >= 8) FETCHNUMBER(channel);
+        else if (left >= 4) FETCHLONG(channel);
+        else if (left >= 2) FETCHWORD(channel);
+        else FETCHBYTE(channel);
+        break;
+    }
+  }
+  CLOSECHANNEL(channel);
+}
+
+// The file's lines as the cache reads them: split at line feeds, one carriage
+// return at the end of each dropped, nothing after a final line feed.
+std::vector<std::string> SplitLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t feed = bytes.find('\n', at);
+    if (feed == std::string::npos) feed = bytes.size();
+    std::string line = bytes.substr(at, feed - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    at = feed + 1;
+  }
+  return lines;
+}
+
+// What a pick answers for a line of text the slots hold whole.
+std::string PickOf(const std::vector<std::string>& lines, int n) {
+  if (n < 0 || n >= static_cast<int>(lines.size())) return "NO_DATA";
+  std::string text = lines[n].c_str();
+  while (!text.empty() && static_cast<unsigned char>(text.back()) < 32) text.pop_back();
+  return text.empty() ? "NO_DATA" : text;
+}
+
+// Picks and stores; then the written-back file must hold every line it had,
+// with the stored lines replaced, unless the slots could not hold it whole.
+void LineFile(const std::string& path, const std::string& content, const std::string& storeText,
+              FuzzedDataProvider& choices) {
+  const RuntimeString name(path.c_str());
+  const int picks[] = {0, 1, choices.ConsumeIntegralInRange<int>(-2, 257), 255};
+  std::vector<std::string> lines = SplitLines(content);
+  bool whole = lines.size() <= static_cast<size_t>(LineFileCache::kLines);
+  for (const std::string& line : lines)
+    whole = whole && line.size() < LineFileCache::kLineSize && line.find('\0') == std::string::npos;
+  for (int n : picks) {
+    RuntimeString got = PICKFILELINE(name, n);
+    if (whole && PickOf(lines, n) != got.CStr()) abort();
+  }
+
+  const int textLine = choices.ConsumeIntegralInRange<int>(-1, 256);
+  const int numberLine = choices.ConsumeIntegralInRange<int>(0, 255);
+  const double value = choices.ConsumeFloatingPoint<double>();
+  const RuntimeString number(value);
+  const RuntimeString text(storeText.c_str());
+  SETFILELINE(name, textLine, text);
+  SETFILENUMBER(name, numberLine, value);
+  FlushLineFile();
+
+  const std::string written = ReadBack(path);
+  if (!whole) {
+    if (written != content) abort();  // stores into a file the slots cut are refused
+  } else if (strlen(text.CStr()) < LineFileCache::kLineSize && !strchr(text.CStr(), '\n')) {
+    if (lines.empty()) lines.push_back("");  // an empty file reads as one empty line
+    if (textLine >= 0 && textLine < LineFileCache::kLines) {
+      if (textLine >= static_cast<int>(lines.size())) lines.resize(textLine + 1);
+      lines[textLine] = text.CStr();
+    }
+    if (numberLine >= static_cast<int>(lines.size())) lines.resize(numberLine + 1);
+    lines[numberLine] = number.CStr();
+    std::string expected;
+    for (const std::string& line : lines) expected += line + "\r\n";
+    if (written != expected) abort();
+  }
+  for (int n : picks) PICKFILENUMBER(name, n);  // the written-back file, read again
+  FlushLineFile();
+}
+
+// The store's sections and entries as plain texts.
+std::vector<std::string> Snapshot(const IniFile& store) {
+  std::vector<std::string> texts;
+  for (int32_t s = 0; s < store.sections.count; ++s) {
+    const IniSection& section = store.sections.data[s];
+    texts.push_back(std::string("[") + section.name.CStr());
+    for (int32_t e = 0; e < section.entries.count; ++e)
+      texts.push_back(std::string(section.entries.data[e].key.CStr()) + "=" + section.entries.data[e].value.CStr());
+  }
+  return texts;
+}
+
+// Loads, lookups and edits. A loaded store written back must load as itself,
+// and an entry written with plain words must read back.
+void Ini(const std::string& path, const std::string& storeText, FuzzedDataProvider& choices) {
+  const RuntimeString name(path.c_str());
+  SELECTINI(name);
+  IniFile& table = TheIniTable();
+  const std::vector<std::string> loaded = Snapshot(table);
+  table.dirty = 1;
+  SELECTINI(name);
+  if (Snapshot(table) != loaded) abort();
+  RuntimeString section("missing"), key("missing");
+  if (table.sections.count > 0) {
+    const IniSection& s = table.sections.data[choices.ConsumeIntegral<uint8_t>() % table.sections.count];
+    section = s.name;
+    if (s.entries.count > 0) key = s.entries.data[choices.ConsumeIntegral<uint8_t>() % s.entries.count].key;
+  }
+  READINI(section, key);
+  READINI(RuntimeString("missing"), key);
+  const RuntimeString value(storeText.c_str());
+  switch (choices.ConsumeIntegral<uint8_t>() & 3) {
+    case 0: WRITEINI(section, key, RuntimeString("")); break;         // remove the entry
+    case 1: WRITEINI(section, RuntimeString(""), RuntimeString("")); break;  // remove the section
+    case 2: WRITEINI(section, value, value); break;
+    default: WRITEINI(value, key, value); break;
+  }
+  WRITEINI(RuntimeString("fuzz-check"), RuntimeString("key"), RuntimeString("value"));
+  SELECTINI(name);  // saves the edits, then reads them back
+  // An edit with line feeds, blanks or '=' in a name can write lines that
+  // read back as other entries; with plain words the written entry must hold.
+  bool plain = true;
+  for (char c : storeText) plain = plain && isalnum(static_cast<unsigned char>(c));
+  if (plain && strcmp(READINI(RuntimeString("fuzz-check"), RuntimeString("key")).CStr(), "value") != 0) abort();
+  READINI(section, key);
+  FlushIniTable();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1 << 16)) return 0;
+  FuzzedDataProvider choices(data, size);
+  const size_t storeLength = choices.ConsumeIntegralInRange<size_t>(0, 1100);
+  const std::string content = choices.ConsumeRemainingBytesAsString();
+  const std::string storeText = content.substr(0, storeLength);
+  // The choices come from the end of the input, so a fresh provider over the
+  // same bytes hands them out again for each part.
+  const std::string path = WorkFolder() + "/input.txt";
+
+  WriteInput(path, content);
+  FuzzedDataProvider channelChoices(data, size);
+  channelChoices.ConsumeIntegral<size_t>();
+  ReadChannel(path, channelChoices);
+
+  FuzzedDataProvider lineChoices(data, size);
+  LineFile(path, content, storeText, lineChoices);
+
+  WriteInput(path, content);
+  FuzzedDataProvider iniChoices(data, size);
+  Ini(path, storeText, iniChoices);
+  return 0;
+}
