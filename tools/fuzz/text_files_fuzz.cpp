@@ -51,34 +51,56 @@ std::string ReadBack(const std::string& path) {
   return bytes;
 }
 
-// Reads the channel to its end in steps the input picks. Reads past the end
-// are fatal by design, so each step asks only for what is left.
-void ReadChannel(const std::string& path, FuzzedDataProvider& choices) {
+// The line a channel read answers at `at`, moving `at` past it: up to a line
+// feed within the next 1024 bytes (a carriage return before it dropped), else
+// those bytes; the text ends at a 0 byte.
+std::string LineAt(const std::string& content, size_t& at) {
+  const std::string window = content.substr(at, 1024);
+  size_t feed = window.find('\n');
+  std::string line = window.substr(0, feed);
+  at += feed == std::string::npos ? window.size() : feed + 1;
+  if (!line.empty() && line.back() == '\r' && (feed != std::string::npos || window.size() < 1024))
+    line.pop_back();
+  return line.c_str();
+}
+
+// Reads the channel to its end in steps the input picks, each checked against
+// the content. Reads past the end are fatal by design, so each step asks only
+// for what is left.
+void ReadChannel(const std::string& path, const std::string& content, FuzzedDataProvider& choices) {
   const double channel = choices.ConsumeIntegralInRange<int>(0, kFileChannelCount - 1);
   if (OPENCHANNEL(channel, RuntimeString(path.c_str()), 1) != 1.0) abort();
   const FileRecord& record = FileChannelTable()[static_cast<int>(channel)];
   uint32_t pattern = choices.ConsumeIntegral<uint32_t>();
   const int32_t textCount = choices.ConsumeIntegralInRange<int32_t>(-1, 1100);
   RuntimeString text;
+  size_t at = 0;
   for (int step = 0; step < 48 && CHANNELATEND(channel) == 0.0; ++step, pattern = pattern >> 2 | pattern << 30) {
     const uint32_t left = static_cast<uint32_t>(record.size) - static_cast<uint32_t>(record.position);
     switch (pattern & 3) {
       case 0:
         FETCHLINE(channel, text);
+        if (LineAt(content, at) != text.CStr()) abort();
         break;
       case 1:
         FETCHNUMLINE(channel);
+        LineAt(content, at);
         break;
-      case 2:
-        FETCHTEXT(channel, text, textCount < 0 || static_cast<uint32_t>(textCount) <= left ? textCount : double(left));
+      case 2: {
+        const uint32_t n = textCount < 0 || static_cast<uint32_t>(textCount) <= left ? textCount : left;
+        FETCHTEXT(channel, text, textCount < 0 ? -1.0 : static_cast<double>(n));
+        if (textCount > 0 && (content.substr(at, n).c_str() != std::string(text.CStr()))) abort();
+        if (textCount > 0) at += n;
         break;
+      }
       default:
-        if (left >= 8) FETCHNUMBER(channel);
-        else if (left >= 4) FETCHLONG(channel);
-        else if (left >= 2) FETCHWORD(channel);
-        else FETCHBYTE(channel);
+        if (left >= 8) FETCHNUMBER(channel), at += 8;
+        else if (left >= 4) FETCHLONG(channel), at += 4;
+        else if (left >= 2) FETCHWORD(channel), at += 2;
+        else FETCHBYTE(channel), at += 1;
         break;
     }
+    if (static_cast<uint32_t>(record.position) != at) abort();
   }
   CLOSECHANNEL(channel);
 }
@@ -213,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteInput(path, content);
   FuzzedDataProvider channelChoices(data, size);
   channelChoices.ConsumeIntegral<size_t>();
-  ReadChannel(path, channelChoices);
+  ReadChannel(path, content, channelChoices);
 
   FuzzedDataProvider lineChoices(data, size);
   LineFile(path, content, storeText, lineChoices);
