@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/RuntimeGlobals.h"
+#include "tests/WholeFile.h"
 #include "tools/CratePack.h"
 
 // Each test runs in a fresh folder of its own, removed afterwards.
@@ -46,14 +47,8 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 
 // The file's bytes, or "<missing>".
 inline std::string ReadFile(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return "<missing>";
   std::string bytes;
-  char block[4096];
-  size_t got;
-  while ((got = fread(block, 1, sizeof block, f)) > 0) bytes.append(block, got);
-  fclose(f);
-  return bytes;
+  return ReadWholeFile(path, &bytes) ? bytes : "<missing>";
 }
 
 // An archive image of (name, content) entries, made by the asset packer.

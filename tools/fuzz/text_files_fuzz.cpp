@@ -17,6 +17,7 @@
 #include "files/IniStore.h"
 #include "files/LineFileCache.h"
 #include "runtime/RuntimeGlobals.h"
+#include "tests/WholeFile.h"
 
 namespace {
 
@@ -41,13 +42,8 @@ void WriteInput(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadBack(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) abort();
   std::string bytes;
-  char block[4096];
-  size_t got;
-  while ((got = fread(block, 1, sizeof block, f)) > 0) bytes.append(block, got);
-  fclose(f);
+  if (!ReadWholeFile(path, &bytes)) abort();
   return bytes;
 }
 
