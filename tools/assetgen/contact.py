@@ -1,0 +1,132 @@
+"""Contact sheets: one PNG per family of art (fonts, sprites, tiles, backgrounds)
+so the whole set can be looked at at once.
+
+    python3 tools/assetgen/contact.py [assets folder] [output folder]
+
+Defaults: assets/ of the repo and contact/ in the current folder. Sprite frames
+sit on a checkerboard (transparent pixels show it), each strip frame in its own
+cell with a gap, so frame sizes and counts can be seen.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from canvas import Canvas, read_png, write_png  # noqa: E402
+from glyphs import covered  # noqa: E402
+import spritelist  # noqa: E402
+
+BG = (24, 26, 34, 255)
+CHECK = ((70, 70, 84, 255), (96, 96, 112, 255))
+INK = (230, 230, 240, 255)
+
+
+def checker(c, x0, y0, w, h):
+    for y in range(h):
+        for x in range(w):
+            c.set(x0 + x, y0 + y, CHECK[((x // 4) + (y // 4)) % 2])
+
+
+def paste(dst, src, x0, y0, sx=0, sy=0, w=None, h=None, scale=1):
+    w = src.w if w is None else w
+    h = src.h if h is None else h
+    for y in range(h * scale):
+        for x in range(w * scale):
+            p = src.get(sx + x // scale, sy + y // scale)
+            if p[3]:
+                dst.set(x0 + x, y0 + y, p)
+
+
+class Writer:
+    """Labels in the editor font of the assets themselves."""
+
+    def __init__(self, assets):
+        self.font = read_png(os.path.join(assets, "tarno", "fnt", "04Ed.png"))
+
+    def text(self, dst, s, x, y):
+        for i, ch in enumerate(s.upper().encode("latin-1")):
+            paste(dst, self.font, x + i * 6, y, (ch % 16) * 6, (ch // 16) * 10, 6, 10)
+
+
+def font_sheet(assets, writer):
+    names = ["00large.png", "01white.png", "02dkgrey.png", "03Scores.png", "04Ed.png"]
+    imgs = [read_png(os.path.join(assets, "tarno", "fnt", n)) for n in names]
+    sample = "ZABBERMAW 0123456789 .,:!?-*&[] \xc9\xc7\xd1\xdc\xcb\xc0"
+    height = 20
+    for img in imgs:
+        ch = img.h // (16 if img.w < img.h else 8)
+        height += img.h + ch + 44
+    sheet = Canvas(720, height, (60, 66, 90, 255))
+    y = 10
+    for name, img in zip(names, imgs):
+        cw = img.w // 16
+        chh = img.h // (16 if img.w < img.h else 8)
+        writer.text(sheet, name, 10, y)
+        y += 14
+        paste(sheet, img, 10, y)
+        y += img.h + 8
+        # a sample line at the font's own pitch (font 0 at its pitch of width - 16)
+        pitch = cw - 16 if name.startswith("00") else cw
+        for i, code in enumerate(sample.encode("latin-1")):
+            if code < 16 * (img.h // chh) and covered(code):
+                paste(sheet, img, 10 + i * pitch, y, (code % 16) * cw, (code // 16) * chh, cw, chh)
+        y += chh + 22
+    return sheet
+
+
+def sprite_sheet(assets, writer, tiles):
+    items = [s for s in spritelist.SPRITES if (s[0] in ("sprTiles16", "sprMovements")) == tiles]
+    cells = []
+    for name, fname, fw, fh, count in items:
+        img = read_png(os.path.join(assets, fname))
+        if fw is None:
+            fw, fh, count = img.w, img.h, 1
+        per_row = img.w // fw
+        cells.append((name, img, fw, fh, count, per_row))
+    scale = 2
+    width = 1200
+    y = 10
+    layout = []
+    for name, img, fw, fh, count, per_row in cells:
+        cols = max(1, min(count, (width - 20) // (fw * scale + 4)))
+        rows = (count + cols - 1) // cols
+        layout.append((y, name, img, fw, fh, count, per_row, cols))
+        y += 14 + rows * (fh * scale + 4) + 10
+    sheet = Canvas(width, y, BG)
+    for y0, name, img, fw, fh, count, per_row, cols in layout:
+        writer.text(sheet, "%s  %dx%d x %d" % (name, fw, fh, count), 10, y0)
+        for k in range(count):
+            x = 10 + (k % cols) * (fw * scale + 4)
+            yy = y0 + 14 + (k // cols) * (fh * scale + 4)
+            checker(sheet, x, yy, fw * scale, fh * scale)
+            paste(sheet, img, x, yy, (k % per_row) * fw, (k // per_row) * fh, fw, fh, scale)
+    return sheet
+
+
+def background_sheet(assets, writer):
+    names = spritelist.BACKGROUNDS
+    sheet = Canvas(20 + 3 * 330, 20 + 2 * 260, BG)
+    for i, n in enumerate(names):
+        img = read_png(os.path.join(assets, n))
+        x, y = 10 + (i % 3) * 330, 10 + (i // 3) * 260
+        writer.text(sheet, os.path.basename(n), x, y)
+        paste(sheet, img, x, y + 12, 0, 0, 320, 240)
+    return sheet
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    assets = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "assets")
+    out = sys.argv[2] if len(sys.argv) > 2 else "contact"
+    os.makedirs(out, exist_ok=True)
+    writer = Writer(assets)
+    write_png(os.path.join(out, "fonts.png"), font_sheet(assets, writer), alpha=False)
+    if os.path.exists(os.path.join(assets, "tarno", "img", "sprTiles16.png")):
+        write_png(os.path.join(out, "sprites.png"), sprite_sheet(assets, writer, False), alpha=False)
+        write_png(os.path.join(out, "tiles.png"), sprite_sheet(assets, writer, True), alpha=False)
+    if os.path.exists(os.path.join(assets, spritelist.BACKGROUNDS[0])):
+        write_png(os.path.join(out, "backgrounds.png"), background_sheet(assets, writer), alpha=False)
+    print("contact sheets written to", out)
+
+
+if __name__ == "__main__":
+    main()
