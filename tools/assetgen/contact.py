@@ -102,13 +102,57 @@ def sprite_sheet(assets, writer, tiles):
     return sheet
 
 
+def play_mock(assets, level):
+    """The play screen of a level as the game composes it: background, tiles,
+    food, germs, the mouth at the start and the HUD texts."""
+    img = lambda n: read_png(os.path.join(assets, "tarno", "img", n))  # noqa: E731
+    screen = read_png(os.path.join(assets, "tarno", "img", "bgGame.png"))
+    tiles, food, germs, mouth = img("sprTiles16.png"), img("sprFood20.png"), img("sprGerms20.png"), img("sprMsMouth.png")
+    with open(os.path.join(assets, "level.dat"), "rb") as f:
+        rec = f.read()[level * 642:(level + 1) * 642]
+    for i in range(187):
+        c, r = i % 17, i // 17
+        t = rec[i]
+        paste(screen, tiles, 24 + c * 16, 43 + r * 16, (t % 8) * 16, (t // 8) * 16, 16, 16)
+    for i in range(187):
+        k = rec[187 + 2 * i]
+        if k:
+            c, r = i % 17, i // 17
+            paste(screen, food, 24 + c * 16 - 2, 43 + r * 16 - 2, (k % 16) * 20, (k // 16) * 20, 20, 20)
+    for e in range(1, 20):
+        look, x, y, kind = rec[561 + 4 * e:565 + 4 * e]
+        if kind:
+            fr = look * 3
+            paste(screen, germs, 24 + x * 16 - 2, 43 + y * 16 - 2, (fr % 24) * 20, (fr // 24) * 20, 20, 20)
+    sx, sy = rec[562], rec[563]
+    paste(screen, mouth, 24 + sx * 16 + 8 - 12, 43 + sy * 16 + 8 - 11, 75, 0, 25, 22)
+    fonts = {n: read_png(os.path.join(assets, "tarno", "fnt", f)) for n, f in
+             ((1, "01white.png"), (2, "02dkgrey.png"), (3, "03Scores.png"))}
+
+    def say(n, s, x, y):
+        fnt = fonts[n]
+        cw, ch = fnt.w // 16, fnt.h // (16 if fnt.w < fnt.h else 8)
+        for i, code in enumerate(s.encode("latin-1")):
+            paste(screen, fnt, x + i * cw, y, (code % 16) * cw, (code // 16) * ch, cw, ch)
+    say(1, "1UP", 14, 10)
+    say(1, "1230", 47, 10)
+    say(2, "2UP", 14, 26)
+    say(2, "0", 47, 26)
+    say(1, "***", 207, 10)
+    say(1, str(rec[641] * 10), 215, 26)
+    say(1, str(level), 271, 26)
+    say(3, "&", 312, 2)
+    return screen
+
+
 def background_sheet(assets, writer):
     names = spritelist.BACKGROUNDS
     sheet = Canvas(20 + 3 * 330, 20 + 2 * 260, BG)
-    for i, n in enumerate(names):
-        img = read_png(os.path.join(assets, n))
+    pics = [(os.path.basename(n), read_png(os.path.join(assets, n))) for n in names]
+    pics.append(("PLAY SCREEN OF LEVEL 33", play_mock(assets, 33)))
+    for i, (label, img) in enumerate(pics):
         x, y = 10 + (i % 3) * 330, 10 + (i // 3) * 260
-        writer.text(sheet, os.path.basename(n), x, y)
+        writer.text(sheet, label, x, y)
         paste(sheet, img, x, y + 12, 0, 0, 320, 240)
     return sheet
 
