@@ -1,24 +1,294 @@
 #include "net/NetSession.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
-
-NetSession::NetSession() { nlMutexInit(&mutex); }
+#include <ctime>
+#include <vector>
 
 namespace {
-void PutInt32(uint8_t* p, int32_t v) {
+
+using Clock = std::chrono::steady_clock;
+
+bool Expired(Clock::time_point start, int ms) {
+  return Clock::now() - start >= std::chrono::milliseconds(ms);
+}
+
+void Pause(long nanoseconds) {
+  timespec pause{0, nanoseconds};
+  nanosleep(&pause, nullptr);
+}
+
+// Waits until the worker reports that it stopped, at most ms.
+bool WaitForWorker(NetSession& s, int ms) {
+  Clock::time_point start = Clock::now();
+  for (;;) {
+    nlMutexLock(&s.mutex);
+    uint8_t running = s.threadRunning;
+    nlMutexUnlock(&s.mutex);
+    if (!running) return true;
+    if (Expired(start, ms)) return false;
+    Pause(50000);
+  }
+}
+
+}  // namespace
+
+// --- records ----------------------------------------------------------------
+
+void NetMessage::Clear() {
+  memset(bytes, 0, sizeof bytes);
+  memcpy(bytes, "KVXN", 4);
+}
+
+bool NetMessage::HasMagic() const { return memcmp(bytes, "KVXN", 4) == 0; }
+
+int32_t NetMessage::GetInt(int offset) const {
+  const uint8_t* p = bytes + offset;
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+void NetMessage::SetInt(int offset, int32_t v) {
   uint32_t u = static_cast<uint32_t>(v);
+  uint8_t* p = bytes + offset;
   p[0] = static_cast<uint8_t>(u);
   p[1] = static_cast<uint8_t>(u >> 8);
   p[2] = static_cast<uint8_t>(u >> 16);
   p[3] = static_cast<uint8_t>(u >> 24);
 }
+
+bool AcceptReceived(NetMessage& message, NLint received) {
+  if (received < 20 || !message.HasMagic()) return false;
+  int32_t length = message.PayloadLength();
+  if (length < 0 || length > kNetMaxPayload || received != length + 20) return false;
+  message.bytes[kNetHeaderSize + length] = 0;
+  return true;
+}
+
+void NetMessageQueue::Append(NetMessageNode* node) {
+  node->prev = tail;
+  node->next = nullptr;
+  if (tail) tail->next = node; else head = node;
+  tail = node;
+  ++count;
+}
+
+void NetMessageQueue::Unlink(NetMessageNode* node) {
+  if (node->prev) node->prev->next = node->next; else head = node->next;
+  if (node->next) node->next->prev = node->prev; else tail = node->prev;
+  node->prev = node->next = nullptr;
+  --count;
+}
+
+void NetMessageQueue::FreeAll() {
+  while (head) {
+    NetMessageNode* node = head;
+    Unlink(node);
+    delete node;
+  }
+}
+
+void NetPlayerList::Append(NetPlayer* player) {
+  player->prev = tail;
+  player->next = nullptr;
+  if (tail) tail->next = player; else head = player;
+  tail = player;
+  ++count;
+}
+
+void NetPlayerList::Unlink(NetPlayer* player) {
+  if (player->prev) player->prev->next = player->next; else head = player->next;
+  if (player->next) player->next->prev = player->prev; else tail = player->prev;
+  player->prev = player->next = nullptr;
+  --count;
+}
+
+void NetPlayerList::Free(NetPlayer* player) {
+  Unlink(player);
+  player->messages.FreeAll();
+  delete player;
+}
+
+void NetPlayerList::FreeAll() {
+  while (head) Free(head);
+}
+
+NetSession::NetSession() { nlMutexInit(&mutex); }
+
+// --- sending, stopping, releasing --------------------------------------------
+
+bool SendMessage(NLsocket socket, const NetMessage& message) {
+  int32_t left = message.WireSize();
+  if (left < 20 || left > kNetRecordSize) return true;  // never beyond the record
+  const uint8_t* p = message.bytes;
+  while (left > 0) {
+    NLint n = nlWrite(socket, p, left);
+    if (n <= 0) {
+      nlWrite(socket, p, left);
+      return true;
+    }
+    p += n;
+    left -= n;
+  }
+  return false;
+}
+
+bool StopSession(NetSession& s) {
+  if (s.workerLost) return false;
+  nlMutexLock(&s.mutex);
+  s.stopRequested = 1;
+  nlMutexUnlock(&s.mutex);
+  bool stopped = WaitForWorker(s, kNetWaitMs);
+  if (!stopped) {
+    // A worker held inside a socket call: closing every socket frees it.
+    nlShutdown();
+    stopped = WaitForWorker(s, kNetWaitMs);
+  }
+  if (!stopped) {
+    puts("network worker did not stop");
+    fflush(stdout);
+    s.workerLost = true;
+    nlClose(s.listenSocket);
+    nlClose(s.mainSocket);
+    return false;
+  }
+  if (s.listenSocket != -1) {
+    nlClose(s.listenSocket);
+    s.listenSocket = -1;
+  }
+  if (s.mainSocket != -1) {
+    nlClose(s.mainSocket);
+    s.mainSocket = -1;
+  }
+  return true;
+}
+
+bool ResetSession(NetSession& s) {
+  if (!StopSession(s)) return false;
+  s.localPlayers.FreeAll();
+  s.remotePlayers.FreeAll();
+  s.inbound.FreeAll();
+  s.replies.FreeAll();
+  s.networkType = NL_IP;
+  s.connectionType = NL_RELIABLE_PACKETS;
+  s.nextPlayerId = kNetFirstPlayerId;
+  s.localId = -1;
+  s.listenSocket = -1;
+  s.mainSocket = -1;
+  nlShutdown();
+  if (nlInit()) nlSelectNetwork(NL_IP);
+  return true;
+}
+
+void StartWorker(NetSession& s) {
+  // Marked running before the thread exists, so a stop that comes before its
+  // first pass still waits for it.
+  nlMutexLock(&s.mutex);
+  s.threadRunning = 1;
+  s.stopRequested = 0;
+  nlMutexUnlock(&s.mutex);
+  if (nlThreadCreate(NetWorker, &s, NL_FALSE) == NL_INVALID) {
+    nlMutexLock(&s.mutex);
+    s.threadRunning = 0;
+    s.stopRequested = 1;
+    nlMutexUnlock(&s.mutex);
+  }
+}
+
+void ReleaseNetSession(NetSession* s) {
+  if (!s) return;
+  std::vector<int32_t> leaving;
+  nlMutexLock(&s->mutex);
+  for (NetPlayer* p = s->localPlayers.head; p; p = p->next) {
+    if (p->id >= 0) leaving.push_back(p->id);
+  }
+  nlMutexUnlock(&s->mutex);
+  for (int32_t id : leaving) {
+    NetMessage leave;
+    leave.Clear();
+    leave.SetType(NetMsgLeave);
+    leave.SetFrom(id);
+    SendMessage(s->mainSocket, leave);
+  }
+  bool stopped = StopSession(*s);
+  nlShutdown();
+  if (!stopped) return;  // kept: the lost worker may still use it
+  nlMutexDestroy(&s->mutex);
+  s->replies.FreeAll();
+  s->inbound.FreeAll();
+  s->remotePlayers.FreeAll();
+  s->localPlayers.FreeAll();
+  delete s;
+}
+
+// --- waiting for the host ------------------------------------------------------
+
+int32_t AddLocalPlayer(NetSession& s, const char* name, uint8_t isMachine) {
+  NetPlayer* player = new NetPlayer;
+  player->isMachine = isMachine;
+  snprintf(player->name, sizeof player->name, "%s", name ? name : "");
+  nlMutexLock(&s.mutex);
+  s.localPlayers.Append(player);
+  nlMutexUnlock(&s.mutex);
+  // The record stays ours to read: the worker frees only records this wait
+  // has given up, and the lists are emptied only after the worker stopped.
+  Clock::time_point start = Clock::now();
+  for (;;) {
+    nlMutexLock(&s.mutex);
+    int32_t id = player->id;
+    if (id < 0 && Expired(start, kNetWaitMs)) {
+      player->id = (id == kNetIdSent) ? kNetIdAbandoned : kNetIdGivenUp;
+      id = -1;
+      nlMutexUnlock(&s.mutex);
+      return id;
+    }
+    nlMutexUnlock(&s.mutex);
+    if (id >= 0) return id;
+    Pause(20000);
+  }
+}
+
+namespace {
+
+// An answer fits a request when its type is the request's, and a count or id
+// answer carries its 32-bit value.
+bool Answers(const NetMessage& answer, uint8_t type) {
+  if (answer.Type() != type) return false;
+  if (type == NetMsgCountPlayers || type == NetMsgPlayerId) return answer.PayloadLength() == 4;
+  return true;
+}
+
 }  // namespace
 
-void BuildNetMessage(uint8_t* out, uint8_t type, int32_t to, int32_t from) {
-  memset(out, 0, kNetHeaderSize + 3);
-  memcpy(out, "KVXN", 4);
-  out[4] = type;
-  PutInt32(out + 5, 0);
-  PutInt32(out + 9, to);
-  PutInt32(out + 13, from);
+int NetSession::Request(NetSession* s, NetMessage* message) {
+  if (s->localId < 0) {
+    s->localId = AddLocalPlayer(*s, "", 1);
+    if (s->localId < 0) return 0;
+  }
+  message->SetTo(0);
+  message->SetFrom(s->localId);
+  uint8_t type = message->Type();
+  nlMutexLock(&s->mutex);
+  s->replies.FreeAll();
+  nlMutexUnlock(&s->mutex);
+  memcpy(message->bytes, "KVXN", 4);
+  SendMessage(s->mainSocket, *message);
+  Clock::time_point start = Clock::now();
+  for (;;) {
+    nlMutexLock(&s->mutex);
+    while (NetMessageNode* node = s->replies.head) {
+      s->replies.Unlink(node);
+      if (Answers(node->message, type)) {
+        nlMutexUnlock(&s->mutex);
+        memcpy(message->bytes, node->message.bytes, sizeof message->bytes);
+        delete node;
+        return 1;
+      }
+      delete node;  // an answer to something else
+    }
+    nlMutexUnlock(&s->mutex);
+    if (Expired(start, kNetWaitMs)) return 0;
+    Pause(20000);
+  }
 }

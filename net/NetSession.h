@@ -1,57 +1,182 @@
-// A multiplayer session: players, message queues and the worker's flags,
-// shared with the network worker thread under `mutex`.
+// The multiplayer session: the KVXN wire record, the players and message
+// queues shared by the main thread and the network worker under one mutex,
+// and the calls that send, stop, reset and release a session.
+//
+// Sessions have no authentication and no encryption: anyone who can reach the
+// host's port can join. The host checks every message against the
+// connection it arrived on, so a peer can speak only for its own players.
 #pragma once
 #include <cstdint>
 
 #include "net/HawkNL.h"
 
-// Wire header of a KVXN message: magic, type, payload length, to, from.
+constexpr int kNetRecordSize = 1044;  // the largest message, header included
 constexpr int kNetHeaderSize = 17;
-constexpr uint8_t kNetMessageLeave = 4;
+constexpr int kNetMaxPayload = 1024;
+constexpr int kNetNameSize = 128;
+constexpr int kNetRegistrationSize = 152;
+constexpr int32_t kNetFirstPlayerId = 101;
+constexpr uint16_t kNetDefaultPort = 26000;
 
-struct NetMessageNode {
-  NetMessageNode* next = nullptr;
-  uint8_t* bytes = nullptr;  // the whole message (header and payload)
-  int32_t size = 0;
+enum NetMessageType : uint8_t {
+  NetMsgRegister = 1,
+  NetMsgRegistered = 2,
+  NetMsgData = 3,
+  NetMsgLeave = 4,
+  NetMsgCountPlayers = 101,
+  NetMsgPlayerId = 102,
+  NetMsgPlayerName = 103,
+  NetMsgJoin = 104,
 };
 
-struct NetMessageList {
+// Local player ids before the host hands one out.
+constexpr int32_t kNetIdUnregistered = -1;
+constexpr int32_t kNetIdGivenUp = -2;  // never sent: the worker deletes it
+constexpr int32_t kNetIdSent = -3;
+// Sent and then given up by the waiting command: its late answer is taken
+// and followed by a leave, so no other record gets that id.
+constexpr int32_t kNetIdAbandoned = -4;
+
+// One message record, little-endian and packed: magic "KVXN" at 0, type at 4,
+// payloadLength at 5, to at 9, from at 13, payload from 17. On the wire a
+// message is payloadLength + 20 bytes. Fields are read and written one by one.
+struct NetMessage {
+  uint8_t bytes[kNetRecordSize];
+
+  // All zero, then the magic: what every outgoing message starts from.
+  void Clear();
+  bool HasMagic() const;
+  uint8_t Type() const { return bytes[4]; }
+  void SetType(uint8_t type) { bytes[4] = type; }
+  int32_t PayloadLength() const { return GetInt(5); }
+  void SetPayloadLength(int32_t n) { SetInt(5, n); }
+  int32_t To() const { return GetInt(9); }
+  void SetTo(int32_t id) { SetInt(9, id); }
+  int32_t From() const { return GetInt(13); }
+  void SetFrom(int32_t id) { SetInt(13, id); }
+  uint8_t* Payload() { return bytes + kNetHeaderSize; }
+  const uint8_t* Payload() const { return bytes + kNetHeaderSize; }
+  int32_t PayloadInt() const { return GetInt(kNetHeaderSize); }
+  void SetPayloadInt(int32_t v) { SetInt(kNetHeaderSize, v); }
+  // The payload as text, up to its terminator (always inside the record).
+  const char* Text() const { return reinterpret_cast<const char*>(bytes + kNetHeaderSize); }
+  // Bytes on the wire: payloadLength + 20.
+  int32_t WireSize() const { return PayloadLength() + 20; }
+
+  int32_t GetInt(int offset) const;
+  void SetInt(int offset, int32_t v);
+};
+
+// A received message is kept only when it is whole and sound: at least 20
+// bytes, the magic, 0 <= payloadLength <= 1024 and exactly payloadLength + 20
+// bytes read. The text payload is then terminated at 17 + payloadLength.
+bool AcceptReceived(NetMessage& message, NLint received);
+
+struct NetMessageNode {
+  NetMessageNode* prev = nullptr;
+  NetMessageNode* next = nullptr;
+  NetMessage message;
+  NLsocket source = -1;  // the connection it arrived on
+};
+
+struct NetMessageQueue {
   NetMessageNode* head = nullptr;
   NetMessageNode* tail = nullptr;
   int32_t count = 0;
+
+  void Append(NetMessageNode* node);
+  void Unlink(NetMessageNode* node);
+  void FreeAll();
 };
 
 struct NetPlayer {
+  NetPlayer* prev = nullptr;
   NetPlayer* next = nullptr;
-  int32_t id = -1;  // 0 or more once registered
-  NetMessageList queue;
+  int32_t socket = -1;
+  int32_t id = kNetIdUnregistered;
+  uint8_t isMachine = 0;
+  uint8_t extraFlag = 0;
+  char name[kNetNameSize] = {};
+  NetMessageQueue messages;
 };
 
 struct NetPlayerList {
   NetPlayer* head = nullptr;
   NetPlayer* tail = nullptr;
   int32_t count = 0;
+
+  void Append(NetPlayer* player);
+  void Unlink(NetPlayer* player);
+  // Unlinks and frees one player with its queue.
+  void Free(NetPlayer* player);
+  void FreeAll();
 };
 
 struct NetSession {
-  // An empty session: stopped worker, closed sockets, initialised mutex.
+  // An empty session: stopped worker, no sockets, initialised mutex.
   NetSession();
   NetSession(const NetSession&) = delete;
   NetSession& operator=(const NetSession&) = delete;
 
-  int32_t nextPlayerId = 101;
+  // Sends one request to the host and waits for the answer of the same type;
+  // 1 with the answer in message, or 0. Registers this machine first.
+  static int Request(NetSession* session, NetMessage* message);
+
+  int32_t nextPlayerId = kNetFirstPlayerId;
   int32_t localId = -1;
+  uint8_t isHost = 0;
   NLsocket listenSocket = -1;
   NLsocket mainSocket = -1;
   NetPlayerList localPlayers;
   NetPlayerList remotePlayers;
-  NetMessageList inboundQueue;
-  NetMessageList replyQueue;
+  int32_t networkType = NL_IP;
+  int32_t connectionType = NL_RELIABLE_PACKETS;
   uint8_t stopRequested = 1;
   uint8_t threadRunning = 0;
   NLmutex mutex = nullptr;
+  NetMessageQueue inbound;
+  NetMessageQueue replies;
+  // Set when a worker did not stop in time: it may still touch the session,
+  // so the session is never freed or used for a new one.
+  bool workerLost = false;
 };
 
-// Builds a message of the given type with an empty payload into out (at least
-// kNetHeaderSize + 3 bytes): "KVXN", type, payload length, to, from.
-void BuildNetMessage(uint8_t* out, uint8_t type, int32_t to, int32_t from);
+// Limits against peers that flood or hold on.
+constexpr int kNetMaxQueuedMessages = 256;     // per local player
+constexpr int kNetMaxReplies = 16;
+constexpr int kNetMaxPlayersPerConnection = 16;
+constexpr int kNetMaxPlayers = 1000;
+constexpr int kNetMaxClients = 100;
+constexpr int kNetMaxReadsPerPass = 64;      // main-socket messages per pass
+constexpr int kNetWaitMs = 2500;              // answers, ids, the worker's stop
+
+// Writes message.WireSize() bytes on socket. true when a write failed (one
+// more write of the rest was then made).
+bool SendMessage(NLsocket socket, const NetMessage& message);
+
+// Asks the worker to stop and waits for it, at most kNetWaitMs (then the
+// library is shut down to free a worker stuck in a socket call, and it waits
+// once more); then closes both session sockets. false when the worker did not
+// stop: that is reported on standard output and the session is marked lost.
+bool StopSession(NetSession& session);
+
+// StopSession, then frees every player and queue, sets the session back to
+// its start values and starts the library anew. false when the worker was
+// lost (nothing is freed then).
+bool ResetSession(NetSession& session);
+
+// Starts the worker on the session (after its sockets are open).
+void StartWorker(NetSession& session);
+
+// The worker thread's body.
+void* NetWorker(void* session);
+
+// The program end's release: leave messages for the registered local players,
+// the worker stopped, sockets closed, the library shut down, the mutex, the
+// queues, the players and the session freed.
+void ReleaseNetSession(NetSession* session);
+
+// Appends a local player (socket -1, id -1) under the lock and waits for the
+// id the worker obtains, at most kNetWaitMs; then gives the record up and
+// returns -1.
+int32_t AddLocalPlayer(NetSession& session, const char* name, uint8_t isMachine);

@@ -188,83 +188,6 @@ void ExitToMenuAtExit() {
   RunExitSequence();
 }
 
-void SendLeave(NLsocket socket, int32_t playerId) {
-  uint8_t message[kNetHeaderSize + 3];
-  BuildNetMessage(message, kNetMessageLeave, 0, playerId);
-  int sent = 0;
-  int idle = 0;
-  while (sent < static_cast<int>(sizeof message)) {
-    NLint n = nlWrite(socket, message + sent, static_cast<NLint>(sizeof message) - sent);
-    if (n == NL_INVALID) {
-      nlWrite(socket, message + sent, static_cast<NLint>(sizeof message) - sent);
-      return;
-    }
-    if (n == 0) {
-      // A peer that never drains its socket must not hold the exit forever.
-      if (++idle >= 1000) return;
-      timespec pause{0, 1000000};
-      nanosleep(&pause, nullptr);
-      continue;
-    }
-    idle = 0;
-    sent += n;
-  }
-}
-
-void FreeMessages(NetMessageList& list) {
-  while (list.head) {
-    NetMessageNode* node = list.head;
-    list.head = node->next;
-    list.count -= 1;
-    delete[] node->bytes;
-    delete node;
-  }
-  list.tail = nullptr;
-}
-
-void FreePlayers(NetPlayerList& list) {
-  while (list.head) {
-    NetPlayer* player = list.head;
-    list.head = player->next;
-    list.count -= 1;
-    FreeMessages(player->queue);
-    delete player;
-  }
-  list.tail = nullptr;
-}
-
-void TearDownNetSession(NetSession* s) {
-  for (NetPlayer* p = s->localPlayers.head; p; p = p->next) {
-    if (p->id >= 0) SendLeave(s->mainSocket, p->id);
-  }
-  nlMutexLock(&s->mutex);
-  s->stopRequested = 1;
-  nlMutexUnlock(&s->mutex);
-  for (;;) {
-    nlMutexLock(&s->mutex);
-    uint8_t running = s->threadRunning;
-    nlMutexUnlock(&s->mutex);
-    if (!running) break;
-    timespec pause{0, 50000};
-    nanosleep(&pause, nullptr);
-  }
-  if (s->listenSocket != -1) {
-    nlClose(s->listenSocket);
-    s->listenSocket = -1;
-  }
-  if (s->mainSocket != -1) {
-    nlClose(s->mainSocket);
-    s->mainSocket = -1;
-  }
-  nlShutdown();
-  nlMutexDestroy(&s->mutex);
-  FreeMessages(s->replyQueue);
-  FreeMessages(s->inboundQueue);
-  FreePlayers(s->remotePlayers);
-  FreePlayers(s->localPlayers);
-  delete s;
-}
-
 void ReleaseCrate(Crate*& slot) {
   if (!slot) return;
   Crate* crate = slot;
@@ -314,7 +237,7 @@ void ShutdownRuntime() {
   }
   if (NetSession* session = netSession) {
     netSession = nullptr;
-    TearDownNetSession(session);
+    ReleaseNetSession(session);
   }
   ReleaseCrate(secondCrate);
   ReleaseCrate(firstCrate);

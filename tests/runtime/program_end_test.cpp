@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine3d/Rainbows3D.h"
 #include "files/Crate.h"
@@ -16,6 +17,7 @@
 #include "gfx2d/OpenGLRainbows.h"
 #include "gfx2d/Sound.h"
 #include "net/NetSession.h"
+#include "net/RawPeer.h"
 #include "probe_runner.h"
 #include "runtime/RuntimeGlobals.h"
 
@@ -175,30 +177,29 @@ TEST(ProgramEnd, ResolveExecutableFolderChangesIntoTheTestsFolder) {
 
 namespace {
 
-void ReadAll(int fd, uint8_t* out, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = read(fd, out + got, n - got);
-    ASSERT_GT(r, 0);
-    got += static_cast<size_t>(r);
-  }
-}
-
 NetPlayer* AddPlayer(NetPlayerList& list, int32_t id, int queued) {
   NetPlayer* p = new NetPlayer;
   p->id = id;
-  for (int i = 0; i < queued; ++i) {
-    NetMessageNode* node = new NetMessageNode;
-    node->bytes = new uint8_t[20]();
-    node->size = 20;
-    if (p->queue.tail) p->queue.tail->next = node; else p->queue.head = node;
-    p->queue.tail = node;
-    p->queue.count++;
-  }
-  if (list.tail) list.tail->next = p; else list.head = p;
-  list.tail = p;
-  list.count++;
+  for (int i = 0; i < queued; ++i) p->messages.Append(new NetMessageNode);
+  list.Append(p);
   return p;
+}
+
+// A layer connection to a scripted peer on loopback: the session's main
+// socket, and the peer's end of it.
+NLsocket ConnectToPeer(int* peer) {
+  setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
+  nlInit();
+  uint16_t port;
+  int listener = rawpeer::Listen(&port);
+  NLsocket s = nlOpen(0, NL_RELIABLE_PACKETS);
+  NLaddress a;
+  nlStringToAddr("127.0.0.1", &a);
+  nlSetAddrPort(&a, port);
+  EXPECT_TRUE(nlConnect(s, &a));
+  *peer = rawpeer::Accept(listener);
+  close(listener);
+  return s;
 }
 
 }  // namespace
@@ -229,20 +230,15 @@ TEST(Shutdown, ReleasesEveryEngineObjectButThe3DEngineAndIsSafeTwice) {
 }
 
 TEST(Shutdown, NetSessionSendsLeaveMessagesStopsTheWorkerAndFreesEverything) {
-  int pair[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  int peer;
   NetSession* s = new NetSession;
-  s->mainSocket = pair[0];
+  s->mainSocket = ConnectToPeer(&peer);
   AddPlayer(s->localPlayers, 5, 2);
   AddPlayer(s->localPlayers, -1, 0);  // unregistered: no leave message
   AddPlayer(s->localPlayers, 0x01020304, 1);
   AddPlayer(s->remotePlayers, 9, 3);
-  for (NetMessageList* q : {&s->inboundQueue, &s->replyQueue}) {
-    NetMessageNode* node = new NetMessageNode;
-    node->bytes = new uint8_t[4]();
-    q->head = q->tail = node;
-    q->count = 1;
-  }
+  s->inbound.Append(new NetMessageNode);
+  s->replies.Append(new NetMessageNode);
 
   // A worker that runs until it sees the stop request.
   s->stopRequested = 0;
@@ -263,36 +259,32 @@ TEST(Shutdown, NetSessionSendsLeaveMessagesStopsTheWorkerAndFreesEverything) {
   netSession = s;
   testing::internal::CaptureStdout();
   ShutdownRuntime();
-  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "shutdown\n");
   worker.join();
   EXPECT_TRUE(sawStop);
   EXPECT_EQ(netSession, nullptr);
 
-  uint8_t got[40];
-  ReadAll(pair[1], got, sizeof got);
-  const uint8_t first[20] = {'K', 'V', 'X', 'N', 4, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0};
-  const uint8_t second[20] = {'K', 'V', 'X', 'N', 4, 0, 0, 0, 0, 0, 0, 0, 0, 4, 3, 2, 1, 0, 0, 0};
-  EXPECT_EQ(memcmp(got, first, 20), 0);
-  EXPECT_EQ(memcmp(got + 20, second, 20), 0);
+  const std::vector<uint8_t> first{'K', 'V', 'X', 'N', 4, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> second{'K', 'V', 'X', 'N', 4, 0, 0, 0, 0, 0, 0, 0, 0, 4, 3, 2, 1, 0, 0, 0};
+  EXPECT_EQ(rawpeer::ReadFrame(peer), first);
+  EXPECT_EQ(rawpeer::ReadFrame(peer), second);
   // The main socket was closed: the peer reads the end of the stream.
-  uint8_t extra;
-  EXPECT_EQ(read(pair[1], &extra, 1), 0);
-  close(pair[1]);
+  EXPECT_TRUE(rawpeer::SeesEnd(peer));
+  close(peer);
 }
 
 TEST(Shutdown, NoLeaveMessageWithoutRegisteredLocalPlayers) {
-  int pair[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  int peer;
   NetSession* s = new NetSession;
-  s->mainSocket = pair[0];
+  s->mainSocket = ConnectToPeer(&peer);
   AddPlayer(s->localPlayers, -3, 0);
   netSession = s;
   testing::internal::CaptureStdout();
   ShutdownRuntime();
   testing::internal::GetCapturedStdout();
   uint8_t extra;
-  EXPECT_EQ(read(pair[1], &extra, 1), 0);
-  close(pair[1]);
+  EXPECT_EQ(read(peer, &extra, 1), 0);
+  close(peer);
 }
 
 TEST(Shutdown, LeaveMessageToAClosedSocketIsIgnored) {
@@ -307,21 +299,31 @@ TEST(Shutdown, LeaveMessageToAClosedSocketIsIgnored) {
 }
 
 TEST(Shutdown, LeaveMessageToAPeerThatNeverReadsIsGivenUp) {
-  int pair[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  ASSERT_EQ(fcntl(pair[0], F_SETFL, O_NONBLOCK), 0);
-  char fill[4096] = {};
-  while (write(pair[0], fill, sizeof fill) > 0) {
-  }
+  int peer;
   NetSession* s = new NetSession;
-  s->mainSocket = pair[0];
+  s->mainSocket = ConnectToPeer(&peer);
+  std::vector<uint8_t> fill(1000, 0);
+  for (int i = 0; i < 100000 && nlWrite(s->mainSocket, fill.data(), 1000) > 0; ++i) {
+  }
   AddPlayer(s->localPlayers, 2, 0);
   netSession = s;
   testing::internal::CaptureStdout();
   ShutdownRuntime();  // returns although no byte of the message fits
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "shutdown\n");
   EXPECT_EQ(netSession, nullptr);
-  close(pair[1]);
+  close(peer);
+}
+
+TEST(Shutdown, AWorkerThatNeverStopsIsReportedAndTheEndGoesOn) {
+  NetSession* s = new NetSession;
+  s->stopRequested = 0;
+  s->threadRunning = 1;  // nobody will ever clear it
+  static NetSession* kept = s;  // the release keeps it for the lost worker
+  netSession = kept;
+  testing::internal::CaptureStdout();
+  ShutdownRuntime();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "shutdown\nnetwork worker did not stop\n");
+  EXPECT_EQ(netSession, nullptr);
 }
 
 TEST(Shutdown, CrateSlotsAreResetWhichRemovesTheirTemporaryFiles) {

@@ -1,0 +1,430 @@
+// The network worker: registers local players, reads the main socket, files
+// data and answers, and on the host accepts clients, registers their players,
+// answers their requests and relays their data messages.
+//
+// Every message a client sends is checked against the connection it came on:
+// it may only speak for the players registered through that connection, and
+// answers go back on that connection. Only what arrives on this machine's
+// main socket (from the host) can give local players ids or answer requests.
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <vector>
+
+#include "net/NetSession.h"
+
+namespace {
+
+struct Target {
+  NLsocket socket;
+  int32_t id;
+};
+
+class Worker {
+ public:
+  explicit Worker(NetSession& session) : s(session) {}
+
+  void Run() {
+    group = nlGroupCreate();
+    while (!StopRequested()) {
+      busy = false;
+      Registrations();
+      ReadMainSocket();
+      if (s.listenSocket != -1) {
+        if (!AcceptClients()) break;
+        ReadClients();
+      }
+      Lock();
+      Deliver();
+      bool stopping = s.listenSocket != -1 && !HostServices();
+      if (!stopping) Answers();
+      Unlock();
+      s.inbound.FreeAll();  // what nobody handled is dropped
+      SendLeaves();
+      if (stopping) break;
+      // A pass with work goes again at once; an idle worker naps.
+      Pause(busy ? 10000 : 1000000);
+    }
+    for (NLsocket c : clients) nlClose(c);
+    nlGroupDestroy(group);
+    Lock();
+    s.inbound.FreeAll();
+    s.stopRequested = 1;
+    s.threadRunning = 0;  // the session may be freed from here on
+    Unlock();
+  }
+
+ private:
+  void Lock() { nlMutexLock(&s.mutex); }
+  void Unlock() { nlMutexUnlock(&s.mutex); }
+
+  static void Pause(long nanoseconds) {
+    timespec pause{0, nanoseconds};
+    nanosleep(&pause, nullptr);
+  }
+
+  bool StopRequested() {
+    Lock();
+    bool stop = s.stopRequested != 0;
+    Unlock();
+    return stop;
+  }
+
+  // Step: send the registration of every new local player; drop the
+  // records their commands gave up before sending.
+  void Registrations() {
+    Lock();
+    for (NetPlayer* p = s.localPlayers.head; p;) {
+      NetPlayer* next = p->next;
+      if (p->id == kNetIdGivenUp) {
+        s.localPlayers.Free(p);
+      } else if (p->id == kNetIdUnregistered) {
+        NetMessage& m = buffer;
+        m.Clear();
+        m.SetType(NetMsgRegister);
+        m.SetPayloadLength(kNetRegistrationSize);
+        m.SetInt(kNetHeaderSize + 0, p->socket);
+        m.SetInt(kNetHeaderSize + 4, p->id);
+        m.Payload()[8] = p->isMachine;
+        m.Payload()[9] = p->extraFlag;
+        memcpy(m.Payload() + 10, p->name, kNetNameSize);
+        m.Payload()[10 + kNetNameSize - 1] = 0;
+        Unlock();
+        SendMessage(s.mainSocket, m);
+        Lock();
+        // Given up while it was being sent: its answer must still be taken.
+        p->id = (p->id == kNetIdGivenUp) ? kNetIdAbandoned : kNetIdSent;
+        next = p->next;
+        busy = true;
+      }
+      p = next;
+    }
+    Unlock();
+  }
+
+  // Reads one message into buffer; false when there is none. Unsound
+  // messages are skipped.
+  bool Receive(NLsocket socket, NLint* result) {
+    memset(buffer.bytes, 0, sizeof buffer.bytes);
+    *result = nlRead(socket, buffer.bytes, kNetRecordSize);
+    return *result > 0;
+  }
+
+  void Queue(NLsocket source) {
+    NetMessageNode* node = new NetMessageNode;
+    memcpy(node->message.bytes, buffer.bytes, sizeof buffer.bytes);
+    node->source = source;
+    s.inbound.Append(node);  // the worker's own queue
+    busy = true;
+  }
+
+  void ReadMainSocket() {
+    // A bounded number per pass, so a host that never stops sending cannot
+    // keep the worker from seeing a stop request.
+    for (int i = 0; i < kNetMaxReadsPerPass; ++i) {
+      NLint n;
+      if (!Receive(s.mainSocket, &n)) break;
+      if (AcceptReceived(buffer, n)) Queue(s.mainSocket);
+    }
+  }
+
+  // false when the listening socket itself has failed: the session ends.
+  bool AcceptClients() {
+    for (int i = 0; i < 8; ++i) {
+      NLsocket c = nlAcceptConnection(s.listenSocket);
+      if (c == NL_INVALID) {
+        NLenum e = nlGetError();
+        if (e == NL_SYSTEM_ERROR || e == NL_NOT_LISTEN) {
+          Lock();
+          s.stopRequested = 1;
+          Unlock();
+          nlClose(s.listenSocket);
+          nlClose(s.mainSocket);
+          return false;
+        }
+        return true;
+      }
+      busy = true;
+      if (static_cast<int>(clients.size()) >= kNetMaxClients || !nlGroupAddSocket(group, c)) {
+        nlClose(c);  // full: the peer sees its connection end at once
+        continue;
+      }
+      clients.push_back(c);
+    }
+    return true;
+  }
+
+  void DropClient(NLsocket c) {
+    nlGroupDeleteSocket(group, c);
+    nlClose(c);
+    for (size_t i = 0; i < clients.size(); ++i) {
+      if (clients[i] == c) {
+        clients.erase(clients.begin() + static_cast<long>(i));
+        break;
+      }
+    }
+    Lock();
+    for (NetPlayer* p = s.remotePlayers.head; p;) {
+      NetPlayer* next = p->next;
+      if (p->socket == c) s.remotePlayers.Free(p);
+      p = next;
+    }
+    Unlock();
+    busy = true;
+  }
+
+  NetPlayer* RemoteOf(NLsocket c, int32_t id) {
+    for (NetPlayer* p = s.remotePlayers.head; p; p = p->next) {
+      if (p->id == id && p->socket == c) return p;
+    }
+    return nullptr;
+  }
+
+  int CountOf(NLsocket c) {
+    int n = 0;
+    for (NetPlayer* p = s.remotePlayers.head; p; p = p->next) n += (p->socket == c);
+    return n;
+  }
+
+  // Whether a sound message from client c may be served. Caller holds the lock.
+  bool Permitted(NLsocket c) {
+    NetMessage& m = buffer;
+    switch (m.Type()) {
+      case NetMsgRegister:
+        if (m.PayloadLength() != kNetRegistrationSize || m.To() != 0) return false;
+        m.Payload()[10 + kNetNameSize - 1] = 0;
+        return CountOf(c) < kNetMaxPlayersPerConnection && s.remotePlayers.count < kNetMaxPlayers;
+      case NetMsgData:
+        return RemoteOf(c, m.From()) != nullptr;
+      case NetMsgLeave:
+      case NetMsgCountPlayers:
+      case NetMsgPlayerId:
+      case NetMsgPlayerName:
+      case NetMsgJoin:
+        return m.To() == 0 && RemoteOf(c, m.From()) != nullptr;
+      default:
+        return false;
+    }
+  }
+
+  void ReadClients() {
+    NLsocket ready[kNetMaxClients];
+    NLint n = nlPollGroup(group, NL_READ_STATUS, ready, kNetMaxClients, 0);
+    for (NLint i = 0; i < n; ++i) {
+      NLsocket c = ready[i];
+      NLint got;
+      if (!Receive(c, &got)) {
+        NLenum e = nlGetError();
+        if (got < 0 && (e == NL_SOCK_DISCONNECT || e == NL_MESSAGE_END)) DropClient(c);
+        continue;
+      }
+      if (!AcceptReceived(buffer, got)) continue;
+      Lock();
+      if (Permitted(c)) Queue(c);
+      Unlock();
+    }
+  }
+
+  // Step: data messages for this machine's players (ids 0 and up only).
+  // Caller holds the lock.
+  void Deliver() {
+    for (NetMessageNode* node = s.inbound.head; node;) {
+      NetMessageNode* next = node->next;
+      const NetMessage& m = node->message;
+      if (m.Type() == NetMsgData && m.To() >= 0) {
+        for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
+          if (p->id != m.To()) continue;
+          if (p->messages.count < kNetMaxQueuedMessages) {
+            NetMessageNode* copy = new NetMessageNode;
+            memcpy(copy->message.bytes, m.bytes, sizeof m.bytes);
+            p->messages.Append(copy);
+          }
+          s.inbound.Unlink(node);
+          delete node;
+          break;
+        }
+      }
+      node = next;
+    }
+  }
+
+  // Sends outside the lock; false when a stop was requested meanwhile.
+  bool SendUnlocked(NLsocket socket, const NetMessage& m) {
+    Unlock();
+    SendMessage(socket, m);
+    Lock();
+    return s.stopRequested == 0;
+  }
+
+  // The host's answer to one request, built in buffer.
+  void StartAnswer(const NetMessage& request) {
+    buffer.Clear();
+    buffer.SetType(request.Type());
+    buffer.SetTo(request.From());
+    buffer.SetFrom(0);
+  }
+
+  // Step: relays and requests from clients. Caller holds the lock; false
+  // when a stop was requested while sending.
+  bool HostServices() {
+    for (NetMessageNode* node = s.inbound.head; node;) {
+      NetMessageNode* next = node->next;
+      if (node->source == s.mainSocket) {
+        node = next;
+        continue;
+      }
+      s.inbound.Unlink(node);
+      bool going = Serve(node->message, node->source);
+      delete node;
+      if (!going) return false;
+      node = s.inbound.head;  // the list may have been changed by the drop of served nodes
+      while (node && node->source == s.mainSocket) node = node->next;
+    }
+    return true;
+  }
+
+  bool Serve(const NetMessage& m, NLsocket source) {
+    switch (m.Type()) {
+      case NetMsgData: {
+        memcpy(buffer.bytes, m.bytes, sizeof buffer.bytes);
+        std::vector<Target> targets;
+        for (NetPlayer* p = s.remotePlayers.head; p; p = p->next) {
+          if (m.To() == -1) {
+            if (!p->isMachine && !p->extraFlag && p->id != m.From()) targets.push_back({p->socket, p->id});
+          } else if (p->id == m.To()) {
+            targets.push_back({p->socket, p->id});
+            break;
+          }
+        }
+        for (const Target& t : targets) {
+          if (m.To() == -1) buffer.SetTo(t.id);
+          if (!SendUnlocked(t.socket, buffer)) return false;
+        }
+        return true;
+      }
+      case NetMsgRegister: {
+        NetPlayer* p = new NetPlayer;
+        p->socket = source;
+        p->isMachine = m.Payload()[8];
+        memcpy(p->name, m.Payload() + 10, kNetNameSize);
+        p->name[kNetNameSize - 1] = 0;
+        p->id = s.nextPlayerId++;
+        s.remotePlayers.Append(p);
+        StartAnswer(m);
+        buffer.SetType(NetMsgRegistered);
+        buffer.SetTo(p->id);
+        return SendUnlocked(source, buffer);
+      }
+      case NetMsgLeave:
+        if (NetPlayer* p = RemoteOf(source, m.From())) s.remotePlayers.Free(p);
+        return true;
+      case NetMsgCountPlayers: {
+        int32_t count = 0;
+        for (NetPlayer* p = s.remotePlayers.head; p; p = p->next) count += !p->isMachine;
+        StartAnswer(m);
+        buffer.SetPayloadLength(4);
+        buffer.SetPayloadInt(count);
+        return SendUnlocked(source, buffer);
+      }
+      case NetMsgPlayerId: {
+        int32_t n = m.PayloadInt();
+        int32_t id = 0;
+        for (NetPlayer* p = s.remotePlayers.head; p && n >= 0; p = p->next) {
+          if (p->isMachine) continue;
+          if (n-- == 0) id = p->id;
+        }
+        StartAnswer(m);
+        buffer.SetPayloadLength(4);
+        buffer.SetPayloadInt(id);
+        return SendUnlocked(source, buffer);
+      }
+      case NetMsgPlayerName: {
+        for (NetPlayer* p = s.remotePlayers.head; p; p = p->next) {
+          if (p->id != m.PayloadInt()) continue;
+          size_t length = strnlen(p->name, kNetNameSize - 1);
+          if (length == 0) return true;
+          StartAnswer(m);
+          buffer.SetPayloadLength(static_cast<int32_t>(length));
+          memcpy(buffer.Payload(), p->name, length);
+          return SendUnlocked(source, buffer);
+        }
+        return true;  // unknown: no answer
+      }
+      case NetMsgJoin:
+        StartAnswer(m);
+        buffer.SetPayloadLength(4);
+        buffer.SetPayloadInt(1);
+        return SendUnlocked(source, buffer);
+      default:
+        return true;
+    }
+  }
+
+  // Step: what the host sent this machine: answers and new ids. Caller holds
+  // the lock.
+  void Answers() {
+    for (NetMessageNode* node = s.inbound.head; node;) {
+      NetMessageNode* next = node->next;
+      const NetMessage& m = node->message;
+      if (node->source != s.mainSocket || m.From() != 0) {
+        node = next;
+        continue;
+      }
+      if (m.Type() > 99) {
+        if (s.replies.count < kNetMaxReplies) {
+          s.inbound.Unlink(node);
+          s.replies.Append(node);
+          node = next;
+          continue;
+        }
+      } else if (m.Type() == NetMsgRegistered && m.To() >= kNetFirstPlayerId) {
+        for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
+          if (p->id == kNetIdSent) {
+            p->id = m.To();
+            break;
+          }
+          if (p->id == kNetIdAbandoned) {
+            leaves.push_back(m.To());
+            s.localPlayers.Free(p);
+            break;
+          }
+        }
+      }
+      node = next;
+    }
+  }
+
+  void SendLeaves() {
+    for (int32_t id : leaves) {
+      buffer.Clear();
+      buffer.SetType(NetMsgLeave);
+      buffer.SetFrom(id);
+      SendMessage(s.mainSocket, buffer);
+    }
+    leaves.clear();
+  }
+
+  NetSession& s;
+  NLint group = NL_INVALID;
+  std::vector<NLsocket> clients;  // live client connections, at most 100
+  std::vector<int32_t> leaves;
+  NetMessage buffer;
+  bool busy = false;
+};
+
+}  // namespace
+
+void* NetWorker(void* session) {
+  Worker* worker = new (std::nothrow) Worker(*static_cast<NetSession*>(session));
+  if (!worker) {
+    NetSession& s = *static_cast<NetSession*>(session);
+    nlMutexLock(&s.mutex);
+    s.stopRequested = 1;
+    s.threadRunning = 0;
+    nlMutexUnlock(&s.mutex);
+    return nullptr;
+  }
+  worker->Run();
+  delete worker;
+  return nullptr;
+}

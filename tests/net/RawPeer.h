@@ -1,0 +1,119 @@
+// Scripted peers and servers for the network tests: plain loopback sockets
+// that speak the layer's packet framing (two-byte big-endian length, then the
+// bytes) by hand, so they can send what the layer itself never would. They
+// live outside the layer, so its shut-down does not close them. Every wait is
+// bounded; a wait that runs out fails the test instead of hanging it.
+#pragma once
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace rawpeer {
+
+// Bound of every wait of a scripted peer: generous, only reached on a fault.
+constexpr int kWaitMs = 10000;
+
+inline uint16_t PortOf(int fd) {
+  sockaddr_in a{};
+  socklen_t size = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+  return ntohs(a.sin_port);
+}
+
+// A listening socket on 127.0.0.1 at an ephemeral port.
+inline int Listen(uint16_t* port) {
+  *port = 0;
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 256) != 0) {
+    close(fd);
+    return -1;
+  }
+  *port = PortOf(fd);
+  return fd;
+}
+
+inline bool WaitReadable(int fd, int ms = kWaitMs) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, ms) > 0;
+}
+
+// Accepts one connection, waiting at most kWaitMs; -1 when none came.
+inline int Accept(int listener) {
+  if (!WaitReadable(listener)) return -1;
+  return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+inline int Connect(uint16_t port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+inline bool SendBytes(int fd, const void* data, size_t size) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+inline bool SendFrame(int fd, const std::vector<uint8_t>& packet) {
+  std::vector<uint8_t> frame{static_cast<uint8_t>(packet.size() >> 8), static_cast<uint8_t>(packet.size())};
+  frame.insert(frame.end(), packet.begin(), packet.end());
+  return SendBytes(fd, frame.data(), frame.size());
+}
+
+// Reads exactly size bytes; false on end, error or kWaitMs of silence.
+inline bool ReadExact(int fd, uint8_t* out, size_t size) {
+  while (size > 0) {
+    if (!WaitReadable(fd)) return false;
+    ssize_t n = recv(fd, out, size, 0);
+    if (n <= 0) return false;
+    out += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// One framed packet; empty on end, error or silence.
+inline std::vector<uint8_t> ReadFrame(int fd) {
+  uint8_t head[2];
+  if (!ReadExact(fd, head, 2)) return {};
+  std::vector<uint8_t> packet(static_cast<size_t>((head[0] << 8) | head[1]));
+  if (!ReadExact(fd, packet.data(), packet.size())) return {};
+  return packet;
+}
+
+// True when the peer has closed: reading gives the end of the stream.
+inline bool SeesEnd(int fd) {
+  uint8_t byte;
+  for (;;) {
+    if (!WaitReadable(fd)) return false;
+    ssize_t n = recv(fd, &byte, 1, 0);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return true;
+    if (n < 0) continue;
+  }
+}
+
+}  // namespace rawpeer
