@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx2d/PixelBlend.h"
 #include "gfx2d/UpperMemory.h"
 #include "platform/ConsoleRegisters.h"
 #include "platform/PhysicalMemory.h"
@@ -212,25 +213,11 @@ void ScreenDevice::SetAlpha(int16_t a) {
 void write_pixel_copy(uint16_t* pixel, uint16_t colour) { *pixel = colour; }
 
 void write_pixel_blend(uint16_t* pixel, uint16_t colour) {
-  const uint32_t w = static_cast<uint32_t>(-theScreen->alpha);
-  const uint32_t v = 256 - w;
-  const uint32_t s = colour, d = *pixel;
-  uint32_t r = ((((s & 0xF800) * w) >> 8) + (((d & 0xF800) * v) >> 8)) & 0xF800;
-  uint32_t g = ((((s & 0x07E0) * w) >> 8) + (((d & 0x07E0) * v) >> 8)) & 0x07E0;
-  uint32_t b = ((((s & 0x001F) * w) >> 8) + (((d & 0x001F) * v) >> 8)) & 0x001F;
-  *pixel = static_cast<uint16_t>(r | g | b);
+  *pixel = BlendRgb565(colour, *pixel, static_cast<uint32_t>(-theScreen->alpha));
 }
 
 void write_pixel_add(uint16_t* pixel, uint16_t colour) {
-  const uint32_t a = static_cast<uint32_t>(theScreen->alpha);
-  const uint32_t s = colour, d = *pixel;
-  uint32_t r = (d & 0xF800) + (((s & 0xF800) * a) >> 8);
-  r = r <= 0xF800 ? (r & 0xF800) : 0xF800;
-  uint32_t g = (d & 0x07E0) + (((s & 0x07E0) * a) >> 8);
-  g = g <= 0x07E0 ? (g & 0x07E0) : 0x07E0;
-  uint32_t b = (d & 0x001F) + (((s & 0x001F) * a) >> 8);
-  b = b <= 0x001F ? b : 0x001F;
-  *pixel = static_cast<uint16_t>(r | g | b);
+  *pixel = AddRgb565(colour, *pixel, static_cast<uint32_t>(theScreen->alpha));
 }
 
 void ScreenDevice::FillRect(int32_t x0, int32_t y0, int32_t w0, int32_t h0, uint16_t colour) {
