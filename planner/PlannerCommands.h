@@ -1,0 +1,11 @@
+// The route command of the language.
+#pragma once
+
+class NumberArray;
+
+// Plans from cell (x1, y1) to (x2, y2) over map[x][y] (values <= 0 are
+// walls) and writes the route as rows [column, row] into result, start
+// first. Returns the number of cells, or 0: for settings the planner refuses
+// (result untouched) and when there is no route (result emptied).
+double PLANROUTE(NumberArray& map, NumberArray& result, double weight, double x1, double y1,
+                 double x2, double y2);

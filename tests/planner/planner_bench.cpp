@@ -1,0 +1,143 @@
+// The route command against a plain binary-heap A* written here, on maps
+// with 30 % walls and random costs (fixed seed), corner to corner. Both must
+// find routes of the same cost and cell count.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <queue>
+#include <random>
+#include <vector>
+
+#include "planner/PlannerCommands.h"
+#include "runtime/NumberArray.h"
+
+namespace {
+
+struct Scene {
+  int32_t size;
+  NumberArray map;
+  std::vector<float> costs;  // as the planner derives them; -1 for walls
+};
+
+Scene MakeScene(int32_t size) {
+  Scene s;
+  s.size = size;
+  std::mt19937 rng(7);
+  s.map.Dim(size, size);
+  for (int32_t y = 0; y < size; ++y) {
+    for (int32_t x = 0; x < size; ++x) {
+      s.map.At(x, y) = rng() % 100 < 30 ? 0.0 : 1.0 + rng() % 1000;
+    }
+  }
+  s.map.At(0, 0) = s.map.At(size - 1, size - 1) = 500.0;
+  float max = 0.0f;
+  for (int32_t i = 0; i < size * size; ++i) max = std::max(max, static_cast<float>(s.map.data[i]));
+  for (int32_t i = 0; i < size * size; ++i) {
+    const float v = static_cast<float>(s.map.data[i]);
+    s.costs.push_back(v > 0.0f ? v / max + 1.0f : -1.0f);
+  }
+  return s;
+}
+
+struct HeapRoute {
+  float cost = -1.0f;
+  int32_t cells = 0;
+};
+
+// Textbook A*: binary heap ordered by g + h, lazy deletion of stale entries.
+HeapRoute HeapAStar(const Scene& s, std::vector<float>& g, std::vector<int32_t>& parent) {
+  const int32_t n = s.size, goal = n * n - 1;
+  std::fill(g.begin(), g.end(), INFINITY);
+  struct Item {
+    float f;
+    int32_t cell;
+    bool operator<(const Item& o) const { return f > o.f; }
+  };
+  std::priority_queue<Item> open;
+  g[0] = 0.0f;
+  parent[0] = -1;
+  open.push({0.0f, 0});
+  static const int32_t kDx[4] = {0, 1, -1, 0}, kDy[4] = {-1, 0, 0, 1};
+  while (!open.empty()) {
+    const Item top = open.top();
+    open.pop();
+    const int32_t c = top.cell, x = c % n, y = c / n;
+    if (top.f > g[c] + static_cast<float>((n - 1 - x) + (n - 1 - y))) continue;  // stale
+    if (c == goal) {
+      HeapRoute r;
+      r.cost = g[c];
+      for (int32_t i = c; i >= 0; i = parent[i]) ++r.cells;
+      return r;
+    }
+    for (int k = 0; k < 4; ++k) {
+      const int32_t nx = x + kDx[k], ny = y + kDy[k];
+      if (nx < 0 || nx >= n || ny < 0 || ny >= n) continue;
+      const int32_t nc = nx + ny * n;
+      if (s.costs[nc] < 0.0f) continue;
+      const float ng = g[c] + s.costs[nc];
+      if (ng < g[nc]) {
+        g[nc] = ng;
+        parent[nc] = c;
+        open.push({ng + static_cast<float>((n - 1 - nx) + (n - 1 - ny)), nc});
+      }
+    }
+  }
+  return HeapRoute{};
+}
+
+Scene& SceneOf(int32_t size) {
+  static Scene s64 = MakeScene(64), s256 = MakeScene(256);
+  return size == 64 ? s64 : s256;
+}
+
+// Cost of a route the command returned, summed as the planner sums it.
+float RouteCost(const Scene& s, const NumberArray& route) {
+  float sum = 0.0f;
+  for (int32_t i = 1; i < route.dim0; ++i) {
+    sum += s.costs[static_cast<int32_t>(route.At(i, 0)) + static_cast<int32_t>(route.At(i, 1)) * s.size];
+  }
+  return sum;
+}
+
+// Runs both once and compares; false (with a message) on a difference.
+bool SameRoute(benchmark::State& state, Scene& s) {
+  std::vector<float> g(static_cast<size_t>(s.size * s.size));
+  std::vector<int32_t> parent(g.size());
+  const HeapRoute ref = HeapAStar(s, g, parent);
+  NumberArray route;
+  const double n = PLANROUTE(s.map, route, 0.5, 0, 0, s.size - 1, s.size - 1);
+  if (ref.cells == 0 || n != ref.cells || std::fabs(RouteCost(s, route) - ref.cost) > ref.cost * 1e-5f) {
+    char text[160];
+    std::snprintf(text, sizeof text, "routes differ: command %g cells cost %g, heap A* %d cells cost %g", n,
+                  RouteCost(s, route), ref.cells, ref.cost);
+    state.SkipWithError(text);
+    return false;
+  }
+  state.counters["cells"] = n;
+  return true;
+}
+
+void BM_PlanRoute(benchmark::State& state) {
+  Scene& s = SceneOf(static_cast<int32_t>(state.range(0)));
+  if (!SameRoute(state, s)) return;
+  NumberArray route;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PLANROUTE(s.map, route, 0.5, 0, 0, s.size - 1, s.size - 1));
+  }
+}
+BENCHMARK(BM_PlanRoute)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+void BM_HeapAStar(benchmark::State& state) {
+  Scene& s = SceneOf(static_cast<int32_t>(state.range(0)));
+  if (!SameRoute(state, s)) return;
+  std::vector<float> g(static_cast<size_t>(s.size * s.size));
+  std::vector<int32_t> parent(g.size());
+  for (auto _ : state) benchmark::DoNotOptimize(HeapAStar(s, g, parent).cost);
+}
+BENCHMARK(BM_HeapAStar)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
