@@ -212,6 +212,39 @@ double CheapestCost(const Planner& p, bool diagonal) {
   return best[p.settings.goalX + p.settings.goalY * w];
 }
 
+// Every node that was expanded (the closed ones but the goal) was relaxed
+// towards all its neighbours: no neighbour with a node, closed or open, could
+// get a lower g through it.
+void ExpectNoShorterStepLeft(Planner& p) {
+  const int32_t w = p.settings.width;
+  std::vector<const Node*> at(static_cast<size_t>(w * p.settings.height), nullptr);
+  std::vector<const Node*> expanded;
+  NodeHashIterator it(&p.closed);
+  for (Node* n = it.First(); n != nullptr; n = it.Next()) {
+    ASSERT_EQ(at[n->x + n->y * w], nullptr) << "two nodes of one cell";
+    at[n->x + n->y * w] = n;
+    if (n != p.pathHead) expanded.push_back(n);
+  }
+  for (size_t i = 0; i < p.open.Count(); ++i) {
+    const Node* n = p.open.At(i);
+    ASSERT_EQ(at[n->x + n->y * w], nullptr) << "two nodes of one cell";
+    at[n->x + n->y * w] = n;
+  }
+  for (const Node* n : expanded) {
+    for (int32_t dy = -1; dy <= 1; ++dy) {
+      for (int32_t dx = -1; dx <= 1; ++dx) {
+        const bool diagonal = dx != 0 && dy != 0;
+        if ((dx == 0 && dy == 0) || (diagonal && !p.settings.diagonalMoves)) continue;
+        const int32_t x = n->x + dx, y = n->y + dy;
+        if (x < 0 || x >= w || y < 0 || y >= p.settings.height || at[x + y * w] == nullptr) continue;
+        const float c = p.costMap[x + y * w];
+        const float through = diagonal ? n->g + 1.4142137f * c : n->g + c;
+        EXPECT_LE(at[x + y * w]->g, through) << "from " << n->x << "," << n->y << " to " << x << "," << y;
+      }
+    }
+  }
+}
+
 // Random maps and weights: every path found is a chain of neighbouring open
 // cells from start to goal whose g adds up, a path exists exactly when one is
 // found, the ordering by cost alone (and A* without diagonals) finds the
@@ -255,6 +288,7 @@ TEST(Planner, RandomMapsGiveSoundRoutes) {
         EXPECT_NEAR(p.GetPathCost(), cheapest, cheapest * 1e-5);
       }
     }
+    ExpectNoShorterStepLeft(p);
     p.Clear();
     ASSERT_EQ(p.pool.nextFree, 0u);
   }
