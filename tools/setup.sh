@@ -10,6 +10,7 @@ packages=(
   libsdl1.2-dev libsdl-mixer1.2-dev
   clang libclang-rt-14-dev
   xvfb xauth
+  lame  # only for tools/assetgen, which encodes the game's music
 )
 
 missing=()
