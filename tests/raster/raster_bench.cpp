@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchIterations.h"
 #include "render/DisplayList.h"
 #include "render/RenderState.h"
 
@@ -98,6 +99,7 @@ void RunScene(benchmark::State& state, Scene scene) {
     int64_t covered = 0;
     for (uint16_t p : colour) covered += p != 0;
     if (covered < kWidth * kHeight / 2) state.SkipWithError("the scene left most of the screen empty");
+    state.counters["pixels"] = static_cast<double>(pixelsPerFrame);
     state.counters["covered"] = static_cast<double>(covered);
     state.counters["pixels/s"] =
         benchmark::Counter(static_cast<double>(pixelsPerFrame) * state.iterations(), benchmark::Counter::kIsRate);
@@ -111,12 +113,12 @@ void BM_SceneC_TexturedColour(benchmark::State& s) { RunScene(s, Scene::C); }
 void BM_SceneM_TexturedMixedColour(benchmark::State& s) { RunScene(s, Scene::M); }
 void BM_SceneP_UntexturedColour(benchmark::State& s) { RunScene(s, Scene::P); }
 
-BENCHMARK(BM_SceneS_Textured)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SceneZ_TexturedDepth)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SceneF_FullScreen)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SceneC_TexturedColour)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SceneM_TexturedMixedColour)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SceneP_UntexturedColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneS_Textured)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
+BENCHMARK(BM_SceneZ_TexturedDepth)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
+BENCHMARK(BM_SceneF_FullScreen)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
+BENCHMARK(BM_SceneC_TexturedColour)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
+BENCHMARK(BM_SceneM_TexturedMixedColour)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
+BENCHMARK(BM_SceneP_UntexturedColour)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 }  // namespace
 

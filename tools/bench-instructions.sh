@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Instructions per pixel (callgrind) and time per pixel of the blitter and
+# raster benchmarks, as one table.
+#   tools/bench-instructions.sh [build-dir] [benchmark-regex]
+# Each benchmark runs twice under callgrind with a fixed iteration count
+# (KORVEX_BENCH_ITERATIONS); the difference of the two instruction totals,
+# divided by the extra iterations and the benchmark's "pixels" counter, leaves
+# out everything the program does once (start-up, set-up, reports). The time
+# per pixel comes from an ordinary run of the same benchmark.
+set -euo pipefail
+build=${1:-build}
+only=${2:-.}
+lo=${KORVEX_BENCH_LO:-2}
+hi=${KORVEX_BENCH_HI:-6}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+benches=(
+  "tests/gfx2d/gfx2d_blitter_bench BM_KeyedCopy64 BM_SdlKeyedCopy64 BM_KeyedCopy16 BM_SdlKeyedCopy16 BM_Copy64 BM_SdlCopy64 BM_Copy16 BM_SdlCopy16 BM_FullScreenClear BM_SdlFullScreenClear"
+  "tests/raster/raster_bench BM_SceneS_Textured BM_SceneZ_TexturedDepth BM_SceneF_FullScreen BM_SceneC_TexturedColour BM_SceneM_TexturedMixedColour"
+)
+
+# Total instructions of one callgrind run of benchmark $2 of program $1 at $3 iterations.
+instructions() {
+  local file="$out/cg.$2.$3"
+  KORVEX_HEADLESS=1 KORVEX_BENCH_ITERATIONS=$3 valgrind --tool=callgrind --callgrind-out-file="$file" \
+    "$1" --benchmark_filter="^$2(/|\$)" >/dev/null 2>&1
+  awk '/^summary:/ {print $2}' "$file"
+}
+
+# Field $3 of benchmark $2 in the JSON report of an ordinary run of program $1.
+field() {
+  python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(b[sys.argv[2]])' "$1" "$2"
+}
+
+printf '%-32s %12s %12s\n' benchmark instr/pixel ns/pixel
+for entry in "${benches[@]}"; do
+  read -r program names <<<"$entry"
+  program="$build/$program"
+  [[ -x "$program" ]] || { echo "missing $program (build with benchmarks on)" >&2; continue; }
+  for name in $names; do
+    [[ "$name" =~ $only ]] || continue
+    KORVEX_HEADLESS=1 "$program" --benchmark_filter="^$name(/|\$)" --benchmark_format=json \
+      --benchmark_out="$out/$name.json" >/dev/null 2>&1
+    pixels=$(field "$out/$name.json" pixels)
+    unit=$(field "$out/$name.json" time_unit)
+    cpu=$(field "$out/$name.json" cpu_time)
+    a=$(instructions "$program" "$name" "$lo")
+    b=$(instructions "$program" "$name" "$hi")
+    awk -v n="$name" -v a="$a" -v b="$b" -v k=$((hi - lo)) -v p="$pixels" -v t="$cpu" -v u="$unit" 'BEGIN {
+      s = (u == "ms") ? 1e6 : (u == "us") ? 1e3 : 1;
+      printf "%-32s %12.2f %12.3f\n", n, (b - a) / k / p, t * s / p }'
+  done
+done
