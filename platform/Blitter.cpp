@@ -8,10 +8,12 @@
 // only for 0xCC. Status bit 0 reads 0: the work is done when the run returns.
 // Limits on a PC: only 16-bit pixels and these three raster operations; any
 // other operation, register word or run value, and any pixel outside physical
-// RAM, aborts with a message (on the console it would corrupt memory).
+// RAM, aborts with a message (on the console it would corrupt memory). Fills
+// and keyed copies go 8 pixels at a time, without a branch per pixel; a keyed
+// copy whose source and destination overlap goes pixel by pixel, rows from
+// the first, each from its first pixel.
 #include "platform/Blitter.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/ConsoleRegisters.h"
@@ -20,6 +22,8 @@
 
 namespace platform {
 
+uint32_t blitterWords[0x100 / 4];
+
 namespace {
 
 using namespace console;
@@ -27,14 +31,9 @@ using namespace console;
 constexpr uint32_t kSecondPixel = 0x10;
 constexpr uint32_t kKeyed = 0x800;
 
-struct Blitter {
-  uint32_t word[kBlitterSize / 4] = {};
-  std::vector<BlitterOperation> done;
-};
-
-Blitter& TheBlitter() {
-  static Blitter* b = new Blitter;  // immortal
-  return *b;
+std::vector<BlitterOperation>& Done() {
+  static auto* done = new std::vector<BlitterOperation>;  // immortal
+  return *done;
 }
 
 // Host pointer of the rectangle's first pixel; aborts when any row leaves RAM.
@@ -48,11 +47,63 @@ uint16_t* Rect(uint32_t first, uint32_t stride, uint32_t w, uint32_t h, const ch
   return reinterpret_cast<uint16_t*>(PhysicalToHost(first, uint32_t(span), what));
 }
 
+// Eight pixels, moved with memcpy so that no pixel is accessed through a
+// pointer of another type; the compiler makes each one vector load or store.
+typedef uint16_t Pixels8 __attribute__((vector_size(16)));
+
+inline Pixels8 Load8(const uint16_t* p) {
+  Pixels8 v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store8(uint16_t* p, Pixels8 v) { memcpy(p, &v, sizeof v); }
+
+// d = s except where s equals the key, without a branch per pixel.
+inline void Keyed8(uint16_t* d, const uint16_t* s, Pixels8 key) {
+  const Pixels8 sv = Load8(s);
+  const Pixels8 keep = reinterpret_cast<Pixels8>(sv == key);
+  Store8(d, (Load8(d) & keep) | (sv & ~keep));
+}
+
+// A row of w >= 8 pixels in blocks of 8; the last block ends at the row's end
+// and may cover pixels done already, which gives the same pixels again as
+// long as source and destination do not overlap.
+template <class Block>
+inline void Blocks(uint32_t w, Block block) {
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    block(x);
+    block(x + 8);
+  }
+  if (x + 8 <= w) {
+    block(x);
+    x += 8;
+  }
+  if (x < w) block(w - 8);
+}
+
 void Fill(uint16_t* d, uint32_t stride, uint32_t w, uint32_t h, uint16_t colour) {
-  // A plain 16-bit loop: the compiler widens it, and no pixel is written
-  // through a pointer of another type.
   uint32_t pitch = stride / 2;
-  for (uint32_t y = 0; y < h; ++y, d += pitch) std::fill_n(d, w, colour);
+  if (pitch == w) {  // whole rows: one run
+    w *= h;
+    h = 1;
+  }
+  const Pixels8 c = Pixels8{} + colour;
+  for (uint32_t y = 0; y < h; ++y, d += pitch) {
+    if (w < 8) {
+      for (uint32_t x = 0; x < w; ++x) d[x] = colour;
+      continue;
+    }
+    uint32_t x = 0;
+    for (; x + 32 <= w; x += 32) {
+      Store8(d + x, c);
+      Store8(d + x + 8, c);
+      Store8(d + x + 16, c);
+      Store8(d + x + 24, c);
+    }
+    for (; x + 8 <= w; x += 8) Store8(d + x, c);
+    if (x < w) Store8(d + w - 8, c);  // the last 8 pixels, some filled already
+  }
 }
 
 void Copy(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride,
@@ -61,19 +112,35 @@ void Copy(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride,
   for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) memmove(d, s, size_t(w) * 2);
 }
 
+// True when the rectangles' byte ranges share any byte.
+bool Overlap(const uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride,
+             uint32_t w, uint32_t h) {
+  const uint8_t* db = reinterpret_cast<const uint8_t*>(d);
+  const uint8_t* sb = reinterpret_cast<const uint8_t*>(s);
+  const size_t dSpan = size_t(h - 1) * dStride + size_t(w) * 2;
+  const size_t sSpan = size_t(h - 1) * sStride + size_t(w) * 2;
+  return sb < db + dSpan && db < sb + sSpan;
+}
+
 void CopyKeyed(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride,
                uint32_t w, uint32_t h, uint16_t key) {
   const uint32_t dp = dStride / 2, sp = sStride / 2;
-  for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) {
-    for (uint32_t x = 0; x < w; ++x) {
-      uint16_t c = s[x];
-      if (c != key) d[x] = c;
+  if (w < 8 || Overlap(d, dStride, s, sStride, w, h)) {
+    for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) {
+      for (uint32_t x = 0; x < w; ++x) {
+        uint16_t c = s[x];
+        if (c != key) d[x] = c;
+      }
     }
+    return;
   }
+  const Pixels8 k = Pixels8{} + key;
+  for (uint32_t y = 0; y < h; ++y, d += dp, s += sp)
+    Blocks(w, [&](uint32_t x) { Keyed8(d + x, s + x, k); });
 }
 
-void Run(Blitter& b) {
-  const uint32_t* r = b.word;
+void Run() {
+  const uint32_t* r = blitterWords;
   BlitterOperation op{};
   uint32_t operation = r[kOperation / 4];
   op.rop = uint8_t(operation & 0xFF);
@@ -110,37 +177,19 @@ void Run(Blitter& b) {
       }
     }
   }
-  if (RegisterLogOn()) b.done.push_back(op);
+  if (RegisterLogOn()) Done().push_back(op);
 }
 
 }  // namespace
 
-uint32_t BlitterRead(uint32_t offset) {
-  if (offset != kRun) {
-    HardwareFault("read of blitter word 0x%02X, which the runtime never reads", offset);
-  }
-  return 0;  // idle: every operation completes when it is started
-}
-
-void BlitterWrite(uint32_t offset, uint32_t value) {
-  switch (offset) {
-    case kDstControl: case kDstAddress: case kDstStride: case kSrcControl:
-    case kSrcAddress: case kSrcStride: case kPatControl: case kPatColour0:
-    case kPatColour1: case kSize: case kOperation:
-      TheBlitter().word[offset / 4] = value;
-      return;
-    case kRun:
-      if (value != 1) HardwareFault("blitter run word written with %u, not 1", value);
-      Run(TheBlitter());
-      return;
-    default:
-      HardwareFault("write of blitter word 0x%02X, which the runtime never uses", offset);
-  }
+void BlitterRun(uint32_t value) {
+  if (value != 1) HardwareFault("blitter run word written with %u, not 1", value);
+  Run();
 }
 
 std::vector<BlitterOperation> TakeBlitterOperations() {
   std::vector<BlitterOperation> out;
-  out.swap(TheBlitter().done);
+  out.swap(Done());
   return out;
 }
 

@@ -6,9 +6,13 @@
 
 namespace platform {
 
-// The simulation behind ReadBlitter32/WriteBlitter32 (byte offsets).
-uint32_t BlitterRead(uint32_t offset);
-void BlitterWrite(uint32_t offset, uint32_t value);
+// The blitter's register words as mapped (MapPhysical of 0xE0020000 returns
+// them): written through WriteBlitter32 (platform/Registers.h), which runs the
+// programmed operation when 1 is written to word 0x34.
+extern uint32_t blitterWords[0x100 / 4];
+
+// Runs the operation latched in blitterWords (value: the word written to 0x34).
+void BlitterRun(uint32_t value);
 
 // One executed operation, as decoded from the latched words.
 struct BlitterOperation {

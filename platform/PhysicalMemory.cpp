@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "platform/Blitter.h"
 #include "platform/SystemPaths.h"
 
 namespace platform {
@@ -28,7 +29,6 @@ struct Store {
   uint8_t* ram = nullptr;
   std::set<int> memoryFds;
   alignas(4) uint8_t ioBlock[kIoRegisterSize] = {};
-  alignas(4) uint8_t blitterBlock[kBlitterSize] = {};
 };
 
 // Immortal: the screen clean-up at process exit still reaches it.
@@ -85,12 +85,12 @@ void* MapPhysical(int fd, uint32_t physical, uint32_t length) {
   Store& s = TheStore();
   if (s.memoryFds.count(fd) == 0) return nullptr;
   if (physical == kIoRegisterBase && length <= kIoRegisterSize) return s.ioBlock;
-  if (physical == kBlitterBase && length <= kBlitterSize) return s.blitterBlock;
+  if (physical == kBlitterBase && length <= kBlitterSize) return blitterWords;
   return PhysicalToHost(physical, length, "mapping");
 }
 
 void* IoRegisterBlock() { return TheStore().ioBlock; }
-void* BlitterRegisterBlock() { return TheStore().blitterBlock; }
+void* BlitterRegisterBlock() { return blitterWords; }
 
 uint8_t* PhysicalToHost(uint32_t physical, uint32_t length, const char* what) {
   uint64_t end = uint64_t(physical) + length;

@@ -1,78 +1,76 @@
 // Stands in for the console's register accesses. On the console these are
 // volatile loads and stores through the "/dev/mem" mappings; here they go to
 // the simulations of the I/O block and the blitter, through the same mapped
-// block pointers (an access through any other pointer aborts). Limits: no
-// timing; every access is logged only while a test asks for it.
+// block pointers (an access through any other pointer aborts). The blitter's
+// words are stored in the mapped block itself and run when word 0x34 is
+// written. Limits: no timing; every access is logged only while a test asks
+// for it.
 #include "platform/Registers.h"
 
-#include "platform/Blitter.h"
 #include "platform/IoRegisters.h"
 #include "platform/PhysicalMemory.h"
 
 namespace platform {
 
+namespace registers {
+
+bool logOn = false;
+
 namespace {
 
-struct Log {
-  bool on = false;
-  std::vector<RegisterWrite> writes;
-};
-
-Log& TheLog() {
-  static Log* log = new Log;  // immortal, like every stand-in
-  return *log;
+std::vector<RegisterWrite>& Writes() {
+  static auto* writes = new std::vector<RegisterWrite>;  // immortal, like every stand-in
+  return *writes;
 }
 
-void CheckBlock(const volatile void* block, void* expected, const char* what, uint32_t offset) {
-  if (block != expected) {
-    HardwareFault("%s access at offset 0x%X through %p, which is not the mapped block",
-                  what, offset, const_cast<const void*>(block));
+}  // namespace
+
+void Log(bool blitter, uint32_t offset, uint32_t value) { Writes().push_back({blitter, offset, value}); }
+
+void BlitterAccessFault(const volatile uint32_t* block, uint32_t offset, bool write) {
+  if (block != blitterWords) {
+    HardwareFault("blitter register access at offset 0x%X through %p, which is not the mapped block",
+                  offset, const_cast<const uint32_t*>(block));
   }
+  if (write) HardwareFault("write of blitter word 0x%02X, which the runtime never uses", offset);
+  HardwareFault("read of blitter word 0x%02X, which the runtime never reads", offset);
 }
 
-void Logged(bool blitter, uint32_t offset, uint32_t value) {
-  Log& log = TheLog();
-  if (log.on) log.writes.push_back({blitter, offset, value});
+}  // namespace registers
+
+namespace {
+
+void CheckIoBlock(const volatile uint16_t* block, uint32_t offset) {
+  if (block != IoRegisterBlock()) {
+    HardwareFault("I/O register access at offset 0x%X through %p, which is not the mapped block",
+                  offset, const_cast<const uint16_t*>(block));
+  }
 }
 
 }  // namespace
 
 uint16_t ReadIo16(volatile uint16_t* block, uint32_t offset) {
-  CheckBlock(block, IoRegisterBlock(), "I/O register", offset);
+  CheckIoBlock(block, offset);
   return IoRegisterRead(offset);
 }
 
 void WriteIo16(volatile uint16_t* block, uint32_t offset, uint16_t value) {
-  CheckBlock(block, IoRegisterBlock(), "I/O register", offset);
-  Logged(false, offset, value);
+  CheckIoBlock(block, offset);
+  if (registers::logOn) registers::Log(false, offset, value);
   IoRegisterWrite(offset, value);
 }
 
-uint32_t ReadBlitter32(volatile uint32_t* block, uint32_t offset) {
-  CheckBlock(block, BlitterRegisterBlock(), "blitter register", offset);
-  return BlitterRead(offset);
-}
-
-void WriteBlitter32(volatile uint32_t* block, uint32_t offset, uint32_t value) {
-  CheckBlock(block, BlitterRegisterBlock(), "blitter register", offset);
-  Logged(true, offset, value);
-  BlitterWrite(offset, value);
-}
-
 void StartRegisterLog() {
-  Log& log = TheLog();
-  log.on = true;
-  log.writes.clear();
+  registers::logOn = true;
+  registers::Writes().clear();
   TakeBlitterOperations();
 }
 
-void StopRegisterLog() { TheLog().on = false; }
-
-bool RegisterLogOn() { return TheLog().on; }
+void StopRegisterLog() { registers::logOn = false; }
 
 std::vector<RegisterWrite> TakeRegisterLog() {
   std::vector<RegisterWrite> out;
-  out.swap(TheLog().writes);
+  out.swap(registers::Writes());
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/Blitter.h"
 #include "platform/IoRegisters.h"
@@ -221,6 +222,70 @@ INSTANTIATE_TEST_SUITE_P(
       for (char& ch : n) if (ch == '-') ch = '_';
       return n;
     });
+
+// Fills and keyed copies of every width class (below 8 pixels, whole blocks
+// of 8 and 16, a last partial block), at even and odd pixels, against a
+// per-pixel reference; the pixels around each row stay as they were.
+TEST_F(StandIn, WideFillsAndKeyedCopiesMatchThePixelRule) {
+  const uint32_t src = 0x3B00000, dst = 0x3B10000;
+  const uint32_t sStride = 200, dStride = 240;  // bytes
+  const int rows = 3;
+  uint16_t* s = Ram(src, sStride * rows);
+  uint16_t* d = Ram(dst, dStride * rows);
+  for (int i = 0; i < int(sStride / 2) * rows; ++i)
+    s[i] = static_cast<uint16_t>((i * 7919) % 11 < 3 ? 0xF810 : 0x0400 + i);
+  for (uint32_t w : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 33u, 64u, 71u}) {
+    for (int parity = 0; parity < 4; ++parity) {
+      const int sx = parity & 1, dx = parity >> 1;
+      for (bool fill : {false, true}) {
+        SCOPED_TRACE(testing::Message() << (fill ? "fill" : "keyed copy") << " width " << w
+                                        << " source x " << sx << " destination x " << dx);
+        for (int i = 0; i < int(dStride / 2) * rows; ++i) d[i] = static_cast<uint16_t>(0x1000 + i);
+        const uint32_t dControl = 0x20 | uint32_t(dx) << 4;
+        if (fill)
+          Run(dControl, dst, dStride, 0, 0, 0, 0xABCD, w, rows, 0x7F0);
+        else
+          Run(dControl, dst, dStride, 0x1A0 | uint32_t(sx) << 4, src, sStride, 0, w, rows,
+              0xFCC | 0xF810u << 16);
+        for (int y = 0; y < rows; ++y) {
+          for (int x = 0; x < int(dStride / 2); ++x) {
+            const int i = y * int(dStride / 2) + x;
+            uint16_t want = static_cast<uint16_t>(0x1000 + i);
+            if (x >= dx && x < dx + int(w)) {
+              const uint16_t v = fill ? 0xABCD : s[y * int(sStride / 2) + sx + (x - dx)];
+              if (v != 0xF810) want = v;
+            }
+            ASSERT_EQ(d[i], want) << "row " << y << " x " << x;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A keyed copy onto itself, shifted by a few pixels either way or by a row,
+// gives what the pixel rule gives taking the pixels in order: rows from the
+// first, each from its first pixel.
+TEST_F(StandIn, OverlappingKeyedCopiesGoPixelByPixelInOrder) {
+  const uint32_t base = 0x3B20000, stride = 128;
+  const int rows = 4, w = 40, count = int(stride / 2) * (rows + 2);
+  uint16_t* p = Ram(base, stride * (rows + 2));
+  for (int shift : {-65, -3, -1, 1, 2, 64, 67}) {
+    SCOPED_TRACE(testing::Message() << "destination " << shift << " pixels from the source");
+    std::vector<uint16_t> want(count);
+    for (int i = 0; i < count; ++i) p[i] = want[i] = static_cast<uint16_t>(i % 6 == 0 ? 0xF810 : 0x2000 + i);
+    const int from = 70, to = from + shift;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const uint16_t v = want[from + y * int(stride / 2) + x];
+        if (v != 0xF810) want[to + y * int(stride / 2) + x] = v;
+      }
+    }
+    Run(0x20, base + uint32_t(to) * 2, stride, 0x1A0, base + uint32_t(from) * 2, stride, 0, w, rows,
+        0xFCC | 0xF810u << 16);
+    for (int i = 0; i < count; ++i) ASSERT_EQ(p[i], want[i]) << "pixel " << i;
+  }
+}
 
 TEST_F(StandIn, DestinationUnchangedOperationsTouchNothing) {
   const uint32_t base = 0x3A00000;
