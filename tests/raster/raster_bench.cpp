@@ -1,11 +1,14 @@
 // Pixel throughput of the triangle routines through the whole renderer
 // (SubmitVertexArray, pipeline, rasterizer) into a 320x240 RGB565 buffer.
-// The scenes are fixed so the figures compare with other renderers:
+// The scenes are fixed so the figures compare with other renderers
+// (orthographic 0..320 x 0..240, y down, no face culling, a 32x32 checker of
+// 8x8 cells, quads placed by the LCG below):
 //   S: 2000 textured 32x32 quads, depth test off (variant T)
 //   Z: the same with the depth test on, depth cleared each frame (TZ)
-//   F: 20 full-screen textured quads (T)
+//   F: 20 full-screen textured quads, texture coordinates to (10, 7.5) (T)
 //   C: scene S with white vertex colours (TC)
-//   M: scene S with mixed vertex colours (TC, modulated)
+//   M: scene S with mixed vertex colours (TC, modulated): the equal-work
+//      figure beside renderers that always multiply texels by the colour
 //   P: scene S without texture, mixed vertex colours (C)
 #include <benchmark/benchmark.h>
 
@@ -35,15 +38,15 @@ struct Quad {
     float x0, y0, x1, y1, z;
 };
 
-// One quad as a fan in the 2D layer's winding (counter-clockwise on screen,
-// y down), corners (x,y), (x,y+h), (x+w,y+h), (x+w,y) with their texture
-// coordinates: x, y, z, u, v [, r, g, b, a].
-void AppendQuad(std::vector<float>& out, const Quad& q, bool colours, bool mixed) {
-    const float corners[4][4] = {{q.x0, q.y0, 0, 0}, {q.x0, q.y1, 0, 1}, {q.x1, q.y1, 1, 1}, {q.x1, q.y0, 1, 0}};
+// One quad as a fan of two triangles (v0,v1,v2), (v0,v2,v3): corners (x0,y0),
+// (x1,y0), (x1,y1), (x0,y1) with texture coordinates (0,0), (s,0), (s,t),
+// (0,t): x, y, z, u, v [, r, g, b, a].
+void AppendQuad(std::vector<float>& out, const Quad& q, float s, float t, bool colours, bool mixed) {
+    const float corners[4][4] = {{q.x0, q.y0, 0, 0}, {q.x1, q.y0, s, 0}, {q.x1, q.y1, s, t}, {q.x0, q.y1, 0, t}};
     for (const auto& c : corners) {
         out.insert(out.end(), {c[0], c[1], q.z, c[2], c[3]});
         if (colours && mixed)
-            out.insert(out.end(), {0.25f + 0.75f * c[2], 1.0f - 0.5f * c[3], 0.5f, 1.0f});
+            out.insert(out.end(), {0.25f + 0.75f * c[2] / s, 1.0f - 0.5f * c[3] / t, 0.5f, 1.0f});
         else if (colours)
             out.insert(out.end(), {1.0f, 1.0f, 1.0f, 1.0f});
     }
@@ -59,7 +62,7 @@ void RunScene(benchmark::State& state, Scene scene) {
             checker[y * 32 + x] = ((x / 8 + y / 8) & 1) ? Rgb565(0x30, 0x60, 0xC0) : Rgb565(0xF0, 0xF0, 0xF0);
 
     SetRenderTarget(colour.data(), depth.data(), kWidth, kHeight);
-    SetCullFace(1028);
+    SetCullFace(0);  // no face culling
     LoadIdentity();
     SetViewport(0, 0, kWidth, kHeight);
     SetOrtho(0, kWidth, kHeight, 0, -1.0f, 1.0f);
@@ -83,7 +86,9 @@ void RunScene(benchmark::State& state, Scene scene) {
     int64_t pixelsPerFrame = 0;
     for (const Quad& q : quads) {
         streams.emplace_back();
-        AppendQuad(streams.back(), q, colours, mixed);
+        // Full-screen quads repeat the texture once per 32x32 pixels.
+        const float s = scene == Scene::F ? kWidth / 32.0f : 1.0f, t = scene == Scene::F ? kHeight / 32.0f : 1.0f;
+        AppendQuad(streams.back(), q, s, t, colours, mixed);
         pixelsPerFrame += static_cast<int64_t>(q.x1 - q.x0) * static_cast<int64_t>(q.y1 - q.y0);
     }
 
