@@ -102,6 +102,128 @@ def sprite_sheet(assets, writer, tiles):
     return sheet
 
 
+class Printer:
+    """Prints with the game's own fonts onto a screen picture."""
+
+    def __init__(self, assets, screen):
+        names = ["00large.png", "01white.png", "02dkgrey.png", "03Scores.png", "04Ed.png"]
+        self.fonts = [read_png(os.path.join(assets, "tarno", "fnt", n)) for n in names]
+        self.screen = screen
+
+    def size(self, n):
+        f = self.fonts[n]
+        return f.w // 16, f.h // (16 if f.w < f.h else 8)
+
+    def __call__(self, n, s, x, y):
+        fnt = self.fonts[n]
+        cw, ch = self.size(n)
+        data = s.encode("latin-1") if isinstance(s, str) else s
+        for i, code in enumerate(data):
+            paste(self.screen, fnt, int(x) + i * cw, int(y), (code % 16) * cw, (code // 16) * ch, cw, ch)
+
+
+def sprite_at(screen, img, fw, fh, frame, x, y, centre=True):
+    per_row = img.w // fw
+    if centre:
+        x, y = x - fw // 2, y - fh // 2
+    paste(screen, img, int(x), int(y), (frame % per_row) * fw, (frame // per_row) * fh, fw, fh)
+
+
+def lang_entries(assets):
+    with open(os.path.join(assets, "lang.dat"), "rb") as f:
+        lines = f.read().split(b"\n")
+    out = []
+    for line in lines:
+        pieces = [p for p in line.rstrip(b"\r").split(b",") if p]
+        if len(pieces) == 7:
+            out.append(pieces[1:])
+    return out
+
+
+def title_mock(assets, language):
+    """The main menu once everything has flown in."""
+    img = lambda n: read_png(os.path.join(assets, "tarno", "img", n))  # noqa: E731
+    screen = read_png(os.path.join(assets, "tarno", "img", "bgTitle.png"))
+    letters, botox, trap, flags = img("sprZOLT.png"), img("sprMsBotox.png"), img("sprTrap.png"), img("sprFlags.png")
+    for k, x in zip(range(4), (69, 162, 203, 246)):
+        sprite_at(screen, letters, 64, 42, k + (4 if k == 2 else 0), x, 60)
+    sprite_at(screen, botox, 50, 44, 3, 116, 50)
+    sprite_at(screen, trap, trap.w, trap.h, 0, 155, 91)
+    ms = img("sprMs.png")
+    sprite_at(screen, ms, ms.w, ms.h, 0, 55, 30)
+    for k in range(6):
+        if k == language:
+            for yy in range(214, 240):
+                for xx in range(87 + 26 * k, 113 + 26 * k):
+                    screen.set(xx, yy, (255, 255, 255, 255))
+        sprite_at(screen, flags, 24, 24, k, 100 + 26 * k, 227)
+    say = Printer(assets, screen)
+    say(2, "[", 76, 223)
+    say(2, "]", 243, 223)
+    w, _ = say.size(1)
+    texts = lang_entries(assets)
+    for i in range(5):
+        t = texts[i + 1][language]
+        say(1 if i == 0 else 2, t, 160 - len(t) * w // 2, 120 + 15 * i)
+    say(4, "SPEED: X1.3", 0, 8)
+    mouths = img("sprTitleMouths.png")
+    sprite_at(screen, mouths, 20, 20, 4, 109 + 50, 89 - 5, centre=False)
+    sprite_at(screen, img("sprMousePointer.png"), 14, 20, 0, 150 - 2, 127 - 2, centre=False)
+    return screen
+
+
+EDITOR_BUTTONS = [(25, 0, 15, 46, 48, 0), (31, 0, 63, 46, 39, 0), (26, 0, 102, 46, 42, 0), (41, 0, 144, 46, 10, 1),
+                  (27, 0, 154, 46, 90, 0), (32, 47, 179, 73, 18, 1), (33, 47, 200, 73, 18, 1),
+                  (34, 47, 221, 73, 18, 1), (24, 122, 178, 123, 32, 2), (35, 122, 210, 123, 30, 2),
+                  (29, 247, 179, 73, 18, 1), (30, 247, 200, 73, 18, 1), (28, 247, 221, 73, 18, 1)]
+
+
+def editor_mock(assets, level, language):
+    """The level editor with a level loaded and every label printed."""
+    img = lambda n: read_png(os.path.join(assets, "tarno", "img", n))  # noqa: E731
+    screen = read_png(os.path.join(assets, "tarno", "img", "bgLevelEd.png"))
+    tiles, food, germs, moves = img("sprTiles16.png"), img("sprFood20.png"), img("sprGerms20.png"), img("sprMovements.png")
+    with open(os.path.join(assets, "level.dat"), "rb") as f:
+        rec = f.read()[level * 642:(level + 1) * 642]
+    for i in range(187):
+        sprite_at(screen, tiles, 16, 16, rec[i], 47 + (i % 17) * 16, 1 + (i // 17) * 16, centre=False)
+    for i in range(187):
+        if rec[187 + 2 * i]:
+            sprite_at(screen, food, 20, 20, rec[187 + 2 * i], 47 + (i % 17) * 16 + 8, 1 + (i // 17) * 16 + 8)
+    for e in range(20):
+        look, x, y, kind = rec[561 + 4 * e:565 + 4 * e]
+        if kind or e == 0:
+            sprite_at(screen, germs, 20, 20, look * 3, 47 + x * 16 + 8, 1 + y * 16 + 8)
+    say = Printer(assets, screen)
+    for i in range(187):
+        if rec[187 + 2 * i]:
+            o = rec[188 + 2 * i]
+            say(4, str(o) if o else "?", 47 + (i % 17) * 16, 1 + (i // 17) * 16 + 10)
+    w, h = say.size(4)
+    texts = lang_entries(assets)
+    for entry, x, y, bw, bh, mode in EDITOR_BUTTONS:
+        t = texts[entry][language]
+        cx = x + bw // 2 - len(t) * w // 2
+        ly = {0: y + 3, 1: y + bh // 2 - h // 2 + 1, 2: y + 2}[mode]
+        say(4, t, cx, ly)
+    sprite_at(screen, tiles, 16, 16, 3, 15, 26, centre=False)
+    say(4, "3", 14, 44)
+    sprite_at(screen, tiles, 16, 16, 56 + 6, 15, 75, centre=False)
+    say(4, "SOLID", 2, 93)
+    sprite_at(screen, food, 20, 20, 2, 23, 123)
+    say(4, "2", 3, 135)
+    say(4, "40", 25, 135)
+    sprite_at(screen, germs, 20, 20, 4 * 3, 23, 185)
+    say(4, "2", 8, 167)
+    say(4, "20", 27, 167)
+    say(4, "5", 8, 204)
+    say(4, "3", 27, 204)
+    sprite_at(screen, moves, 16, 16, 2, 15, 224, centre=False)
+    say(4, str(level), 175, 196)
+    say(4, str(rec[641] * 10), 175, 227)
+    return screen
+
+
 def play_mock(assets, level):
     """The play screen of a level as the game composes it: background, tiles,
     food, germs, the mouth at the start and the HUD texts."""
@@ -126,14 +248,7 @@ def play_mock(assets, level):
             paste(screen, germs, 24 + x * 16 - 2, 43 + y * 16 - 2, (fr % 24) * 20, (fr // 24) * 20, 20, 20)
     sx, sy = rec[562], rec[563]
     paste(screen, mouth, 24 + sx * 16 + 8 - 12, 43 + sy * 16 + 8 - 11, 75, 0, 25, 22)
-    fonts = {n: read_png(os.path.join(assets, "tarno", "fnt", f)) for n, f in
-             ((1, "01white.png"), (2, "02dkgrey.png"), (3, "03Scores.png"))}
-
-    def say(n, s, x, y):
-        fnt = fonts[n]
-        cw, ch = fnt.w // 16, fnt.h // (16 if fnt.w < fnt.h else 8)
-        for i, code in enumerate(s.encode("latin-1")):
-            paste(screen, fnt, x + i * cw, y, (code % 16) * cw, (code // 16) * ch, cw, ch)
+    say = Printer(assets, screen)
     say(1, "1UP", 14, 10)
     say(1, "1230", 47, 10)
     say(2, "2UP", 14, 26)
@@ -147,9 +262,12 @@ def play_mock(assets, level):
 
 def background_sheet(assets, writer):
     names = spritelist.BACKGROUNDS
-    sheet = Canvas(20 + 3 * 330, 20 + 2 * 260, BG)
+    sheet = Canvas(20 + 3 * 330, 20 + 3 * 260, BG)
     pics = [(os.path.basename(n), read_png(os.path.join(assets, n))) for n in names]
     pics.append(("PLAY SCREEN OF LEVEL 33", play_mock(assets, 33)))
+    pics.append(("MENU IN FRENCH", title_mock(assets, 1)))
+    pics.append(("EDITOR ON LEVEL 12 IN GERMAN", editor_mock(assets, 12, 2)))
+    pics.append(("MENU IN DUTCH", title_mock(assets, 5)))
     for i, (label, img) in enumerate(pics):
         x, y = 10 + (i % 3) * 330, 10 + (i // 3) * 260
         writer.text(sheet, label, x, y)
