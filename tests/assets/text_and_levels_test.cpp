@@ -245,6 +245,11 @@ TEST(LevelBank, DifficultyGrowsThroughTheGermKinds) {
   std::set<int> seen;
   int earlyGerms = 0, lateGerms = 0;
   for (int n = 1; n < 100; ++n) {
+    int germs = 0, foods = 0;
+    for (int i = 0; i < 187; ++i) foods += levels[n].food[i] > 0;
+    for (int k = 1; k < 20; ++k) germs += levels[n].ent[k].kind > 0;
+    EXPECT_GE(foods, 8) << "level " << n;
+    EXPECT_GE(germs, 1) << "level " << n;
     for (int k = 1; k < 20; ++k) {
       int kind = levels[n].ent[k].kind;
       if (!kind) continue;

@@ -172,6 +172,26 @@ def title_mock(assets, language):
     return screen
 
 
+def draw_level(assets, screen, level, x0, y0, editor):
+    """Tiles, food and germs of a level of level.dat at (x0, y0), as the level
+    view draws them (the editor also shows entity 0, the start). Returns the
+    level's record."""
+    img = lambda n: read_png(os.path.join(assets, "tarno", "img", n))  # noqa: E731
+    tiles, food, germs = img("sprTiles16.png"), img("sprFood20.png"), img("sprGerms20.png")
+    with open(os.path.join(assets, "level.dat"), "rb") as f:
+        rec = f.read()[level * 642:(level + 1) * 642]
+    for i in range(187):
+        sprite_at(screen, tiles, 16, 16, rec[i], x0 + (i % 17) * 16, y0 + (i // 17) * 16, centre=False)
+    for i in range(187):
+        if rec[187 + 2 * i]:
+            sprite_at(screen, food, 20, 20, rec[187 + 2 * i], x0 + (i % 17) * 16 + 8, y0 + (i // 17) * 16 + 8)
+    for e in range(20):
+        look, x, y, kind = rec[561 + 4 * e:565 + 4 * e]
+        if (kind and e > 0) or (editor and e == 0):
+            sprite_at(screen, germs, 20, 20, look * 3, x0 + x * 16 + 8, y0 + y * 16 + 8)
+    return rec
+
+
 EDITOR_BUTTONS = [(25, 0, 15, 46, 48, 0), (31, 0, 63, 46, 39, 0), (26, 0, 102, 46, 42, 0), (41, 0, 144, 46, 10, 1),
                   (27, 0, 154, 46, 90, 0), (32, 47, 179, 73, 18, 1), (33, 47, 200, 73, 18, 1),
                   (34, 47, 221, 73, 18, 1), (24, 122, 178, 123, 32, 2), (35, 122, 210, 123, 30, 2),
@@ -181,19 +201,9 @@ EDITOR_BUTTONS = [(25, 0, 15, 46, 48, 0), (31, 0, 63, 46, 39, 0), (26, 0, 102, 4
 def editor_mock(assets, level, language):
     """The level editor with a level loaded and every label printed."""
     img = lambda n: read_png(os.path.join(assets, "tarno", "img", n))  # noqa: E731
-    screen = read_png(os.path.join(assets, "tarno", "img", "bgLevelEd.png"))
+    screen = img("bgLevelEd.png")
     tiles, food, germs, moves = img("sprTiles16.png"), img("sprFood20.png"), img("sprGerms20.png"), img("sprMovements.png")
-    with open(os.path.join(assets, "level.dat"), "rb") as f:
-        rec = f.read()[level * 642:(level + 1) * 642]
-    for i in range(187):
-        sprite_at(screen, tiles, 16, 16, rec[i], 47 + (i % 17) * 16, 1 + (i // 17) * 16, centre=False)
-    for i in range(187):
-        if rec[187 + 2 * i]:
-            sprite_at(screen, food, 20, 20, rec[187 + 2 * i], 47 + (i % 17) * 16 + 8, 1 + (i // 17) * 16 + 8)
-    for e in range(20):
-        look, x, y, kind = rec[561 + 4 * e:565 + 4 * e]
-        if kind or e == 0:
-            sprite_at(screen, germs, 20, 20, look * 3, 47 + x * 16 + 8, 1 + y * 16 + 8)
+    rec = draw_level(assets, screen, level, 47, 1, True)
     say = Printer(assets, screen)
     for i in range(187):
         if rec[187 + 2 * i]:
@@ -227,25 +237,9 @@ def editor_mock(assets, level, language):
 def play_mock(assets, level):
     """The play screen of a level as the game composes it: background, tiles,
     food, germs, the mouth at the start and the HUD texts."""
-    img = lambda n: read_png(os.path.join(assets, "tarno", "img", n))  # noqa: E731
     screen = read_png(os.path.join(assets, "tarno", "img", "bgGame.png"))
-    tiles, food, germs, mouth = img("sprTiles16.png"), img("sprFood20.png"), img("sprGerms20.png"), img("sprMsMouth.png")
-    with open(os.path.join(assets, "level.dat"), "rb") as f:
-        rec = f.read()[level * 642:(level + 1) * 642]
-    for i in range(187):
-        c, r = i % 17, i // 17
-        t = rec[i]
-        paste(screen, tiles, 24 + c * 16, 43 + r * 16, (t % 8) * 16, (t // 8) * 16, 16, 16)
-    for i in range(187):
-        k = rec[187 + 2 * i]
-        if k:
-            c, r = i % 17, i // 17
-            paste(screen, food, 24 + c * 16 - 2, 43 + r * 16 - 2, (k % 16) * 20, (k // 16) * 20, 20, 20)
-    for e in range(1, 20):
-        look, x, y, kind = rec[561 + 4 * e:565 + 4 * e]
-        if kind:
-            fr = look * 3
-            paste(screen, germs, 24 + x * 16 - 2, 43 + y * 16 - 2, (fr % 24) * 20, (fr // 24) * 20, 20, 20)
+    mouth = read_png(os.path.join(assets, "tarno", "img", "sprMsMouth.png"))
+    rec = draw_level(assets, screen, level, 24, 43, False)
     sx, sy = rec[562], rec[563]
     paste(screen, mouth, 24 + sx * 16 + 8 - 12, 43 + sy * 16 + 8 - 11, 75, 0, 25, 22)
     say = Printer(assets, screen)

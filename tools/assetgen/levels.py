@@ -228,6 +228,8 @@ def make_level(level, rng):
             tiles[idx(c, r)] = SOLID if (c, r) in walls else floor_tile(theme, c, r, rng)
     # walls cut off from the start become floor again, so every open cell counts
     open_cells = reachable(tiles, start, blocked=(SOLID,))
+    # a layout that shuts the start into a small pocket is made again
+    assert len(open_cells) >= 100, "too little room"
     for r in range(H):
         for c in range(W):
             if tiles[idx(c, r)] != SOLID and (c, r) not in open_cells:
@@ -309,6 +311,7 @@ def make_level(level, rng):
             used.add(cell)
             entities.append((look_for(kind, rng), c, r, kind))
             break
+    assert len(entities) == 1 + n_germs and n_food >= 8, "crowded level"
     while len(entities) < 20:
         entities.append((0, 0, 0, 0))
 
@@ -361,9 +364,8 @@ def build(root):
     data = bytearray()
     for level in range(LEVELS):
         for attempt in range(200):
-            parts = make_level(level, rng)
-            rec = pack(*parts)
             try:
+                rec = pack(*make_level(level, rng))
                 check(rec, level)
             except AssertionError:
                 continue
