@@ -103,6 +103,20 @@ TEST(SpriteLayout, MouthCollisionFrameCoversTheChewingFrames) {
   }
 }
 
+TEST(SpriteLayout, GermsAndMouthOverlapAtTheirCentres) {
+  // A germ standing on the mouth's cell must hit the mouth's collision frame,
+  // so both are solid where their centres meet.
+  Image mouth, germs;
+  bool alpha = false;
+  ASSERT_TRUE(assets::ReadPng(Path("tarno/img/sprMsMouth.png"), &mouth, &alpha));
+  EXPECT_FALSE(assets::SpriteClear(mouth.At(7 * 25 + 12, 11), alpha));
+  ASSERT_TRUE(assets::ReadPng(Path("tarno/img/sprGerms20.png"), &germs, &alpha));
+  int perRow = germs.width / 20;
+  for (int frame = 3; frame < 192; ++frame)
+    EXPECT_FALSE(assets::SpriteClear(germs.At((frame % perRow) * 20 + 10, (frame / perRow) * 20 + 10), alpha))
+        << "germ frame " << frame;
+}
+
 const char* const kBackgrounds[] = {"tarno/img/splash.png", "tarno/img/bgTitle.png", "tarno/img/bgEnd.png",
                                     "tarno/img/bgGame.png", "tarno/img/bgLevelEd.png"};
 

@@ -237,6 +237,22 @@ TEST(LevelBank, EveryLevelFollowsTheAuthoringRules) {
   }
 }
 
+TEST(LevelBank, EditorRoundTripLeavesEveryLevelUnchanged) {
+  // The editor fetches a level with looks 0 of entities 1-19 made 1, the
+  // start's look and kind made 0 and a time byte below 5 made 80, and stores
+  // it back as fetched; shipped levels are already in that form.
+  size_t size = 0;
+  std::vector<Level> levels = ReadLevels(&size);
+  ASSERT_EQ(levels.size(), 100u);
+  for (int n = 0; n < 100; ++n) {
+    const Level& L = levels[n];
+    EXPECT_EQ(L.ent[0].look, 0) << "level " << n;
+    EXPECT_EQ(L.ent[0].kind, 0) << "level " << n;
+    EXPECT_GE(L.timeByte, 5) << "level " << n;
+    for (int k = 1; k < 20; ++k) EXPECT_GE(L.ent[k].look, 1) << "level " << n << " entity " << k;
+  }
+}
+
 TEST(LevelBank, DifficultyGrowsThroughTheGermKinds) {
   size_t size = 0;
   std::vector<Level> levels = ReadLevels(&size);

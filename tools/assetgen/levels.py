@@ -312,8 +312,10 @@ def make_level(level, rng):
             entities.append((look_for(kind, rng), c, r, kind))
             break
     assert len(entities) == 1 + n_germs and n_food >= 8, "crowded level"
+    # unused slots get look 1, which is what the editor turns a look of 0
+    # into, so fetching a level in the editor and storing it changes nothing
     while len(entities) < 20:
-        entities.append((0, 0, 0, 0))
+        entities.append((1, 0, 0, 0))
 
     time = 240 if bonus else max(500, min(1500, 350 + 25 * n_food - 2 * level))
     time -= time % 10
@@ -352,8 +354,10 @@ def check(rec, level):
             assert order[i] == 0, (level, i)
     nums = sorted(o for o in order if o)
     assert nums == list(range(1, len(nums) + 1)), level
-    for look, x, y, kind in ents:
+    assert ents[0][0] == 0 and ents[0][3] == 0 and rec[641] >= 5, level
+    for k, (look, x, y, kind) in enumerate(ents):
         assert x < W and y < H, level
+        assert k == 0 or look >= 1, level
         if kind:
             assert (x, y) != start and 1 <= look <= 63 and kind <= 22, level
     return True
