@@ -236,8 +236,8 @@ def compose(p):
                 for e in range(8):
                     if e in (0, 4) or (e == 7 and b % 2):
                         notes.append((bar * 8 + e, 1, 0, "kick", 0.5))
-                    if e in (2, 6):
-                        notes.append((bar * 8 + e, 1, 0, "snare", 0.22))
+                    if e in (2, 6) or (b == sec_bars - 1 and e >= 5):
+                        notes.append((bar * 8 + e, 1, 0, "snare", 0.22 if e in (2, 6) else 0.16))
                     notes.append((bar * 8 + e, 1, 0, "hat", 0.07 if e % 2 else 0.1))
             bar += 1
     return notes
@@ -247,12 +247,17 @@ def render_piece(p):
     eighth = 60.0 / p.tempo / 2
     total = int(round(p.bars * 8 * eighth * MUSIC_RATE))
     buf = [0.0] * total
+    lead = [0.0] * total
     noise = Noise(p.seed)
     for (st, ln, m, kind, vol) in compose(p):
         start = int(round((st + (p.swing if int(st) % 2 else 0)) * eighth * MUSIC_RATE))
         length = int(ln * eighth * MUSIC_RATE)
         freq = midi_hz(m) if m else 0
-        render_note(buf, start, length, freq, kind, vol, MUSIC_RATE, noise)
+        render_note(lead if kind == p.lead else buf, start, length, freq, kind, vol, MUSIC_RATE, noise)
+    # the melody with an echo a dotted eighth behind, wrapped like the notes
+    d = int(1.5 * eighth * MUSIC_RATE)
+    for i in range(total):
+        buf[i] += lead[i] + 0.3 * lead[i - d] + 0.1 * lead[i - 2 * d]
     peak = max(1e-9, max(abs(x) for x in buf))
     g = p.volume / peak
     buf = [x * g for x in buf]

@@ -469,12 +469,17 @@ def food_frame(k):
             c.set(9, y, shade(col, -0.3))
         c.polygon([(7, 6), (9, 0), (10, 6)], (70, 170, 60, 255))
         c.polygon([(10, 6), (13, 1), (13, 6)], (90, 190, 70, 255))
-    elif shape == 9:  # banana-like crescent
+    elif shape == 9:  # banana: a crescent with brown tips
         col = (250, 220, 60, 255) if pal % 2 == 0 else hsv(hue + 40, 0.6, 1.0)
-        for t in range(0, 101):
-            a = math.radians(200 + t * 1.4)
-            x, y = 11 + 8 * math.cos(a), 6 + 9 * math.sin(a) * -1
-            c.disc(x, 14 - (y - 6) * 0.6, 2.4 * math.sin(math.radians(t * 1.8)) + 0.6, col)
+        for y in range(20):
+            for x in range(20):
+                outer = math.hypot(x + 0.5 - 10, (y + 0.5 - 3) * 1.1) <= 9.5
+                inner = math.hypot(x + 0.5 - 10, (y + 0.5 - 0.5) * 1.1) <= 9.0
+                if outer and not inner:
+                    c.set(x, y, shade(col, -0.25) if y > 10 else col)
+        for (x, y) in [(1, 5), (2, 5), (18, 5), (17, 5)]:
+            if c.get(x, y)[3]:
+                c.set(x, y, (110, 70, 30, 255))
     elif shape == 10:  # grapes
         col = hsv(280 + pal * 20, 0.6, 0.8)
         for (x, y) in [(7, 7), (12, 7), (9.5, 10), (5, 11), (14, 11), (7.5, 14), (12, 14), (10, 17)]:
