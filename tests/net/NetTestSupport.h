@@ -1,0 +1,106 @@
+// KVXN messages built and read by hand for the session tests, and a scripted
+// machine that talks to a host over a plain loopback socket.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/RawPeer.h"
+
+namespace nettest {
+
+inline void PutInt(std::vector<uint8_t>& b, size_t at, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+inline int32_t GetInt(const std::vector<uint8_t>& b, size_t at) {
+  if (b.size() < at + 4) return INT32_MIN;
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(b[at + static_cast<size_t>(i)]) << (8 * i);
+  return static_cast<int32_t>(u);
+}
+
+// A message on the wire: header, payload, zero padding; payloadLength + 20
+// bytes unless length or size say otherwise (for hostile messages).
+inline std::vector<uint8_t> Wire(uint8_t type, int32_t to, int32_t from, const std::vector<uint8_t>& payload = {},
+                                 int32_t length = INT32_MIN, size_t size = 0) {
+  if (length == INT32_MIN) length = static_cast<int32_t>(payload.size());
+  if (size == 0) size = static_cast<size_t>(length) + 20;
+  std::vector<uint8_t> b(std::max(size, payload.size() + 17), 0);
+  b[0] = 'K', b[1] = 'V', b[2] = 'X', b[3] = 'N', b[4] = type;
+  PutInt(b, 5, length);
+  PutInt(b, 9, to);
+  PutInt(b, 13, from);
+  std::copy(payload.begin(), payload.end(), b.begin() + 17);
+  b.resize(size);
+  return b;
+}
+
+inline std::vector<uint8_t> Text(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+inline std::vector<uint8_t> Int(int32_t v) {
+  std::vector<uint8_t> b(4);
+  PutInt(b, 0, v);
+  return b;
+}
+
+inline std::vector<uint8_t> Registration(const std::string& name, uint8_t isMachine) {
+  std::vector<uint8_t> p(152, 0);
+  PutInt(p, 0, -1);
+  PutInt(p, 4, -1);
+  p[8] = isMachine;
+  std::copy(name.begin(), name.end(), p.begin() + 10);
+  return p;
+}
+
+struct Message {
+  std::vector<uint8_t> raw;
+  uint8_t Type() const { return raw.size() > 4 ? raw[4] : 0; }
+  int32_t Length() const { return GetInt(raw, 5); }
+  int32_t To() const { return GetInt(raw, 9); }
+  int32_t From() const { return GetInt(raw, 13); }
+  int32_t Value() const { return GetInt(raw, 17); }
+  std::string Text() const {
+    if (raw.size() < 20) return "";
+    return std::string(raw.begin() + 17, raw.end() - 3);
+  }
+};
+
+// A scripted machine connected to a host.
+struct Peer {
+  int fd = -1;
+  int32_t id = -1;
+
+  explicit Peer(uint16_t port) : fd(rawpeer::Connect(port)) {}
+  ~Peer() {
+    if (fd >= 0) close(fd);
+  }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  bool Send(const std::vector<uint8_t>& wire) { return rawpeer::SendFrame(fd, wire); }
+  Message Read() { return Message{rawpeer::ReadFrame(fd)}; }
+
+  // Registers one player and returns its id (-1 without an answer).
+  int32_t Register(const std::string& name, uint8_t isMachine = 0) {
+    Send(Wire(1, 0, -1, Registration(name, isMachine)));
+    Message m = Read();
+    EXPECT_EQ(m.Type(), 2);
+    EXPECT_EQ(m.raw.size(), 20u);
+    EXPECT_EQ(m.From(), 0);
+    if (id < 0) id = m.To();
+    return m.Type() == 2 ? m.To() : -1;
+  }
+
+  Message Ask(uint8_t type, std::vector<uint8_t> payload = {}) {
+    Send(Wire(type, 0, id, payload));
+    return Read();
+  }
+
+  void Post(int32_t to, const std::string& text) { Send(Wire(3, to, id, Text(text))); }
+};
+
+}  // namespace nettest

@@ -1,0 +1,234 @@
+// Hostile peers against a host: every case leaves the host serving the other
+// players with nothing lost. Ordering makes the checks exact without timing:
+// a connection's messages are handled in the order sent, so once a later
+// "sentinel" has been relayed, everything sent before it has been handled.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NetTestSupport.h"
+#include "net/NetCommands.h"
+#include "runtime/RuntimeGlobals.h"
+
+using nettest::Int;
+using nettest::Message;
+using nettest::Peer;
+using nettest::Registration;
+using nettest::Text;
+using nettest::Wire;
+
+namespace {
+
+RuntimeString S(const std::string& text) { return RuntimeString(text.c_str()); }
+std::string Str(const RuntimeString& text) { return text.CStr(); }
+
+class HostilePeer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
+    netSession = new NetSession;
+    ASSERT_EQ(HostSession(*netSession, 0), 1);
+    NLaddress a;
+    nlGetLocalAddr(netSession->listenSocket, &a);
+    port = a.port;
+    ann = Str(ADDPLAYER(S("ann")));
+    ASSERT_EQ(ann, "101");
+    victim = std::make_unique<Peer>(port);
+    attacker = std::make_unique<Peer>(port);
+    ASSERT_EQ(victim->Register("vic"), 102);
+    ASSERT_EQ(attacker->Register("att"), 103);
+  }
+  void TearDown() override {
+    victim.reset();
+    attacker.reset();
+    ReleaseNetSession(netSession);
+    netSession = nullptr;
+  }
+
+  // Everything from `from` before this call has been handled once the
+  // victim gets the sentinel; nothing else may reach the victim before it.
+  void ExpectOnlySentinel(Peer& from, const std::string& what) {
+    from.Send(Wire(3, victim->id, from.id, Text("sentinel")));
+    Message m = victim->Read();
+    EXPECT_EQ(m.Type(), 3) << what;
+    EXPECT_EQ(m.From(), from.id) << what;
+    EXPECT_EQ(m.Text(), "sentinel") << what;
+  }
+
+  uint16_t port = 0;
+  std::string ann;
+  std::unique_ptr<Peer> victim;
+  std::unique_ptr<Peer> attacker;
+};
+
+TEST_F(HostilePeer, MalformedAndForgedMessagesAreDropped) {
+  const int32_t vid = victim->id, aid = attacker->id;
+  // Something private first, so stale buffer bytes would show.
+  std::string secret(600, 's');
+  attacker->Post(vid, secret);
+  EXPECT_EQ(victim->Read().Text(), secret);
+
+  std::vector<uint8_t> badMagic = Wire(3, vid, aid, Text("m"));
+  badMagic[3] = 'M';
+  std::vector<uint8_t> shortRegistration = Registration("short", 0);
+  shortRegistration.resize(100);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> wire;
+  };
+  const Case cases[] = {
+      {"payload length above 1024", Wire(3, vid, aid, Text("x"), 2000, 40)},
+      {"payload length 1025 in a full record", Wire(3, vid, aid, {}, 1025, 1044)},
+      {"negative payload length", Wire(3, vid, aid, Text("x"), -5, 20)},
+      {"packet shorter than its payload", Wire(3, vid, aid, {}, 1000, 20)},
+      {"packet longer than its payload", Wire(3, vid, aid, Text("ab"), 2, 40)},
+      {"19 bytes", Wire(3, vid, aid, {}, 0, 19)},
+      {"magic off by one byte", badMagic},
+      {"data with the victim as sender", Wire(3, vid, vid, Text("forged"))},
+      {"data with the host's player as sender", Wire(3, vid, 101, Text("forged"))},
+      {"data with the host as sender", Wire(3, vid, 0, Text("forged"))},
+      {"request made as the victim", Wire(101, 0, vid)},
+      {"name request made as the victim", Wire(103, 0, vid, Int(101))},
+      {"id handed out as the host", Wire(2, 999, 0)},
+      {"answer made as the host", Wire(101, 0, 0, Int(77))},
+      {"unknown type as the host", Wire(150, 0, 0, Int(1))},
+      {"request addressed to a player", Wire(101, vid, aid)},
+      {"registration of the wrong length", Wire(1, 0, -1, shortRegistration)},
+      {"leave for the victim", Wire(4, 0, vid)},
+      {"leave for the host's player", Wire(4, 0, 101)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(attacker->Send(c.wire)) << c.what;
+    ExpectOnlySentinel(*attacker, c.what);
+  }
+  // Nothing was answered to the attacker either: its next frame is this answer.
+  Message count = attacker->Ask(101);
+  EXPECT_EQ(count.To(), aid);
+  EXPECT_EQ(count.Value(), 3);  // ann, vic, att: nobody was made to leave
+  EXPECT_EQ(COUNTPLAYERS(), 3);
+  EXPECT_EQ(Str(LOOKUPPLAYERNAME(S("102"))), "vic");
+  EXPECT_EQ(Str(ADDPLAYER(S("bo"))), "105");  // 104 is the host's machine entry
+  EXPECT_EQ(Str(TAKEMESSAGE(S(ann))), "");
+}
+
+TEST_F(HostilePeer, ANameWithoutTerminatorIsCutAndNegativeIndexesAnswerZero) {
+  std::vector<uint8_t> reg = Registration("", 0);
+  std::fill(reg.begin() + 10, reg.begin() + 138, 'N');
+  std::fill(reg.begin() + 138, reg.end(), 0xAB);
+  attacker->Send(Wire(1, 0, -1, reg));
+  Message answer = attacker->Read();
+  ASSERT_EQ(answer.Type(), 2);
+  Message name = victim->Ask(103, Int(answer.To()));
+  EXPECT_EQ(name.Length(), 127);
+  EXPECT_EQ(name.Text(), std::string(127, 'N'));
+  EXPECT_EQ(Str(LOOKUPPLAYERNAME(S(std::to_string(answer.To())))), std::string(127, 'N'));
+  for (int32_t n : {-1, -1000, INT32_MIN}) {
+    Message id = victim->Ask(102, Int(n));
+    EXPECT_EQ(id.Type(), 102);
+    EXPECT_EQ(id.Value(), 0) << n;
+  }
+}
+
+TEST_F(HostilePeer, RegistrationsPerConnectionAreCapped) {
+  Peer flood(port);
+  int32_t first = -1;
+  for (int i = 0; i < kNetMaxPlayersPerConnection + 4; ++i) {
+    flood.Send(Wire(1, 0, -1, Registration("f" + std::to_string(i), 0)));
+  }
+  for (int i = 0; i < kNetMaxPlayersPerConnection; ++i) {
+    Message m = flood.Read();
+    ASSERT_EQ(m.Type(), 2) << i;
+    if (first < 0) first = m.To();
+  }
+  flood.id = first;
+  flood.Post(first, "mine");  // to itself: comes back after any answer left
+  Message m = flood.Read();
+  EXPECT_EQ(m.Type(), 3);
+  EXPECT_EQ(m.Text(), "mine");
+  EXPECT_EQ(victim->Ask(101).Value(), 3 + kNetMaxPlayersPerConnection);
+}
+
+TEST_F(HostilePeer, ADroppedConnectionTakesAllItsPlayersAndBadFramingDropsIt) {
+  for (int round = 0; round < 2; ++round) {
+    auto peer = std::make_unique<Peer>(port);
+    for (int i = 0; i < 3; ++i) peer->Register("p" + std::to_string(i));
+    EXPECT_EQ(victim->Ask(101).Value(), 6);
+    if (round == 0) {
+      peer.reset();  // a peer that disconnects
+    } else {
+      uint8_t bad[] = {0xFF, 0xFF, 'K', 'V'};  // a framing length no packet has
+      rawpeer::SendBytes(peer->fd, bad, sizeof bad);
+      EXPECT_TRUE(rawpeer::SeesEnd(peer->fd));
+    }
+    int32_t count = -1;
+    for (int i = 0; i < 500 && count != 3; ++i) {
+      count = victim->Ask(101).Value();
+      if (count != 3) usleep(10000);
+    }
+    EXPECT_EQ(count, 3) << round;
+  }
+}
+
+TEST_F(HostilePeer, QueuesOfPlayersThatNeverTakeAreCapped) {
+  for (int i = 0; i < kNetMaxQueuedMessages + 50; ++i) attacker->Post(101, "m" + std::to_string(i));
+  ExpectOnlySentinel(*attacker, "flood");
+  int taken = 0;
+  std::string first = Str(TAKEMESSAGE(S(ann)));
+  EXPECT_EQ(first, "m0");  // the oldest are kept, the overflow dropped
+  for (taken = 1; Str(TAKEMESSAGE(S(ann))).size() > 0; ++taken) {
+  }
+  EXPECT_EQ(taken, kNetMaxQueuedMessages);
+}
+
+TEST_F(HostilePeer, MoreThanAHundredConnectionsAreClosedAtOnce) {
+  // Three connections are live (the host's own, victim, attacker).
+  std::vector<std::unique_ptr<Peer>> crowd;
+  for (int i = 0; i < 100; ++i) crowd.push_back(std::make_unique<Peer>(port));
+  int served = 0, closed = 0;
+  for (auto& p : crowd) {
+    p->Send(Wire(1, 0, -1, Registration("c", 0)));
+    Message m = p->Read();
+    if (m.Type() == 2) ++served;
+    if (m.raw.empty()) ++closed;
+  }
+  EXPECT_EQ(served, kNetMaxClients - 3);
+  EXPECT_EQ(closed, 3);
+  // Leaving makes room again.
+  crowd.clear();
+  int32_t answered = 0;
+  for (int i = 0; i < 500 && answered != 2; ++i) {
+    Peer late(port);
+    late.Send(Wire(1, 0, -1, Registration("late", 0)));
+    answered = late.Read().Type();
+    if (answered != 2) usleep(10000);
+  }
+  EXPECT_EQ(answered, 2);
+  EXPECT_EQ(victim->Ask(104).Value(), 1);
+}
+
+TEST_F(HostilePeer, HalfPacketsAndAPeerThatStopsReadingHoldNobody) {
+  Peer slow(port);
+  uint8_t half[] = {0, 40, 'K', 'V', 'X', 'N', 3};
+  rawpeer::SendBytes(slow.fd, half, sizeof half);
+  EXPECT_EQ(victim->Ask(101).Value(), 3);
+
+  Peer deaf(port);
+  int32_t deafId = deaf.Register("deaf");
+  std::string big(1000, 'b');
+  // Far more than the socket buffers hold: relays to it must give up.
+  for (int i = 0; i < 20000; ++i) attacker->Post(deafId, big);
+  Message answer = attacker->Ask(101);
+  EXPECT_EQ(answer.Type(), 101);
+  int32_t count = -1;
+  for (int i = 0; i < 500 && count != 3; ++i) {
+    count = victim->Ask(101).Value();
+    if (count != 3) usleep(10000);
+  }
+  EXPECT_EQ(count, 3);  // the deaf peer was dropped
+  EXPECT_EQ(COUNTPLAYERS(), 3);
+  EXPECT_TRUE(StopSession(*netSession));
+}
+
+}  // namespace

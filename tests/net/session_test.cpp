@@ -1,0 +1,389 @@
+// Sessions over loopback: this process hosts through the runtime's session
+// and the commands; other machines are scripted peers, or a second process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NetTestSupport.h"
+#include "net/NetCommands.h"
+#include "runtime/RuntimeGlobals.h"
+
+using nettest::Message;
+using nettest::Peer;
+using nettest::Text;
+using nettest::Wire;
+
+namespace {
+
+RuntimeString S(const std::string& text) { return RuntimeString(text.c_str()); }
+std::string Str(const RuntimeString& text) { return text.CStr(); }
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
+    netSession = new NetSession;
+  }
+  void TearDown() override {
+    ReleaseNetSession(netSession);
+    netSession = nullptr;
+  }
+
+  // Hosts at an ephemeral port and returns it.
+  uint16_t Host() {
+    EXPECT_EQ(HostSession(*netSession, 0), 1);
+    NLaddress a;
+    EXPECT_TRUE(nlGetLocalAddr(netSession->listenSocket, &a));
+    return a.port;
+  }
+
+  // Takes the next message of a local player, polling a bounded time.
+  static std::string TakeWithin(const std::string& id) {
+    for (int i = 0; i < 5000; ++i) {
+      RuntimeString got = TAKEMESSAGE(S(id));
+      if (got.Length() > 0) return Str(got);
+      usleep(1000);
+    }
+    return "";
+  }
+};
+
+TEST_F(Session, HostAddsPlayersAnswersQueriesAndRelays) {
+  uint16_t port = Host();
+  EXPECT_EQ(Str(ADDPLAYER(S("ann"))), "101");
+  EXPECT_EQ(COUNTPLAYERS(), 1);  // the machine entry (102) is not counted
+  EXPECT_EQ(netSession->localId, 102);
+  Peer bob(port);
+  EXPECT_EQ(bob.Register("bob-machine", 1), 103);
+  EXPECT_EQ(bob.Register("bob"), 104);
+  EXPECT_EQ(COUNTPLAYERS(), 2);
+  EXPECT_EQ(Str(LOOKUPPLAYERID(0)), "101");
+  EXPECT_EQ(Str(LOOKUPPLAYERID(1.9)), "104");
+  EXPECT_EQ(Str(LOOKUPPLAYERID(2)), "0");
+  EXPECT_EQ(Str(LOOKUPPLAYERID(-1)), "0");
+  EXPECT_EQ(Str(LOOKUPPLAYERNAME(S("104"))), "bob");
+  EXPECT_EQ(Str(LOOKUPPLAYERNAME(S("102"))), "NO_DATA");  // machine entry: empty name
+
+  // The peer's requests are answered on its own connection.
+  Message count = bob.Ask(101);
+  EXPECT_EQ(count.raw.size(), 24u);
+  EXPECT_EQ(count.To(), 103);
+  EXPECT_EQ(count.Value(), 2);
+  Message name = bob.Ask(103, nettest::Int(101));
+  EXPECT_EQ(name.raw.size(), 23u);
+  EXPECT_EQ(name.Text(), "ann");
+  EXPECT_EQ(name.raw[20], 0);
+  Message join = bob.Ask(104);
+  EXPECT_EQ(join.Type(), 104);
+  EXPECT_EQ(join.Value(), 1);
+
+  // Data both ways, and a broadcast that skips its sender.
+  EXPECT_EQ(POSTMESSAGE(S("101"), S("104"), S("hello bob")), 1);
+  Message got = bob.Read();
+  EXPECT_EQ(got.Type(), 3);
+  EXPECT_EQ(got.To(), 104);
+  EXPECT_EQ(got.From(), 101);
+  EXPECT_EQ(got.Text(), "hello bob");
+  bob.id = 104;
+  bob.Post(101, "hi ann");
+  lastSenderId = 0;
+  EXPECT_EQ(TakeWithin("101"), "hi ann");
+  EXPECT_EQ(Str(QUERYMESSAGESENDER()), "104");
+  EXPECT_EQ(Str(TAKEMESSAGE(S("101"))), "");
+  EXPECT_EQ(Str(TAKEMESSAGE(S("555"))), "");
+  EXPECT_EQ(Str(QUERYMESSAGESENDER()), "104");  // unchanged
+  EXPECT_EQ(POSTMESSAGE(S("101"), S("0"), S("to all")), 1);
+  got = bob.Read();
+  EXPECT_EQ(got.To(), 104);
+  EXPECT_EQ(got.Text(), "to all");
+  bob.Post(101, "after");
+  EXPECT_EQ(TakeWithin("101"), "after");  // no copy of its own broadcast came first
+
+  // Leaving.
+  EXPECT_EQ(DROPPLAYER(S("-1")), 1);
+  EXPECT_EQ(DROPPLAYER(S("101")), 1);
+  EXPECT_EQ(COUNTPLAYERS(), 1);
+  close(bob.fd);
+  bob.fd = -1;
+  // The dropped connection takes every record registered over it.
+  for (int i = 0; i < 200 && COUNTPLAYERS() != 0; ++i) usleep(10000);
+  EXPECT_EQ(COUNTPLAYERS(), 0);
+}
+
+TEST_F(Session, LongTextsAndNamesAreCutToTheirRecords) {
+  uint16_t port = Host();
+  std::string longName(200, 'n');
+  std::string id = Str(ADDPLAYER(S(longName)));
+  EXPECT_EQ(Str(LOOKUPPLAYERNAME(S(id))), longName.substr(0, 127));
+  Peer peer(port);
+  int32_t peerId = peer.Register("p");
+  std::string longText(1500, 't');
+  EXPECT_EQ(POSTMESSAGE(S(id), S(std::to_string(peerId)), S(longText)), 1);
+  Message got = peer.Read();
+  EXPECT_EQ(got.raw.size(), 1044u);
+  EXPECT_EQ(got.Length(), 1024);
+  EXPECT_EQ(got.Text(), longText.substr(0, 1024));
+}
+
+TEST_F(Session, WaitsWithoutASessionGiveUpAndLeaveNothingBehind) {
+  // No worker: the registration is never sent.
+  EXPECT_EQ(Str(ADDPLAYER(S("x"))), "-1");
+  EXPECT_EQ(netSession->localPlayers.tail->id, kNetIdGivenUp);
+  EXPECT_EQ(COUNTPLAYERS(), 0);
+  EXPECT_EQ(Str(LOOKUPPLAYERID(0)), "0");
+  EXPECT_EQ(Str(LOOKUPPLAYERNAME(S("101"))), "NO_DATA");
+  EXPECT_EQ(netSession->localId, -1);
+  EXPECT_EQ(POSTMESSAGE(S("1"), S("2"), S("x")), 0);  // no main socket
+}
+
+TEST_F(Session, CommandsBeforeTheRuntimeMadeASessionReportFailure) {
+  NetSession* kept = netSession;
+  netSession = nullptr;
+  EXPECT_EQ(HOSTSESSION(S("0")), 0);
+  EXPECT_EQ(JOINSESSION(S(""), S("1")), 0);
+  EXPECT_EQ(Str(ADDPLAYER(S("x"))), "-1");
+  EXPECT_EQ(COUNTPLAYERS(), 0);
+  EXPECT_EQ(Str(LISTADDRESSES()), "");
+  EXPECT_EQ(POSTMESSAGE(S("1"), S("2"), S("x")), 0);
+  netSession = kept;
+}
+
+TEST(NetPort, PortTexts) {
+  struct Case {
+    const char* text;
+    uint16_t port;
+  };
+  const Case cases[] = {{"", 26000},      {"0", 26000},     {"-5", 26000}, {"27000.9", 27000},
+                        {"abc", 26000},   {"65537", 1},     {"12x", 12},   {"1e9", 51712}};
+  for (const Case& c : cases) EXPECT_EQ(NetPortFromText(c.text), c.port) << c.text;
+}
+
+TEST_F(Session, HostingTheGivenPortAndListingAddresses) {
+  // A free port found by the system; another run may take it meanwhile,
+  // so a failure to host tries a new one.
+  uint16_t port = 0;
+  double hosted = 0;
+  for (int attempt = 0; attempt < 20 && !hosted; ++attempt) {
+    int probe = rawpeer::Listen(&port);
+    close(probe);
+    hosted = HOSTSESSION(S(std::to_string(port) + ".7"));
+  }
+  ASSERT_EQ(hosted, 1);
+  Peer peer(port);
+  EXPECT_EQ(peer.Register("p"), 101);
+
+  netListAddressesPort = 0;
+  std::string list = Str(LISTADDRESSES());
+  netListAddressesPort = kNetDefaultPort;
+  EXPECT_NE(list.find("127.0.0.1:"), std::string::npos) << list;
+  EXPECT_EQ(netSession->listenSocket, -1);  // the session ended
+  EXPECT_TRUE(rawpeer::SeesEnd(peer.fd));
+  NLint count = 0;
+  nlGetAllLocalAddr(&count);
+  size_t bars = 0;
+  for (char c : list) bars += (c == '|');
+  EXPECT_EQ(bars, static_cast<size_t>(count - 1));
+}
+
+// A scripted host for the joining side: accepts the machine's connection.
+class ScriptedHost : public Session {
+ protected:
+  void SetUp() override {
+    Session::SetUp();
+    listener = rawpeer::Listen(&port);
+  }
+  void TearDown() override {
+    if (conn >= 0) close(conn);
+    close(listener);
+    Session::TearDown();
+  }
+  Message Read() { return Message{rawpeer::ReadFrame(conn)}; }
+  void Send(const std::vector<uint8_t>& wire) { ASSERT_TRUE(rawpeer::SendFrame(conn, wire)); }
+
+  // Joins in a thread while the script plays the host's part.
+  template <typename Script>
+  int JoinWith(Script script) {
+    std::atomic<int> result{-1};
+    std::thread joiner([&] { result = JoinSession(*netSession, "127.0.0.1", port); });
+    conn = rawpeer::Accept(listener);
+    if (conn >= 0) script();
+    joiner.join();
+    return result;
+  }
+
+  int listener = -1;
+  int conn = -1;
+  uint16_t port = 0;
+};
+
+TEST_F(ScriptedHost, JoinRegistersTheMachineWithExactBytesAndIgnoresBogusAnswers) {
+  int joined = JoinWith([&] {
+    Message reg = Read();
+    ASSERT_EQ(reg.raw.size(), 172u);
+    std::vector<uint8_t> expected = Wire(1, 0, 0, nettest::Registration("", 1));
+    EXPECT_EQ(reg.raw, expected);  // zero-filled, field by field
+    // Ids no host hands out are not taken; nor is an answer of another type.
+    for (int32_t bogus : {-2, -1, 0, 100}) Send(Wire(2, bogus, 0));
+    Send(Wire(2, 101, 0));
+    Message join = Read();
+    EXPECT_EQ(join.raw, Wire(104, 0, 101));
+    Send(Wire(101, 101, 0, nettest::Int(9)));
+    Send(Wire(104, 101, 0, nettest::Int(1)));
+  });
+  EXPECT_EQ(joined, 1);
+  EXPECT_EQ(netSession->localId, 101);
+
+  // Count answers need their 32-bit value; a short one is not taken.
+  std::thread host([&] {
+    Message ask = Read();
+    EXPECT_EQ(ask.raw, Wire(101, 0, 101));
+    Send(Wire(101, 101, 0));
+    Send(Wire(101, 101, 0, nettest::Int(7)));
+  });
+  EXPECT_EQ(COUNTPLAYERS(), 7);
+  host.join();
+
+  // Data goes only to registered ids; a player's id comes only from its answer.
+  std::thread host2([&] {
+    Message reg = Read();
+    EXPECT_EQ(reg.Type(), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reg.raw.data()) + 27), "zed");
+    Send(Wire(3, -1, 55, Text("to unregistered")));
+    Send(Wire(3, -3, 55, Text("to pending")));
+    Send(Wire(2, 105, 0));
+  });
+  EXPECT_EQ(Str(ADDPLAYER(S("zed"))), "105");
+  host2.join();
+  Send(Wire(3, 105, 55, Text("for zed")));
+  EXPECT_EQ(TakeWithin("105"), "for zed");
+  EXPECT_EQ(Str(QUERYMESSAGESENDER()), "55");
+  EXPECT_EQ(Str(TAKEMESSAGE(S("105"))), "");
+  EXPECT_EQ(Str(TAKEMESSAGE(S("-1"))), "");
+
+  // Leave messages for the registered players at the program end.
+  ReleaseNetSession(netSession);
+  netSession = nullptr;
+  EXPECT_EQ(Read().raw, Wire(4, 0, 101));
+  EXPECT_EQ(Read().raw, Wire(4, 0, 105));
+  EXPECT_TRUE(rawpeer::SeesEnd(conn));
+}
+
+TEST_F(ScriptedHost, JoinWithoutAnAnswerStopsTheSession) {
+  int joined = JoinWith([&] {
+    Message reg = Read();
+    Send(Wire(2, 101, 0));
+    Read();  // the join request, never answered
+  });
+  EXPECT_EQ(joined, 0);
+  EXPECT_EQ(netSession->mainSocket, -1);
+  EXPECT_TRUE(rawpeer::SeesEnd(conn));
+}
+
+TEST_F(ScriptedHost, ARegistrationAnsweredAfterTheWaitIsTakenAndLeft) {
+  ASSERT_EQ(JoinWith([&] {
+              Read();
+              Send(Wire(2, 101, 0));
+              Read();
+              Send(Wire(104, 101, 0, nettest::Int(1)));
+            }),
+            1);
+  EXPECT_EQ(Str(ADDPLAYER(S("late"))), "-1");  // the script does not answer in time
+  Message reg = Read();
+  EXPECT_EQ(reg.Type(), 1);
+  Send(Wire(2, 102, 0));  // the late answer
+  Message leave = Read();
+  EXPECT_EQ(leave.raw, Wire(4, 0, 102));  // given back at once
+  std::thread host([&] {
+    Read();
+    Send(Wire(2, 103, 0));
+  });
+  EXPECT_EQ(Str(ADDPLAYER(S("next"))), "103");  // the next player gets its own id
+  host.join();
+}
+
+TEST_F(ScriptedHost, AHostThatNeverStopsSendingCannotHoldTheStop) {
+  ASSERT_EQ(JoinWith([&] {
+              Read();
+              Send(Wire(2, 101, 0));
+              Read();
+              Send(Wire(104, 101, 0, nettest::Int(1)));
+            }),
+            1);
+  std::atomic<bool> done{false};
+  std::thread flood([&] {
+    std::vector<uint8_t> frame = Wire(3, 101, 0, Text("flood"));
+    for (int i = 0; i < 2000000 && !done; ++i) {
+      if (!rawpeer::SendFrame(conn, frame)) break;
+    }
+  });
+  usleep(50000);
+  EXPECT_TRUE(StopSession(*netSession));
+  done = true;
+  flood.join();
+}
+
+TEST(CrossProcess, AHostInAnotherProcess) {
+  setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
+  int toParent[2], toChild[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_EQ(pipe(toChild), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The host: one local player that answers every message it gets.
+    netSession = new NetSession;
+    int ok = HostSession(*netSession, 0);
+    NLaddress a;
+    nlGetLocalAddr(netSession->listenSocket, &a);
+    std::string id = Str(ADDPLAYER(S("hoster")));
+    std::string line = std::to_string(ok ? a.port : 0) + " " + id + "\n";
+    if (write(toParent[1], line.data(), line.size()) < 0) _exit(2);
+    for (int i = 0; i < 10000; ++i) {
+      RuntimeString got = TAKEMESSAGE(S(id));
+      if (got.Length() > 0) {
+        std::string reply = "re: " + Str(got);
+        POSTMESSAGE(S(id), QUERYMESSAGESENDER(), S(reply));
+        break;
+      }
+      usleep(1000);
+    }
+    char c;
+    if (read(toChild[0], &c, 1) < 0) _exit(3);
+    ReleaseNetSession(netSession);
+    _exit(0);
+  }
+  char line[64] = {};
+  ASSERT_GT(read(toParent[0], line, sizeof line - 1), 0);
+  int port = 0, hostPlayer = 0;
+  ASSERT_EQ(sscanf(line, "%d %d", &port, &hostPlayer), 2);
+  ASSERT_GT(port, 0);
+
+  netSession = new NetSession;
+  EXPECT_EQ(JoinSession(*netSession, "", static_cast<uint16_t>(port)), 1);
+  std::string me = Str(ADDPLAYER(S("guest")));
+  EXPECT_EQ(me, std::to_string(hostPlayer + 2));  // after the joining machine
+  EXPECT_EQ(COUNTPLAYERS(), 2);
+  EXPECT_EQ(Str(LOOKUPPLAYERNAME(S(std::to_string(hostPlayer)))), "hoster");
+  EXPECT_EQ(Str(LOOKUPPLAYERID(1)), me);
+  EXPECT_EQ(POSTMESSAGE(S(me), S(std::to_string(hostPlayer)), S("ping")), 1);
+  std::string reply;
+  for (int i = 0; i < 5000 && reply.empty(); ++i) {
+    reply = Str(TAKEMESSAGE(S(me)));
+    if (reply.empty()) usleep(1000);
+  }
+  EXPECT_EQ(reply, "re: ping");
+  EXPECT_EQ(Str(QUERYMESSAGESENDER()), std::to_string(hostPlayer));
+  ReleaseNetSession(netSession);
+  netSession = nullptr;
+  ASSERT_EQ(write(toChild[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
