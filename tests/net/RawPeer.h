@@ -5,7 +5,7 @@
 // bounded; a wait that runs out fails the test instead of hanging it.
 #pragma once
 #include <arpa/inet.h>
-#include <gtest/gtest.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
