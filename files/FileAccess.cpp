@@ -1,9 +1,12 @@
 #include "files/FileAccess.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -95,6 +98,51 @@ FILE* CreateFileForWriting(const char* path) {
   if (!f) f = fopen(path, "wb");
   if (!f) printf("can't write to file: %s\n", path);
   return f;
+}
+
+namespace {
+
+// Writes all of bytes to fd and closes it; false when any write or the close fails.
+bool WriteAllAndClose(int fd, const void* bytes, size_t size) {
+  const char* at = static_cast<const char*>(bytes);
+  bool ok = true;
+  while (ok && size > 0) {
+    ssize_t n = write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) {
+      at += n;
+      size -= static_cast<size_t>(n);
+    }
+  }
+  return close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+int SaveWholeFile(const char* path, const void* bytes, size_t size) {
+  if (!path) return 0;
+  std::string target = path;
+  struct stat st;
+  if (stat(path, &st) != 0) {
+    std::string folder, matched;
+    if (MatchPathCase(path, folder, matched) == CaseMatch::kFound) target = matched;
+  }
+  // A fresh name beside the target, created with the usual permissions.
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temporary = target + ".part" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    if (WriteAllAndClose(fd, bytes, size) && rename(temporary.c_str(), target.c_str()) == 0) return 1;
+    remove(temporary.c_str());
+    break;
+  }
+  printf("can't write to file: %s\n", path);
+  return 0;
 }
 
 int MatchWildcard(const char* pattern, const char* name) {

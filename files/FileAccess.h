@@ -1,6 +1,7 @@
 // Case-insensitive file opening and the open-file record every loader uses.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
 
 // Opens path with mode; when the exact name is missing, opens the file of the
@@ -12,6 +13,14 @@ FILE* fopen_case(const char* path, const char* mode);
 // Removes path, then creates it through fopen_case "wb" and, failing that, a
 // plain fopen "wb"; prints "can't write to file: <path>" when neither opens.
 FILE* CreateFileForWriting(const char* path);
+
+// Writes size bytes as the whole file path, as CreateFileForWriting would
+// name it (an existing file of the same name in another letter case is
+// replaced). The bytes go to a new file beside it that replaces the old one
+// only once every write and the close succeeded, so a failed save leaves no
+// partial file under the name. 1 on success; 0 after printing
+// "can't write to file: <path>".
+int SaveWholeFile(const char* path, const void* bytes, size_t size);
 
 // True when path, found as fopen_case would find it, is the file the stream
 // has open. Prints nothing.

@@ -1,0 +1,225 @@
+// The binary object file, and Load, which tells it from the text form.
+#include <cstring>
+#include <vector>
+
+#include "engine3d/MeshObject.h"
+#include "engine3d/NormalTable.h"
+#include "engine3d/TextObjectFile.h"
+#include "files/FileAccess.h"
+
+namespace {
+
+constexpr uint32_t kMagic = 0x00C6B317u;
+constexpr double kVersion = 1.02;
+constexpr size_t kFrameHeaderSize = 28;  // packedCount, offset, scale
+constexpr size_t kPackedSize = 5;
+
+class ImageWriter {
+ public:
+  void U32(uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+  void I32(int32_t value) { U32(static_cast<uint32_t>(value)); }
+  void F32(float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    U32(bits);
+  }
+  void F64(double value) {
+    uint64_t bits;
+    memcpy(&bits, &value, 8);
+    U32(static_cast<uint32_t>(bits));
+    U32(static_cast<uint32_t>(bits >> 32));
+  }
+  void U8(uint8_t value) { bytes.push_back(value); }
+  std::vector<uint8_t> bytes;
+};
+
+// Reads of the rest of an open file, each checked, counting what is left.
+class FileReader {
+ public:
+  FileReader(FILE* file, uint64_t left) : file_(file), left_(left) {}
+  uint64_t Left() const { return left_; }
+  bool Bytes(uint8_t* out, size_t n) {
+    if (n > left_ || fread(out, 1, n, file_) != n) return false;
+    left_ -= n;
+    return true;
+  }
+  bool U32(uint32_t* out) {
+    uint8_t b[4];
+    if (!Bytes(b, 4)) return false;
+    *out = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+    return true;
+  }
+  bool I32(int32_t* out) {
+    uint32_t bits;
+    if (!U32(&bits)) return false;
+    *out = static_cast<int32_t>(bits);
+    return true;
+  }
+  bool F32(float* out) {
+    uint32_t bits;
+    if (!U32(&bits)) return false;
+    memcpy(out, &bits, 4);
+    return true;
+  }
+  bool F64(double* out) {
+    uint32_t low, high;
+    if (!U32(&low) || !U32(&high)) return false;
+    const uint64_t bits = low | static_cast<uint64_t>(high) << 32;
+    memcpy(out, &bits, 8);
+    return true;
+  }
+
+ private:
+  FILE* file_;
+  uint64_t left_;
+};
+
+// Room for exactly n entries; later appends grow by the list's usual steps.
+template <typename T>
+void ReserveExact(GrowArray<T>& list, int32_t n) {
+  const int32_t step = list.growStep, minimum = list.minCapacity;
+  list.growStep = list.minCapacity = 1;
+  list.Reserve(n);
+  list.growStep = step;
+  list.minCapacity = minimum;
+}
+
+uint64_t BytesLeft(FILE* file) {
+  const long at = ftell(file);
+  if (at < 0 || fseek(file, 0, SEEK_END) != 0) return 0;
+  const long end = ftell(file);
+  fseek(file, at, SEEK_SET);
+  return end > at ? static_cast<uint64_t>(end - at) : 0;
+}
+
+enum class BinaryResult { kLoaded, kReadError, kWrongVersion };
+
+// The file after its magic. Every count is checked against the bytes the rest
+// of the file holds before storage is reserved for it; every packed entry
+// must name a colour of the table and an entry of the normal table, and
+// every frame must have as many entries as the first, with a texture pair each.
+BinaryResult ReadBinaryBody(FileReader& in, MeshObject& mesh, bool unpack) {
+  double version;
+  if (!in.F64(&version) || version != kVersion) return BinaryResult::kWrongVersion;
+  int32_t frameCount, colourCount, texCoordCount;
+  if (!in.I32(&frameCount) || !in.I32(&colourCount) || !in.I32(&texCoordCount)) return BinaryResult::kReadError;
+  if (frameCount < 0 || colourCount < 0 || texCoordCount < 0) return BinaryResult::kReadError;
+  const uint64_t tables = 4 * uint64_t(colourCount) + 8 * uint64_t(texCoordCount);
+  if (tables + kFrameHeaderSize * uint64_t(frameCount) > in.Left()) return BinaryResult::kReadError;
+
+  ReserveExact(mesh.colours, colourCount);
+  for (int32_t i = 0; i < colourCount; ++i) {
+    uint32_t word;
+    if (!in.U32(&word)) return BinaryResult::kReadError;
+    mesh.colours.Append(word);
+  }
+  ReserveExact(mesh.texU, texCoordCount);
+  ReserveExact(mesh.texV, texCoordCount);
+  for (int32_t i = 0; i < texCoordCount; ++i) {
+    float u, v;
+    if (!in.F32(&u) || !in.F32(&v)) return BinaryResult::kReadError;
+    mesh.texU.Append(u);
+    mesh.texV.Append(v);
+  }
+
+  ReserveExact(mesh.frames, frameCount);
+  MeshFrame frame;
+  for (int32_t f = 0; f < frameCount; ++f) {
+    int32_t packedCount;
+    if (!in.I32(&packedCount) || packedCount < 0) return BinaryResult::kReadError;
+    if (f == 0 && packedCount > texCoordCount) return BinaryResult::kReadError;
+    if (f > 0 && packedCount != mesh.frames.data[0].packed.count) return BinaryResult::kReadError;
+    for (int axis = 0; axis < 3; ++axis)
+      if (!in.F32(&frame.offset[axis])) return BinaryResult::kReadError;
+    for (int axis = 0; axis < 3; ++axis)
+      if (!in.F32(&frame.scale[axis])) return BinaryResult::kReadError;
+    if (kPackedSize * uint64_t(packedCount) > in.Left()) return BinaryResult::kReadError;
+    frame.packed.count = 0;
+    ReserveExact(frame.packed, packedCount);
+    for (int32_t k = 0; k < packedCount; ++k) {
+      uint8_t b[kPackedSize];
+      if (!in.Bytes(b, kPackedSize)) return BinaryResult::kReadError;
+      if (b[3] >= kNormalCount || b[4] >= colourCount) return BinaryResult::kReadError;
+      PackedVertex p;
+      p.x = b[0];
+      p.y = b[1];
+      p.z = b[2];
+      p.normalIndex = b[3];
+      p.colourIndex = b[4];
+      frame.packed.Append(p);
+    }
+    mesh.AppendFrame(frame);
+    if (unpack) {
+      MeshFrame& added = mesh.frames.data[mesh.frames.count - 1];
+      added.vertices.Clear();
+      ReserveExact(added.vertices, packedCount);
+      MeshVertex vertex;
+      for (int32_t k = 0; k < packedCount; ++k) {
+        mesh.DecodeVertex(added, k, &vertex);
+        added.vertices.Append(vertex);
+      }
+    }
+  }
+  mesh.normalsValid = 1;
+  return BinaryResult::kLoaded;
+}
+
+}  // namespace
+
+int32_t MeshObject::SaveBinary(const char* fileName) const {
+  const int32_t pairs = texU.count < texV.count ? texU.count : texV.count;
+  ImageWriter out;
+  out.U32(kMagic);
+  out.F64(kVersion);
+  out.I32(frames.count);
+  out.I32(colours.count);
+  out.I32(pairs);
+  for (int32_t i = 0; i < colours.count; ++i) out.U32(colours.data[i]);
+  for (int32_t i = 0; i < pairs; ++i) {
+    out.F32(texU.data[i]);
+    out.F32(texV.data[i]);
+  }
+  for (int32_t f = 0; f < frames.count; ++f) {
+    const MeshFrame& frame = frames.data[f];
+    out.I32(frame.packed.count);
+    for (float value : frame.offset) out.F32(value);
+    for (float value : frame.scale) out.F32(value);
+    for (int32_t k = 0; k < frame.packed.count; ++k) {
+      const PackedVertex& p = frame.packed.data[k];
+      for (uint8_t b : {p.x, p.y, p.z, p.normalIndex, p.colourIndex}) out.U8(b);
+    }
+  }
+  return SaveWholeFile(fileName, out.bytes.data(), out.bytes.size());
+}
+
+int32_t MeshObject::Load(const char* fileName, bool unpack) {
+  Clear(true);
+  FILE* file = fopen_case(fileName, "rb");
+  if (!file) return 0;
+  uint8_t head[4];
+  const bool binary = fread(head, 1, 4, file) == 4 &&
+                      (head[0] | head[1] << 8 | head[2] << 16 | static_cast<uint32_t>(head[3]) << 24) == kMagic;
+  bool loaded = false;
+  if (binary) {
+    FileReader in(file, BytesLeft(file));
+    const BinaryResult result = ReadBinaryBody(in, *this, unpack);
+    if (result == BinaryResult::kWrongVersion) puts("Wrong .vmo version.");
+    loaded = result == BinaryResult::kLoaded;
+    fclose(file);
+  } else {
+    fclose(file);
+    ParsedObject* parsed = new ParsedObject;
+    loaded = LoadText(parsed, fileName) == 1;
+    if (loaded) {
+      ConvertParsedText(*parsed, this);
+      PackVertices();
+    }
+    delete parsed;
+  }
+  if (loaded) return 1;
+  printf("# read error\n%s\n", fileName);
+  Clear(true);
+  return 0;
+}

@@ -1,0 +1,36 @@
+// The parsed form of a text object file: texture coordinates, faces that
+// index into them and into each frame's vertices, and the frames.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "runtime/GrowArray.h"
+
+struct ParsedFace {
+  int32_t red = 0, green = 0, blue = 0;  // low 8 bits used
+  GrowArray<int32_t> vertexIndices;
+  GrowArray<int32_t> texCoordIndices;
+};
+
+struct ParsedVertex {
+  float x = 0, y = 0, z = 0;
+  float nx = 0, ny = 0, nz = 0;
+};
+
+struct TexCoordPair {
+  float u = 0, v = 0;
+};
+
+struct ParsedObject {
+  static constexpr int kTokenSize = 1024;
+  char tokenBuffer[kTokenSize] = {};
+  GrowArray<ParsedFace> faces;
+  GrowArray<TexCoordPair> texCoords;
+  GrowArray<GrowArray<ParsedVertex>> frames;
+};
+
+// Reads the next token of file into tokenBuffer (kTokenSize bytes, the part
+// of a longer token that fits) and returns it as a number read in the "C"
+// locale (the longest leading part that forms one; 0 when none does or the
+// file ends before a token).
+float read_number_token(char* tokenBuffer, FILE* file);
