@@ -15,6 +15,9 @@
 namespace {
 
 constexpr int kCommentRun = 512;
+// Every frame repeats the whole face list, so a short file can describe a
+// huge mesh; more converted entries than this is no handheld mesh.
+constexpr int64_t kMostConvertedEntries = int64_t{1} << 24;
 
 bool IsSeparator(int c) { return c == '\t' || c == ' ' || c == '\n' || c == '\r'; }
 
@@ -75,13 +78,6 @@ class TextReader {
   long size_ = -1;
 };
 
-template <typename T>
-T& AppendInPlace(GrowArray<T>& list) {
-  if (list.count + 1 >= list.capacity) list.Reserve(list.count + 1);
-  T& entry = list.data[list.count++];
-  return entry;
-}
-
 bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
   int32_t texCount;
   if (!in.Count(&texCount)) return false;
@@ -89,27 +85,29 @@ bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
     TexCoordPair pair;
     pair.u = in.Number();
     pair.v = in.Number();
-    parsed->texCoords.Append(pair);
+    parsed->texCoords.push_back(pair);
   }
   int32_t faceCount;
   if (!in.Count(&faceCount)) return false;
   for (int32_t i = 0; i < faceCount; ++i) {
-    ParsedFace& face = AppendInPlace(parsed->faces);
+    parsed->faces.emplace_back();
+    ParsedFace& face = parsed->faces.back();
     face.red = in.Integer();
     face.green = in.Integer();
     face.blue = in.Integer();
     int32_t n;
     if (!in.Count(&n)) return false;
     for (int32_t m = 0; m < n; ++m) {
-      face.vertexIndices.Append(in.Integer());
-      face.texCoordIndices.Append(in.Integer());
+      face.vertexIndices.push_back(in.Integer());
+      face.texCoordIndices.push_back(in.Integer());
     }
   }
   const bool withNormals = version >= 1.1f;
   int32_t frameCount;
   if (!in.Count(&frameCount)) return false;
   for (int32_t f = 0; f < frameCount; ++f) {
-    GrowArray<ParsedVertex>& list = AppendInPlace(parsed->frames);
+    parsed->frames.emplace_back();
+    std::vector<ParsedVertex>& list = parsed->frames.back();
     int32_t vertexCount;
     if (!in.Count(&vertexCount)) return false;
     for (int32_t i = 0; i < vertexCount; ++i) {
@@ -122,28 +120,37 @@ bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
         v.ny = in.Number();
         v.nz = in.Number();
       }
-      list.Append(v);
+      list.push_back(v);
     }
   }
   return true;
 }
 
 // Every face index must name a vertex of every frame and, when the file has
-// texture coordinates, one of them.
-bool IndicesInRange(const ParsedObject& parsed) {
-  int32_t fewestVertices = INT32_MAX;
-  for (int32_t f = 0; f < parsed.frames.count; ++f)
-    if (parsed.frames.data[f].count < fewestVertices) fewestVertices = parsed.frames.data[f].count;
-  const int32_t texCount = parsed.texCoords.count;
-  for (int32_t i = 0; i < parsed.faces.count; ++i) {
-    const ParsedFace& face = parsed.faces.data[i];
-    for (int32_t m = 0; m < face.vertexIndices.count; ++m) {
-      const int32_t vertex = face.vertexIndices.data[m], tex = face.texCoordIndices.data[m];
+// texture coordinates, one of them; the frames must convert to a mesh of
+// sensible size.
+bool Convertible(const ParsedObject& parsed) {
+  int64_t perFrame = static_cast<int64_t>(parsed.faces.size());
+  for (const ParsedFace& face : parsed.faces) perFrame += static_cast<int64_t>(face.vertexIndices.size());
+  if (perFrame * static_cast<int64_t>(parsed.frames.size()) > kMostConvertedEntries) return false;
+  int64_t fewestVertices = INT64_MAX;
+  for (const auto& frame : parsed.frames)
+    if (static_cast<int64_t>(frame.size()) < fewestVertices) fewestVertices = static_cast<int64_t>(frame.size());
+  const int64_t texCount = static_cast<int64_t>(parsed.texCoords.size());
+  for (const ParsedFace& face : parsed.faces) {
+    for (size_t m = 0; m < face.vertexIndices.size(); ++m) {
+      const int32_t vertex = face.vertexIndices[m], tex = face.texCoordIndices[m];
       if (vertex < 0 || vertex >= fewestVertices) return false;
       if (texCount > 0 && (tex < 0 || tex >= texCount)) return false;
     }
   }
   return true;
+}
+
+void Empty(ParsedObject* parsed) {
+  std::vector<ParsedFace>().swap(parsed->faces);
+  std::vector<std::vector<ParsedVertex>>().swap(parsed->frames);
+  std::vector<TexCoordPair>().swap(parsed->texCoords);
 }
 
 }  // namespace
@@ -175,9 +182,7 @@ float read_number_token(char* tokenBuffer, FILE* file) {
 }
 
 int32_t MeshObject::LoadText(ParsedObject* parsed, const char* fileName) {
-  parsed->faces.Clear();
-  parsed->frames.Clear();
-  parsed->texCoords.Clear();
+  Empty(parsed);
   FILE* file = fopen_case(fileName, "rb");
   if (!file) return 0;
   TextReader in(file, parsed->tokenBuffer);
@@ -185,34 +190,34 @@ int32_t MeshObject::LoadText(ParsedObject* parsed, const char* fileName) {
   bool accepted = strcmp(parsed->tokenBuffer, "VMOA") == 0;
   if (accepted) {
     const float version = in.Number();
-    accepted = !(version > 1.1f) && ParseBody(in, version, parsed) && IndicesInRange(*parsed);
+    accepted = !(version > 1.1f) && ParseBody(in, version, parsed) && Convertible(*parsed);
   }
   fclose(file);
   if (accepted) return 1;
-  parsed->faces.Clear();
-  parsed->frames.Clear();
-  parsed->texCoords.Clear();
+  Empty(parsed);
   return 0;
 }
 
 void MeshObject::ConvertParsedText(const ParsedObject& parsed, MeshObject* mesh) {
   mesh->Clear(true);
+  // Room for every frame at once: a growing list of frames copies them all.
+  mesh->frames.Reserve(static_cast<int32_t>(parsed.frames.size()));
   MeshVertex marker;
   marker.colour = kFanMarker;
   marker.red = marker.green = marker.blue = 1.0f;
   const ParsedVertex none;
+  const int64_t texCount = static_cast<int64_t>(parsed.texCoords.size());
   MeshFrame frame;
-  for (int32_t f = 0; f < parsed.frames.count; ++f) {
-    const GrowArray<ParsedVertex>& source = parsed.frames.data[f];
+  for (const std::vector<ParsedVertex>& source : parsed.frames) {
     frame.vertices.count = 0;
-    for (int32_t i = 0; i < parsed.faces.count; ++i) {
-      const ParsedFace& face = parsed.faces.data[i];
+    for (const ParsedFace& face : parsed.faces) {
       frame.vertices.Append(marker);
       const uint32_t word = (face.red & 0xFF) | (face.green & 0xFF) << 8 | (face.blue & 0xFF) << 16;
-      for (int32_t m = 0; m < face.vertexIndices.count; ++m) {
+      for (size_t m = 0; m < face.vertexIndices.size(); ++m) {
         // Indices were checked by the parse; one out of range reads as zero.
-        const int32_t index = face.vertexIndices.data[m], tex = face.texCoordIndices.data[m];
-        const ParsedVertex& p = index >= 0 && index < source.count ? source.data[index] : none;
+        const int32_t index = face.vertexIndices[m], tex = face.texCoordIndices[m];
+        const ParsedVertex& p =
+            index >= 0 && static_cast<size_t>(index) < source.size() ? source[static_cast<size_t>(index)] : none;
         MeshVertex v;
         v.x = p.x;
         v.y = p.y;
@@ -220,9 +225,9 @@ void MeshObject::ConvertParsedText(const ParsedObject& parsed, MeshObject* mesh)
         v.nx = p.nx;
         v.ny = p.ny;
         v.nz = p.nz;
-        if (tex >= 0 && tex < parsed.texCoords.count) {
-          v.u = parsed.texCoords.data[tex].u;
-          v.v = parsed.texCoords.data[tex].v;
+        if (tex >= 0 && tex < texCount) {
+          v.u = parsed.texCoords[static_cast<size_t>(tex)].u;
+          v.v = parsed.texCoords[static_cast<size_t>(tex)].v;
         }
         v.colour = word;
         ColourWordToRgb(word, &v.red, &v.green, &v.blue);

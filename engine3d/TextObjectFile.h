@@ -3,13 +3,14 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
-#include "runtime/GrowArray.h"
-
+// Lists that grow by moving their entries: a file's faces and frames are
+// many small lists.
 struct ParsedFace {
   int32_t red = 0, green = 0, blue = 0;  // low 8 bits used
-  GrowArray<int32_t> vertexIndices;
-  GrowArray<int32_t> texCoordIndices;
+  std::vector<int32_t> vertexIndices;
+  std::vector<int32_t> texCoordIndices;
 };
 
 struct ParsedVertex {
@@ -24,9 +25,9 @@ struct TexCoordPair {
 struct ParsedObject {
   static constexpr int kTokenSize = 1024;
   char tokenBuffer[kTokenSize] = {};
-  GrowArray<ParsedFace> faces;
-  GrowArray<TexCoordPair> texCoords;
-  GrowArray<GrowArray<ParsedVertex>> frames;
+  std::vector<ParsedFace> faces;
+  std::vector<TexCoordPair> texCoords;
+  std::vector<std::vector<ParsedVertex>> frames;
 };
 
 // Reads the next token of file into tokenBuffer (kTokenSize bytes, the part

@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
   lame  # only for tools/assetgen, which encodes the game's music
+  locales  # charmaps for localedef in the object-file tests
 )
 
 missing=()

@@ -122,16 +122,22 @@ TEST_F(TextObjectFile, ShortFilesOldVersionsAndEmptyCounts) {
 
   // Missing numbers at the end read as 0; a negative count is none.
   ASSERT_TRUE(Parse("VMOA 1.1 2 0.5 0.25 0.75", mesh));
-  ASSERT_EQ(parsed.texCoords.count, 2);
-  EXPECT_FLOAT_EQ(parsed.texCoords.data[1].v, 0);
+  ASSERT_EQ(parsed.texCoords.size(), 2u);
+  EXPECT_FLOAT_EQ(parsed.texCoords[1].v, 0);
   ASSERT_TRUE(Parse("VMOA 1.1 0 -1 2 0 0", mesh));
-  EXPECT_EQ(parsed.faces.count, 0);
-  EXPECT_EQ(parsed.frames.count, 2);
+  EXPECT_EQ(parsed.faces.size(), 0u);
+  EXPECT_EQ(parsed.frames.size(), 2u);
 
   // Ending right after the face list: a mesh without frames.
   WriteFile("faces.vmo", "VMOA 1.1 0 1 9 9 9 3 0 0 1 0 2 0");
   ASSERT_EQ(mesh.Load("faces.vmo", false), 1);
   EXPECT_EQ(mesh.frames.count, 0);
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
 }
 
 TEST_F(TextObjectFile, RefusedFiles) {
@@ -151,12 +157,15 @@ TEST_F(TextObjectFile, RefusedFiles) {
       {"texture index beyond the list", "VMOA 1.1 1 0.5 0.5 1 255 0 0 3 0 0 1 1 2 0" + frames},
       {"count beyond the rest of the file", "VMOA 1.1 2000000000 1 1"},
       {"face size beyond the rest of the file", "VMOA 1.1 0 1 1 1 1 1e9 0 0"},
+      // 4000 frames repeating 5000 faces: 20 million entries from 48 kB.
+      {"frames times faces beyond any handheld mesh",
+       "VMOA 1.1 0 5000" + Repeat(" 0 0 0 0", 5000) + " 4000" + Repeat(" 0", 4000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile("bad.vmo", c.text);
     EXPECT_EQ(MeshObject::LoadText(&parsed, "bad.vmo"), 0);
-    EXPECT_EQ(parsed.faces.count + parsed.frames.count + parsed.texCoords.count, 0);
+    EXPECT_EQ(parsed.faces.size() + parsed.frames.size() + parsed.texCoords.size(), 0u);
     MeshObject mesh;
     ASSERT_TRUE(Parse(kExample, mesh));
     mesh.PackVertices();

@@ -11,6 +11,7 @@
 
 #include "files/Crate.h"
 #include "files/CrateCodec.h"
+#include "tools/fuzz/FuzzWork.h"
 
 namespace {
 
@@ -72,10 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The whole lookup, as a loader makes it, on the same bytes as a file.
   const std::string archive = WorkFolder() + "/archive.ram";
-  FILE* f = fopen(archive.c_str(), "wb");
-  if (!f) abort();
-  fwrite(data, 1, size, f);
-  fclose(f);
+  WriteFuzzInput(archive, data, size);
   Crate crate;
   crate.Assign(archive.c_str());
   char out[Crate::kPathSize];

@@ -18,28 +18,13 @@
 #include "files/LineFileCache.h"
 #include "runtime/RuntimeGlobals.h"
 #include "tests/WholeFile.h"
+#include "tools/fuzz/FuzzWork.h"
 
 namespace {
 
-// A new folder of this process for the input file, inside the one the check
-// script names (and removes) or /tmp: parallel workers each need their own.
-const std::string& WorkFolder() {
-  static std::string* folder = [] {
-    const char* given = getenv("TEXT_FUZZ_DIR");
-    std::string templ = std::string(given ? given : "/tmp") + "/text-fuzz-XXXXXX";
-    if (!mkdtemp(&templ[0])) abort();
-    setenv("KORVEX_ROOT", templ.c_str(), 1);
-    return new std::string(templ);
-  }();
-  return *folder;
-}
+const std::string& WorkFolder() { return FuzzWorkFolder("TEXT_FUZZ_DIR"); }
 
-void WriteInput(const std::string& path, const std::string& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) abort();
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-}
+void WriteInput(const std::string& path, const std::string& bytes) { WriteFuzzInput(path, bytes.data(), bytes.size()); }
 
 std::string ReadBack(const std::string& path) {
   std::string bytes;
