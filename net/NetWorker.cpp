@@ -26,6 +26,10 @@ class Worker {
 
   void Run() {
     group = nlGroupCreate();
+    // Everything whose activity should end an idle wait.
+    wake = nlGroupCreate();
+    nlGroupAddSocket(wake, s.mainSocket);
+    if (s.listenSocket != -1) nlGroupAddSocket(wake, s.listenSocket);
     while (!StopRequested()) {
       busy = false;
       Registrations();
@@ -42,11 +46,19 @@ class Worker {
       s.inbound.FreeAll();  // what nobody handled is dropped
       SendLeaves();
       if (stopping) break;
-      // A pass with work goes again at once; an idle worker naps.
-      Pause(busy ? 10000 : 1000000);
+      // A pass with work goes again at once; an idle worker sleeps until a
+      // socket has something, or a few milliseconds pass (for new local
+      // players and stop requests).
+      if (busy) {
+        Pause(10000);
+      } else {
+        NLsocket ready[NL_MAX_GROUP_SOCKETS];
+        nlPollGroup(wake, NL_READ_STATUS, ready, NL_MAX_GROUP_SOCKETS, kIdleWaitMs);
+      }
     }
     for (NLsocket c : clients) nlClose(c);
     nlGroupDestroy(group);
+    nlGroupDestroy(wake);
     Lock();
     s.inbound.FreeAll();
     s.stopRequested = 1;
@@ -150,6 +162,7 @@ class Worker {
         continue;
       }
       clients.push_back(c);
+      nlGroupAddSocket(wake, c);
     }
     return true;
   }
@@ -405,7 +418,9 @@ class Worker {
   }
 
   NetSession& s;
+  static constexpr int kIdleWaitMs = 2;
   NLint group = NL_INVALID;
+  NLint wake = NL_INVALID;
   std::vector<NLsocket> clients;  // live client connections, at most 100
   std::vector<int32_t> leaves;
   NetMessage buffer;

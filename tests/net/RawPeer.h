@@ -107,10 +107,10 @@ inline std::vector<uint8_t> ReadFrame(int fd) {
 
 // True when the peer has closed: reading gives the end of the stream.
 inline bool SeesEnd(int fd) {
-  uint8_t byte;
+  uint8_t bytes[4096];
   for (;;) {
     if (!WaitReadable(fd)) return false;
-    ssize_t n = recv(fd, &byte, 1, 0);
+    ssize_t n = recv(fd, bytes, sizeof bytes, 0);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return true;
     if (n < 0) continue;
   }
