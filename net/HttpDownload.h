@@ -8,7 +8,8 @@
 // Refused without connecting: a path not starting with "/", control
 // characters or spaces in the path or server, a request over 4096 bytes, a
 // server that is not a numeric address, and a running network session.
-// The HTTP status is not examined: an error page is stored like a body.
+// The HTTP status is not examined: an error page is stored like a body; nor
+// is the length header: a body cut short by an orderly close is stored too.
 int HttpGetToFile(const char* server, const char* path, int port, const char* file);
 
 double DOWNLOADFILE(const RuntimeString& server, const RuntimeString& path, double port,
