@@ -32,7 +32,7 @@ function(korvex_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KORVEX_HEADLESS=1;SDL_AUDIODRIVER=dummy")
+    PROPERTIES ENVIRONMENT "KORVEX_HEADLESS=1" ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy")
 endfunction()
 
 # korvex_benchmark(<name> SOURCES ... [LIBS ...])

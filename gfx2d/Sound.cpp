@@ -3,10 +3,13 @@
 #include <SDL/SDL.h>
 #include <SDL/SDL_mixer.h>
 
+#include "platform/Audio.h"
+
 SoundSystem::SoundSystem() {
+  platform::PrepareAudioDevice();
   // 44100 Hz, signed 16 bits, stereo, 256-sample buffer; a failure is silent
   // and leaves the program without sound.
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 256) == 0) {
+  if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 256) == 0) {
     opened = true;
     Mix_Volume(-1, 128);
     Mix_VolumeMusic(64);
@@ -22,7 +25,49 @@ SoundSystem::~SoundSystem() {
 
 SoundSample::SoundSample() = default;
 
-SoundSample::~SoundSample() {
+SoundSample::~SoundSample() { Free(); }
+
+void SoundSample::Free() {
   if (chunk) Mix_FreeChunk(chunk);
   chunk = nullptr;
+}
+
+int SoundSample::Load(const char* path, SoundSystem*, int) {
+  Free();
+  // The chunk takes the stream over (freesrc), also when loading fails.
+  chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
+  return 1;
+}
+
+int SoundSample::Play(int, int volumePercent) {
+  if (!chunk) return -1;
+  Mix_VolumeChunk(chunk, volumePercent * 128 / 100);
+  return Mix_PlayChannelTimed(-1, chunk, 0, -1);
+}
+
+int SoundSample::IsPlaying(int channel) const {
+  return channel != -1 && Mix_Playing(channel) ? 1 : 0;
+}
+
+int SoundSample::Stop() {
+  Mix_HaltChannel(-1);
+  return 1;
+}
+
+void ReleaseMusic(Mix_Music*& music) {
+  Mix_Music* m = music;
+  music = nullptr;
+  if (m) Mix_FreeMusic(m);
+}
+
+void ReleaseSoundSlots(SoundSample*& slots) {
+  SoundSample* s = slots;
+  slots = nullptr;
+  delete[] s;
+}
+
+void ReleaseSoundSystem(SoundSystem*& system) {
+  SoundSystem* s = system;
+  system = nullptr;
+  delete s;
 }

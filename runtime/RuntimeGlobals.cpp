@@ -8,8 +8,6 @@
 #include <string>
 #include <unistd.h>
 
-#include <SDL/SDL_mixer.h>
-
 #include "engine3d/Rainbows3D.h"
 #include "files/Crate.h"
 #include "gfx2d/InputDevice.h"
@@ -214,10 +212,9 @@ void ExitToMenu() {
 void ShutdownRuntime() {
   puts("shutdown");
   fflush(stdout);
-  if (currentMusic) Mix_FreeMusic(currentMusic);
-  currentMusic = nullptr;
   // Each pointer is cleared before its object goes, so a fatal error raised
   // while releasing never releases it twice.
+  ReleaseMusic(currentMusic);
   if (OpenGLRainbows* g = graphics) {
     graphics = nullptr;
     delete g;
@@ -227,14 +224,8 @@ void ShutdownRuntime() {
     input->Close();
     delete input;
   }
-  if (SoundSample* slots = soundSlots) {
-    soundSlots = nullptr;
-    delete[] slots;
-  }
-  if (SoundSystem* sound = soundSystem) {
-    soundSystem = nullptr;
-    delete sound;
-  }
+  ReleaseSoundSlots(soundSlots);
+  ReleaseSoundSystem(soundSystem);
   if (NetSession* session = netSession) {
     netSession = nullptr;
     ReleaseNetSession(session);
