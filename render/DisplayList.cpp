@@ -75,7 +75,10 @@ void DisplayList::Draw() const {
     s.rasterizer.UseVariant(variant);
     s.pipeline.processVerticesFn = swr::GeometryPipeline::ProcessorOf(VertexFormatOf(variant));
     s.pipeline.SetAttribArray(0, sizeof(FixedVertex), vertices.data);
-    MultiplyMatrices(s.mvp, s.projection, s.modelviewStack[s.stackDepth]);
+    if (s.mvpStale) {
+        MultiplyMatrices(s.mvp, s.projection, s.modelviewStack[s.stackDepth]);
+        s.mvpStale = false;
+    }
     for (int32_t k = 0; k + 3 <= indices.count; k += 3) s.pipeline.DrawTriangles(3, indices.data + k);
 }
 

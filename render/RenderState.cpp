@@ -22,6 +22,12 @@ struct RenderStateInitialiser {
 
 Fixed* CurrentMatrix() { return renderState.modelviewStack[renderState.stackDepth]; }
 
+// The current matrix or the projection is about to change.
+Fixed* ChangedMatrix(Fixed* m) {
+    renderState.mvpStale = true;
+    return m;
+}
+
 void SetIdentity(Fixed* m) {
     std::memset(m, 0, 16 * sizeof(Fixed));
     m[0] = m[5] = m[10] = m[15] = kFixedOne;
@@ -89,7 +95,7 @@ void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     renderState.rasterizer.SetClipRect(x, y, width, height);
 }
 
-void LoadIdentity() { SetIdentity(CurrentMatrix()); }
+void LoadIdentity() { SetIdentity(ChangedMatrix(CurrentMatrix())); }
 
 void PushMatrix() {
     // The last stack entry has no successor: the push is refused, as the
@@ -101,7 +107,10 @@ void PushMatrix() {
 }
 
 void PopMatrix() {
-    if (renderState.stackDepth > 0) renderState.stackDepth -= 1;
+    if (renderState.stackDepth > 0) {
+        renderState.stackDepth -= 1;
+        renderState.mvpStale = true;
+    }
 }
 
 void MultiplyMatrices(Fixed* out, const Fixed* a, const Fixed* b) {
@@ -120,7 +129,7 @@ void MultMatrix(const float* m) {
         for (int j = 0; j < 4; ++j) a[4 * k + j] = fixed_from_float(m[4 * j + k]);
     Fixed product[16];
     MultiplyMatrices(product, CurrentMatrix(), a);
-    std::memcpy(CurrentMatrix(), product, sizeof(product));
+    std::memcpy(ChangedMatrix(CurrentMatrix()), product, sizeof(product));
 }
 
 namespace {
@@ -162,7 +171,7 @@ void LookAt(float eyeX, float eyeY, float eyeZ, float centreX, float centreY, fl
     t[3] = wrap_sub(0, eye[0]);
     t[7] = wrap_sub(0, eye[1]);
     t[11] = wrap_sub(0, eye[2]);
-    MultiplyMatrices(CurrentMatrix(), r, t);
+    MultiplyMatrices(ChangedMatrix(CurrentMatrix()), r, t);
 }
 
 void BuildOrthoMatrix(Fixed* m, Fixed l, Fixed r, Fixed b, Fixed t, Fixed n, Fixed f) {
@@ -217,20 +226,20 @@ void BuildPerspectiveMatrix(Fixed* m, Fixed fovy, Fixed aspect, Fixed n, Fixed f
 
 void SetOrtho(int32_t left, int32_t right, int32_t bottom, int32_t top, float nearValue,
               float farValue) {
-    BuildOrthoMatrix(renderState.projection, fixed_from_int(left), fixed_from_int(right),
+    BuildOrthoMatrix(ChangedMatrix(renderState.projection), fixed_from_int(left), fixed_from_int(right),
                      fixed_from_int(bottom), fixed_from_int(top), fixed_from_float(nearValue),
                      fixed_from_float(farValue));
 }
 
 void SetFrustum(float left, float right, float bottom, float top, float nearValue,
                 float farValue) {
-    BuildFrustumMatrix(renderState.projection, fixed_from_float(left), fixed_from_float(right),
+    BuildFrustumMatrix(ChangedMatrix(renderState.projection), fixed_from_float(left), fixed_from_float(right),
                        fixed_from_float(bottom), fixed_from_float(top),
                        fixed_from_float(nearValue), fixed_from_float(farValue));
 }
 
 void SetPerspective(float fovyDegrees, float aspect, float nearValue, float farValue) {
-    BuildPerspectiveMatrix(renderState.projection, fixed_from_float(fovyDegrees),
+    BuildPerspectiveMatrix(ChangedMatrix(renderState.projection), fixed_from_float(fovyDegrees),
                            fixed_from_float(aspect), fixed_from_float(nearValue),
                            fixed_from_float(farValue));
 }

@@ -35,6 +35,10 @@ struct RenderState {
     Fixed projection[16] = {};
     Fixed modelviewStack[kModelviewStackSize][16] = {};
     Fixed mvp[16] = {};
+    // Set by every change of projection or current modelview (the matrices
+    // change only through the functions below): DisplayList::Draw remakes
+    // mvp only then.
+    bool mvpStale = true;
     Fixed lightDirection[3] = {};
     int32_t lightingEnabled = 0;
     int32_t depthTestEnabled = 0;

@@ -231,6 +231,37 @@ TEST_F(FrontEnd, FrustumValues) {
     ExpectMatrix(renderState.projection, expect);
 }
 
+// The combined matrix is remade once a matrix changes: after each change in
+// this list a draw leaves mvp = projection x current modelview.
+TEST_F(FrontEnd, DrawsUseTheMatricesAsChanged) {
+    SetCullFace(0);
+    SetViewport(0, 0, 64, 32);
+    const float fan[] = {1, 1, 0, 0, 60, 1, 0, 0, 60, 30, 0, 0, 1, 30, 0, 0};  // x, y, u, v
+    static const float translate[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, -2, 1, 1};
+    const struct {
+        const char* what;
+        void (*change)();
+    } changes[] = {
+        {"ortho", [] { SetOrtho(0, 64, 32, 0, -1.0f, 1.0f); }},
+        {"mult", [] { MultMatrix(translate); }},
+        {"push and mult", [] { PushMatrix(); MultMatrix(translate); }},
+        {"pop", [] { PopMatrix(); }},
+        {"identity", [] { LoadIdentity(); }},
+        {"look at", [] { LookAt(1, 2, 5, 0, 0, 0, 0, 1, 0); }},
+        {"frustum", [] { SetFrustum(-1, 1, -1, 1, 1, 100); }},
+        {"perspective", [] { SetPerspective(60, 2.0f, 1, 50); }},
+        {"push", [] { PushMatrix(); }},
+        {"ortho again", [] { SetOrtho(-8, 64, 32, -4, -2.0f, 2.0f); }},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        SubmitVertexArray(6, 4, fan, 0, 0, 0, 0, 0);
+        Fixed expect[16];
+        MultiplyMatrices(expect, renderState.projection, renderState.modelviewStack[renderState.stackDepth]);
+        for (int i = 0; i < 16; ++i) ASSERT_EQ(renderState.mvp[i], expect[i]) << c.what << ", entry " << i;
+    }
+}
+
 TEST_F(FrontEnd, EmptyRangesDoNotFault) {
     Fixed m[16];
     BuildOrthoMatrix(m, 0, 0, 0, 0, 0, 0);
