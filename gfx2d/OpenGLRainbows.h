@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx2d/Font.h"
+
 class OpenGLRainbows {
  public:
   struct TimeOfDay {
@@ -18,7 +20,20 @@ class OpenGLRainbows {
   // Stores the time of day as the engine clock's origin.
   void ResetTimer();
 
+  // Font n (0..31) from an image file, fontColourKey made transparent. 1 when
+  // it loaded; 0 leaves the font empty.
+  int LoadFont(int32_t n, const char* name);
+  // Font n from the built-in glyph set.
+  void LoadDefaultFont(int32_t n);
+  // Text in font n with its first glyph's top-left corner at (x, y),
+  // truncated toward zero.
+  void PrintText(int32_t n, const char* text, float x, float y);
+  // Font n's glyph cell size.
+  void GetFontSize(int32_t n, int32_t* width, int32_t* height);
+
   TimeOfDay frameTimer{0, 0};  // origin of the engine clock; zero until ResetTimer
   float alphaFraction = 1.0f;
   uint8_t screenFlag = 0;
+  Font fonts[32];
+  uint32_t fontColourKey = 0;  // colour made transparent when fonts load
 };
