@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,6 +208,31 @@ TEST_F(Fonts, EngineLoadsPrintsAndSizesFonts) {
   EXPECT_EQ(h, 0);
   EXPECT_EQ(engine->fonts[3].glyphCount, 128);
   EXPECT_EQ(engine->LoadFont(32, (dir / "f.bmp").c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The game's own pictures: every one reads, and every font image splits.
+TEST_F(Fonts, GameImagesReadAndGameFontsSplit) {
+  namespace fs = std::filesystem;
+  int images = 0;
+  for (auto& e : fs::recursive_directory_iterator(KORVEX_ASSET_DIR)) {
+    const std::string path = e.path().string(), ext = e.path().extension().string();
+    if (ext != ".png" && ext != ".bmp") continue;
+    RgbaImage im;
+    const int ok =
+        ext == ".bmp" ? im.LoadBmp(path.c_str(), 0x8000FF) : im.LoadPng(path.c_str(), 0x8000FF);
+    EXPECT_EQ(ok, 1) << path;
+    ++images;
+    if (path.find("/fnt/") == std::string::npos && e.path().filename() != "smalfont.bmp") continue;
+    auto font = std::make_unique<Font>();
+    EXPECT_EQ(font->LoadFile(path.c_str(), 0), 1) << path;
+    EXPECT_GT(font->glyphWidth, 0) << path;
+    EXPECT_GT(font->glyphHeight, 0) << path;
+  }
+  EXPECT_GT(images, 0);
 }
 
 }  // namespace
