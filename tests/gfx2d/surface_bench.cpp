@@ -9,18 +9,13 @@
 
 namespace {
 
-ScreenDevice& ReadyScreen() {
-  static ScreenDevice& s = [&]() -> ScreenDevice& {
-    ScreenDevice& d = GetScreenDevice();
-    d.Init(320, 240, 0);
-    return d;
-  }();
-  return s;
-}
-
-// A 20x20 sprite with a transparent ring around a coloured middle.
-Surface& Sprite() {
-  static Surface* s = [] {
+// The screen set up once, and a 20x20 sprite with a transparent ring around
+// a coloured middle.
+struct Scene {
+  ScreenDevice& screen = GetScreenDevice();
+  Surface sprite;
+  Scene() {
+    screen.Init(320, 240, 0);
     RgbaImage im;
     im.Resize(20, 20);
     for (int y = 0; y < 20; ++y) {
@@ -31,16 +26,18 @@ Surface& Sprite() {
         p[0] = uint8_t(x * 12), p[1] = uint8_t(y * 12), p[2] = 200, p[3] = 255;
       }
     }
-    auto* surface = new Surface;
-    surface->SetFromImage(im, 0x8000FF, nullptr);
-    return surface;
-  }();
-  return *s;
+    sprite.SetFromImage(im, 0x8000FF, nullptr);
+  }
+};
+
+Scene& TheScene() {
+  static Scene* scene = new Scene;
+  return *scene;
 }
 
 void Blits(benchmark::State& state, int16_t alpha) {
-  ScreenDevice& s = ReadyScreen();
-  Surface& sprite = Sprite();
+  ScreenDevice& s = TheScene().screen;
+  Surface& sprite = TheScene().sprite;
   s.SetAlpha(alpha);
   int i = 0;
   for (auto _ : state) {
@@ -62,8 +59,8 @@ void BM_Additive20x20(benchmark::State& state) { Blits(state, 128); }
 BENCHMARK(BM_Additive20x20);
 
 void BM_Stretched20x20To40x40(benchmark::State& state) {
-  ScreenDevice& s = ReadyScreen();
-  Surface& sprite = Sprite();
+  ScreenDevice& s = TheScene().screen;
+  Surface& sprite = TheScene().sprite;
   int i = 0;
   for (auto _ : state) {
     const int x = 40 + (i & 63) * 3, y = 30 + (i & 31) * 5;
