@@ -8,19 +8,9 @@
 #include <string>
 
 #include "gfx2d/RgbaImage.h"
+#include "tools/fuzz/FuzzWork.h"
 
 namespace {
-
-// The folder for the input file: the one the check script names, else new.
-const std::string& InputPath() {
-  static std::string* path = [] {
-    const char* given = getenv("IMAGE_FUZZ_DIR");
-    char templ[] = "/tmp/image-fuzz-XXXXXX";
-    if (!given && !(given = mkdtemp(templ))) abort();
-    return new std::string(std::string(given) + "/input.img");
-  }();
-  return *path;
-}
 
 void Check(const RgbaImage& im) {
   if (im.width <= 0 || im.height <= 0 || !im.pixels) abort();
@@ -39,11 +29,8 @@ void Check(const RgbaImage& im) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 20)) return 0;
-  const std::string& path = InputPath();
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) abort();
-  if (size) fwrite(data, 1, size, f);
-  fclose(f);
+  static const std::string path = FuzzWorkFolder("IMAGE_FUZZ_DIR") + "/input.img";
+  WriteFuzzInput(path, data, size);
   const uint32_t colour = (size & 1) ? kNoColourKey : 0x00FF00;
 
   RgbaImage fresh;
