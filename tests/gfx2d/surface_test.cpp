@@ -206,6 +206,28 @@ TEST_F(Surfaces, BlendedBlitsSkipKeyPixelsOnlyInFlaggedRows) {
   }
 }
 
+// Any other pixel writer the screen holds is called for every pixel drawn.
+uint16_t* lastWritten = nullptr;
+void WriteInverted(uint16_t* pixel, uint16_t colour) {
+  *pixel = uint16_t(~colour);
+  lastWritten = pixel;
+}
+
+TEST_F(Surfaces, BlendedDrawsGoThroughTheScreensCurrentWriter) {
+  Surface k;
+  Make(k, {"W.R"});
+  Paint(7);
+  screen->SetAlpha(-1);
+  screen->writer = WriteInverted;
+  k.Blit(0, 0, 0, 0, 3, 1);
+  k.BlitStretched(0, 1, 3, 2);
+  screen->SetAlpha(0);
+  // The truncated step 65536 / 3 samples columns 0, 0, 1 at width 3.
+  EXPECT_EQ(Screen(0, 0, 3, 2, 7), (std::vector<std::string>{"K.?", "KK."}));
+  EXPECT_EQ(At(2, 0), uint16_t(~0xF800));
+  EXPECT_EQ(lastWritten, screen->drawBuffer + 320 + 1);
+}
+
 TEST_F(Surfaces, StretchedBlitsScaleWithSixteenDotSixteenSteps) {
   Surface s;
   Make(s, {"RG", "BW"});
