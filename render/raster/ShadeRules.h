@@ -43,10 +43,15 @@ inline uint16_t LitVertexColour(uint32_t r, uint32_t g, uint32_t b, uint32_t e) 
     return LitVertexColour255(r * 255u, g * 255u, b * 255u, e);
 }
 
-// TC, TCZ: texel times vertex colour.
+// TC, TCZ: texel times vertex colour, (r * R5 * 8) >> 19 and so on. Each
+// term keeps just the bits that reach the low 16 bits of the sum: red is bits
+// 16-20 of r * R5 at bits 11-15, green bits 16-26 of g * G6 at bits 5-15, blue
+// bits 16-28 of b * B5; the same sum as the rule, with fewer steps.
 inline uint16_t ModulatedTexel(uint32_t t, uint32_t r, uint32_t g, uint32_t b) {
-    uint32_t tr = (t >> 11) << 3, tg = ((t >> 5) & 63u) << 2, tb = (t & 31u) << 3;
-    return Pack565((r * tr) >> 19, (g * tg) >> 18, (b * tb) >> 19);
+    const uint32_t red = ((r * (t >> 11)) >> 5) & 0xF800u;
+    const uint32_t green = ((g * (t & 0x07E0u)) >> 16) & 0xFFE0u;
+    const uint32_t blue = ((b * (t & 31u)) >> 16) & 0x1FFFu;
+    return static_cast<uint16_t>(red + green + blue);
 }
 
 // TCL, TCLZ: texel times vertex colour, scaled by e / 256.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "raster/raster_test_util.h"
+#include "render/raster/ShadeRules.h"
 
 namespace {
 
@@ -398,6 +399,26 @@ TEST(TriangleSpanPath, ConstantWMatchesTheInlinePath) {
                 EXPECT_LE(std::abs(((a >> 5) & 63) - ((b >> 5) & 63)), 1) << i;
                 EXPECT_LE(std::abs((a & 31) - (b & 31)), 1) << i;
             }
+        }
+    }
+}
+
+// The texel multiply of TC and TCZ for every texel, with colours in and far
+// outside 0..1.0, against the rule as written: (r * R5 * 8) >> 19,
+// (g * G6 * 4) >> 18 and (b * B5 * 8) >> 19 on unsigned 32-bit products, the
+// terms added at bits 11, 5 and 0 and cut to 16 bits.
+TEST(TexelMultiply, EveryTexelMatchesTheRule) {
+    const uint32_t colours[] = {0,          1,          0x7FFF,     0x8000,     0xFFFF,     0x10000, 0x10001,
+                                0x13000,    0x1FFFF,    0x20000,    0x12345678, 0x7FFFFFFF, 0x80000000,
+                                0xFFFF0000, 0xFFFFFFFF, 0xFEDCBA98, 0x00ABCDEF};
+    constexpr size_t n = sizeof(colours) / sizeof(colours[0]);
+    for (uint32_t t = 0; t < 0x10000; ++t) {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t r = colours[i], g = colours[(i + 5) % n], b = colours[(i + 11) % n];
+            const uint32_t red = (r * ((t >> 11) * 8)) >> 19, green = (g * (((t >> 5) & 63) * 4)) >> 18,
+                           blue = (b * ((t & 31) * 8)) >> 19;
+            const uint16_t want = static_cast<uint16_t>(red * 2048 + green * 32 + blue);
+            ASSERT_EQ(swr::shade::ModulatedTexel(t, r, g, b), want) << "texel " << t << " colour " << i;
         }
     }
 }
