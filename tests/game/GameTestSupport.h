@@ -1,0 +1,53 @@
+// Shared set-up of the game's rule tests: a private working folder, bank 0
+// of the level bank cleared, and the globals the rules read reset.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "game/GameGlobals.h"
+#include "game/LevelBank.h"
+#include "runtime/RuntimeGlobals.h"
+
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    oldFolder_ = cwd;
+    char templ[] = "/tmp/korvex-game-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    folder_ = templ;
+    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    if (BankCount() == 0) AllocBank(0, kLevelBankBytes);
+    ClearBank(0, kLevelBankBytes);
+    DrawSettings = DrawSettingsRecord();
+    CurrentPlayer = 0;
+    LastPlayerIndex = 0;
+    FloatingTextNext = 0;
+    FloatingTexts.Dim(20);
+    Players.Dim(2);
+    if (FoodPoints.data == nullptr) ReadFoodPoints();
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(oldFolder_.c_str()), 0);
+    std::string command = "rm -rf '" + folder_ + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+  }
+
+  // Byte `offset` of level record `level` in bank 0.
+  static void Poke(int level, int offset, double value) { PokeBank(0, level * kLevelRecordBytes + offset, value); }
+
+ private:
+  std::string oldFolder_;
+  std::string folder_;
+};
+
+// The fatal path ends the process: its report goes where the death test reads it.
+inline void PrepareToDie() {
+  setenv("KORVEX_ROOT", (testing::TempDir() + "korvex-game-root").c_str(), 1);
+  dup2(2, 1);
+  debugMode = 1;
+}
