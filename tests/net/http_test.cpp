@@ -209,7 +209,9 @@ TEST_F(Download, AFileOfMegabytesFromARealServer) {
   // "Serving HTTP on 127.0.0.1 port N (...)": the port the system gave it.
   std::string line;
   char c;
-  while (line.find(')') == std::string::npos && rawpeer::WaitReadable(out[0]) && read(out[0], &c, 1) == 1) line += c;
+  // Python may take long to start on a loaded machine: allow it a minute.
+  while (line.find(')') == std::string::npos && rawpeer::WaitReadable(out[0], 60000) && read(out[0], &c, 1) == 1)
+    line += c;
   int serverPort = 0;
   size_t at = line.find(" port ");
   if (at != std::string::npos) serverPort = atoi(line.c_str() + at + 6);
