@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx2d/ScreenDevice.h"
 #include "runtime/DataLists.h"
 #include "runtime/RuntimeGlobals.h"
 
@@ -25,6 +26,9 @@ void FatalInHandler() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Linked as in the game: the screen device's clean-up, registered before
+  // main, runs after every exit handler and prints its line last.
+  GetScreenDevice();
   const char* mode = argc > 1 ? argv[1] : "end";
   BuildCommandLine(argc, argv);
   atexit(LateHandler);

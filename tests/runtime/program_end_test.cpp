@@ -30,6 +30,9 @@ std::string FailedChain(const std::string& dir) {
          "\") = 1\nchdir(\"/usr/gp2x\") = 0\nexit\n";
 }
 
+// What the screen device's exit-time clean-up prints, after the exit handlers.
+const std::string kScreenCleanUp = "Cleaning up...";
+
 }  // namespace
 
 TEST(ProgramEnd, NormalEndWithoutMenuProgramRunsTheRoadTwiceThenTheOtherHandlers) {
@@ -38,7 +41,7 @@ TEST(ProgramEnd, NormalEndWithoutMenuProgramRunsTheRoadTwiceThenTheOtherHandlers
   // exit(0) runs the registered ExitToMenu once more; it finds nothing to
   // release and lets the remaining exit handlers run.
   std::string once = "shutdown\n" + FailedChain(f.dir());
-  EXPECT_EQ(r.output, "probe start\n" + once + once + "late handler\n");
+  EXPECT_EQ(r.output, "probe start\n" + once + once + "late handler\n" + kScreenCleanUp);
   EXPECT_EQ(r.status, 0);
 }
 
@@ -57,7 +60,7 @@ TEST(ProgramEnd, DebugReport) {
     ProbeResult r = f.Run(c.mode);
     std::string once = std::string("shutdown\n") + c.report + FailedChain(f.dir());
     std::string start = strcmp(c.mode, "data") == 0 ? "probe start\nread 1\n" : "probe start\n";
-    EXPECT_EQ(r.output, start + once + once + "late handler\n") << c.mode;
+    EXPECT_EQ(r.output, start + once + once + "late handler\n" + kScreenCleanUp) << c.mode;
     EXPECT_EQ(r.status, 0) << c.mode;
   }
 }
@@ -98,7 +101,8 @@ TEST(ProgramEnd, EarlierMenuProgramWins) {
 TEST(ProgramEnd, ExitElsewhereEndsThroughTheHandlerAndKeepsItsStatus) {
   ProbeFolder f;
   ProbeResult r = f.Run("exit42");
-  EXPECT_EQ(r.output, "probe start\nshutdown\n" + FailedChain(f.dir()) + "late handler\n");
+  EXPECT_EQ(r.output,
+            "probe start\nshutdown\n" + FailedChain(f.dir()) + "late handler\n" + kScreenCleanUp);
   EXPECT_EQ(r.status, 42);
 }
 
@@ -131,7 +135,8 @@ TEST(ProgramEnd, CallProgram) {
   ProbeResult missing = f.Run("call /no/such/program");
   std::string once = "shutdown\n" + FailedChain(f.dir());
   EXPECT_EQ(missing.output,
-            "probe start\nshutdown\nfailed to call: /no/such/program\n" + once + once + "late handler\n");
+            "probe start\nshutdown\nfailed to call: /no/such/program\n" + once + once +
+                "late handler\n" + kScreenCleanUp);
   EXPECT_EQ(missing.status, 0);
 }
 
