@@ -17,6 +17,8 @@ class OpenGLRainbows {
 
   int SetScreenFlag();
   int ClearScreenFlag();
+  // The console has no window to close.
+  int IsWindowOpen() const { return 1; }
   // Stores the time of day as the engine clock's origin.
   void ResetTimer();
 

@@ -2,7 +2,8 @@
 // factor (nearest neighbour). What is on view is read back from the window's
 // surface, so the frame log and captures show what the window shows. Limits:
 // no tearing or refresh timing; closing the window ends the program as exit(0)
-// does; the window is only updated when a frame is presented.
+// does; the window is only updated when a frame is presented. Its keyboard and
+// mouse are the buttons and touchscreen (InputWindow.cpp).
 #include <SDL.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "platform/Display.h"
 #include "platform/DisplayBackend.h"
+#include "platform/InputBackend.h"
 
 namespace platform {
 
@@ -20,7 +22,7 @@ class WindowDisplay : public DisplayBackend {
   WindowDisplay(SDL_Surface* screen, int scale) : screen_(screen), scale_(scale) {}
 
   void Show(const uint16_t* pixels, uint16_t* shown) override {
-    PumpEvents();
+    PumpWindowEvents();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {  // SDL was shut down under us
       for (int i = 0; i < kDisplayWidth * kDisplayHeight; ++i) shown[i] = pixels[i];
       return;
@@ -33,13 +35,6 @@ class WindowDisplay : public DisplayBackend {
   }
 
  private:
-  void PumpEvents() {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT) exit(0);
-    }
-  }
-
   void Draw(const uint16_t* pixels) {
     const int s = scale_;
     uint8_t* base = static_cast<uint8_t*>(screen_->pixels);
@@ -115,6 +110,7 @@ std::unique_ptr<DisplayBackend> OpenWindowDisplay(int scale, std::string* why) {
     return nullptr;
   }
   SDL_WM_SetCaption("Korvex console", "Korvex");
+  AttachWindowInput(scale);
   return std::make_unique<WindowDisplay>(screen, scale);
 }
 

@@ -48,6 +48,7 @@ int32_t fullScreen = 0;
 int32_t screenOption = 0;
 int32_t inputOption = 0;
 int32_t inputMode = 0;
+int32_t inputHandle = 0;
 int32_t debugMode = 0;
 
 RuntimeString& windowTitle = windowTitleStore.value;
@@ -59,6 +60,7 @@ double currentLine = 0;
 double lineTag = 0;
 
 uint8_t exitComboEnabled = 1;
+uint8_t runtimeFlag = 0;
 double thisFrameTime = 0;
 double previousFrameTime = 0;
 double timerOrigin = 0;

@@ -33,6 +33,7 @@ extern int32_t fullScreen;
 extern int32_t screenOption;
 extern int32_t inputOption;
 extern int32_t inputMode;
+extern int32_t inputHandle;  // handed to the input set-up; nothing sets it on the console
 extern int32_t debugMode;
 
 extern RuntimeString& windowTitle;
@@ -45,6 +46,7 @@ extern double currentLine;
 extern double lineTag;
 
 extern uint8_t exitComboEnabled;
+extern uint8_t runtimeFlag;  // 1 after start-up; nothing reads it on the console
 extern double thisFrameTime;
 extern double previousFrameTime;
 extern double timerOrigin;

@@ -1,0 +1,55 @@
+// The sources behind the input devices: the window's keyboard and mouse, or
+// an input script. Internal to platform/.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct TouchState {
+  uint16_t pressure = 0;  // 0: not touched
+  uint16_t x = 0, y = 0;  // raw values
+};
+
+// Window backend (InputWindow.cpp). The window display attaches it once its
+// window is open; PumpWindowEvents handles the window's events (closing it
+// ends the program) and is called by every present and every input read.
+void AttachWindowInput(int scale);
+bool WindowInputAttached();
+void PumpWindowEvents();
+// Keys held, or pressed since the last call, as a button mask.
+uint32_t WindowButtonMask();
+// The mouse as a touch: left button held (or clicked since the last call).
+TouchState WindowTouch();
+
+// Script backend (InputScript.cpp).
+class InputScript {
+ public:
+  struct Event {
+    enum Kind { kButtons, kTouch, kRelease };
+    double time;  // milliseconds from the script's start
+    Kind kind;
+    uint32_t mask;
+    TouchState touch;
+  };
+  // Reads and checks the whole script; a malformed line or an unreadable
+  // file is reported on standard error and ends the run (status 2).
+  static std::unique_ptr<InputScript> Load(const char* path);
+  // Applies the events due at elapsed milliseconds (never going back).
+  void AdvanceTo(double elapsed);
+  uint32_t buttons() const { return buttons_; }
+  const TouchState& touch() const { return touch_; }
+
+ private:
+  std::vector<Event> events_;
+  size_t next_ = 0;
+  uint32_t buttons_ = 0;
+  TouchState touch_;
+};
+
+// The names a script may use for mask bits, in bit order (bit 0 first).
+extern const char* const kButtonNames[19];
+
+}  // namespace platform

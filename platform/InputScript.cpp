@@ -1,0 +1,159 @@
+// Stands in for a player in headless runs: a text file of timed button and
+// touch events (format in the README). The whole file is checked when it is
+// loaded, so a typing error ends the run at once with its line number instead
+// of being taken as some other input. Limits: a touch is one sample repeated
+// until the next touch event; nothing models the touchscreen's noise.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/InputBackend.h"
+
+namespace platform {
+
+const char* const kButtonNames[19] = {
+    "up", "upleft", "left", "downleft", "down", "downright", "right", "upright",
+    "start", "select", "l", "r", "a", "b", "x", "y", "volup", "voldown", "click"};
+
+namespace {
+
+[[noreturn]] void Refuse(const char* path, int line, const std::string& why) {
+  fflush(stdout);
+  if (line > 0) {
+    fprintf(stderr, "korvex: input script %s line %d: %s\n", path, line, why.c_str());
+  } else {
+    fprintf(stderr, "korvex: input script %s: %s\n", path, why.c_str());
+  }
+  fflush(stderr);
+  _exit(2);
+}
+
+// A whole unsigned decimal number no larger than limit.
+bool ParseUnsigned(const std::string& s, unsigned long long limit, unsigned long long* out) {
+  if (s.empty() || s.size() > 19) return false;
+  unsigned long long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + unsigned(c - '0');
+  }
+  if (v > limit) return false;
+  *out = v;
+  return true;
+}
+
+// "none", "0x" and one to eight hex digits, or bit names joined by '+'.
+bool ParseMask(const std::string& s, uint32_t* mask, std::string* why) {
+  if (s == "none") {
+    *mask = 0;
+    return true;
+  }
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    if (s.size() > 10 || s.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos) {
+      *why = "\"" + s + "\" is not a mask of one to eight hex digits";
+      return false;
+    }
+    *mask = uint32_t(strtoul(s.c_str() + 2, nullptr, 16));
+    return true;
+  }
+  uint32_t m = 0;
+  size_t start = 0;
+  for (;;) {
+    size_t plus = s.find('+', start);
+    std::string name = s.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+    int bit = -1;
+    for (int b = 0; b < 19; ++b) {
+      if (name == kButtonNames[b]) bit = b;
+    }
+    if (bit < 0) {
+      *why = "\"" + name + "\" is no button (names: up upleft left downleft down downright right "
+             "upright start select l r a b x y volup voldown click, or none, or a 0x mask)";
+      return false;
+    }
+    m |= 1u << bit;
+    if (plus == std::string::npos) break;
+    start = plus + 1;
+  }
+  *mask = m;
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<InputScript> InputScript::Load(const char* path) {
+  std::ifstream file(path);
+  if (!file) Refuse(path, 0, std::string("cannot be read: ") + strerror(errno));
+  auto script = std::make_unique<InputScript>();
+  std::string text;
+  double previous = 0;
+  for (int line = 1; std::getline(file, text); ++line) {
+    size_t hash = text.find('#');
+    if (hash != std::string::npos) text.erase(hash);
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words.empty()) continue;
+
+    Event e{};
+    unsigned long long ms = 0;
+    if (!ParseUnsigned(words[0], 1000000000000ull, &ms)) {
+      Refuse(path, line, "\"" + words[0] + "\" is not a time in whole milliseconds");
+    }
+    e.time = double(ms);
+    if (e.time < previous) {
+      Refuse(path, line, "time " + words[0] + " is earlier than the line before");
+    }
+    previous = e.time;
+    if (words.size() < 2) Refuse(path, line, "no event after the time");
+    const std::string& what = words[1];
+    std::string why;
+    size_t want = 0;
+    if (what == "buttons") {
+      want = 3;
+      e.kind = Event::kButtons;
+      if (words.size() >= 3 && !ParseMask(words[2], &e.mask, &why)) Refuse(path, line, why);
+    } else if (what == "touch") {
+      want = 5;
+      e.kind = Event::kTouch;
+      unsigned long long v[3] = {};
+      for (size_t i = 0; i < 3 && i + 2 < words.size(); ++i) {
+        if (!ParseUnsigned(words[i + 2], 65535, &v[i])) {
+          Refuse(path, line, "\"" + words[i + 2] + "\" is not a touch value 0 to 65535");
+        }
+      }
+      e.touch.x = uint16_t(v[0]);
+      e.touch.y = uint16_t(v[1]);
+      e.touch.pressure = uint16_t(v[2]);
+    } else if (what == "release") {
+      want = 2;
+      e.kind = Event::kRelease;
+    } else {
+      Refuse(path, line, "\"" + what + "\" is no event (buttons, touch or release)");
+    }
+    if (words.size() < want) Refuse(path, line, what + " is missing a value");
+    if (words.size() > want) Refuse(path, line, "\"" + words[want] + "\" is one word too many");
+    script->events_.push_back(e);
+  }
+  if (file.bad()) Refuse(path, 0, "read failed");
+  return script;
+}
+
+void InputScript::AdvanceTo(double elapsed) {
+  for (; next_ < events_.size() && events_[next_].time <= elapsed; ++next_) {
+    const Event& e = events_[next_];
+    if (e.kind == Event::kButtons) {
+      buttons_ = e.mask;
+    } else if (e.kind == Event::kTouch) {
+      touch_ = e.touch;
+    } else {
+      touch_.pressure = 0;  // the pen lifts where it was
+    }
+  }
+}
+
+}  // namespace platform
