@@ -9,7 +9,7 @@ packages=(
   libpng-dev zlib1g-dev liblzo2-dev
   libsdl1.2-dev libsdl-mixer1.2-dev
   clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth xdotool
   lame  # only for tools/assetgen, which encodes the game's music
   locales  # charmaps for localedef in the object-file tests
 )
