@@ -243,6 +243,12 @@ void ScreenDevice::FillRect(int32_t x0, int32_t y0, int32_t w0, int32_t h0, uint
   }
 }
 
+uint16_t ScreenDevice::ReadPixel(int32_t x, int32_t y) const {
+  const int64_t px = int64_t(x) + originX, py = int64_t(y) + originY;
+  if (px < 0 || px >= width || py < 0 || py >= height || !drawBuffer) return 0;
+  return drawBuffer[py * width + px];
+}
+
 void ScreenDevice::FillRectHardware(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour) {
   const uint32_t address = ScreenAddress(drawPhysical, x, y, kRowBytes);
   BlitWrite(kDstAddress, address & ~3u);

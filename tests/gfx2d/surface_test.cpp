@@ -17,62 +17,6 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-// An image from rows of text: '.' transparent, 'W' white, 'R' red, 'G'
-// green, 'B' blue, 'K' opaque black, digits grey levels n*16.
-void ImageFromArt(RgbaImage& im, const std::vector<std::string>& art) {
-  ASSERT_TRUE(im.Resize(int32_t(art[0].size()), int32_t(art.size())));
-  for (int y = 0; y < im.height; ++y) {
-    for (int x = 0; x < im.width; ++x) {
-      uint8_t* p = im.PixelAt(x, y);
-      const char c = art[y][x];
-      uint8_t r = 0, g = 0, b = 0, a = 255;
-      switch (c) {
-        case '.':
-          a = 0;
-          break;
-        case 'W':
-          r = g = b = 255;
-          break;
-        case 'R':
-          r = 255;
-          break;
-        case 'G':
-          g = 255;
-          break;
-        case 'B':
-          b = 255;
-          break;
-        case 'K':
-          break;
-        default:
-          r = g = b = uint8_t((c - '0') * 16);
-      }
-      p[0] = r, p[1] = g, p[2] = b, p[3] = a;
-    }
-  }
-}
-
-// Surface pixels as text with the same letters ('.' for the key value, '?'
-// for anything else).
-std::vector<std::string> Art(const uint16_t* px, int w, int h, int pitch, uint16_t key) {
-  std::vector<std::string> out;
-  for (int y = 0; y < h; ++y) {
-    std::string row;
-    for (int x = 0; x < w; ++x) {
-      const uint16_t v = px[y * pitch + x];
-      row += v == key      ? '.'
-             : v == 0xFFFF ? 'W'
-             : v == 0xF800 ? 'R'
-             : v == 0x07E0 ? 'G'
-             : v == 0x001F ? 'B'
-             : v == 0      ? 'K'
-                           : '?';
-    }
-    out.push_back(row);
-  }
-  return out;
-}
-
 class Surfaces : public testing::Test {
  protected:
   void SetUp() override { screen = &FreshScreen(); }
