@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Instructions per pixel (callgrind) and time per pixel of the blitter and
-# raster benchmarks, as one table.
+# raster benchmarks, as one table; benchmarks with a "frames" counter are
+# reported per frame instead.
 #   tools/bench-instructions.sh [build-dir] [benchmark-regex]
 # Each benchmark runs twice under callgrind with a fixed iteration count
 # (KORVEX_BENCH_ITERATIONS); the difference of the two instruction totals,
@@ -17,6 +18,7 @@ trap 'rm -rf "$out"' EXIT
 
 benches=(
   "tests/gfx2d/gfx2d_blitter_bench BM_KeyedCopy64 BM_SdlKeyedCopy64 BM_KeyedCopy16 BM_SdlKeyedCopy16 BM_Copy64 BM_SdlCopy64 BM_Copy16 BM_SdlCopy16 BM_FullScreenClear BM_SdlFullScreenClear"
+  "tests/gfx2d/gfx2d_frame_bench BM_PresentedFrame"
   "tests/raster/raster_bench BM_SceneS_Textured BM_SceneZ_TexturedDepth BM_SceneF_FullScreen BM_SceneC_TexturedColour BM_SceneM_TexturedMixedColour"
 )
 
@@ -28,9 +30,9 @@ instructions() {
   awk '/^summary:/ {print $2}' "$file"
 }
 
-# Field $3 of benchmark $2 in the JSON report of an ordinary run of program $1.
+# Field $2 of the benchmark in the JSON report $1 (empty when it has none).
 field() {
-  python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(b[sys.argv[2]])' "$1" "$2"
+  python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(b.get(sys.argv[2], ""))' "$1" "$2"
 }
 
 printf '%-32s %12s %12s\n' benchmark instr/pixel ns/pixel
@@ -43,11 +45,16 @@ for entry in "${benches[@]}"; do
     KORVEX_HEADLESS=1 "$program" --benchmark_filter="^$name(/|\$)" --benchmark_format=json \
       --benchmark_out="$out/$name.json" >/dev/null 2>&1
     pixels=$(field "$out/$name.json" pixels)
+    label=$name
+    if [[ -n $(field "$out/$name.json" frames) ]]; then
+      pixels=$(field "$out/$name.json" frames)
+      label="$name (per frame)"
+    fi
     unit=$(field "$out/$name.json" time_unit)
     cpu=$(field "$out/$name.json" cpu_time)
     a=$(instructions "$program" "$name" "$lo")
     b=$(instructions "$program" "$name" "$hi")
-    awk -v n="$name" -v a="$a" -v b="$b" -v k=$((hi - lo)) -v p="$pixels" -v t="$cpu" -v u="$unit" 'BEGIN {
+    awk -v n="$label" -v a="$a" -v b="$b" -v k=$((hi - lo)) -v p="$pixels" -v t="$cpu" -v u="$unit" 'BEGIN {
       s = (u == "ms") ? 1e6 : (u == "us") ? 1e3 : 1;
       printf "%-32s %12.2f %12.3f\n", n, (b - a) / k / p, t * s / p }'
   done
