@@ -80,6 +80,18 @@ class Engine : public testing::Test {
                                  kKeyColour),
               1);
   }
+  struct Vertex {
+    int32_t x, y;
+    float tx, ty;
+    uint32_t colour;
+  };
+  // One polygon from BeginPolygon to EndPolygon.
+  void DrawPolygon(int32_t sprite, const std::vector<Vertex>& vertices) {
+    engine->BeginPolygon(sprite);
+    EXPECT_EQ(polygonVertices.count, 0);
+    for (const Vertex& v : vertices) engine->AddPolygonVertex(v.x, v.y, v.tx, v.ty, v.colour);
+    engine->EndPolygon();
+  }
   void Paint(uint16_t c) {
     for (int i = 0; i < 320 * 240; ++i) screen->drawBuffer[i] = c;
   }
@@ -523,21 +535,14 @@ TEST_F(Engine, PolygonsAreCounterClockwiseFansWithColoursAndTexture) {
 
   // Clockwise on screen: culled.
   Paint(kPaint);
-  engine->BeginPolygon(-1);
-  EXPECT_EQ(polygonVertices.count, 0);
-  engine->AddPolygonVertex(10, 10, 0, 0, 0xFFFFFF);
-  engine->AddPolygonVertex(40, 10, 0, 0, 0xFFFFFF);
-  engine->AddPolygonVertex(40, 40, 0, 0, 0xFFFFFF);
-  engine->EndPolygon();
+  DrawPolygon(-1, {{10, 10, 0, 0, 0xFFFFFF}, {40, 10, 0, 0, 0xFFFFFF}, {40, 40, 0, 0, 0xFFFFFF}});
   EXPECT_EQ(At(35, 15), kPaint);
 
   // Gouraud: colours run between the corners.
-  engine->BeginPolygon(-1);
-  engine->AddPolygonVertex(0, 0, 0, 0, 0x0000FF);
-  engine->AddPolygonVertex(0, 100, 0, 0, 0x0000FF);
-  engine->AddPolygonVertex(200, 100, 0, 0, 0xFF0000);
-  engine->AddPolygonVertex(200, 0, 0, 0, 0xFF0000);
-  engine->EndPolygon();
+  DrawPolygon(-1, {{0, 0, 0, 0, 0x0000FF},
+                   {0, 100, 0, 0, 0x0000FF},
+                   {200, 100, 0, 0, 0xFF0000},
+                   {200, 0, 0, 0, 0xFF0000}});
   const uint16_t left = At(10, 50), right = At(190, 50), middle = At(100, 50);
   EXPECT_GT(left >> 11, 25);
   EXPECT_LT(left & 31, 5);
@@ -549,12 +554,10 @@ TEST_F(Engine, PolygonsAreCounterClockwiseFansWithColoursAndTexture) {
   // Textured with sprite picture positions, white vertices: the texels.
   LoadArt(10, {"RRGG", "RRGG", "BBWW", "BBWW"});
   Paint(kPaint);
-  engine->BeginPolygon(10);
-  engine->AddPolygonVertex(200, 100, 0, 0, 0xFFFFFF);
-  engine->AddPolygonVertex(200, 140, 0, 4, 0xFFFFFF);
-  engine->AddPolygonVertex(240, 140, 4, 4, 0xFFFFFF);
-  engine->AddPolygonVertex(240, 100, 4, 0, 0xFFFFFF);
-  engine->EndPolygon();
+  DrawPolygon(10, {{200, 100, 0, 0, 0xFFFFFF},
+                   {200, 140, 0, 4, 0xFFFFFF},
+                   {240, 140, 4, 4, 0xFFFFFF},
+                   {240, 100, 4, 0, 0xFFFFFF}});
   EXPECT_EQ(At(205, 105), kRed);
   EXPECT_EQ(At(235, 105), kGreen);
   EXPECT_EQ(At(205, 135), kBlue);
