@@ -156,13 +156,14 @@ uint32_t OpenGLRainbows::QuantiseColour() {
   ScreenDevice& screen = GetScreenDevice();
   const int64_t px = int64_t(screen.originX) + 4, py = int64_t(screen.originY) + 4;
   if (!screen.drawBuffer || px < 0 || px >= screen.width || py < 0 || py >= screen.height) return 0;
-  // Plain stores whatever the blending state: the probe must leave the
-  // pixel exactly as it was.
+  // The key as the current writer stores it, read back; the pixel is then
+  // restored with a plain store, so the probe changes nothing visible
+  // whatever the blending state.
   uint16_t* pixel = screen.drawBuffer + py * screen.width + px;
   const uint16_t kept = *pixel;
-  write_pixel_copy(pixel, ColourToRgb565(spriteColourKey));
+  screen.writer(pixel, ColourToRgb565(spriteColourKey));
   const uint32_t p = *pixel;
-  write_pixel_copy(pixel, kept);
+  *pixel = kept;
   return ((p >> 11) << 3) << 24 | (((p >> 5) & 63) << 2) << 16 | ((p & 31) << 3) << 8;
 }
 

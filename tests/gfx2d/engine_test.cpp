@@ -248,16 +248,18 @@ TEST_F(Engine, ViewportSetsTheDeviceClampedAndTheRendererAsAsked) {
 
 TEST_F(Engine, QuantiseColourProbesWithoutChangingThePixel) {
   const uint16_t probe = 0x1234;
-  for (int16_t alpha : {0, -128, 100}) {
+  screen->drawBuffer[4 * 320 + 4] = probe;
+  EXPECT_EQ(engine->QuantiseColour(), 0xF8008000u);  // the default key 0x8000FF
+  engine->spriteColourKey = 0xFFFFFF;
+  EXPECT_EQ(engine->QuantiseColour(), 0xF8FCF800u);
+  EXPECT_EQ(screen->drawBuffer[4 * 320 + 4], probe);
+  // Blended, the probe reads what the writer stores, and still restores.
+  for (int16_t alpha : {-128, 100}) {
     screen->SetAlpha(alpha);
-    engine->SetViewport(0, 0, 0, 0);
-    screen->drawBuffer[4 * 320 + 4] = probe;
-    engine->spriteColourKey = 0x8000FF;
-    EXPECT_EQ(engine->QuantiseColour(), 0xF8008000u) << alpha;
-    engine->spriteColourKey = 0xFFFFFF;
-    EXPECT_EQ(engine->QuantiseColour(), 0xF8FCF800u);
-    EXPECT_EQ(screen->drawBuffer[4 * 320 + 4], probe);
+    engine->QuantiseColour();
+    EXPECT_EQ(screen->drawBuffer[4 * 320 + 4], probe) << alpha;
   }
+  screen->SetAlpha(0);
   engine->spriteColourKey = 0;
   EXPECT_EQ(engine->QuantiseColour(), 0u);
   engine->spriteColourKey = 0x8000FF;
