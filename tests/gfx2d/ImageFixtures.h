@@ -68,7 +68,7 @@ inline uint32_t Get32(const Bytes& b, size_t at) {
 // A BMP: file header, info header of infoSize (12 or 40) bytes, palette
 // (B, G, R entries, written 3 or 4 bytes each by header form) and the rows
 // given bottom row first, each padded to 4 bytes. dataOffset 0: computed.
-struct BmpSpec {
+struct BmpLayout {
   uint32_t infoSize = 40;
   int32_t width = 0, height = 0;
   uint16_t bits = 24;
@@ -77,10 +77,10 @@ struct BmpSpec {
   uint32_t dataOffset = 0;
 };
 
-inline BmpSpec Bmp(uint32_t infoSize, int32_t w, int32_t h, uint16_t bits,
+inline BmpLayout Bmp(uint32_t infoSize, int32_t w, int32_t h, uint16_t bits,
                    std::vector<std::vector<uint8_t>> palette, std::vector<Bytes> fileRows,
                    uint32_t dataOffset = 0) {
-  BmpSpec s;
+  BmpLayout s;
   s.infoSize = infoSize;
   s.width = w;
   s.height = h;
@@ -91,7 +91,7 @@ inline BmpSpec Bmp(uint32_t infoSize, int32_t w, int32_t h, uint16_t bits,
   return s;
 }
 
-inline Bytes MakeBmp(const BmpSpec& s) {
+inline Bytes MakeBmp(const BmpLayout& s) {
   const int entry = s.infoSize == 12 ? 3 : 4;
   const uint32_t offset =
       s.dataOffset ? s.dataOffset : 14 + s.infoSize + uint32_t(s.palette.size()) * entry;
@@ -126,7 +126,7 @@ inline Bytes MakeBmp(const BmpSpec& s) {
 
 // A PNG written by libpng: rows of packed samples as the colour type and
 // depth store them; optional palette {R, G, B}, transparency and interlace.
-struct PngSpec {
+struct PngLayout {
   int width = 0, height = 0;
   int colourType = PNG_COLOR_TYPE_RGB;
   int depth = 8;
@@ -138,9 +138,9 @@ struct PngSpec {
   bool interlaced = false;
 };
 
-inline PngSpec Png(int w, int h, int colourType, int depth, std::vector<Bytes> rows,
+inline PngLayout Png(int w, int h, int colourType, int depth, std::vector<Bytes> rows,
                    std::vector<png_color> palette = {}) {
-  PngSpec s;
+  PngLayout s;
   s.width = w;
   s.height = h;
   s.colourType = colourType;
@@ -150,7 +150,7 @@ inline PngSpec Png(int w, int h, int colourType, int depth, std::vector<Bytes> r
   return s;
 }
 
-inline bool WritePng(const std::string& path, const PngSpec& s) {
+inline bool WritePng(const std::string& path, const PngLayout& s) {
   FILE* f = fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -33,12 +33,12 @@ constexpr Pixel kClear = {0, 0, 0, 0};
 
 class ImageReaders : public testing::Test {
  protected:
-  std::string BmpFile(const BmpSpec& s) {
+  std::string BmpFile(const BmpLayout& s) {
     std::string p = dir / "t.bmp";
     WriteFileBytes(p, MakeBmp(s));
     return p;
   }
-  std::string PngFile(const PngSpec& s, const char* name = "t.png") {
+  std::string PngFile(const PngLayout& s, const char* name = "t.png") {
     std::string p = dir / name;
     EXPECT_TRUE(WritePng(p, s));
     return p;
@@ -60,7 +60,7 @@ TEST_F(ImageReaders, BmpDepthsAndHeaderFormsReadPixelForPixel) {
   pal256.resize(256, {7, 7, 7});
   struct Case {
     const char* what;
-    BmpSpec spec;
+    BmpLayout layout;
   } cases[] = {
       {"24-bit, 40-byte header", Bmp(40, 3, 2, 24, {}, {bottom24, top24})},
       {"24-bit, 12-byte header", Bmp(12, 3, 2, 24, {}, {bottom24, top24})},
@@ -72,12 +72,12 @@ TEST_F(ImageReaders, BmpDepthsAndHeaderFormsReadPixelForPixel) {
   };
   for (auto& c : cases) {
     RgbaImage im;
-    ASSERT_EQ(im.LoadBmp(BmpFile(c.spec).c_str(), kNoColourKey), 1) << c.what;
+    ASSERT_EQ(im.LoadBmp(BmpFile(c.layout).c_str(), kNoColourKey), 1) << c.what;
     EXPECT_EQ(im.width, 3) << c.what;
     EXPECT_EQ(im.height, 2) << c.what;
     EXPECT_EQ(All(im), want) << c.what;
   }
-  BmpSpec s = Bmp(40, 3, 2, 8, pal256, {{3, 4, 5}, {0, 1, 2}});
+  BmpLayout s = Bmp(40, 3, 2, 8, pal256, {{3, 4, 5}, {0, 1, 2}});
   EXPECT_EQ(MakeBmp(s)[10], uint8_t(1078 & 0xFF));
   EXPECT_EQ(MakeBmp(s)[11], uint8_t(1078 >> 8));
 }
@@ -106,7 +106,7 @@ TEST_F(ImageReaders, BmpRefusalsEmptyTheImage) {
   const Bytes good = MakeBmp(Bmp(40, 1, 2, 24, {}, {row24, row24}));
   Bytes notBm = good;
   notBm[1] = 'A';
-  BmpSpec v5 = Bmp(108, 1, 1, 24, {}, {row24});
+  BmpLayout v5 = Bmp(108, 1, 1, 24, {}, {row24});
   struct Case {
     const char* what;
     Bytes file;
@@ -163,20 +163,20 @@ TEST_F(ImageReaders, LargerBufferIsReusedAndKeepsItsCapacity) {
 TEST_F(ImageReaders, PngFormsExpandToGreyRgbOrRgba) {
   png_color_16 rgbKey{};
   rgbKey.red = 10, rgbKey.green = 20, rgbKey.blue = 30;
-  PngSpec rgbTrns = Png(2, 1, PNG_COLOR_TYPE_RGB, 8, {{10, 20, 30, 40, 50, 60}});
+  PngLayout rgbTrns = Png(2, 1, PNG_COLOR_TYPE_RGB, 8, {{10, 20, 30, 40, 50, 60}});
   rgbTrns.trnsColour = true;
   rgbTrns.trnsValue = rgbKey;
-  PngSpec palette =
+  PngLayout palette =
       Png(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {{2, 0, 1}}, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
-  PngSpec palette4 =
+  PngLayout palette4 =
       Png(3, 1, PNG_COLOR_TYPE_PALETTE, 4, {{0x21, 0x00}}, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
-  PngSpec paletteTrns = palette;
+  PngLayout paletteTrns = palette;
   paletteTrns.trnsAlpha = {0, 128};
-  PngSpec interlaced = Png(3, 3, PNG_COLOR_TYPE_GRAY, 8, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+  PngLayout interlaced = Png(3, 3, PNG_COLOR_TYPE_GRAY, 8, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
   interlaced.interlaced = true;
   struct Case {
     const char* what;
-    PngSpec spec;
+    PngLayout layout;
     std::vector<Pixel> want;
   } cases[] = {
       {"RGB 8",
@@ -220,9 +220,9 @@ TEST_F(ImageReaders, PngFormsExpandToGreyRgbOrRgba) {
   };
   for (auto& c : cases) {
     RgbaImage im;
-    ASSERT_EQ(im.LoadPng(PngFile(c.spec).c_str(), kNoColourKey), 1) << c.what;
-    EXPECT_EQ(im.width, c.spec.width) << c.what;
-    EXPECT_EQ(im.height, c.spec.height) << c.what;
+    ASSERT_EQ(im.LoadPng(PngFile(c.layout).c_str(), kNoColourKey), 1) << c.what;
+    EXPECT_EQ(im.width, c.layout.width) << c.what;
+    EXPECT_EQ(im.height, c.layout.height) << c.what;
     EXPECT_EQ(All(im), c.want) << c.what;
   }
 }
@@ -231,7 +231,7 @@ TEST_F(ImageReaders, PngColourValueAppliesToRgbOnly) {
   const uint32_t green = 0x00FF00;
   struct Case {
     const char* what;
-    PngSpec spec;
+    PngLayout layout;
     Pixel want;
   } cases[] = {
       {"RGB", Png(1, 1, PNG_COLOR_TYPE_RGB, 8, {{0, 255, 0}}), kClear},
@@ -240,13 +240,13 @@ TEST_F(ImageReaders, PngColourValueAppliesToRgbOnly) {
   };
   for (auto& c : cases) {
     RgbaImage im;
-    ASSERT_EQ(im.LoadPng(PngFile(c.spec).c_str(), c.what[0] == 'g' ? 0 : green), 1) << c.what;
+    ASSERT_EQ(im.LoadPng(PngFile(c.layout).c_str(), c.what[0] == 'g' ? 0 : green), 1) << c.what;
     EXPECT_EQ(At(im, 0, 0), c.want) << c.what;
   }
 }
 
 TEST_F(ImageReaders, PngRefusalsLeaveTheImageAsItWas) {
-  PngSpec greyTrns = Png(1, 1, PNG_COLOR_TYPE_GRAY, 8, {{3}});
+  PngLayout greyTrns = Png(1, 1, PNG_COLOR_TYPE_GRAY, 8, {{3}});
   greyTrns.trnsColour = true;
   const std::string good =
       PngFile(Png(8, 8, PNG_COLOR_TYPE_RGB, 8, std::vector<Bytes>(8, Bytes(24, 7))), "good.png");
