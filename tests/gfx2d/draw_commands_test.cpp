@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,20 +22,28 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
+const bool kVirtualClock = [] { return setenv("KORVEX_VIRTUAL_CLOCK", "1", 1) == 0; }();
+
 constexpr uint16_t kPaint = 0x4208;
+constexpr uint16_t kRed = 0xF800, kGreen = 0x07E0, kWhite = 0xFFFF;
 
 class DrawCommands : public testing::Test {
  protected:
   void SetUp() override {
-    screen = &FreshScreen();
+    ASSERT_TRUE(kVirtualClock);
+    CloseUpperMemory();
     graphics = new OpenGLRainbows;
-    graphics->screenWidth = 320;  // as the screen set-up leaves them
-    graphics->screenHeight = 240;
+    CaptureStdout();
+    graphics->InitGraphics("Zabbermaw", 320, 240, 0, 60, 0, 1);
+    fflush(stdout);
+    GetCapturedStdout();
+    screen = &GetScreenDevice();
     currentFont = 0;
     firstCrate = new Crate;  // with no archive: plain files only
     firstCrate->Reset();
   }
   void TearDown() override {
+    screen->SetAlpha(0);
     delete graphics;
     graphics = nullptr;
     Crate* c = firstCrate;
@@ -42,6 +51,33 @@ class DrawCommands : public testing::Test {
     c->Reset();
     delete c;
   }
+  // A PNG of the art; '.' in the default sprite key colour, 'M' in the key
+  // colour 0x8000FF, 'G' pure green.
+  std::string ArtFile(const std::string& name, const std::vector<std::string>& art) {
+    std::vector<Bytes> rows;
+    for (const std::string& line : art) {
+      Bytes row;
+      for (char c : line) {
+        RgbaImage im;
+        ImageFromArt(im, {std::string(1, c == '.' || c == 'M' ? 'K' : c)});
+        const uint8_t* p = im.PixelAt(0, 0);
+        const bool key = c == '.' || c == 'M';
+        row.push_back(key ? 0xFF : p[0]);
+        row.push_back(key ? 0x00 : p[1]);
+        row.push_back(key ? 0x80 : p[2]);
+      }
+      rows.push_back(row);
+    }
+    const std::string path = folder / name;
+    EXPECT_TRUE(WritePng(path, Png(int(art[0].size()), int(art.size()), PNG_COLOR_TYPE_RGB, 8, rows)));
+    return path;
+  }
+  void Load(int n, const std::vector<std::string>& art) {
+    RuntimeString name(ArtFile("s" + std::to_string(n) + ".png", art).c_str());
+    LOADSPRITE(name, n);
+    ASSERT_GT(graphics->sprites[n].width, 0);
+  }
+  uint16_t At(int x, int y) const { return screen->drawBuffer[y * 320 + x]; }
   void Paint(uint16_t c = kPaint) {
     for (int i = 0; i < 320 * 240; ++i) screen->drawBuffer[i] = c;
   }
@@ -159,6 +195,319 @@ TEST_F(DrawCommands, ScreenQueriesAndScreenSaving) {
   CaptureStdout();
   SAVESCREENIMAGE(RuntimeString((folder / "no/such/folder.png").c_str()));  // only the saver says so
   GetCapturedStdout();
+}
+
+// Sprites of the scenes: 1 an asymmetric 6x4 picture, 2 a strip of four
+// 4x4 cells, 3 a solid 32x16 block.
+const std::vector<std::string> kSprite1 = {"RRRRRW", "R.GGGW", "RBBB.W", "WWWWWW"};
+const std::vector<std::string> kSprite2 = {"RRRRGGGG", "R..RG..G", "BBBBWWWW", "B..BW..W"};
+
+TEST_F(DrawCommands, EachDrawsAsItsEngineMethodWithConvertedNumbers) {
+  Load(1, kSprite1);
+  Load(2, kSprite2);
+  graphics->SetFrameSize(2, 4, 2);
+  OpenGLRainbows& e = *graphics;
+  struct Case {
+    const char* name;
+    std::function<void()> command, method;
+  };
+  const Case cases[] = {
+      {"BLITSPRITE", [] { BLITSPRITE(1, 10.75, 20.5); }, [&] { e.BlitSprite(1, 10.75f, 20.5f); }},
+      {"BLITSTRETCHSPRITE", [] { BLITSTRETCHSPRITE(1.9, 30, 40, 13, 7); },
+       [&] { e.StretchSprite(1, 30, 40, 13, 7); }},
+      {"ROTATESPRITE", [] { ROTATESPRITE(1, 50, 60, 90); },
+       [&] { e.RotateZoomSprite(1, 50, 60, 90, 1); }},
+      {"ROTATESCALESPRITE", [] { ROTATESCALESPRITE(1, 50.5, 60, 30, 2.5); },
+       [&] { e.RotateZoomSprite(1, 50.5f, 60, 30, 2.5f); }},
+      {"BLITFRAME", [] { BLITFRAME(2, 3.7, 70, 80); }, [&] { e.DrawFrame(2, 3, 70, 80); }},
+      {"ROTATESCALEFRAME", [] { ROTATESCALEFRAME(2, 1, 90, 100, 45, 3); },
+       [&] { e.RotateZoomFrame(2, 1, 90, 100, 45, 3); }},
+      {"BLITSTRETCHFRAME", [] { BLITSTRETCHFRAME(2, 2, 110, 120, 20, 9); },
+       [&] { e.StretchFrame(2, 2, 110, 120, 20, 9); }},
+      {"PLOTPIXEL", [] { PLOTPIXEL(5.5, 6, 0xFF); }, [&] { e.SetPixel(5.5f, 6, 0xFF); }},
+      {"PLOTLINE", [] { PLOTLINE(3, 4, 60, 30, 0xFF00); },
+       [&] { e.DrawLine(3, 4, 60, 30, 0xFF00); }},
+      {"FILLBOX", [] { FILLBOX(12, 13, 40, 7, 0xFF0000); },
+       [&] { e.FillRect(12, 13, 40, 7, 0xFF0000); }},
+      {"FILLBOX colour below 0", [] { FILLBOX(0, 0, 9, 9, -5); },
+       [&] { e.FillRect(0, 0, 9, 9, 0); }},
+      {"FILLBOX colour above 32 bits", [] { FILLBOX(0, 0, 9, 9, 1e10); },
+       [&] { e.FillRect(0, 0, 9, 9, 0xFFFFFFFF); }},
+      {"SETDRAWAREA",
+       [] {
+         SETDRAWAREA(10.9, 20, 100, 50);
+         FILLBOX(-5, -5, 500, 500, 0xFF);
+       },
+       [&] {
+         e.SetViewport(10, 20, 100, 50);
+         e.FillRect(-5, -5, 500, 500, 0xFF);
+       }},
+      {"CAPTURESPRITE",
+       [] {
+         BLITSPRITE(1, 0, 0);
+         CAPTURESPRITE(7, 1.5, 1, 5, 3);
+         BLITSPRITE(7, 200, 200);
+       },
+       [&] {
+         e.BlitSprite(1, 0, 0);
+         e.GrabSprite(7, 1, 1, 5, 3);
+         e.BlitSprite(7, 200, 200);
+       }},
+      {"polygon",
+       [] {
+         BEGINPOLYGON(1);
+         ADDPOLYVERTEX(100.9, 100, 0, 0, 0xFFFFFF);
+         ADDPOLYVERTEX(100, 160, 0, 1, 0xFFFFFF);
+         ADDPOLYVERTEX(160, 160, 1, 1, 0x00FFFF);
+         ADDPOLYVERTEX(160, 100, 1, 0, 0xFFFFFF);
+         FINISHPOLYGON();
+       },
+       [&] {
+         e.BeginPolygon(1);
+         e.AddPolygonVertex(100, 100, 0, 0, 0xFFFFFF);
+         e.AddPolygonVertex(100, 160, 0, 1, 0xFFFFFF);
+         e.AddPolygonVertex(160, 160, 1, 1, 0x00FFFF);
+         e.AddPolygonVertex(160, 100, 1, 0, 0xFFFFFF);
+         e.EndPolygon();
+       }},
+      {"offscreen",
+       [] {
+         MAKEOFFSCREEN(2, 9, 16, 12);
+         SELECTOFFSCREEN(2.5);
+         FILLBOX(0, 0, 100, 100, 0xFF00);
+         SELECTOFFSCREEN(-0.5);
+         BLITSPRITE(9, 150, 50);
+       },
+       [&] {
+         e.CreateOffscreen(2, 9, 16, 12);
+         e.UseOffscreen(2);
+         e.FillRect(0, 0, 100, 100, 0xFF00);
+         e.EndOffscreen();
+         e.BlitSprite(9, 150, 50);
+       }},
+      {"CAPTUREBACKGROUND",
+       [] {
+         FILLBOX(20, 20, 30, 30, 0xFF);
+         CAPTUREBACKGROUND();
+         FILLBOX(0, 0, 320, 240, 0);
+         graphics->DrawBackground(0);
+       },
+       [&] {
+         e.FillRect(20, 20, 30, 30, 0xFF);
+         e.GrabBackground(0);
+         e.FillRect(0, 0, 320, 240, 0);
+         e.DrawBackground(0);
+       }},
+  };
+  for (const Case& c : cases) {
+    Paint();
+    c.command();
+    std::vector<uint16_t> byCommand = Pixels();
+    e.SetViewport(0, 0, 0, 0);
+    Paint();
+    EXPECT_NE(byCommand, Pixels()) << c.name << " drew nothing";
+    c.method();
+    EXPECT_EQ(byCommand, Pixels()) << c.name;
+    e.SetViewport(0, 0, 0, 0);
+  }
+}
+
+TEST_F(DrawCommands, ZoomScalesAboutTheCentre) {
+  Load(3, std::vector<std::string>(16, std::string(32, 'R')));
+  Paint();
+  BLITZOOMSPRITE(3, 100, 50, 2, 0.5);  // onto (84, 54, 64, 8)
+  struct Probe {
+    int x, y;
+    bool drawn;
+  };
+  for (Probe p : {Probe{84, 54, true}, Probe{147, 61, true}, Probe{83, 54, false},
+                  Probe{148, 61, false}, Probe{84, 53, false}, Probe{147, 62, false}})
+    EXPECT_EQ(At(p.x, p.y) == kRed, p.drawn) << p.x << "," << p.y;
+  Paint();
+  BLITZOOMSPRITE(40000000, 100, 50, 2, 2);  // no such sprite: nothing
+  BLITZOOMSPRITE(-1, 100, 50, 2, 2);
+  EXPECT_EQ(At(100, 50), kPaint);
+}
+
+TEST_F(DrawCommands, BlendingValues) {
+  struct Case {
+    double value;
+    int32_t alpha;
+    float fraction;
+  };
+  const Case cases[] = {{0.001, 1, 0.001f}, {-0.5, -127, 0.5f}, {2.0, 255, 1.0f},
+                        {0, 0, 1.0f},       {1000, 255, 1.0f},  {-1000, -255, 1.0f},
+                        {-0.001, -1, 0.001f}};
+  for (const Case& c : cases) {
+    SETBLENDALPHA(c.value);
+    EXPECT_EQ(screen->alpha, c.alpha) << c.value;
+    EXPECT_FLOAT_EQ(graphics->alphaFraction, c.fraction) << c.value;
+  }
+  // A positive setting adds onto the screen.
+  // A positive setting adds onto the screen: the green and blue under a red
+  // box stay.
+  Paint(0x0841);
+  SETBLENDALPHA(1);
+  FILLBOX(0, 0, 4, 4, 0x0000F8);
+  SETBLENDALPHA(0);
+  EXPECT_EQ(At(1, 1) & 0x07FF, 0x0041);
+  EXPECT_GT(At(1, 1) >> 11, 1);
+}
+
+TEST_F(DrawCommands, QueriesAndPixelReads) {
+  Load(1, kSprite1);
+  double w = -1, h = -1;
+  QUERYSPRITESIZE(1.5, w, h);
+  EXPECT_EQ(w, 6);
+  EXPECT_EQ(h, 4);
+  QUERYSPRITESIZE(5, w, h);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
+
+  PLOTPIXEL(7, 8, 0xFFFFFF);
+  EXPECT_EQ(READPIXEL(7.9, 8.2), 16317688);  // red 248, green 252, blue 248
+  EXPECT_EQ(GetSpriteInfoWord(1), 0);
+  EXPECT_EQ(GetSpriteInfoWord(-1), 0);
+
+  CAPFRAMERATE(25.9);
+  const double period = graphics->frameTimer.framePeriod;
+  graphics->SetFrameRateLimit(25);
+  EXPECT_EQ(period, graphics->frameTimer.framePeriod);
+}
+
+TEST_F(DrawCommands, HitTestsTakeSpriteThenPosition) {
+  Load(1, {"RRRRRR", "RRRRRR"});                      // 6 x 2
+  Load(2, {"GG", "GG", "GG", "GG", "GG", "GG"});  // 2 x 6
+  graphics->SetFrameSize(1, 3, 2);
+  graphics->SetFrameSize(2, 2, 3);
+  struct Case {
+    int xa, ya, xb, yb;
+    bool hit;
+  };
+  // Sprite 1 covers [xa, xa+6) x [ya, ya+2), sprite 2 [xb, xb+2) x [yb, yb+6).
+  const Case sprites[] = {{10, 20, 12, 17, true},  {10, 20, 17, 20, false},
+                          {10, 20, 15, 21, true},  {20, 10, 10, 20, false},
+                          {10, 20, 10, 13, false}, {10, 20, 14, 15, true}};
+  for (const Case& c : sprites)
+    EXPECT_EQ(TESTSPRITEHIT(1, c.xa, c.ya, 2, c.xb, c.yb), c.hit ? 1 : 0)
+        << c.xa << "," << c.ya << " " << c.xb << "," << c.yb;
+  // Cell 1 of sprite 1 covers [xa, xa+3) x [ya, ya+2), cell 1 of sprite 2
+  // [xb, xb+2) x [yb, yb+3).
+  const Case cells[] = {{10, 20, 11, 19, true},  {10, 20, 14, 19, false}, {10, 20, 11, 24, false},
+                        {20, 10, 11, 19, false}, {10, 20, 9, 21, true}};
+  for (const Case& c : cells) {
+    EXPECT_EQ(TESTFRAMEHIT(1, 1, c.xa, c.ya, 2, 1, c.xb, c.yb), c.hit ? 1 : 0)
+        << c.xa << "," << c.ya << " " << c.xb << "," << c.yb;
+  }
+}
+
+TEST_F(DrawCommands, SpriteLoadsUseTheirKeyAndEmptyTheSlotOnFailure) {
+  const std::string file = ArtFile("keys.png", {"GGMM", "GGMM"});
+  // LOADSPRITE keys the colour set by SETCOLOURKEY; the default-key load
+  // always keys 0x8000FF.
+  SETCOLOURKEY(0x00FF00);
+  RuntimeString name(file.c_str());
+  LOADSPRITE(name, 4);
+  EXPECT_EQ(name.Compare(file.c_str()), 0);  // a plain file is its own path
+  Paint();
+  BLITSPRITE(4, 0, 0);
+  EXPECT_EQ(At(0, 0), kPaint);
+  EXPECT_NE(At(3, 0), kPaint);
+  LOADSPRITEDEFAULTKEY(name, 4);
+  Paint();
+  BLITSPRITE(4, 0, 0);
+  EXPECT_EQ(At(0, 0), kGreen);
+  EXPECT_EQ(At(3, 0), kPaint);
+
+  // A failed lookup empties the slot, keeps the name and says so (the
+  // default-key load says nothing).
+  const std::string missing = folder / "none.png";
+  for (bool defaultKey : {false, true}) {
+    LOADSPRITE(name, 4);
+    RuntimeString gone(missing.c_str());
+    CaptureStdout();
+    if (defaultKey)
+      LOADSPRITEDEFAULTKEY(gone, 4);
+    else
+      LOADSPRITE(gone, 4);
+    // The lookup may say why first.
+    const std::string out = GetCapturedStdout();
+    const std::string line = "LOADSPRITE: failed to open file: " + missing + "\n";
+    EXPECT_EQ(out.find("LOADSPRITE"), defaultKey ? std::string::npos : out.size() - line.size())
+        << out;
+    EXPECT_EQ(gone.Compare(missing.c_str()), 0);
+    double w = -1, h = -1;
+    QUERYSPRITESIZE(4, w, h);
+    EXPECT_EQ(w, 0) << defaultKey;
+  }
+}
+
+TEST_F(DrawCommands, LoadsFindArchiveEntriesAndFrameStripsKeepTheCallersName) {
+  const std::string picture = ArtFile("p.png", kSprite2);
+  const std::string archive = folder / "tarno.ram";
+  WriteArchive(archive, {{"strip.png", ReadFile(picture)}});
+  firstCrate->Assign(archive.c_str());
+
+  RuntimeString name("strip.png");
+  LOADFRAMESTRIP(name, 6, 4, 2);
+  EXPECT_EQ(name.Compare("strip.png"), 0);
+  EXPECT_EQ(graphics->spriteInfo[6].frameWidth, 4);
+  EXPECT_EQ(graphics->spriteInfo[6].frameHeight, 2);
+  Paint();
+  BLITFRAME(6, 2, 0, 0);  // cells run along the rows: cell 2 is the strip's left half, row 2
+  EXPECT_EQ(At(0, 0), 0x001F);
+
+  // LOADSPRITE hands back the path it found: the archive entry's temporary file.
+  LOADSPRITE(name, 8);
+  EXPECT_NE(name.Compare("strip.png"), 0);
+  EXPECT_EQ(std::string(name.CStr()), std::string(firstCrate->lastTempFile));
+  double w = 0, h = 0;
+  QUERYSPRITESIZE(8, w, h);
+  EXPECT_EQ(w, 8);
+
+  // A strip that does not load keeps its cell size.
+  RuntimeString missing("none.png");
+  CaptureStdout();
+  LOADFRAMESTRIP(missing, 6, 1, 1);
+  GetCapturedStdout();
+  EXPECT_EQ(graphics->spriteInfo[6].frameWidth, 4);
+}
+
+TEST_F(DrawCommands, BackgroundPictureLoadsDrawAndFailuresLeaveABlackScreen) {
+  std::vector<std::string> art(240, std::string(320, 'B'));
+  art[10][20] = 'W';
+  const std::string file = ArtFile("bg.png", art);
+  WriteFileBytes(folder / "broken.png", Bytes{0x89, 'P', 'N', 'G', 1, 2});
+  struct Case {
+    std::string file;
+    std::string lines;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {file, "OK?\n", true},
+      {folder / "none.png", "failed\n", false},
+      {folder / "broken.png", "OK?\n", false},
+  };
+  for (const Case& c : cases) {
+    RuntimeString good(file.c_str());
+    Loadbmp(good);  // background 0 holds a picture before each case
+    Paint();
+    RuntimeString name(c.file.c_str());
+    CaptureStdout();
+    Loadbmp(name);
+    std::string out = GetCapturedStdout();
+    // The lookup and the reader may add lines of their own after the first two.
+    EXPECT_EQ(out.rfind("Loadbmp\nCrating\n", 0), 0u) << out;
+    EXPECT_NE(out.find("\n" + c.lines), std::string::npos) << c.file << ": " << out;
+    EXPECT_EQ(At(20, 10), c.loaded ? kWhite : 0) << c.file;
+    EXPECT_EQ(At(0, 0), c.loaded ? 0x001F : 0) << c.file;
+    EXPECT_EQ(graphics->backgrounds[0].width, c.loaded ? 320 : 0) << c.file;
+  }
+  // WIPESCREEN drops the picture and clears the screen.
+  Paint();
+  WIPESCREEN();
+  EXPECT_EQ(At(20, 10), 0);
+  EXPECT_EQ(graphics->backgrounds[0].width, 0);
 }
 
 }  // namespace
