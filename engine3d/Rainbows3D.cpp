@@ -1,7 +1,521 @@
 #include "engine3d/Rainbows3D.h"
 
-Rainbows3D::Rainbows3D(OpenGLRainbows* screen) : screen(screen) {}
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
-void Rainbows3D::SetFrameFlag(uint8_t value) {
-  if (frameFlag != value) frameFlag = value;
+#include "engine3d/ObjectList.h"
+#include "files/FileAccess.h"
+#include "gfx2d/OpenGLRainbows.h"
+#include "gfx2d/ScreenDevice.h"
+#include "render/DisplayList.h"
+#include "render/RenderState.h"
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr uint8_t kListTag[4] = {';', 'V', 'M', 'W'};
+
+// out = a * b in the column-major layout (b acts on a point first); out may
+// alias a.
+void MultiplyInto(float* out, const float* a, const float* b) {
+  float product[16];
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) {
+      float sum = 0.0f;
+      for (int k = 0; k < 4; ++k) sum += a[4 * k + r] * b[4 * c + k];
+      product[4 * c + r] = sum;
+    }
+  std::memcpy(out, product, sizeof product);
+}
+
+void SetIdentity(float* m) {
+  for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+}
+
+// Rotation by angle (degrees) about (x, y, z); false when the axis is too
+// short to give a direction.
+bool RotationMatrix(float* r, float angle, float x, float y, float z) {
+  const float theta = angle * kDegreesToRadians;
+  const float s = std::sin(theta), c = std::cos(theta);
+  SetIdentity(r);
+  const int nonZero = (x != 0.0f) + (y != 0.0f) + (z != 0.0f);
+  if (nonZero == 1) {
+    // About a coordinate axis: sin and cos alone, turned by the axis' sign.
+    const float sign = (x + y + z) < 0.0f ? -1.0f : 1.0f;
+    const float ss = sign * s;
+    const int a = x != 0.0f ? 0 : y != 0.0f ? 1 : 2;
+    const int i = (a + 1) % 3, j = (a + 2) % 3;  // the plane turned, i towards j
+    r[4 * i + i] = c;
+    r[4 * j + j] = c;
+    r[4 * i + j] = ss;   // row j, column i
+    r[4 * j + i] = -ss;  // row i, column j
+    return true;
+  }
+  const float l = std::sqrt(x * x + y * y + z * z);
+  if (double(l) <= 0.0001) return false;
+  x /= l;
+  y /= l;
+  z /= l;
+  const float t = 1.0f - c;
+  r[0] = x * x * t + c;
+  r[4] = x * y * t - z * s;
+  r[8] = x * z * t + y * s;
+  r[1] = x * y * t + z * s;
+  r[5] = y * y * t + c;
+  r[9] = y * z * t - x * s;
+  r[2] = x * z * t - y * s;
+  r[6] = y * z * t + x * s;
+  r[10] = z * z * t + c;
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- slots
+
+void ObjectSlot::Release() {
+  for (int32_t i = 0; i < meshes.count; ++i) meshes.data[i].Clear(true);
+  meshes.Clear();
+  valid = 0;
+  multiMesh = 0;
+  textureIds.Clear();
+}
+
+bool ReserveMeshArray(GrowArray<MeshObjectX>& array, int32_t n) {
+  if (n < 0 || n > kObjectCount) return false;
+  array.Reserve(n);
+  return true;
+}
+
+void TransformLevel::MakeIdentity() {
+  matrixCount = 0;
+  rotationCount = 0;
+  scale[0] = scale[1] = scale[2] = 1.0f;
+  translation[0] = translation[1] = translation[2] = 0.0f;
+  SetIdentity(composed);
+  composedValid = 1;
+}
+
+Rainbows3D::Rainbows3D(OpenGLRainbows* screen) : screen(screen) {
+  objects.Reserve(kObjectCount);
+  objects.count = kObjectCount;
+  levels[0].MakeIdentity();
+}
+
+Rainbows3D::~Rainbows3D() {
+  for (int32_t i = objects.capacity - 1; i >= 0; --i) objects.data[i].Release();
+  objects.Clear();
+}
+
+ObjectSlot* Rainbows3D::Slot(int32_t n) {
+  return n >= 0 && n < objects.count ? &objects.data[n] : nullptr;
+}
+
+// ---------------------------------------------------------------- small methods
+
+void Rainbows3D::ClearDepthBuffer() {
+  ScreenDevice& device = GetScreenDevice();
+  if (!device.depthBuffer || device.width <= 0 || device.height <= 0) return;
+  const size_t n = size_t(device.width) * size_t(device.height);
+  for (size_t i = 0; i < n; ++i) device.depthBuffer[i] = 0xFFFF;
+}
+
+void Rainbows3D::SetFrameFlag(uint32_t value) {
+  const uint8_t low = uint8_t(value & 0xFF);
+  if (frameFlag != low) frameFlag = low;
+}
+
+void Rainbows3D::SetStatePair(float a, float b) {
+  statePair[0] = a;
+  statePair[1] = b;
+}
+
+void Rainbows3D::SetViewUp(float x, float y, float z) {
+  viewUp[0] = x;
+  viewUp[1] = y;
+  viewUp[2] = z;
+}
+
+void Rainbows3D::SetCullMode(int32_t mode) {
+  cullMode = int8_t(uint32_t(mode) & 0xFF);
+  if (mode == 0) SetCullFace(0);
+  else if (mode == 1) SetCullFace(1029);
+  else if (mode == -1) SetCullFace(1028);
+}
+
+int32_t Rainbows3D::SaveObject(const char* fileName, int32_t n) {
+  ObjectSlot* slot = Slot(n);
+  if (!slot) return 0;
+  if (slot->meshes.data) slot->meshes.data[0].SaveBinary(fileName);
+  return 1;
+}
+
+// ---------------------------------------------------------------- building
+
+void Rainbows3D::StartObject(int32_t n, int32_t kind) {
+  ObjectSlot* slot = Slot(n);
+  if (!slot) return;
+  for (int32_t i = 0; i < slot->meshes.count; ++i) slot->meshes.data[i].Clear(false);
+  slot->meshes.count = 0;
+  slot->valid = 0;
+  slot->textureIds.count = 0;
+  slot->multiMesh = 0;
+  ReserveMeshArray(slot->meshes, 1);
+  currentObject = n;
+  slot->meshes.count = 1;
+  slot->meshes.data[0].AppendFrame(MeshFrame());
+  AddStripMarker(kind);
+}
+
+namespace {
+
+// Frame 0's input list of the object being built; null when the slot no
+// longer holds the frame (it was emptied while being built).
+GrowArray<MeshVertex>* BuildList(Rainbows3D& engine) {
+  ObjectSlot* slot = engine.Slot(engine.currentObject);
+  if (!slot || slot->meshes.count < 1 || slot->meshes.data[0].frames.count < 1) return nullptr;
+  return &slot->meshes.data[0].frames.data[0].vertices;
+}
+
+}  // namespace
+
+void Rainbows3D::AddVertex(float x, float y, float z, float u, float v, uint32_t colour) {
+  GrowArray<MeshVertex>* list = BuildList(*this);
+  if (!list) return;
+  MeshVertex e;
+  e.x = x;
+  e.y = y;
+  e.z = z;
+  e.u = u;
+  e.v = v;
+  e.colour = colour;
+  ColourWordToRgb(colour, &e.red, &e.green, &e.blue);
+  list->Append(e);
+}
+
+void Rainbows3D::AddStripMarker(int32_t kind) {
+  GrowArray<MeshVertex>* list = BuildList(*this);
+  if (!list) return;
+  MeshVertex e;
+  e.colour = kind == 0 ? kSeparateMarker : kind == 2 ? kFanMarker : kStripMarker;
+  e.red = e.green = e.blue = 1.0f;
+  list->Append(e);
+}
+
+void Rainbows3D::EndObject() {
+  ObjectSlot* slot = Slot(currentObject);
+  currentObject = -1;
+  if (!slot) return;
+  slot->valid = 1;
+  slot->multiMesh = 0;
+  if (slot->meshes.count < 1) return;
+  MeshObjectX& mesh = slot->meshes.data[0];
+  if (mesh.frames.count >= 1 && mesh.frames.data[0].vertices.count > 2) {
+    mesh.PackVertices();
+    if (normalMode == 1) mesh.ComputeNormals(true, false, false);
+    else if (normalMode == 2) mesh.ComputeNormals(true, true, false);
+    mesh.Build();
+    mesh.UpdateBounds();
+  } else {
+    mesh.Clear(false);
+  }
+}
+
+int32_t Rainbows3D::LoadObject(const char* fileName, int32_t n) {
+  ObjectSlot* slot = Slot(n);
+  if (!slot || !fileName) return 0;
+  // The slot is emptied: an object being built in it is given up rather than
+  // written through later.
+  if (n == currentObject) currentObject = -1;
+  slot->Release();
+
+  uint8_t head[4];
+  bool isList = false;
+  if (FILE* file = fopen_case(fileName, "rb")) {
+    isList = fread(head, 1, 4, file) == 4 && std::memcmp(head, kListTag, 4) == 0;
+    fclose(file);
+  }
+  if (isList) return LoadObjectList(fileName, *slot, screen ? screen->spriteColourKey : 0);
+
+  ReserveMeshArray(slot->meshes, 1);
+  slot->meshes.count = 1;
+  MeshObjectX& mesh = slot->meshes.data[0];
+  if (mesh.Load(fileName, false) && mesh.frames.count >= 1 && mesh.frames.data[0].packed.count > 0) {
+    slot->multiMesh = 0;
+    slot->valid = 1;
+    mesh.Build();
+    mesh.UpdateBounds();
+    return 1;
+  }
+  return 0;
+}
+
+void MeshObjectX::Build() {
+  if (frames.count == 0) return;
+  for (int32_t f = 0; f < frames.count; ++f) {
+    MeshFrame& frame = frames.data[f];
+    frame.drawVertices.count = 0;
+    if (frame.packed.count / 3 >= frame.drawVertices.capacity) frame.drawVertices.Reserve(frame.packed.count / 3);
+    enum { kSeparate, kStrip, kFan } mode = kSeparate;
+    int32_t j = 0, parity = 0;
+    MeshVertex window[3];
+    for (int32_t k = 0; k < frame.packed.count; ++k) {
+      const uint8_t index = frame.packed.data[k].colourIndex;
+      const uint32_t word = index < colours.count ? colours.data[index] : 0x00FFFFFFu;
+      if (word == kStripMarker) {
+        mode = kStrip;
+        j = 0;
+        parity = 0;
+      } else if (word == kSeparateMarker) {
+        mode = kSeparate;
+        j = 0;
+      } else if (word == kFanMarker) {
+        mode = kFan;
+        j = 0;
+      } else {
+        DecodeVertex(frame, k, &window[j]);
+        if (++j < 3) continue;
+        for (const MeshVertex& e : window) frame.drawVertices.Append(e);
+        if (mode == kSeparate) {
+          j = 0;
+        } else if (mode == kStrip) {
+          parity = 1 - parity;
+          if (parity == 1) window[0] = window[2];
+          else window[1] = window[2];
+          j = 2;
+        } else {
+          window[1] = window[2];
+          j = 2;
+        }
+      }
+    }
+  }
+
+  const GrowArray<MeshVertex>& first = frames.data[0].drawVertices;
+  frame0Vertices.count = 0;
+  if (first.count >= frame0Vertices.capacity) frame0Vertices.Reserve(first.count);
+  for (int32_t i = 0; i < first.count; ++i) frame0Vertices.Append(first.data[i]);
+
+  coloured = 0;
+  for (int32_t i = 0; i < colours.count; ++i)
+    if (colours.data[i] != 0x00FFFFFFu && colours.data[i] <= kLastColourWord) coloured = 1;
+
+  if (frames.count >= displayLists.capacity) displayLists.Reserve(frames.count);
+  displayLists.count = frames.count;
+  const int32_t firstList = GenDisplayLists(frames.count);
+  int32_t largest = 0;
+  for (int32_t f = 0; f < frames.count; ++f)
+    if (frames.data[f].drawVertices.count > largest) largest = frames.data[f].drawVertices.count;
+  std::vector<float> buffer(size_t(largest) * 12 + 12);
+  for (int32_t f = 0; f < frames.count; ++f) {
+    const GrowArray<MeshVertex>& list = frames.data[f].drawVertices;
+    displayLists.data[f] = firstList + f;
+    BeginDisplayList(firstList + f);
+    int32_t anyColour = 0;
+    float* out = buffer.data();
+    for (int32_t i = 0; i < list.count; ++i, out += 12) {
+      const MeshVertex& e = list.data[i];
+      const float record[12] = {e.x, e.y, e.z, e.nx, e.ny, e.nz, e.u, e.v, e.red, e.green, e.blue, 1.0f};
+      std::memcpy(out, record, sizeof record);
+      if (e.red != 1.0f || e.green != 1.0f || e.blue != 1.0f) anyColour = 1;
+    }
+    SubmitVertexArray(kPrimitiveTriangles, list.count, buffer.data(), 1, 1, 1, anyColour, 1);
+    EndDisplayList();
+  }
+}
+
+void MeshObjectX::UpdateBounds() {
+  for (int32_t f = 0; f < frames.count; ++f) {
+    MeshFrame& frame = frames.data[f];
+    const GrowArray<MeshVertex>& list = frame.drawVertices;
+    float centre[3] = {0, 0, 0};
+    float radius = 0.0f;
+    if (list.count > 0) {
+      for (int32_t i = 0; i < list.count; ++i) {
+        centre[0] += list.data[i].x;
+        centre[1] += list.data[i].y;
+        centre[2] += list.data[i].z;
+      }
+      const float inverse = 1.0f / float(list.count);
+      for (float& c : centre) c *= inverse;
+      for (int32_t i = 0; i < list.count; ++i) {
+        const float dx = centre[0] - list.data[i].x, dy = centre[1] - list.data[i].y,
+                    dz = centre[2] - list.data[i].z;
+        const float squared = dx * dx + dy * dy + dz * dz;
+        const float distance = double(squared) > 1e-7 ? std::sqrt(squared) : 0.0f;
+        if (distance > radius) radius = distance;
+      }
+    }
+    std::memcpy(frame.centre, centre, sizeof centre);
+    frame.radius = radius;
+  }
+}
+
+// ---------------------------------------------------------------- transform stack
+
+void Rainbows3D::ComposeLevelMatrix() {
+  TransformLevel& level = CurrentLevel();
+  if (level.composedValid) return;
+  float* p = level.composed;
+  for (int32_t m = 0; m < level.matrixCount; ++m) MultiplyInto(p, p, level.matrices[m]);
+  const float* t = level.translation;
+  if (t[0] != 0.0f || t[1] != 0.0f || t[2] != 0.0f) {
+    float translate[16];
+    SetIdentity(translate);
+    translate[12] = t[0];
+    translate[13] = t[1];
+    translate[14] = t[2];
+    MultiplyInto(p, p, translate);
+  }
+  for (int32_t k = level.rotationCount - 1; k >= 0; --k) {
+    const float* r = level.rotations[k];
+    float rotation[16];
+    if (RotationMatrix(rotation, r[0], r[1], r[2], r[3])) MultiplyInto(p, p, rotation);
+  }
+  const float* s = level.scale;
+  if (s[0] != 1.0f || s[1] != 1.0f || s[2] != 1.0f) {
+    float scale[16];
+    SetIdentity(scale);
+    scale[0] = s[0];
+    scale[5] = s[1];
+    scale[10] = s[2];
+    MultiplyInto(p, p, scale);
+  }
+  level.composedValid = 1;
+}
+
+namespace {
+
+// The level starts afresh on its base: the level below, or the identity.
+void RestartLevel(Rainbows3D& engine) {
+  TransformLevel& level = engine.CurrentLevel();
+  if (engine.levelDepth > 0)
+    std::memcpy(level.composed, engine.levels[engine.levelDepth - 1].composed, sizeof level.composed);
+  else
+    SetIdentity(level.composed);
+  level.composedValid = 0;
+  level.rotationCount = 0;
+  level.matrixCount = 0;
+}
+
+}  // namespace
+
+void Rainbows3D::SetTranslation(float x, float y, float z) {
+  RestartLevel(*this);
+  float* t = CurrentLevel().translation;
+  t[0] = x;
+  t[1] = y;
+  t[2] = z;
+}
+
+void Rainbows3D::SetScale(float x, float y, float z) {
+  RestartLevel(*this);
+  float* s = CurrentLevel().scale;
+  s[0] = x;
+  s[1] = y;
+  s[2] = z;
+}
+
+void Rainbows3D::AppendRotation(float angle, float x, float y, float z) {
+  TransformLevel& level = CurrentLevel();
+  level.composedValid = 0;
+  if (level.rotationCount >= kLevelEntries) return;
+  float* r = level.rotations[level.rotationCount++];
+  r[0] = angle;
+  r[1] = x;
+  r[2] = y;
+  r[3] = z;
+}
+
+void Rainbows3D::AppendMatrix(const float* m) {
+  TransformLevel& level = CurrentLevel();
+  level.composedValid = 0;
+  if (level.matrixCount >= kLevelEntries) return;
+  std::memcpy(level.matrices[level.matrixCount++], m, 16 * sizeof(float));
+}
+
+void Rainbows3D::PushTransform() {
+  if (levelDepth >= kTransformLevels - 1) return;  // no level above the last
+  ComposeLevelMatrix();
+  const float* parent = CurrentLevel().composed;
+  ++levelDepth;
+  TransformLevel& level = CurrentLevel();
+  level.MakeIdentity();
+  std::memcpy(level.composed, parent, sizeof level.composed);
+}
+
+void Rainbows3D::PopTransform() {
+  if (levelDepth > 0) --levelDepth;
+  else levels[0].MakeIdentity();
+}
+
+int32_t Rainbows3D::LookAt(float eyeX, float eyeY, float eyeZ, float targetX, float targetY,
+                           float targetZ) {
+  eye[0] = eyeX;
+  eye[1] = eyeY;
+  eye[2] = eyeZ;
+  target[0] = targetX;
+  target[1] = targetY;
+  target[2] = targetZ;
+  ::LookAt(eyeX, eyeY, eyeZ, targetX, targetY, targetZ, viewUp[0], viewUp[1], viewUp[2]);
+  levelDepth = 0;
+  levels[0].MakeIdentity();
+  return 1;
+}
+
+void Rainbows3D::SetPerspective(float nearValue, float farValue, float fieldOfView) {
+  if (frameFlag) frameFlag = 0;
+  float a = fieldOfView + 5.0f;
+  if (a > 89.0f) a = 89.0f;
+  tangent = float(std::tan(double(a * kDegreesToRadians)));
+  SetViewUp(0.0f, 1.0f, 0.0f);
+  nearPlane = nearValue;
+  farPlane = farValue;
+  // A screen never set up has no viewport: a square aspect stands in.
+  float aspect = 1.0f;
+  if (screen && screen->viewportWidth > 0 && screen->viewportHeight > 0)
+    aspect = float(screen->viewportWidth) / float(screen->viewportHeight);
+  ::SetPerspective(fieldOfView, aspect, nearValue, farValue);
+  SetDepthTest(1);
+  levelDepth = 0;
+  optionB = 0;
+  viewFlag = 0;
+  levels[0].MakeIdentity();
+  cullMode = 0;
+  SetCullFace(0);
+  statePair[0] = statePair[1] = 0.0f;
+  if (screen) screen->BindSpriteTexture(-1);
+}
+
+// ---------------------------------------------------------------- drawing
+
+void Rainbows3D::DrawMeshFrame(const MeshObjectX& mesh, int32_t frame) {
+  // Only a frame that has a display list of its own is drawn.
+  if (frame < 0 || frame >= mesh.frames.count || frame >= mesh.displayLists.count) return;
+  PushMatrix();
+  ComposeLevelMatrix();
+  MultMatrix(CurrentLevel().composed);
+  CallDisplayLists(mesh.displayLists.data[frame], 1);
+  PopMatrix();
+}
+
+void Rainbows3D::DrawObject(int32_t n, int32_t frame, int32_t secondFrame, float blend, bool flag) {
+  (void)secondFrame, (void)blend, (void)flag;  // no frame blending on this console
+  ObjectSlot* slot = Slot(n);
+  if (!slot) return;
+  if (slot->multiMesh) {
+    for (int32_t i = 0; i < slot->meshes.count; ++i) {
+      if (slot->textureIds.count == 0 && screen) screen->BindSpriteTexture(-1);
+      DrawMeshFrame(slot->meshes.data[i], frame);
+    }
+  } else if (slot->meshes.count > 0) {
+    DrawMeshFrame(slot->meshes.data[0], frame);
+  }
+}
+
+void Rainbows3D::ApplyLevelMatrix() {
+  ComposeLevelMatrix();
+  MultMatrix(CurrentLevel().composed);
 }

@@ -94,9 +94,18 @@ void IniFile::Load(RuntimeString name) {
   const char* readPath = ResolveResourceName(name.CStr(), resolved, sizeof resolved)
                              ? resolved
                              : name.CStr();
+  fileName = name;
+  Parse(readPath);
+}
+
+void IniFile::LoadPath(const char* path) {
+  Clear();
+  Parse(path);
+}
+
+void IniFile::Parse(const char* readPath) {
   sections.growStep = 16;
   sections.minCapacity = 8;
-  fileName = name;
   FileRecord record;
   if (!record.OpenRead(readPath)) return;
 

@@ -27,6 +27,10 @@ class IniFile {
   // Replaces the contents with the file's. The name is resolved through the
   // archive for reading; the store keeps the requested name for saving.
   void Load(RuntimeString name);
+  // Replaces the contents with the file at path as it is, without the
+  // archive lookup (for a path the lookup has already resolved); the store
+  // stays unnamed, so it is never saved.
+  void LoadPath(const char* path);
   // Writes the store to fileName when dirty and named.
   void Save();
   RuntimeString Get(const RuntimeString& section, const RuntimeString& key) const;
@@ -42,6 +46,7 @@ class IniFile {
 
  private:
   int32_t FindSection(const char* name) const;
+  void Parse(const char* readPath);
 };
 
 // The one global store of the INI commands (never destroyed; FlushIniTable

@@ -1,0 +1,82 @@
+#include "engine3d/ObjectList.h"
+
+#include <string>
+
+#include "engine3d/Rainbows3D.h"
+#include "files/Crate.h"
+#include "files/CrateCommands.h"
+#include "files/IniStore.h"
+#include "gfx2d/RgbaImage.h"
+#include "gfx2d/Surface.h"
+#include "runtime/Convert.h"
+
+namespace {
+
+// A count or texture number: the value read as a number, truncated; missing
+// or not a number reads as 0.
+int32_t ReadInteger(const IniFile& ini, const char* section, const std::string& key) {
+  return SaturateToInt(ini.Get(RuntimeString(section), RuntimeString(key.c_str())).ToNumber());
+}
+
+// Counts beyond the slot store's size are cut to it.
+int32_t ReadCount(const IniFile& ini, const char* section) {
+  const int32_t n = ReadInteger(ini, section, "count");
+  return n < 0 ? 0 : n > kObjectCount ? kObjectCount : n;
+}
+
+// The listed name joined to the list's folder and resolved through the
+// archive; false when the joined path is too long for the lookup or nothing
+// is found.
+bool ResolveListed(const IniFile& ini, const char* section, int32_t i, const std::string& folder,
+                   char* resolved) {
+  const RuntimeString name = ini.Get(RuntimeString(section), RuntimeString(std::to_string(i).c_str()));
+  const std::string path = folder + name.CStr();
+  if (path.size() >= Crate::kPathSize) return false;
+  return ResolveResourceName(path.c_str(), resolved, Crate::kPathSize) != 0;
+}
+
+}  // namespace
+
+int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour) {
+  slot.multiMesh = 1;
+  slot.valid = 1;
+  IniFile ini;
+  ini.LoadPath(fileName);
+
+  const std::string name(fileName);
+  const size_t cut = name.find_last_of("/\\");
+  const std::string folder = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+  char resolved[Crate::kPathSize];
+
+  // Textures are decoded and dropped: this console keeps no texture store.
+  const int32_t textures = ReadCount(ini, "textures");
+  if (textures > 0) {
+    slot.textureIds.Reserve(textures);
+    slot.textureIds.count = textures;
+    for (int32_t i = 0; i < textures; ++i) slot.textureIds.data[i] = -1;
+  }
+  for (int32_t i = 1; i <= textures; ++i) {
+    if (!ResolveListed(ini, "textures", i, folder, resolved)) continue;
+    RgbaImage image;
+    if (image.LoadBmp(resolved, colour) || image.LoadPng(resolved, colour)) {
+      Surface surface;
+      surface.SetFromImage(image, 0, nullptr);
+      surface.Release();
+    }
+    image.Free();
+  }
+
+  const int32_t meshes = ReadCount(ini, "objects");
+  if (meshes > 0 && ReserveMeshArray(slot.meshes, meshes)) slot.meshes.count = meshes;
+  for (int32_t k = 1; k <= slot.meshes.count; ++k) {
+    MeshObjectX& mesh = slot.meshes.data[k - 1];
+    if (ResolveListed(ini, "objects", k, folder, resolved)) mesh.Load(resolved, false);
+    mesh.textureA = ReadInteger(ini, "objects", std::to_string(k) + "ta");
+    mesh.textureB = ReadInteger(ini, "objects", std::to_string(k) + "tb");
+    if (mesh.textureA >= 1) --mesh.textureA;
+    if (mesh.textureB >= 1) --mesh.textureB;
+    mesh.Build();
+    mesh.UpdateBounds();
+  }
+  return 1;
+}

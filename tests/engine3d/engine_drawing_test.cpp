@@ -1,0 +1,142 @@
+// Objects drawn through their display lists into the screen's colour and
+// depth buffers under a perspective view: depth test, culling, levels,
+// textures and multi-mesh objects.
+#include "Engine3DFixture.h"
+
+namespace {
+
+constexpr uint32_t kRedWord = 0x000000FF, kGreenWord = 0x0000FF00, kBlueWord = 0x00FF0000;
+constexpr uint16_t kRed = 0xF800, kGreen = 0x07E0, kBlue = 0x001F;
+
+class Drawing : public Engine3D {
+ protected:
+  void SetUp() override {
+    Engine3D::SetUp();
+    SETNORMALMODE(0);
+    START3DVIEW(1, 100, 60);
+    PLACEVIEW(0, 0, 5, 0, 0, 0);
+    CLEARDEPTHBUFFER();
+    ClearColour();
+  }
+  void TearDown() override {
+    END3DVIEW();
+    Engine3D::TearDown();
+  }
+  // A triangle at depth z around the view axis, one colour, counter-clockwise
+  // as seen from the eye when ccw.
+  void Triangle(int n, float z, uint32_t colour, bool ccw = true, float size = 1) {
+    std::vector<Corner> c = {{-size, -size, z, colour}, {size, -size, z, colour}, {0, size, z, colour}};
+    if (!ccw) std::swap(c[1], c[2]);
+    Build(n, c);
+  }
+};
+
+TEST_F(Drawing, ObjectsFillColourAndDepthWithTheNearestSurface) {
+  Triangle(1, 0, kRedWord);
+  Triangle(2, -1, kGreenWord, true, 2);  // behind, larger
+  Triangle(3, 1, kBlueWord, true, 0.2f);  // in front, small
+  EXPECT_EQ(Depth(160, 125), 0xFFFF);
+  RENDEROBJECT(1, 0);
+  EXPECT_EQ(Pixel(160, 125), kRed);
+  const uint16_t redDepth = Depth(160, 125);
+  EXPECT_LT(redDepth, 0xFFFF);
+  EXPECT_EQ(Pixel(5, 5), 0);
+
+  RENDEROBJECT(2, 0);  // hidden where red lies, seen beside it
+  EXPECT_EQ(Pixel(160, 125), kRed);
+  EXPECT_EQ(Depth(160, 125), redDepth);
+  EXPECT_EQ(Pixel(160, 175), kGreen);
+
+  RENDEROBJECT(3, 0);
+  EXPECT_EQ(Pixel(160, 122), kBlue);
+  EXPECT_LT(Depth(160, 122), redDepth);
+
+  CLEARDEPTHBUFFER();
+  RENDEROBJECT(2, 0);  // every pixel passes a cleared depth buffer
+  EXPECT_EQ(Pixel(160, 125), kGreen);
+}
+
+TEST_F(Drawing, CullModesDropOneSideOfTheTriangle) {
+  Triangle(1, 0, kRedWord, true);
+  Triangle(2, 0, kGreenWord, false);
+  auto drawn = [&](int n) {
+    ClearColour();
+    CLEARDEPTHBUFFER();
+    RENDEROBJECT(n, 0);
+    return Pixel(160, 125) != 0;
+  };
+  struct Case {
+    double setting;
+    int mode, pipelineMode;  // the renderer's: 1 back faces (1029), 2 front faces (1028)
+  };
+  bool backDrawn[3] = {};
+  const Case cases[] = {{0, 0, 0}, {0.5, 1, 1}, {-3, -1, 2}};
+  for (const Case& c : cases) {
+    SETFACECULLING(c.setting);
+    EXPECT_EQ(engine->cullMode, c.mode);
+    EXPECT_EQ(renderState.pipeline.cullMode, c.pipelineMode);
+    backDrawn[c.mode + 1] = drawn(2);
+    if (c.mode == 0) EXPECT_TRUE(drawn(1) && drawn(2));
+    else EXPECT_NE(drawn(1), drawn(2)) << "one side dropped, " << c.setting;
+  }
+  EXPECT_NE(backDrawn[0], backDrawn[2]);  // the two modes drop opposite sides
+  // Other values are stored and leave the renderer as it was.
+  engine->SetCullMode(2);
+  EXPECT_EQ(engine->cullMode, 2);
+  EXPECT_EQ(renderState.pipeline.cullMode, 2);
+  // DRAWITEM3D restores the cull mode SETFACECULLING chose.
+  DRAWITEM3D(1, 0, 0, 0, 1);
+  EXPECT_EQ(engine->cullMode, -1);
+  EXPECT_EQ(renderState.pipeline.cullMode, 2);
+}
+
+TEST_F(Drawing, LevelsPlaceTheObjectAndTheModelviewIsKept) {
+  Triangle(1, 0, kRedWord, true, 0.3f);
+  const Fixed before = renderState.modelviewStack[renderState.stackDepth][3];
+  PUSHTRANSFORM();
+  SETTRANSLATION(1.5, 0, 0);
+  RENDEROBJECT(1, 0);
+  POPTRANSFORM();
+  RENDEROBJECT(1, 0);
+  EXPECT_EQ(Pixel(160, 121), kRed);  // parent's place
+  int right = 0;
+  for (int x = 200; x < 320; ++x) right += Pixel(x, 121) == kRed;
+  EXPECT_GT(right, 0);  // pushed level's place, to the right
+  EXPECT_EQ(renderState.modelviewStack[renderState.stackDepth][3], before);
+}
+
+TEST_F(Drawing, FramesWithoutListsAndEmptySlotsDrawNothing) {
+  Triangle(1, 0, kRedWord);
+  RENDEROBJECT(1, 1);
+  RENDEROBJECT(1, -1);
+  RENDEROBJECT(9, 0);  // never held an object
+  RENDEROBJECTBLEND(1, 2, 5, 0.5, 1);
+  for (int y = 0; y < 240; y += 4)
+    for (int x = 0; x < 320; x += 4) ASSERT_EQ(Pixel(x, y), 0) << x << "," << y;
+  RENDEROBJECTBLEND(1, 0, 5, 0.5, 1);  // the first frame only
+  EXPECT_EQ(Pixel(160, 125), kRed);
+
+  // Drawing an object being rebuilt reads only lists it has.
+  BEGINOBJECT(2);
+  RENDEROBJECT(2, 0);
+  FINISHOBJECT();
+}
+
+TEST_F(Drawing, MultiMeshObjectsDrawEveryMeshUntextured) {
+  Triangle(1, 0, kRedWord, true, 0.3f);
+  std::vector<Corner> right = {{1, -0.3f, 0, kGreenWord}, {1.6f, -0.3f, 0, kGreenWord}, {1.3f, 0.3f, 0, kGreenWord}};
+  Build(2, right);
+  WRITEOBJECTFILE(RuntimeString("a.vmo"), 1);
+  WRITEOBJECTFILE(RuntimeString("b.vmo"), 2);
+  WriteFile("pair.lst", ";VMW\n[objects]\ncount=2\n1=a.vmo\n2=b.vmo\n");
+  READOBJECTFILE(RuntimeString("pair.lst"), 3);
+  BINDTEXTURES(5, -1);
+  RENDEROBJECT(3, 0);
+  EXPECT_EQ(Pixel(160, 121), kRed);
+  int green = 0;
+  for (int x = 161; x < 320; ++x) green += Pixel(x, 121) == kGreen;
+  EXPECT_GT(green, 0);
+  EXPECT_EQ(renderState.texture.texels, nullptr);  // left unbound
+}
+
+}  // namespace
