@@ -118,8 +118,8 @@ ObjectSlot* Rainbows3D::Slot(int32_t n) {
 void Rainbows3D::ClearDepthBuffer() {
   ScreenDevice& device = GetScreenDevice();
   if (!device.depthBuffer || device.width <= 0 || device.height <= 0) return;
-  const size_t n = size_t(device.width) * size_t(device.height);
-  for (size_t i = 0; i < n; ++i) device.depthBuffer[i] = 0xFFFF;
+  // Every byte of 0xFFFF is 0xFF.
+  std::memset(device.depthBuffer, 0xFF, size_t(device.width) * size_t(device.height) * sizeof(uint16_t));
 }
 
 void Rainbows3D::SetFrameFlag(uint32_t value) {
