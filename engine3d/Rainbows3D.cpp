@@ -30,6 +30,12 @@ void MultiplyInto(float* out, const float* a, const float* b) {
   std::memcpy(out, product, sizeof product);
 }
 
+void Store3(float* out, float x, float y, float z) {
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
+}
+
 void SetIdentity(float* m) {
   for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
@@ -132,11 +138,7 @@ void Rainbows3D::SetStatePair(float a, float b) {
   statePair[1] = b;
 }
 
-void Rainbows3D::SetViewUp(float x, float y, float z) {
-  viewUp[0] = x;
-  viewUp[1] = y;
-  viewUp[2] = z;
-}
+void Rainbows3D::SetViewUp(float x, float y, float z) { Store3(viewUp, x, y, z); }
 
 void Rainbows3D::SetCullMode(int32_t mode) {
   cullMode = int8_t(uint32_t(mode) & 0xFF);
@@ -389,7 +391,7 @@ void Rainbows3D::ComposeLevelMatrix() {
 namespace {
 
 // The level starts afresh on its base: the level below, or the identity.
-void RestartLevel(Rainbows3D& engine) {
+TransformLevel& RestartLevel(Rainbows3D& engine) {
   TransformLevel& level = engine.CurrentLevel();
   if (engine.levelDepth > 0)
     std::memcpy(level.composed, engine.levels[engine.levelDepth - 1].composed, sizeof level.composed);
@@ -398,25 +400,16 @@ void RestartLevel(Rainbows3D& engine) {
   level.composedValid = 0;
   level.rotationCount = 0;
   level.matrixCount = 0;
+  return level;
 }
 
 }  // namespace
 
 void Rainbows3D::SetTranslation(float x, float y, float z) {
-  RestartLevel(*this);
-  float* t = CurrentLevel().translation;
-  t[0] = x;
-  t[1] = y;
-  t[2] = z;
+  Store3(RestartLevel(*this).translation, x, y, z);
 }
 
-void Rainbows3D::SetScale(float x, float y, float z) {
-  RestartLevel(*this);
-  float* s = CurrentLevel().scale;
-  s[0] = x;
-  s[1] = y;
-  s[2] = z;
-}
+void Rainbows3D::SetScale(float x, float y, float z) { Store3(RestartLevel(*this).scale, x, y, z); }
 
 void Rainbows3D::AppendRotation(float angle, float x, float y, float z) {
   TransformLevel& level = CurrentLevel();
@@ -453,12 +446,8 @@ void Rainbows3D::PopTransform() {
 
 int32_t Rainbows3D::LookAt(float eyeX, float eyeY, float eyeZ, float targetX, float targetY,
                            float targetZ) {
-  eye[0] = eyeX;
-  eye[1] = eyeY;
-  eye[2] = eyeZ;
-  target[0] = targetX;
-  target[1] = targetY;
-  target[2] = targetZ;
+  Store3(eye, eyeX, eyeY, eyeZ);
+  Store3(target, targetX, targetY, targetZ);
   ::LookAt(eyeX, eyeY, eyeZ, targetX, targetY, targetZ, viewUp[0], viewUp[1], viewUp[2]);
   levelDepth = 0;
   levels[0].MakeIdentity();
