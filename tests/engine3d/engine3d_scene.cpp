@@ -7,6 +7,7 @@
 #include "engine3d/Rainbows3D.h"
 #include "engine3d_scene.h"
 #include "gfx2d/OpenGLRainbows.h"
+#include "platform/Display.h"
 #include "runtime/RuntimeGlobals.h"
 
 namespace {
@@ -16,9 +17,9 @@ void Square(double n, double x0, double y0, double x1, double y1, double z, doub
   // as seen from the eye.
   BEGINOBJECT(n);
   APPENDVERTEX(x0, y0, z, 0, 0, colour);
-  APPENDVERTEX(x0, y1, z, 0, 0, colour);
-  APPENDVERTEX(x1, y0, z, 0, 0, colour);
-  APPENDVERTEX(x1, y1, z, 0, 0, colour);
+  APPENDVERTEX(x0, y1, z, 0, 1, colour);
+  APPENDVERTEX(x1, y0, z, 1, 0, colour);
+  APPENDVERTEX(x1, y1, z, 1, 1, colour);
   FINISHOBJECT();
 }
 
@@ -30,6 +31,11 @@ int main(int argc, char** argv) {
   graphics = new OpenGLRainbows;
   graphics->InitGraphics("scene", 320, 240, 0, 60, 0, 0);
   engine3D = new Rainbows3D(graphics);
+  uint16_t texels[16 * 16];
+  for (int i = 0; i < 256; ++i) texels[i] = scene3d::TextureAt(i % 16, i / 16);
+  const std::string picture = std::string(argv[1]) + "/texture.png";
+  platform::WriteRgb565Png(picture.c_str(), texels, 16, 16);
+  const int loaded = graphics->LoadSprite(1, picture.c_str(), 0x8000FF);
 
   Square(1, -1, -1, 1, 1, 0, 0x0000FF);
   Square(9, -3, -2, 3, 2, -1, 0x00FF00);
@@ -40,6 +46,7 @@ int main(int argc, char** argv) {
   APPENDVERTEX(0.5, -0.5, 0, 0, 0, 0xFF0000);
   APPENDVERTEX(0, 0.5, 0, 0, 0, 0xFF0000);
   FINISHOBJECT();
+  Square(4, -1, 1.6, 1, 2.8, 0, 0xFFFFFF);
 
   graphics->ShowFrame();
   for (int f = 1; f <= scene3d::kFrames; ++f) {
@@ -52,11 +59,14 @@ int main(int argc, char** argv) {
     RENDEROBJECT(2, 0);
     SETTRANSLATION(scene3d::kHiddenX, 0, 1);
     RENDEROBJECT(3, 0);
+    SETTRANSLATION(0, 0, 0);
+    BINDTEXTURES(1, -1);
+    RENDEROBJECT(4, 0);
     END3DVIEW();
     graphics->ShowFrame();
   }
-  const int faces = int(COUNTFACES(1) + COUNTFACES(2) + COUNTFACES(3));
+  const int faces = int(COUNTFACES(1) + COUNTFACES(2) + COUNTFACES(3) + COUNTFACES(4));
   delete graphics;
   graphics = nullptr;
-  return faces == 5 ? 0 : 1;
+  return faces == 7 && loaded ? 0 : 1;
 }

@@ -5,7 +5,9 @@
 //    x = SquareX(f) in scene frame f;
 //  - object 2, read from an object file: a green 6 x 4 square at z = -1,
 //    drawn after the red one, so the depth test keeps the red in front;
-//  - object 3: a blue triangle at z = 1 facing away, dropped by culling.
+//  - object 3: a blue triangle at z = 1 facing away, dropped by culling;
+//  - object 4: a white square from (-1, 1.6) to (1, 2.8) at z = 0, textured
+//    with sprite 1 (left half yellow, right half magenta).
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -13,7 +15,8 @@
 namespace scene3d {
 
 constexpr int kFrames = 3;
-constexpr uint16_t kRed = 0xF800, kGreen = 0x07E0, kBlack = 0;
+constexpr uint16_t kRed = 0xF800, kGreen = 0x07E0, kBlack = 0, kYellow = 0xFFE0, kMagenta = 0xF81F;
+inline uint16_t TextureAt(int x, int /*y*/) { return x < 8 ? kYellow : kMagenta; }  // 16 x 16
 
 inline float SquareX(int f) { return -2.0f + 0.5f * float(f); }
 // Pixels per world unit at z = 0 (distance 6, half-height 6 tan 30).

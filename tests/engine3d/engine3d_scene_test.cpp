@@ -38,6 +38,8 @@ TEST(Engine3DScene, HeadlessFramesShowTheScene) {
         {red + 45, 120, kGreen},    // beside it: the green square behind
         {160, 170, kGreen},         // below it
         {ScreenX(kHiddenX) + 12, 118, kGreen},  // the culled triangle lets green through
+        {ScreenX(-0.5f), 40, kYellow},  // the textured square's halves
+        {ScreenX(0.5f), 40, kMagenta},
         {5, 5, kBlack},             // outside everything
         {315, 120, kBlack},
     };
