@@ -128,6 +128,9 @@ class OpenGLRainbows {
   // ending; pixels of the sprite colour key become transparent or 0x8000FF.
   int SaveImage(const char* name, const uint8_t* buffer, int32_t width, int32_t height,
                 int32_t rowLength);
+  // Saves sprite n's picture (its image size); 0 without a file for an
+  // empty slot or a number outside the table.
+  int SaveSprite(int32_t n, const char* name);
   // Saves the picture in the drawing buffer.
   int SaveScreen(const char* name);
 
@@ -191,4 +194,6 @@ class OpenGLRainbows {
   // corners (x, y) per vertex in fan order top-left, bottom-left,
   // bottom-right, top-right.
   void SubmitCellQuad(int32_t n, int32_t k, const float* corners);
+  // Saves the top-left width x height block of a surface, clipped to it.
+  int SaveSurface(const char* name, const Surface& surface, int32_t width, int32_t height);
 };

@@ -213,6 +213,46 @@ TEST_F(ImageWriters, EngineSavesTheScreenWithTheQuantisedKey) {
   EXPECT_EQ(pb.back(), (Pixel{248, 252, 248, 255}));
 }
 
+TEST_F(ImageWriters, EngineSavesASpriteAtItsImageSize) {
+  auto engine = std::make_unique<OpenGLRainbows>();
+  // An offscreen's sprite: a 4 x 2 texture holding a 3 x 2 picture, all key.
+  engine->CreateOffscreen(0, 9, 3, 2);
+  Surface& s = engine->sprites[9];
+  ASSERT_EQ(s.width, 4);
+  const uint16_t px[8] = {0xF800, 0xFFFF, s.colourKey, 0x07E0,
+                          0x001F, 0x0000, 0x0821,      0x07E0};
+  std::copy(px, px + 8, s.pixels);
+  const std::string png = dir / "sprite.png", bmp = dir / "sprite.bmp";
+  ASSERT_EQ(engine->SaveSprite(9, png.c_str()), 1);
+  ASSERT_EQ(engine->SaveSprite(9, bmp.c_str()), 1);
+  RgbaImage a, b;
+  ASSERT_EQ(a.LoadPng(png.c_str(), kNoColourKey), 1);
+  ASSERT_EQ(b.LoadBmp(bmp.c_str(), kNoColourKey), 1);
+  ASSERT_EQ(a.width, 3);
+  ASSERT_EQ(a.height, 2);
+  ASSERT_EQ(b.width, 3);
+  ASSERT_EQ(b.height, 2);
+  EXPECT_EQ(Pixels(a), (std::vector<Pixel>{{248, 0, 0, 255},
+                                           {248, 252, 248, 255},
+                                           {0, 0, 255, 0},
+                                           {0, 0, 248, 255},
+                                           {0, 0, 0, 255},
+                                           {8, 4, 8, 255}}));
+  EXPECT_EQ(Pixels(b), (std::vector<Pixel>{{248, 0, 0, 255},
+                                           {248, 252, 248, 255},
+                                           {255, 0, 128, 255},
+                                           {0, 0, 248, 255},
+                                           {0, 0, 0, 255},
+                                           {8, 4, 8, 255}}));
+
+  // Nothing to save, or nowhere to save it: 0 and no file.
+  CaptureStdout();
+  for (int32_t n : {10, -1, 65536}) EXPECT_EQ(engine->SaveSprite(n, (dir / "x.png").c_str()), 0);
+  EXPECT_EQ(engine->SaveSprite(9, (dir / "no/x.bmp").c_str()), 0);
+  GetCapturedStdout();
+  EXPECT_EQ(Others(dir, {"sprite.png", "sprite.bmp"}), std::vector<std::string>{});
+}
+
 TEST_F(ImageWriters, FailedSavesLeaveNoPartialFileAndKeepTheOldOne) {
   // A folder that does not exist: nothing can be created.
   const std::string missing = dir / "no/such.png";
