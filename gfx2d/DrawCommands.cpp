@@ -198,6 +198,10 @@ void FINISHPOLYGON() { Engine().EndPolygon(); }
 
 void SAVESCREENIMAGE(const RuntimeString& name) { Engine().SaveScreen(name.CStr()); }
 
+void SAVESPRITEIMAGE(const RuntimeString& name, double n) {
+  Engine().SaveSprite(I(n), name.CStr());
+}
+
 void LOADSPRITE(RuntimeString& name, double n) {
   int32_t i = I(n);
   Engine().ResetSprite(i);

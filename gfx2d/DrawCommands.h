@@ -58,6 +58,8 @@ void FINISHPOLYGON();
 // Saves the drawing buffer as PNG (a name ending in ".png") or BMP; a failed
 // save shows only in the saver's message.
 void SAVESCREENIMAGE(const RuntimeString& name);
+// Saves sprite n in the same way.
+void SAVESPRITEIMAGE(const RuntimeString& name, double n);
 
 // The loading commands find the file through the resource archive; the name
 // then holds the path found (its text is kept when nothing is found).

@@ -202,6 +202,24 @@ TEST_F(DrawCommands, ScreenQueriesAndScreenSaving) {
 const std::vector<std::string> kSprite1 = {"RRRRRW", "R.GGGW", "RBBB.W", "WWWWWW"};
 const std::vector<std::string> kSprite2 = {"RRRRGGGG", "R..RG..G", "BBBBWWWW", "B..BW..W"};
 
+TEST_F(DrawCommands, SpriteSavingWritesTheSlotGiven) {
+  Load(1, kSprite1);
+  const std::string png = folder / "s1.PNG";
+  SAVESPRITEIMAGE(RuntimeString(png.c_str()), 1.9);
+  int pw = 0, ph = 0;
+  Bytes rgba;
+  ASSERT_TRUE(ReadPngReference(png, &pw, &ph, &rgba));
+  EXPECT_EQ(pw, 6);
+  EXPECT_EQ(ph, 4);
+  EXPECT_EQ(Bytes(rgba.begin(), rgba.begin() + 4), (Bytes{248, 0, 0, 255}));       // red
+  EXPECT_EQ(Bytes(rgba.begin() + 28, rgba.begin() + 32), (Bytes{0, 0, 255, 0}));  // key
+  SAVESPRITEIMAGE(RuntimeString((folder / "s1.bmp").c_str()), 1);
+  EXPECT_EQ(ReadFile(folder / "s1.bmp").substr(0, 2), "BM");
+  // An empty slot gives no file.
+  SAVESPRITEIMAGE(RuntimeString((folder / "empty.png").c_str()), 5);
+  EXPECT_EQ(ReadFile(folder / "empty.png"), "<missing>");
+}
+
 TEST_F(DrawCommands, EachDrawsAsItsEngineMethodWithConvertedNumbers) {
   Load(1, kSprite1);
   Load(2, kSprite2);
