@@ -46,6 +46,7 @@ int OpenGLRainbows::InitGraphics(const char* title, int32_t width, int32_t heigh
   screenFlag = 0;
   GetScreenDevice().Init(width, height, 0);
   frameTimer.nextDeadline = EngineClock();
+  StartupHook();
   SetViewport(0, 0, 0, 0);
   frameTimer.initialised = 1;
   return 1;

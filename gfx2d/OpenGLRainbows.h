@@ -109,6 +109,15 @@ class OpenGLRainbows {
     (void)font, (void)text, (void)x, (void)y, (void)z;
   }
   void DrawSprite3D(int16_t n, float x, float y, float z) { (void)n, (void)x, (void)y, (void)z; }
+  // Complete the engine's interface; nothing calls them, and on this console
+  // they have nothing to do.
+  int ReservedQueryA() const { return 0; }
+  int ReservedQueryB() const { return 0; }
+  int ReservedQueryC() const { return 0; }
+  int ReservedQueryD() const { return 0; }
+  int ReservedQueryE() const { return 1; }
+  void ReservedHookA() {}
+  void ReservedHookB() {}
 
   // --- fonts ---
   // Font n (0..31) from an image file, fontColourKey made transparent. 1 when
@@ -194,6 +203,9 @@ class OpenGLRainbows {
   // corners (x, y) per vertex in fan order top-left, bottom-left,
   // bottom-right, top-right.
   void SubmitCellQuad(int32_t n, int32_t k, const float* corners);
+  // Run by InitGraphics once the frame timer is set; nothing to prepare on
+  // this console.
+  void StartupHook() {}
   // Saves the top-left width x height block of a surface, clipped to it.
   int SaveSurface(const char* name, const Surface& surface, int32_t width, int32_t height);
 };

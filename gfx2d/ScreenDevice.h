@@ -46,6 +46,8 @@ class ScreenDevice {
   void DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour);
   // The stored pixel at viewport position (x, y); 0 outside the screen.
   uint16_t ReadPixel(int32_t x, int32_t y) const;
+  // Completes the interface; nothing calls it and it does nothing.
+  void ReservedHook() {}
   void BlitCopy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX,
                 int32_t dstY, int32_t w, int32_t h);
   void BlitCopyKeyed(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX,

@@ -621,4 +621,33 @@ TEST_F(Engine, PrimitivesDrawInsideTheViewportAndPixelsReadBack) {
   EXPECT_EQ(At(5, 5), 0x7BEF);
 }
 
+TEST_F(Engine, OperationsWithoutEffectLeaveScreenAndStateAsTheyWere) {
+  LoadArt(3, Block(4, 4, 'R'));
+  Paint(kPaint);
+  engine->SetViewport(10, 20, 100, 50);
+  const std::vector<uint16_t> pixels(screen->drawBuffer, screen->drawBuffer + 320 * 240);
+  const double deadline = engine->frameTimer.nextDeadline;
+  EXPECT_EQ(engine->ReservedQueryA(), 0);
+  EXPECT_EQ(engine->ReservedQueryB(), 0);
+  EXPECT_EQ(engine->ReservedQueryC(), 0);
+  EXPECT_EQ(engine->ReservedQueryD(), 0);
+  EXPECT_EQ(engine->ReservedQueryE(), 1);
+  engine->ReservedHookA();
+  engine->ReservedHookB();
+  screen->ReservedHook();
+  engine->SetScreenMode(640, 480, 1);
+  engine->SetRenderFlag(1);
+  engine->PrintText3D(0, "abc", 1, 2, 3);
+  engine->DrawSprite3D(3, 1, 2, 3);
+  EXPECT_EQ(std::vector<uint16_t>(screen->drawBuffer, screen->drawBuffer + 320 * 240), pixels);
+  EXPECT_EQ(screen->originX, 10);
+  EXPECT_EQ(screen->viewWidth, 100);
+  EXPECT_EQ(screen->alpha, 0);
+  EXPECT_EQ(engine->screenWidth, 320);
+  EXPECT_EQ(engine->viewportHeight, 50);
+  EXPECT_EQ(engine->currentOffscreen, -1);
+  EXPECT_EQ(engine->frameTimer.nextDeadline, deadline);
+  EXPECT_EQ(engine->sprites[3].width, 4);
+}
+
 }  // namespace
