@@ -1,5 +1,6 @@
 // The program's entry routine: keeps the command line and runs the program.
 #include "game/GameMain.h"
+#include "runtime/FrameCommands.h"
 #include "runtime/RuntimeGlobals.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
   screenOption = 2;
   inputOption = 1;
   debugMode = 0;
-  RegisterExitToMenu();
+  InitRuntime(nullptr, 0, commandLine.CStr(), 0, "Zabbermaw");
   errorNumber = 0;
   errorLine = 0;
   currentLine = 0;

@@ -1,5 +1,6 @@
-// Runs the exit probe copied into a fresh temporary folder, with that folder
-// as the host root, and collects its standard output and exit status.
+// Runs a probe program (the exit probe unless another is named) copied into a
+// fresh temporary folder, with that folder as the host root, and collects its
+// standard output and exit status.
 #pragma once
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,12 +19,14 @@ struct ProbeResult {
 
 class ProbeFolder {
  public:
-  ProbeFolder() {
+  explicit ProbeFolder(const std::string& program = EXIT_PROBE_PATH,
+                       const std::string& name = "exit_probe")
+      : name_(name) {
     char templ[] = "/tmp/korvex-probe-XXXXXX";
     char* made = mkdtemp(templ);
     char real[4096];
     dir_ = made && realpath(made, real) ? real : "";
-    CopyFile(EXIT_PROBE_PATH, "exit_probe");
+    CopyFile(program, name);
   }
   ~ProbeFolder() {
     std::string cmd = "rm -rf '" + dir_ + "'";
@@ -47,8 +50,10 @@ class ProbeFolder {
     chmod(to.c_str(), 0755);
   }
 
-  ProbeResult Run(const std::string& args) const {
-    std::string cmd = "cd / && KORVEX_ROOT='" + dir_ + "' '" + dir_ + "/exit_probe' " + args + " 2>/dev/null";
+  // env: further variable settings ("A=1 B=2") for the run.
+  ProbeResult Run(const std::string& args, const std::string& env = "") const {
+    std::string cmd = "cd / && KORVEX_ROOT='" + dir_ + "' " + env + " '" + dir_ + "/" + name_ + "' " +
+                      args + " 2>/dev/null";
     ProbeResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -61,5 +66,6 @@ class ProbeFolder {
   }
 
  private:
+  std::string name_;
   std::string dir_;
 };
