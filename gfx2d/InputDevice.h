@@ -51,6 +51,11 @@ class InputDevice {
   void GetPadName(char* out, int pad) const;
   int GetPadCount() const { return padCount; }
   void SetPadOutput(int pad, int used, float a, float b, float c);
+  // Completes the interface beside SetPadOutput; nothing calls it and the
+  // console's pad has nothing for it to drive.
+  void ReservedPadOutput(int pad, int used, float a, float b, float c) {
+    (void)pad, (void)used, (void)a, (void)b, (void)c;
+  }
 
   // One touch reading (up to nine samples averaged); 0 when the touchscreen
   // is absent or cannot be read. An accepted touch moves the pointer.
