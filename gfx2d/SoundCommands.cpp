@@ -7,6 +7,7 @@
 
 #include "files/CrateCommands.h"
 #include "gfx2d/Sound.h"
+#include "platform/SoundLog.h"
 #include "runtime/Convert.h"
 #include "runtime/RuntimeGlobals.h"
 
@@ -26,6 +27,12 @@ SoundSample* CommandSlot(double number, int* index = nullptr) {
 
 void PrintMovieLine() { puts("PLAYMOVIE + LOOPMOVIE only on Win32"); }
 
+void LogSampleRequest(double slot) {
+  char text[32];
+  snprintf(text, sizeof text, "%d", SaturateToInt(slot));
+  platform::LogSoundEvent("sample", text);
+}
+
 }  // namespace
 
 void LOADSAMPLE(RuntimeString& name, double slot, double unused) {
@@ -35,6 +42,7 @@ void LOADSAMPLE(RuntimeString& name, double slot, double unused) {
 }
 
 double PLAYSAMPLE(double slot, double pan, double volume) {
+  LogSampleRequest(slot);
   int index = 0;
   SoundSample* sample = CommandSlot(slot, &index);
   if (!sample) return -1;
@@ -61,6 +69,7 @@ void STOPALLSOUNDS() {
 }
 
 void PLAYMUSIC(const RuntimeString& name) {
+  platform::LogSoundEvent("music", name.CStr());
   ReleaseMusic(currentMusic);
   currentMusic = Mix_LoadMUS(name.CStr());
   if (currentMusic) {
@@ -73,7 +82,10 @@ void PLAYMUSIC(const RuntimeString& name) {
   Mix_VolumeMusic(128);
 }
 
-void HALTMUSIC() { ReleaseMusic(currentMusic); }
+void HALTMUSIC() {
+  platform::LogSoundEvent("halt", nullptr);
+  ReleaseMusic(currentMusic);
+}
 
 void SETMUSICVOLUME(double volume) { Mix_VolumeMusic(SaturateToInt(volume * 128)); }
 

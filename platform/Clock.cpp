@@ -54,6 +54,14 @@ double ClockMillis() {
   return tv.tv_sec * 1000.0 + tv.tv_usec / 1000.0;
 }
 
+double ClockPeekMillis() {
+  VirtualClock& v = Virtual();
+  if (v.on) return v.now;
+  timeval tv;
+  gettimeofday(&tv, nullptr);
+  return tv.tv_sec * 1000.0 + tv.tv_usec / 1000.0;
+}
+
 void ClockTimeOfDay(long* seconds, long* microseconds) {
   double ms = ClockMillis();
   long long us = static_cast<long long>(ms * 1000.0);

@@ -8,6 +8,10 @@ namespace platform {
 // every read, so pacing loops end at once and runs are reproducible.
 double ClockMillis();
 
+// The time the next ClockMillis would return, without advancing the virtual
+// clock (for observers that must not change a run's timing).
+double ClockPeekMillis();
+
 // Fills seconds and microseconds the way gettimeofday would (virtual clock
 // aware); used where the runtime stores a time of day.
 void ClockTimeOfDay(long* seconds, long* microseconds);

@@ -32,6 +32,7 @@ struct Inputs {
   bool calibrationProvided = false;
   std::unique_ptr<InputScript> script;
   double scriptStart = 0;
+  double openedAt = 0;
 };
 
 Inputs& TheInputs() {
@@ -48,6 +49,7 @@ int Open(const char* consolePath, Device device) {
   Inputs& in = TheInputs();
   if (!in.started) {
     in.started = true;
+    in.openedAt = ClockPeekMillis();
     const char* script = getenv("KORVEX_INPUT_SCRIPT");
     if (script && *script && !in.script) StartScript(in, script);
   }
@@ -113,6 +115,11 @@ long ReadInputDevice(int fd, void* buffer, size_t size) {
   return long(length);
 }
 
+double InputMillis() {
+  Inputs& in = TheInputs();
+  return in.started ? ClockPeekMillis() - in.openedAt : 0;
+}
+
 void CloseInputDevice(int fd) {
   Inputs& in = TheInputs();
   if (in.open.erase(fd)) close(fd);
@@ -121,6 +128,7 @@ void CloseInputDevice(int fd) {
 void UseInputScript(const char* path) {
   Inputs& in = TheInputs();
   in.started = true;  // the setting is not loaded over it later
+  in.openedAt = ClockPeekMillis();
   StartScript(in, path);
 }
 

@@ -22,6 +22,10 @@ int OpenTouchDevice();
 // when fd is not an open input device.
 long ReadInputDevice(int fd, void* buffer, size_t size);
 
+// Engine clock milliseconds since the input devices first opened (the time
+// base of the input script), read without advancing the clock; 0 before.
+double InputMillis();
+
 // Closes a descriptor from one of the opens (anything else: nothing).
 void CloseInputDevice(int fd);
 
