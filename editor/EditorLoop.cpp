@@ -68,6 +68,9 @@ void StartEditorLoop(EditorLoop& loop) {
   loop.assignCounter = 1;
   loop.orderMode = loop.exitArmed = 0;
   loop.running = 1;
+  // A tap that opened the editor may still be down: it must not edit the
+  // cell under it.
+  loop.pointerReleased = Controls.pointerButton1 == 0 ? 1 : 0;
 }
 
 void StepSelectionInput(EditorLoop& loop) {
@@ -195,8 +198,9 @@ void MoveCursorAndEdit(EditorLoop& loop) {
     if (c.moveY > 0 && e.cursorY < kFieldRows - 1) e.cursorY += 1;
     if (c.moveY < 0 && e.cursorY > 0) e.cursorY -= 1;
   }
-  const bool overView = kViewX <= c.pointerX && c.pointerX < kViewX + kViewWidth && kViewY <= c.pointerY &&
-                        c.pointerY < kViewY + kViewHeight;
+  if (c.pointerButton1 == 0) loop.pointerReleased = 1;
+  const bool overView = loop.pointerReleased != 0 && kViewX <= c.pointerX && c.pointerX < kViewX + kViewWidth &&
+                        kViewY <= c.pointerY && c.pointerY < kViewY + kViewHeight;
   if (c.pointerButton1 == 1 && overView) {
     e.cursorX = std::floor((c.pointerX - kViewX) / 16);
     e.cursorY = std::floor((c.pointerY - kViewY) / 16);

@@ -20,6 +20,8 @@ struct EditorLoop {
   double orderMode = 0;
   double exitArmed = 0;
   double running = 1;
+  // 0 while the pointer is still held from the screen before the editor.
+  double pointerReleased = 1;
   // What the editor asks of the game: a test play of Players[0] and a save
   // of bank 0. Empty ones do nothing.
   std::function<void()> testPlay;

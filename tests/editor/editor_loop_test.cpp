@@ -75,6 +75,22 @@ TEST_F(EditorLoopTest, DraggingPaintsEachCellOnceAndButton3EditsAtTheCursor) {
   EXPECT_EQ(Order(10, 8), 3);
 }
 
+TEST_F(EditorLoopTest, PointerStillHeldFromTheMenuEditsNothingUntilReleased) {
+  Poke(1, 160, 2);  // cells 7,9 and 8,9
+  Poke(1, 161, 3);
+  Controls.pointerButton1 = 1;
+  Controls.pointerHold1 = 2;
+  StartEditorLoop(loop);
+  Frame(FrameInput{true, CellX(7), CellY(9)});
+  Frame(FrameInput{true, CellX(8), CellY(9)});
+  EXPECT_EQ(Tile(7, 9), 2);
+  EXPECT_EQ(Tile(8, 9), 3);
+  EXPECT_EQ(loop.e.cursorX, 0);
+  Release();
+  ClickCell(7, 9);
+  EXPECT_EQ(Tile(7, 9), 0);
+}
+
 TEST_F(EditorLoopTest, CursorStaysInsideTheField) {
   FrameInput in;
   in.stickX = -1;
