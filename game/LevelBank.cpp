@@ -8,6 +8,9 @@
 #include <string>
 
 #include "files/FileChannels.h"
+#include "game/GameFrame.h"
+#include "gfx2d/DrawCommands.h"
+#include "runtime/FrameCommands.h"
 #include "runtime/ArrayShape.h"
 
 namespace {
@@ -193,4 +196,24 @@ double StartHeading(double kind) {
     default:
       return 0;
   }
+}
+
+double SaveLevelBank(double n) {
+  PRINTTEXT(RuntimeString("SAVING, PLEASE WAIT..."), 48, 2);
+  EndFrame();
+  PRESENTFRAME();
+  if (!WriteLevelBankFile(n)) {
+    printf("SaveLevelBank: could not write %s\n", LevelBankFileName(n));
+    // Held on screen for a moment: no frame is presented while waiting.
+    PRINTTEXT(RuntimeString("SAVE FAILED"), 48, 2);
+    EndFrame();
+    PRESENTFRAME();
+    WAITMILLIS(1500);
+  }
+  return 0;
+}
+
+double LoadLevelBank(double n) {
+  ReadLevelBankFile(n);
+  return 0;
 }

@@ -21,6 +21,11 @@ bool ReadLevelBankFile(double n);
 // the bank file only when every byte and the close succeeded; on failure the
 // old file stays as it was. True on success.
 bool WriteLevelBankFile(double n);
+// Shows "SAVING, PLEASE WAIT..." for a frame, then writes bank n to its file;
+// a failed save shows "SAVE FAILED" and keeps the old file.
+double SaveLevelBank(double n);
+// Reads the bank file into bank n; a missing file leaves the bank as it was.
+double LoadLevelBank(double n);
 
 // Packs s into record `level` of bank 0.
 void StoreLevel(const LevelState& s, double level);

@@ -1,0 +1,320 @@
+// The game's start-up services, screens and menu on a headless screen with
+// scripted input under the virtual clock, over the game's own files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ScriptedInput.h"
+#include "files/Crate.h"
+#include "game/GameFrame.h"
+#include "game/GameGlobals.h"
+#include "game/GameMain.h"
+#include "game/Language.h"
+#include "game/LevelBank.h"
+#include "game/MainMenu.h"
+#include "game/ReadControls.h"
+#include "game/Screens.h"
+#include "game/SpriteList.h"
+#include "game/Sprites.h"
+#include "gfx2d/DrawCommands.h"
+#include "gfx2d/InputDevice.h"
+#include "gfx2d/OpenGLRainbows.h"
+#include "platform/Display.h"
+#include "platform/Input.h"
+#include "runtime/FrameCommands.h"
+#include "runtime/RuntimeGlobals.h"
+
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+uint32_t Presented() { return platform::PresentedFrameCount(); }
+
+// The engine set up as on the console, with the fonts, sprites and texts of
+// the game loaded once for the whole program as the start-up loads them.
+class Front : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(kScriptedInputClock);
+    ASSERT_EQ(chdir(KORVEX_ASSET_DIR), 0);
+    FILE* cal = fopen(platform::HostPath("/etc/pointercal").c_str(), "w");
+    ASSERT_NE(cal, nullptr);
+    fputs(platform::kPixelCalibration, cal);
+    fclose(cal);
+    graphics = new OpenGLRainbows;
+    CaptureStdout();
+    graphics->InitGraphics("Zabbermaw", 320, 240, 0, 60, 0, 1);
+    inputDevice = new InputDevice;
+    inputDevice->Open();
+    firstCrate = new Crate;
+    firstCrate->Reset();
+    LoadGameFonts();
+    ResetDrawSettings();
+    SetExactTrig(0);
+    SetCentreHotspots(1);
+    LoadGameSprites();
+    Running = 1;
+    LoadLanguageTable();
+    fflush(stdout);
+    GetCapturedStdout();
+    PlatformName = "GP2X";
+    PadCount = 1;
+    SETEXITCOMBO(0);
+  }
+  void SetUp() override {
+    UseScript("0 buttons none\n");
+    Controls = ControlsState();
+    SpeedFactor = 1;
+  }
+  void TearDown() override { platform::UseInputScript(nullptr); }
+
+  static const uint16_t* Shown() { return platform::ShownPixels(); }
+  // Pixels of the shown frame in the rectangle that are not black.
+  static int LitPixels(int x, int y, int w, int h) {
+    int lit = 0;
+    for (int j = y; j < y + h; ++j)
+      for (int i = x; i < x + w; ++i) lit += Shown()[j * 320 + i] != 0;
+    return lit;
+  }
+};
+
+// A private working folder for the tests that write or miss files.
+class InFolder {
+ public:
+  InFolder() {
+    char templ[] = "/tmp/korvex-front-XXXXXX";
+    folder_ = mkdtemp(templ);
+    EXPECT_EQ(chdir(folder_.c_str()), 0);
+  }
+  ~InFolder() {
+    EXPECT_EQ(chdir(KORVEX_ASSET_DIR), 0);
+    EXPECT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
+  }
+
+ private:
+  std::string folder_;
+};
+
+std::string ReadFile(const char* name) {
+  std::string bytes;
+  if (FILE* f = fopen(name, "rb")) {
+    for (int c; (c = fgetc(f)) != EOF;) bytes.push_back(char(c));
+    fclose(f);
+  }
+  return bytes;
+}
+
+TEST_F(Front, CalibrationPresents92FramesAndGivesTheConsoleItsFactor) {
+  for (const char* platformName : {"GP2X", "LINUX"}) {
+    PlatformName = platformName;
+    const uint32_t before = Presented();
+    const double factor = CalibrateSpeed();
+    EXPECT_EQ(Presented() - before, 92u);
+    EXPECT_DOUBLE_EQ(factor, PlatformName == "GP2X" ? 1.3 : 1.0) << platformName;
+  }
+  PlatformName = "GP2X";
+}
+
+TEST_F(Front, TitleFadeTakesFewerFramesAtHigherSpeed) {
+  const struct {
+    double speed;
+    uint32_t fadeFrames;
+  } cases[] = {{1, 38}, {1.3, 30}, {2, 19}};
+  for (const auto& c : cases) {
+    SpeedFactor = c.speed;
+    const uint32_t before = Presented();
+    ShowTitle();
+    EXPECT_EQ(Presented() - before, 1 + c.fadeFrames) << c.speed;
+  }
+}
+
+TEST_F(Front, TeethBelowTheScreenDrawNothingButSwitchBlendingOff) {
+  for (double y : {-121.0, -100.0}) {
+    WIPESCREEN();
+    SETBLENDALPHA(-0.5);
+    DrawTeeth(y);
+    FILLBOX(160, 120, 1, 1, 0xFFFFFF);  // drawn opaque: blending is off
+    PRESENTFRAME();
+    EXPECT_EQ(Shown()[120 * 320 + 160], 0xFFFF) << y;
+    // The upper jaw reaches into the top rows and the lower jaw into the bottom ones.
+    EXPECT_EQ(LitPixels(0, 0, 320, 10) > 0, y > -121) << y;
+    EXPECT_EQ(LitPixels(0, 230, 320, 10) > 0, y > -121) << y;
+    EXPECT_EQ(DrawSettings.angle, 0);
+  }
+}
+
+TEST_F(Front, EndScreenIgnoresEarlyAndHeldPressesAndEndsOnANewOne) {
+  struct Case {
+    const char* script;
+    double lowMs, highMs;  // how long the screen stayed
+  };
+  const Case cases[] = {
+      {"0 buttons none\n", 10500, 10600},
+      // Held from before the screen: never a new press.
+      {"0 buttons a\n", 10500, 10600},
+      // Pressed within the first two seconds, then released.
+      {"0 buttons none\n1000 buttons a\n1200 buttons none\n", 10500, 10600},
+      {"0 buttons none\n3000 buttons x\n", 2950, 3100},
+      {"0 buttons none\n4000 buttons volup+voldown\n", 3950, 4100},
+  };
+  for (const Case& c : cases) {
+    UseScript(c.script);
+    ReadControls(Controls);
+    const double start = GETELAPSEDMS();
+    ShowEndScreen();
+    const double stayed = GETELAPSEDMS() - start;
+    EXPECT_GE(stayed, c.lowMs) << c.script;
+    EXPECT_LT(stayed, c.highMs) << c.script;
+  }
+}
+
+TEST_F(Front, ControlsFollowTheConsolePadAndTouchscreenFrameByFrame) {
+  UseScript("0 buttons a+right\n0 touch 100 60 50\n100 buttons right\n100 release\n200 buttons none\n");
+  const double t0 = GETELAPSEDMS();
+  struct Step {
+    double atMs, moveX, holdX, button1, hold1, pointerButton1, pointerHold1;
+  };
+  const Step steps[] = {
+      {10, 1, 1, 1, 1, 1, 1},
+      {40, 1, 2, 1, 2, 1, 2},
+      {120, 1, 2, 0, 0, 0, 0},
+      {220, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Step& s : steps) {
+    while (GETELAPSEDMS() - t0 < s.atMs) {
+    }
+    PRESENTFRAME();
+    ReadControls(Controls);
+    SCOPED_TRACE(s.atMs);
+    EXPECT_EQ(Controls.moveX, s.moveX);
+    EXPECT_EQ(Controls.holdX, s.holdX);
+    EXPECT_EQ(Controls.button[0], s.button1);
+    EXPECT_EQ(Controls.hold[0], s.hold1);
+    EXPECT_EQ(Controls.pointerButton1, s.pointerButton1);
+    EXPECT_EQ(Controls.pointerHold1, s.pointerHold1);
+    // The pointer stays where it was last touched.
+    EXPECT_EQ(Controls.pointerX, 100);
+    EXPECT_EQ(Controls.pointerY, 60);
+  }
+}
+
+TEST_F(Front, MissingLanguageFileIsShownUntilAKeyAndStopsTheGame) {
+  InFolder empty;
+  const int32_t entries = LanguageTable.dim0;
+  UseScript("0 buttons none\n30 buttons start\n60 buttons none\n");
+  WIPESCREEN();
+  Running = 1;
+  LoadLanguageTable();
+  EXPECT_EQ(Running, 0);
+  EXPECT_EQ(LanguageTable.dim0, entries);
+  EXPECT_GT(LitPixels(0, 0, 160, 8), 0);
+  EXPECT_EQ(LitPixels(0, 40, 320, 200), 0);
+  Running = 1;
+}
+
+TEST_F(Front, LevelBankSaveShowsItsMessageAndAFailedSaveKeepsTheOldFile) {
+  InFolder folder;
+  if (BankCount() == 0) AllocBank(0, kLevelBankBytes);
+  ClearBank(0, kLevelBankBytes);
+  PokeBank(0, 5, 77);
+  WIPESCREEN();
+  SaveLevelBank(0);
+  EXPECT_GT(LitPixels(48, 2, 100, 8), 0);  // "SAVING, PLEASE WAIT..."
+  const std::string saved = ReadFile("level.dat");
+  ASSERT_EQ(saved.size(), size_t(kLevelBankBytes));
+  EXPECT_EQ(saved[5], 77);
+
+  PokeBank(0, 5, 78);
+  ASSERT_EQ(mkdir("level.dat.tmp", 0700), 0);  // the temporary file cannot be made
+  CaptureStdout();
+  SaveLevelBank(0);
+  EXPECT_EQ(GetCapturedStdout(), "SaveLevelBank: could not write level.dat\n");
+  EXPECT_EQ(ReadFile("level.dat"), saved);
+  EXPECT_GT(LitPixels(48, 2, 60, 8), 0);  // "SAVE FAILED" stays on view
+  EXPECT_EQ(PeekBank(0, 5), 78);
+  LoadLevelBank(0);
+  EXPECT_EQ(PeekBank(0, 5), 77);
+}
+
+TEST_F(Front, MenuItemsAreCentredInTheLanguageChosen) {
+  double w = 0, h = 0;
+  SELECTFONT(1);
+  QUERYFONTSIZE(w, h);
+  for (double language : {0.0, 3.0}) {
+    CurrentLanguage = language;
+    BuildMenuItems();
+    ASSERT_EQ(MenuItems.dim0, 5);
+    for (int i = 0; i < 5; ++i) {
+      const MenuItem& item = MenuItems.At(i);
+      EXPECT_EQ(item.text == LanguageTable.At(i + 1).text[int(language)], 1);
+      EXPECT_EQ(item.x, 160 - item.text.length * w / 2);
+      EXPECT_EQ(item.y, 120 + 15 * i);
+    }
+  }
+  CurrentLanguage = 0;
+  BuildMenuItems();
+}
+
+TEST_F(Front, PointerOnAnItemHighlightsItAndAClickChoosesIt) {
+  double w = 0, h = 0;
+  SELECTFONT(1);
+  QUERYFONTSIZE(w, h);
+  CurrentLanguage = 0;
+  BuildMenuItems();
+  const MenuItem& item2 = MenuItems.At(2);
+  const double right = item2.x + item2.text.length * w;
+  struct Case {
+    double px, py, click, selectedAfter, result;
+  };
+  const Case cases[] = {
+      {item2.x, item2.y, 0, 2, -1},          // corners are inside
+      {right, item2.y + h, 1, 2, 2},         // a click there chooses it
+      {right + 1, item2.y, 1, 0, -1},        // just beside it
+      {item2.x, item2.y + h + 1, 1, 0, -1},  // just below (between items)
+  };
+  for (const Case& c : cases) {
+    double selected = 0;
+    Controls.pointerButton1 = c.click;
+    EXPECT_EQ(DrawMenuItems(0, selected, c.px, c.py), c.result) << c.px << "," << c.py;
+    EXPECT_EQ(selected, c.selectedAfter) << c.px << "," << c.py;
+  }
+  double selected = 3;
+  EXPECT_EQ(DrawMenuItems(1, selected, item2.x, item2.y), 0);
+  EXPECT_EQ(selected, 3);
+  Controls.pointerButton1 = 0;
+}
+
+TEST_F(Front, FlagRowMapsTouchesToLanguages) {
+  const struct {
+    double px, py, language;
+  } cases[] = {{85, 225, 0}, {110.9, 216, 0}, {111, 230, 1}, {240, 239, 5},
+               {84.9, 225, -1}, {240.1, 225, -1}, {165, 215, -1}, {165, 225, 3}};
+  for (const auto& c : cases) EXPECT_EQ(MenuFlagAt(c.px, c.py), c.language) << c.px << "," << c.py;
+}
+
+TEST_F(Front, MenuLanguageFlagAndQuitByTheStick) {
+  SpeedFactor = 1.3;
+  CurrentLanguage = 0;
+  BuildMenuItems();
+  // A press during the fly-in only places the letters; the touch on the
+  // fourth flag and four steps down then reach quit.
+  UseScript(
+      "0 buttons none\n50 buttons a\n100 buttons none\n"
+      "1000 touch 165 225 50\n1050 release\n"
+      "1100 buttons down\n1150 buttons none\n1200 buttons down\n1250 buttons none\n"
+      "1300 buttons down\n1350 buttons none\n1400 buttons down\n1450 buttons none\n"
+      "1500 buttons a\n1550 buttons none\n");
+  EXPECT_EQ(RunMainMenu(), 0);
+  EXPECT_EQ(CurrentLanguage, 3);
+  EXPECT_EQ(MenuItems.At(4).text == LanguageTable.At(5).text[3], 1);
+  EXPECT_EQ(Shown()[214 * 320 + 87 + 26 * 3], 0xFFFF);  // the box behind the chosen flag
+  CurrentLanguage = 0;
+  BuildMenuItems();
+}
+
+}  // namespace
