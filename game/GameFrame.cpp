@@ -4,6 +4,7 @@
 #include "game/GameMath.h"
 #include "game/SpriteList.h"
 #include "game/Sprites.h"
+#include "game/StateTrace.h"
 #include "gfx2d/DrawCommands.h"
 #include "runtime/FrameCommands.h"
 
@@ -13,6 +14,7 @@ FrameCounter frameCounter;
 
 double EndFrame() {
   AnimClock = GETELAPSEDMS() / 100;
+  TraceGameState();
   // The grab sprite is reserved only after the start-up frames.
   if (DesktopMode == 0 || SpriteEntryCount <= GrabSprite) return 0;
   const double grab = SpriteTable.At(GrabSprite).firstId;
