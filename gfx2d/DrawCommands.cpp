@@ -8,6 +8,7 @@
 #include "gfx2d/OpenGLRainbows.h"
 #include "gfx2d/ScreenDevice.h"
 #include "runtime/Convert.h"
+#include "runtime/FrameCommands.h"
 #include "runtime/RuntimeGlobals.h"
 
 namespace {
@@ -239,6 +240,32 @@ void Loadbmp(RuntimeString& name) {
     Engine().DrawBackground(0);
   else
     ClearBackgroundAndScreen();
+}
+
+void FADEINBACKGROUND(RuntimeString& name) {
+  if (!ResolveLoadName(name)) return;
+  OpenGLRainbows& engine = Engine();
+  engine.GrabBackground(2);
+  engine.LoadBackground(1, name.CStr());
+  ClearBackgroundAndScreen();  // every faded frame starts black
+  constexpr double kFadeMs = 1500.0;
+  const double end = engine.EngineClock() + kFadeMs;
+  float t = 0.9f;
+  do {
+    ApplyBlendAlpha(t);
+    engine.DrawBackground(2);
+    ApplyBlendAlpha(1.0f - t);
+    engine.DrawBackground(1);
+    PRESENTFRAME();
+    t = float((end - engine.EngineClock()) / kFadeMs);
+  } while (t < 1.0f && t > 0.0f);
+  engine.FreeBackground(1);
+  engine.FreeBackground(2);
+  engine.LoadBackground(0, name.CStr());
+  GetScreenDevice().SetAlpha(0);
+  engine.alphaFraction = 1.0f;
+  engine.DrawBackground(0);
+  PRESENTFRAME();
 }
 
 int32_t GetSpriteInfoWord(int32_t n) {

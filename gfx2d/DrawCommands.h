@@ -71,6 +71,10 @@ void LOADFRAMESTRIP(const RuntimeString& name, double n, double w, double h);
 // Background 0 from the file, drawn at once; a failure leaves background 0
 // empty and the screen cleared.
 void Loadbmp(RuntimeString& name);
+// A cross-fade of 1.5 s on the engine clock from the current screen to the
+// picture of the file, which then stays as background 0; presents a frame per
+// step. Does nothing when the name cannot be resolved.
+void FADEINBACKGROUND(RuntimeString& name);
 
 // The first leading word of sprite n's record (only ever cleared: 0).
 int32_t GetSpriteInfoWord(int32_t n);

@@ -25,3 +25,9 @@ void EditTextLine(RuntimeString& text, double x, double y, TextEntryScreen& scre
 RuntimeString EnterFileName(TextEntryScreen& screen);
 // An empty text edited at (x, y), read as a number (0 when it is none).
 double EnterNumber(double x, double y, TextEntryScreen& screen);
+
+// The commands over the drawing engine and the frame call: the screen saved
+// as background 3, the text in the current font.
+void ENTERTEXT(RuntimeString& text, double x, double y);
+RuntimeString ENTERFILENAME();
+double ENTERNUMBER(double x, double y);
