@@ -1,6 +1,7 @@
 #include "game/GameMain.h"
 
 
+#include "editor/LevelEditor.h"
 #include "files/CrateCommands.h"
 #include "game/GameFrame.h"
 #include "game/GameGlobals.h"
@@ -122,6 +123,7 @@ void GameMain() {
     MenuChoice = RunMainMenu();
     ResetPlayers();
     if (MenuChoice == 0) Running = 0;
+    if (MenuChoice == 3) RunLevelEditor();
   }
   ShowEndScreen();
   ENDPROGRAM();
