@@ -41,6 +41,16 @@ double EngineClockNow() {
   return platform::ClockMillis();
 }
 
+void StoreConsoleConfiguration() {
+  screenWidth = 320;
+  screenHeight = 240;
+  framesPerSecond = 60;
+  fullScreen = 1;
+  screenOption = 2;
+  inputOption = 1;
+  debugMode = 0;
+}
+
 int InitRuntime(void* host, int32_t, const char*, int32_t, const char* title) {
   RegisterExitToMenu();
   graphics = new OpenGLRainbows();

@@ -3,6 +3,11 @@
 #pragma once
 #include <cstdint>
 
+// Stores the console's configuration (320 x 240, 60 frames a second, full
+// screen, screen option 2, input option 1, debug mode off) in the runtime
+// globals; the start routine does this before start-up.
+void StoreConsoleConfiguration();
+
 // Brings the runtime up: every engine object, the random seed, the
 // executable's folder as working directory and resource folder, the default
 // font and one "Loading..." frame; prints "Init OK". host is handed to the

@@ -8,13 +8,7 @@ namespace {
 // The console configuration the start routine hands to start-up, then the
 // game body and the program end.
 [[noreturn]] void RunProgram() {
-  screenWidth = 320;
-  screenHeight = 240;
-  framesPerSecond = 60;
-  fullScreen = 1;
-  screenOption = 2;
-  inputOption = 1;
-  debugMode = 0;
+  StoreConsoleConfiguration();
   InitRuntime(nullptr, 0, commandLine.CStr(), 0, "Zabbermaw");
   errorNumber = 0;
   errorLine = 0;

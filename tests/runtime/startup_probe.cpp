@@ -23,13 +23,7 @@ void Frames(int n) {
 
 int main(int argc, char** argv) {
   BuildCommandLine(argc, argv);
-  screenWidth = 320;
-  screenHeight = 240;
-  framesPerSecond = 60;
-  fullScreen = 1;
-  screenOption = 2;
-  inputOption = 1;
-  debugMode = 0;
+  StoreConsoleConfiguration();
   InitRuntime(nullptr, 0, commandLine.CStr(), 0, "probe");
   const char* mode = argc > 1 ? argv[1] : "start";
   const int count = argc > 2 ? atoi(argv[2]) : 0;
