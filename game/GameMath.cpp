@@ -7,8 +7,15 @@
 
 double FastSin(double x) {
   if (DrawSettings.exactTrig != 0) return SINDEGREES(x);
-  while (x > 360) x -= 360;
-  while (x < 0) x += 360;
+  // One remainder in place of subtracting 360 at a time: the same angle, but
+  // a clock-driven argument costs no more than a small one (and infinity no hang).
+  if (x > 360) {
+    x = std::fmod(x, 360);
+    if (x == 0) x = 360;  // the steps stop at 360, not 0
+  } else if (x < 0) {
+    x = std::fmod(x, 360);
+    if (x < 0) x += 360;
+  }
   if (x > 180) x = 180 - x;
   const double r = x / 57.296;
   const double y = 1.2732 * r - 0.4053 * r * std::fabs(r);

@@ -1,5 +1,8 @@
 #include "game/Hud.h"
 
+#include "game/Sprites.h"
+#include "gfx2d/DrawCommands.h"
+
 void RollScores() {
   for (int p = 0; p < 2; ++p) {
     PlayerRecord& r = Players.At(p);
@@ -24,4 +27,27 @@ std::vector<HudItem> HudItems() {
   items.push_back({1, RuntimeString(current.level), 271, 26});
   items.push_back({1, RuntimeString(current.state.timeLeft), 215, 26});
   return items;
+}
+
+double DrawHud() {
+  RollScores();
+  for (const HudItem& item : HudItems()) {
+    SELECTFONT(item.font);
+    PRINTTEXT(item.text, item.x, item.y);
+  }
+  return 0;
+}
+
+double UpdateFloatingTexts() {
+  SetPlayfieldViewport(24, 43);
+  SELECTFONT(3);
+  double w = 0, h = 0;
+  QUERYFONTSIZE(w, h);
+  StepFloatingTexts(SpeedFactor, [w](const FloatingText& t) {
+    SETBLENDALPHA(FloatingTextBlend(t.life));
+    PRINTTEXT(t.text, t.x - t.text.length * w / 2, t.y);
+  });
+  SETBLENDALPHA(0);
+  SetFullViewport();
+  return 0;
 }

@@ -16,6 +16,12 @@ struct HudItem {
 // What the HUD shows this frame, in drawing order.
 std::vector<HudItem> HudItems();
 
+// Draws the HUD (both players' labels and scores, the current player's
+// lives, level and time) after rolling the shown scores.
+double DrawHud();
+// Moves, fades and draws the living score texts over the play field.
+double UpdateFloatingTexts();
+
 // Blend value of a score text of this age: opaque while young, then fading.
 inline double FloatingTextBlend(double life) { return life > 8 ? (life - 8) / 20 - 1.1 : 0; }
 

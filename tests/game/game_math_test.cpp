@@ -15,6 +15,11 @@ TEST_F(GameMathTest, QuickSineFollowsItsApproximation) {
                {360, 0.00020}, {720, 0.00020}, {0, 0}};
   for (const auto& c : cases) EXPECT_NEAR(FastSin(c.degrees), c.value, 0.00003) << c.degrees;
   EXPECT_DOUBLE_EQ(FastCos(30), FastSin(120));
+  // Arguments driven by the clock: an hour, a day and ten years of
+  // milliseconds at half a degree each.
+  for (double turns : {5000.0, 120000.0, 4.38e8})
+    for (double d : {0.5, 30.0, 90.0, 200.0, 359.5}) EXPECT_NEAR(FastSin(turns * 360 + d), FastSin(d), 1e-9) << d;
+  EXPECT_TRUE(std::isnan(FastSin(INFINITY)));
   for (double d = -720; d <= 720; d += 7.5) {
     EXPECT_NEAR(FastSin(d), std::sin(d * M_PI / 180), 0.0013) << d;
   }
