@@ -25,8 +25,6 @@ namespace {
 // The play field's place on the screen.
 constexpr double kFieldX = 24, kFieldY = 43;
 
-enum Phase { kGetReady, kPlaying, kLifeLost, kLevelComplete, kGameOver };
-
 PlayerRecord& CurrentRecord() { return Players.At(static_cast<int32_t>(CurrentPlayer)); }
 
 void LoadBackground(const char* file) {
@@ -48,121 +46,6 @@ void DrawMouthArrow(const MouthArrow& arrow) {
   SETBLENDALPHA(0);
 }
 
-// One level's loop state between frames.
-struct LevelPlay {
-  PlayerRecord& p;
-  bool bonus;
-  double result = kPlayNone, running = 1;
-  int phase = kGetReady;
-  double phaseStart = 0, tickStamp = 0, foodLeft = 0, mouthZoom = 0;
-
-  void Quit() {
-    result = kPlayQuit;
-    running = 0;
-  }
-
-  void LeaveTests(double testPlay) {
-    const ControlsState& c = Controls;
-    if (testPlay == 0) {
-      SELECTFONT(3);
-      PRINTTEXT(RuntimeString("&"), 312, 2);
-      if (c.pointerHold1 == 1 && c.pointerY < 16 && c.pointerX > 310) Quit();
-      if (DeviceName == "DESKTOP" && TESTKEY(1) != 0) Quit();
-      if (PlatformName == "GP2X" && c.hold[6] == 1) Quit();
-    } else if (c.button[6] != 0 || (c.pointerHold1 == 1 && c.pointerY < kFieldY)) {
-      running = 0;
-    }
-    if (c.pointerY < kFieldY) DrawSprite(sprMousePointer, c.pointerX, c.pointerY, 0);
-  }
-
-  // The phase rules of one frame; a phase entered here runs its own rules in
-  // the same frame.
-  void PhaseRules() {
-    if (phase == kGetReady) {
-      ShowPopupText(GameText(14) + " ", p.level);
-      const double now = GETELAPSEDMS();
-      if (now > phaseStart + 4000) {
-        PlayLevelMusic();
-        tickStamp = now;
-        phase = kPlaying;
-      }
-    }
-    if (phase == kPlaying) {
-      if (GETELAPSEDMS() >= tickStamp + 900) {
-        p.state.timeLeft -= 10;
-        tickStamp = GETELAPSEDMS();
-      }
-      if (foodLeft <= 0) {
-        phaseStart = GETELAPSEDMS();
-        PlayGameMusic(6);
-        phase = kLevelComplete;
-      }
-      // Checked also in the frame that ate the last food: a touch then costs the life.
-      if (GermTouchesPlayer() != 0 || p.state.timeLeft <= 0) {
-        phaseStart = GETELAPSEDMS();
-        PlayGameMusic(6);
-        phase = kLifeLost;
-      }
-    }
-    if (phase == kLifeLost) {
-      ShowPopupText(RuntimeString(bonus ? "NO BONUS!" : "ARGHHH!"), -1);
-      if (GETELAPSEDMS() > phaseStart + 2000) HaltGameMusic();
-      if (GETELAPSEDMS() > phaseStart + 4000) {
-        if (!bonus) p.lives -= 1;
-        result = kPlayLifeLost;
-        if (p.lives < 0) {
-          PlayGameMusic(5);
-          phaseStart = GETELAPSEDMS();
-          phase = kGameOver;
-          running = 1;
-        } else {
-          running = 0;
-        }
-      }
-    }
-    if (phase == kGameOver) {
-      ShowPopupText(GameText(22), -1);
-      if (GETELAPSEDMS() > phaseStart + 10500) {
-        HaltGameMusic();
-        result = kPlayLifeLost;
-        running = 0;
-      }
-    }
-    if (phase == kLevelComplete) {
-      ShowPopupText(RuntimeString("STAGE COMPLETE"), -1);
-      if (GETELAPSEDMS() > phaseStart + 2000) {
-        result = kPlayLevelComplete;
-        running = 0;
-      }
-    }
-  }
-
-  void Frame(double testPlay) {
-    ReadControls(Controls);
-    DrawHud();
-    LevelState& s = p.state;
-    if (phase == kPlaying) UpdateEntities(s, p.x, p.y, SpeedFactor);
-    DrawLevel(s, kFieldX, kFieldY, 0, 1);
-    if (phase == kGetReady && mouthZoom < 1) {
-      mouthZoom += 0.02;
-      SetDrawScale(mouthZoom);
-    }
-    DrawPlayerMouth(p);
-    if (phase == kGetReady) SetDrawScale(1);
-    if (phase == kPlaying) {
-      const MouthFrame m =
-          PlayerControl(p, foodLeft, Controls, SpeedFactor, DeviceName == "DESKTOP", AnimClock);
-      DrawMouthArrow(m.arrow);
-      if (m.ate) PLAYSAMPLE(3, 0, SoundVolume);
-    }
-    UpdateFloatingTexts();
-    LeaveTests(testPlay);
-    PhaseRules();
-    EndFrame();
-    PRESENTFRAME();
-  }
-};
-
 }  // namespace
 
 double RunSession(double players) {
@@ -172,16 +55,15 @@ double RunSession(double players) {
   return 0;
 }
 
-double PlayLevel(double testPlay) {
-  PlayerRecord& p = CurrentRecord();
+LevelPlay::LevelPlay(double testPlay_)
+    : p(CurrentRecord()), testPlay(testPlay_), bonus(IsBonusLevel(p.level)) {
   LevelState& s = p.state;
   PrepareEntities(s);
   p.x = s.entities.At(0).x;
   p.y = s.entities.At(0).y;
   p.bigMouth = 0;
   p.speedX = p.speedY = 0;
-  LevelPlay play{p, IsBonusLevel(p.level)};
-  if (play.bonus) s.timeLeft = 240;
+  if (bonus) s.timeLeft = 240;
   SETPOINTERPOSITION(p.x + kFieldX, p.y + kFieldY);
   if (testPlay != 0) s.nextOrder = 1;
   for (int32_t i = 0; i < FloatingTexts.dim0; ++i) {
@@ -195,16 +77,130 @@ double PlayLevel(double testPlay) {
   // The tiles never change during a level: drawn once into background 0.
   DrawLevel(s, kFieldX, kFieldY, 0, 0);
   CAPTUREBACKGROUND();
-  play.foodLeft = CountFood(s);
-  if (play.foodLeft == 0) play.Quit();
-  play.phaseStart = GETELAPSEDMS();
-  while (play.running != 0) play.Frame(testPlay);
+  foodLeft = CountFood(s);
+  if (foodLeft == 0) Quit();
+  phaseStart = GETELAPSEDMS();
+}
+
+double LevelPlay::Finish() {
   if (testPlay != 0) {
     PlayGameMusic(2);
     SELECTFONT(4);
     LoadBackground("tarno/img/bgLevelEd.png");
   }
-  return play.result;
+  return result;
+}
+
+void LevelPlay::Quit() {
+  result = kPlayQuit;
+  running = 0;
+}
+
+void LevelPlay::LeaveTests() {
+  const ControlsState& c = Controls;
+  if (testPlay == 0) {
+    SELECTFONT(3);
+    PRINTTEXT(RuntimeString("&"), 312, 2);
+    if (c.pointerHold1 == 1 && c.pointerY < 16 && c.pointerX > 310) Quit();
+    if (DeviceName == "DESKTOP" && TESTKEY(1) != 0) Quit();
+    if (PlatformName == "GP2X" && c.hold[6] == 1) Quit();
+  } else if (c.button[6] != 0 || (c.pointerHold1 == 1 && c.pointerY < kFieldY)) {
+    running = 0;
+  }
+  if (c.pointerY < kFieldY) DrawSprite(sprMousePointer, c.pointerX, c.pointerY, 0);
+}
+
+// The phase rules of one frame; a phase entered here runs its own rules in
+// the same frame.
+void LevelPlay::PhaseRules() {
+  if (phase == kGetReady) {
+    ShowPopupText(GameText(14) + " ", p.level);
+    const double now = GETELAPSEDMS();
+    if (now > phaseStart + 4000) {
+      PlayLevelMusic();
+      tickStamp = now;
+      phase = kPlaying;
+    }
+  }
+  if (phase == kPlaying) {
+    if (GETELAPSEDMS() >= tickStamp + 900) {
+      p.state.timeLeft -= 10;
+      tickStamp = GETELAPSEDMS();
+    }
+    if (foodLeft <= 0) {
+      phaseStart = GETELAPSEDMS();
+      PlayGameMusic(6);
+      phase = kLevelComplete;
+    }
+    // Checked also in the frame that ate the last food: a touch then costs the life.
+    if (GermTouchesPlayer() != 0 || p.state.timeLeft <= 0) {
+      phaseStart = GETELAPSEDMS();
+      PlayGameMusic(6);
+      phase = kLifeLost;
+    }
+  }
+  if (phase == kLifeLost) {
+    ShowPopupText(RuntimeString(bonus ? "NO BONUS!" : "ARGHHH!"), -1);
+    if (GETELAPSEDMS() > phaseStart + 2000) HaltGameMusic();
+    if (GETELAPSEDMS() > phaseStart + 4000) {
+      if (!bonus) p.lives -= 1;
+      result = kPlayLifeLost;
+      if (p.lives < 0) {
+        PlayGameMusic(5);
+        phaseStart = GETELAPSEDMS();
+        phase = kGameOver;
+        running = 1;
+      } else {
+        running = 0;
+      }
+    }
+  }
+  if (phase == kGameOver) {
+    ShowPopupText(GameText(22), -1);
+    if (GETELAPSEDMS() > phaseStart + 10500) {
+      HaltGameMusic();
+      result = kPlayLifeLost;
+      running = 0;
+    }
+  }
+  if (phase == kLevelComplete) {
+    ShowPopupText(RuntimeString("STAGE COMPLETE"), -1);
+    if (GETELAPSEDMS() > phaseStart + 2000) {
+      result = kPlayLevelComplete;
+      running = 0;
+    }
+  }
+}
+
+void LevelPlay::Frame() {
+  ReadControls(Controls);
+  DrawHud();
+  LevelState& s = p.state;
+  if (phase == kPlaying) UpdateEntities(s, p.x, p.y, SpeedFactor);
+  DrawLevel(s, kFieldX, kFieldY, 0, 1);
+  if (phase == kGetReady && mouthZoom < 1) {
+    mouthZoom += 0.02;
+    SetDrawScale(mouthZoom);
+  }
+  DrawPlayerMouth(p);
+  if (phase == kGetReady) SetDrawScale(1);
+  if (phase == kPlaying) {
+    const MouthFrame m =
+        PlayerControl(p, foodLeft, Controls, SpeedFactor, DeviceName == "DESKTOP", AnimClock);
+    DrawMouthArrow(m.arrow);
+    if (m.ate) PLAYSAMPLE(3, 0, SoundVolume);
+  }
+  UpdateFloatingTexts();
+  LeaveTests();
+  PhaseRules();
+  EndFrame();
+  PRESENTFRAME();
+}
+
+double PlayLevel(double testPlay) {
+  LevelPlay play(testPlay);
+  while (play.running != 0) play.Frame();
+  return play.Finish();
 }
 
 double DrawPlayerMouth(const PlayerRecord& p) {

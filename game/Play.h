@@ -6,6 +6,33 @@
 // What PlayLevel returns.
 enum PlayResult { kPlayNone = 0, kPlayQuit = 1, kPlayLifeLost = 2, kPlayLevelComplete = 3 };
 
+enum PlayPhase { kGetReady, kPlaying, kLifeLost, kLevelComplete, kGameOver };
+
+// One level in play: PlayLevel is the set-up, frames while `running`, then
+// Finish.
+struct LevelPlay {
+  // The set-up of the current player's level (its entities in cell units).
+  explicit LevelPlay(double testPlay);
+  // One frame: controls, HUD, germs, level, mouth, score texts, the leave
+  // tests and the phase rules, then the end of the frame.
+  void Frame();
+  // Gives the editor back its music, font and background after a test
+  // play; the result.
+  double Finish();
+
+  PlayerRecord& p;
+  double testPlay;
+  bool bonus;
+  double result = kPlayNone, running = 1;
+  int phase = kGetReady;
+  double phaseStart = 0, tickStamp = 0, foodLeft = 0, mouthZoom = 0;
+
+ private:
+  void Quit();
+  void LeaveTests();
+  void PhaseRules();
+};
+
 // Plays the levels of bank 0 with n players (1 or 2) until they are out,
 // level 100 is reached or the player quits.
 double RunSession(double players);

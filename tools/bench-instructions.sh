@@ -20,6 +20,7 @@ benches=(
   "tests/gfx2d/gfx2d_blitter_bench BM_KeyedCopy64 BM_SdlKeyedCopy64 BM_KeyedCopy16 BM_SdlKeyedCopy16 BM_Copy64 BM_SdlCopy64 BM_Copy16 BM_SdlCopy16 BM_FullScreenClear BM_SdlFullScreenClear"
   "tests/gfx2d/gfx2d_frame_bench BM_PresentedFrame"
   "tests/engine3d/engine3d_bench BM_MeshFrame"
+  "tests/game/game_play_bench BM_PlayFrame"
   "tests/raster/raster_bench BM_SceneS_Textured BM_SceneZ_TexturedDepth BM_SceneF_FullScreen BM_SceneC_TexturedColour BM_SceneM_TexturedMixedColour"
 )
 

@@ -8,28 +8,15 @@
 #include <cstdio>
 #include <string>
 
+#include "GameEngineSupport.h"
 #include "ScriptedInput.h"
-#include "files/Crate.h"
-#include "game/GameGlobals.h"
-#include "game/GameMain.h"
 #include "game/Hud.h"
-#include "game/Language.h"
 #include "game/Play.h"
-#include "game/ReadControls.h"
-#include "game/Sprites.h"
 #include "gfx2d/DrawCommands.h"
-#include "gfx2d/InputDevice.h"
-#include "gfx2d/OpenGLRainbows.h"
 #include "gfx2d/ScreenDevice.h"
 #include "platform/Display.h"
-#include "platform/Input.h"
-#include "runtime/FrameCommands.h"
-#include "runtime/RuntimeGlobals.h"
 
 namespace {
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 constexpr int kMouthCell = 2 * 17 + 2;  // the mouth starts in cell (2, 2)
 constexpr int kFarCell = 10 * 17 + 16;
@@ -38,35 +25,7 @@ class Play : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(kScriptedInputClock);
-    ASSERT_EQ(chdir(KORVEX_ASSET_DIR), 0);
-    FILE* cal = fopen(platform::HostPath("/etc/pointercal").c_str(), "w");
-    ASSERT_NE(cal, nullptr);
-    fputs(platform::kPixelCalibration, cal);
-    fclose(cal);
-    graphics = new OpenGLRainbows;
-    CaptureStdout();
-    graphics->InitGraphics("Zabbermaw", 320, 240, 0, 60, 0, 1);
-    inputDevice = new InputDevice;
-    inputDevice->Open();
-    firstCrate = new Crate;
-    firstCrate->Reset();
-    LoadGameFonts();
-    ResetDrawSettings();
-    SetExactTrig(0);
-    SetCentreHotspots(1);
-    LoadGameSprites();
-    Running = 1;
-    LoadLanguageTable();
-    ReadFoodPoints();
-    GermPhases.Dim(4);
-    for (int i = 0; i < 4; ++i) GermPhases.At(i) = i == 3 ? 1 : i;
-    fflush(stdout);
-    GetCapturedStdout();
-    PlatformName = "GP2X";
-    DeviceName = "F100";
-    PadCount = 1;
-    SoundVolume = 1;
-    SETEXITCOMBO(0);
+    ASSERT_TRUE(StartGameEngine(KORVEX_ASSET_DIR));
   }
   void SetUp() override {
     UseScript("0 buttons none\n");
