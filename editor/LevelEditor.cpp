@@ -7,6 +7,7 @@
 #include "game/GameGlobals.h"
 #include "game/LevelBank.h"
 #include "game/Music.h"
+#include "game/Play.h"
 #include "game/ReadControls.h"
 #include "game/SpriteList.h"
 #include "game/Sprites.h"
@@ -33,6 +34,7 @@ void RunLevelEditor() {
   EditorLoop loop;
   StartEditorLoop(loop);
   loop.save = [] { SaveLevelBank(0); };
+  loop.testPlay = [] { PlayLevel(1); };
   SELECTFONT(4);
   RuntimeString background("tarno/img/bgLevelEd.png");
   Loadbmp(background);

@@ -8,6 +8,7 @@
 #include "game/LevelBank.h"
 #include "game/MainMenu.h"
 #include "game/Music.h"
+#include "game/Play.h"
 #include "game/ReadControls.h"
 #include "game/Screens.h"
 #include "game/Session.h"
@@ -123,6 +124,7 @@ void GameMain() {
     MenuChoice = RunMainMenu();
     ResetPlayers();
     if (MenuChoice == 0) Running = 0;
+    if (MenuChoice >= 1 && MenuChoice <= 2) RunSession(MenuChoice);
     if (MenuChoice == 3) RunLevelEditor();
   }
   ShowEndScreen();
