@@ -1,6 +1,5 @@
 #include "game/GameMain.h"
 
-
 #include "editor/LevelEditor.h"
 #include "files/CrateCommands.h"
 #include "game/GameFrame.h"
@@ -11,8 +10,6 @@
 #include "game/Play.h"
 #include "game/ReadControls.h"
 #include "game/Screens.h"
-#include "game/Session.h"
-#include "game/SpriteList.h"
 #include "game/Sprites.h"
 #include "gfx2d/DrawCommands.h"
 #include "gfx2d/InputCommands.h"
