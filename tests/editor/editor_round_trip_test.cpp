@@ -1,6 +1,7 @@
 // The editor through the real game: opened from the main menu by a scripted
-// touchscreen under the virtual clock, one food placed, saved, left, and the
-// game quit. The saved level bank is checked byte by byte.
+// touchscreen under the virtual clock, one food placed (after a test play in
+// one run), saved, left, and the game quit. The saved level bank is checked
+// byte by byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,27 @@ const char kScript[] =
     "55000 touch 160 186 100\n"  // menu: quit
     "55100 release\n";
 
+// The same edit after a test play of level 1 (crafted without food, so the
+// play ends at once); the later touches wait for the play to end.
+const char kScriptWithTestPlay[] =
+    "0 buttons none\n"
+    "30000 touch 160 156 100\n"  // menu: level editor
+    "30100 release\n"
+    "31000 touch 280 187 100\n"  // test play
+    "31100 release\n"
+    "45000 touch 38 120 100\n"   // food palette: next food (kind 2)
+    "45100 release\n"
+    "45200 touch 103 41 100\n"   // cell 3,2 of the view
+    "45300 release\n"
+    "45400 touch 280 208 100\n"  // save
+    "45500 release\n"
+    "48000 touch 280 230 100\n"  // exit, asked
+    "48100 release\n"
+    "48200 touch 280 230 100\n"  // exit, confirmed
+    "48300 release\n"
+    "70000 touch 160 186 100\n"  // menu: quit
+    "70100 release\n";
+
 int Shell(const std::string& command) {
   const int status = system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -60,7 +82,6 @@ class EditorRoundTrip : public testing::Test {
               0);
     ASSERT_EQ(chmod(top_.c_str(), 0755), 0);
     ASSERT_EQ(chmod(root.c_str(), 0777), 0);
-    WriteFile(top_ + "/script.txt", kScript);
     ASSERT_TRUE(ReadWholeFile(game_ + "/level.dat", &input_));
     ASSERT_EQ(input_.size(), size_t(kBankBytes));
     Craft();
@@ -86,15 +107,52 @@ class EditorRoundTrip : public testing::Test {
 
   // Runs the game on the script; with `refused` the game's folder does not
   // let the game write.
-  int RunGame(bool refused) {
+  int RunGame(bool refused, const char* script = kScript) {
+    WriteFile(top_ + "/script.txt", script);
     std::string command = "cd '" + game_ + "' && KORVEX_HEADLESS=1 KORVEX_VIRTUAL_CLOCK=0.05 KORVEX_ROOT='" + top_ +
-                          "/root' KORVEX_INPUT_SCRIPT='" + top_ + "/script.txt' SDL_AUDIODRIVER=dummy ";
+                          "/root' KORVEX_INPUT_SCRIPT='" + top_ + "/script.txt' KORVEX_SOUND_LOG='" + top_ +
+                          "/sound.log' SDL_AUDIODRIVER=dummy ";
     if (refused) {
       chmod(game_.c_str(), 0555);
       // Root writes anywhere: the game then runs as an unprivileged user.
       if (geteuid() == 0) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
     return Shell(command + "timeout 120 ./zabbermaw > '" + top_ + "/out.txt' 2>&1");
+  }
+
+  // How many times the music file was started.
+  int MusicStarts(const std::string& file) const {
+    std::string log;
+    ReadWholeFile(top_ + "/sound.log", &log);
+    int n = 0;
+    for (size_t at = log.find("music " + file); at != std::string::npos; at = log.find("music " + file, at + 1)) ++n;
+    return n;
+  }
+
+  // Level 1 as the editor saves it: the unpacking's corrections, food kind 2
+  // on cell 3,2 with the order number `order`.
+  std::string Expected(int order) const {
+    std::string want = input_;
+    const int base = kRecord;
+    want[base + 187 + 2 * 37] = 2;
+    want[base + 188 + 2 * 37] = char(order);
+    want[base + 561] = 0;
+    want[base + 564] = 0;
+    want[base + 561 + 4 * 5] = 1;
+    want[base + 562 + 4 * 6] = 16;
+    want[base + 641] = 80;
+    return want;
+  }
+
+  void ExpectSaved(const std::string& want) const {
+    std::string saved;
+    ASSERT_TRUE(ReadWholeFile(game_ + "/level.dat", &saved));
+    ASSERT_EQ(saved.size(), size_t(kBankBytes));
+    for (int i = 0; i < kBankBytes; ++i) {
+      EXPECT_EQ(int(uint8_t(saved[i])), int(uint8_t(want[i]))) << "record " << i / kRecord << " byte " << i % kRecord;
+    }
+    struct stat st;
+    EXPECT_NE(stat((game_ + "/level.dat.tmp").c_str(), &st), 0);
   }
 
   std::string Output() const {
@@ -108,26 +166,18 @@ class EditorRoundTrip : public testing::Test {
 
 TEST_F(EditorRoundTrip, SavedBankDiffersOnlyByTheEditAndTheUnpackingRules) {
   ASSERT_EQ(RunGame(false), 0) << Output();
-  std::string saved;
-  ASSERT_TRUE(ReadWholeFile(game_ + "/level.dat", &saved));
-  ASSERT_EQ(saved.size(), size_t(kBankBytes));
-
-  std::string want = input_;
-  const int base = kRecord;
   int highest = 0;
-  for (int i = 0; i < 187; ++i) highest = std::max(highest, int(uint8_t(input_[base + 188 + 2 * i])));
-  want[base + 187 + 2 * 37] = 2;
-  want[base + 188 + 2 * 37] = char(highest + 1);
-  want[base + 561] = 0;
-  want[base + 564] = 0;
-  want[base + 561 + 4 * 5] = 1;
-  want[base + 562 + 4 * 6] = 16;
-  want[base + 641] = 80;
-  for (int i = 0; i < kBankBytes; ++i) {
-    EXPECT_EQ(int(uint8_t(saved[i])), int(uint8_t(want[i]))) << "record " << i / kRecord << " byte " << i % kRecord;
-  }
-  struct stat st;
-  EXPECT_NE(stat((game_ + "/level.dat.tmp").c_str(), &st), 0);
+  for (int i = 0; i < 187; ++i) highest = std::max(highest, int(uint8_t(input_[kRecord + 188 + 2 * i])));
+  ExpectSaved(Expected(highest + 1));
+}
+
+TEST_F(EditorRoundTrip, TestPlayLeavesTheEditedLevelAndGivesTheMusicBack) {
+  for (int i = 0; i < 2 * 187; ++i) input_[kRecord + 187 + i] = 0;
+  WriteFile(game_ + "/level.dat", input_);
+  ASSERT_EQ(RunGame(false, kScriptWithTestPlay), 0) << Output();
+  // Editing goes on after the play where it stopped, on the editor's level.
+  ExpectSaved(Expected(1));
+  EXPECT_EQ(MusicStarts("vandro/waves.mp3"), 2) << "the editor's music comes back after the test play";
 }
 
 TEST_F(EditorRoundTrip, SaveIntoAFolderThatRefusesTheWriteKeepsTheOldFile) {
