@@ -5,14 +5,14 @@
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonLayout {
   int labelEntry;
   double x, y, width, height, labelMode;
   int itemCount;
   ButtonItem items[6];
 };
 
-const ButtonSpec kButtons[] = {
+const ButtonLayout kButtons[] = {
     {25, 0, 15, 46, 48, 0, 4, {{0, 26, 14, 15}, {31, 26, 14, 15}, {0, 54, 22, 9}, {23, 54, 23, 9}}},
     {31, 0, 63, 46, 39, 0, 2, {{0, 75, 15, 16}, {31, 75, 15, 16}}},
     {26, 0, 102, 46, 42, 0, 2, {{0, 113, 12, 20}, {33, 113, 12, 20}}},
@@ -38,15 +38,15 @@ int ItemCount(DimArray<EditorButton>& buttons, double button) {
 
 DimArray<EditorButton> BuildEditorButtons() {
   DimArray<EditorButton> buttons;
-  for (const ButtonSpec& spec : kButtons) {
+  for (const ButtonLayout& layout : kButtons) {
     EditorButton b;
-    b.label = GameText(spec.labelEntry);
-    b.x = spec.x;
-    b.y = spec.y;
-    b.width = spec.width;
-    b.height = spec.height;
-    b.labelMode = spec.labelMode;
-    for (int k = 0; k < spec.itemCount; ++k) b.items.Append(spec.items[k]);
+    b.label = GameText(layout.labelEntry);
+    b.x = layout.x;
+    b.y = layout.y;
+    b.width = layout.width;
+    b.height = layout.height;
+    b.labelMode = layout.labelMode;
+    for (int k = 0; k < layout.itemCount; ++k) b.items.Append(layout.items[k]);
     buttons.Append(b);
   }
   return buttons;
