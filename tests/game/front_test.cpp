@@ -133,6 +133,26 @@ TEST_F(Front, TitleFadeTakesFewerFramesAtHigherSpeed) {
   }
 }
 
+TEST_F(Front, SplashAndIntroPresentTheirFramesAndWaitWithoutInput) {
+  const struct {
+    const char* name;
+    double (*show)();
+    uint32_t frames;
+    double waitedMs;  // time spent beyond the presented frames
+  } screens[] = {{"splash", ShowSplash, 92 + 1 + 92, 2000}, {"intro", ShowIntro, 32 + 19 + 21 + 32, 3200}};
+  for (const auto& s : screens) {
+    const uint32_t before = Presented();
+    const double start = GETELAPSEDMS();
+    s.show();
+    EXPECT_EQ(Presented() - before, s.frames) << s.name;
+    // Frames after a wait may be shown at once: between 15 and 17.5 ms each.
+    EXPECT_GE(GETELAPSEDMS() - start, s.waitedMs + s.frames * 15) << s.name;
+    EXPECT_LT(GETELAPSEDMS() - start, s.waitedMs + s.frames * 17.5) << s.name;
+  }
+  EXPECT_DOUBLE_EQ(SpeedFactor, 1.3);
+  EXPECT_EQ(DrawSettings.tint, 16777215);
+}
+
 TEST_F(Front, TeethBelowTheScreenDrawNothingButSwitchBlendingOff) {
   for (double y : {-121.0, -100.0}) {
     WIPESCREEN();
