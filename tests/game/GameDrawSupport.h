@@ -1,6 +1,6 @@
 // Set-up of the game's drawing tests: the rule tests' working folder and
 // globals, plus a headless 320 x 240 drawing engine, resources found as plain
-// files, and helpers to write pictures and compare what two drawings left.
+// files, and pictures written for the tests.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,37 +12,18 @@
 #include <vector>
 
 #include "GameTestSupport.h"
-#include "files/Crate.h"
+#include "HeadlessScreen.h"
 #include "gfx2d/ImageWriters.h"
-#include "gfx2d/OpenGLRainbows.h"
-#include "gfx2d/ScreenDevice.h"
-#include "gfx2d/UpperMemory.h"
-#include "runtime/RuntimeGlobals.h"
 
-class GameDrawTest : public GameTest {
+class GameDrawTest : public GameTest, protected HeadlessScreen {
  protected:
   void SetUp() override {
     GameTest::SetUp();
     setenv("KORVEX_VIRTUAL_CLOCK", "1", 1);
-    CloseUpperMemory();
-    graphics = new OpenGLRainbows;
-    testing::internal::CaptureStdout();
-    graphics->InitGraphics("Zabbermaw", 320, 240, 0, 60, 0, 1);
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
-    screen = &GetScreenDevice();
-    currentFont = 0;
-    firstCrate = new Crate;  // no archive: plain files only
-    firstCrate->Reset();
+    OpenEngine();
   }
   void TearDown() override {
-    screen->SetAlpha(0);
-    delete graphics;
-    graphics = nullptr;
-    Crate* c = firstCrate;
-    firstCrate = nullptr;
-    c->Reset();
-    delete c;
+    CloseEngine();
     GameTest::TearDown();
   }
 
@@ -61,31 +42,4 @@ class GameDrawTest : public GameTest {
     ASSERT_EQ(pngio_save(name.c_str(), bgra.data(), w, h), 1);
   }
 
-  uint16_t At(int x, int y) const { return screen->drawBuffer[y * 320 + x]; }
-  void Paint(uint16_t c = 0x4208) {
-    for (int i = 0; i < 320 * 240; ++i) screen->drawBuffer[i] = c;
-  }
-  std::vector<uint16_t> Pixels() const {
-    return std::vector<uint16_t>(screen->drawBuffer, screen->drawBuffer + 320 * 240);
-  }
-  // The drawing under test and the expected one leave the same pixels on the
-  // same painted screen, and the first draws something.
-  void ExpectSameDrawing(const std::string& what, const std::function<void()>& drawing,
-                         const std::function<void()>& expected) {
-    Paint();
-    drawing();
-    const std::vector<uint16_t> got = Pixels();
-    Paint();
-    EXPECT_NE(got, Pixels()) << what << " drew nothing";
-    expected();
-    const std::vector<uint16_t> want = Pixels();
-    for (size_t i = 0, shown = 0; i < want.size() && shown < 3; ++i)
-      if (want[i] != got[i]) {
-        ADD_FAILURE() << what << ": pixel " << i % 320 << "," << i / 320 << " is " << got[i]
-                      << ", expected " << want[i];
-        ++shown;
-      }
-  }
-
-  ScreenDevice* screen = nullptr;
 };

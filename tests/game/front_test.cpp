@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "GameEngineSupport.h"
 #include "ScriptedInput.h"
 #include "files/Crate.h"
 #include "game/GameFrame.h"
@@ -41,30 +42,7 @@ class Front : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(kScriptedInputClock);
-    ASSERT_EQ(chdir(KORVEX_ASSET_DIR), 0);
-    FILE* cal = fopen(platform::HostPath("/etc/pointercal").c_str(), "w");
-    ASSERT_NE(cal, nullptr);
-    fputs(platform::kPixelCalibration, cal);
-    fclose(cal);
-    graphics = new OpenGLRainbows;
-    CaptureStdout();
-    graphics->InitGraphics("Zabbermaw", 320, 240, 0, 60, 0, 1);
-    inputDevice = new InputDevice;
-    inputDevice->Open();
-    firstCrate = new Crate;
-    firstCrate->Reset();
-    LoadGameFonts();
-    ResetDrawSettings();
-    SetExactTrig(0);
-    SetCentreHotspots(1);
-    LoadGameSprites();
-    Running = 1;
-    LoadLanguageTable();
-    fflush(stdout);
-    GetCapturedStdout();
-    PlatformName = "GP2X";
-    PadCount = 1;
-    SETEXITCOMBO(0);
+    ASSERT_TRUE(StartGameEngine(KORVEX_ASSET_DIR));
   }
   void SetUp() override {
     UseScript("0 buttons none\n");

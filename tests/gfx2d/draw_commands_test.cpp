@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ImageFixtures.h"
+#include "HeadlessScreen.h"
 #include "files/Crate.h"
 #include "files/FilesTestSupport.h"
 #include "gfx2d/OpenGLRainbows.h"
@@ -24,33 +25,15 @@ using testing::internal::GetCapturedStdout;
 
 const bool kVirtualClock = [] { return setenv("KORVEX_VIRTUAL_CLOCK", "1", 1) == 0; }();
 
-constexpr uint16_t kPaint = 0x4208;
 constexpr uint16_t kRed = 0xF800, kGreen = 0x07E0, kWhite = 0xFFFF;
 
-class DrawCommands : public testing::Test {
+class DrawCommands : public testing::Test, protected HeadlessScreen {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kVirtualClock);
-    CloseUpperMemory();
-    graphics = new OpenGLRainbows;
-    CaptureStdout();
-    graphics->InitGraphics("Zabbermaw", 320, 240, 0, 60, 0, 1);
-    fflush(stdout);
-    GetCapturedStdout();
-    screen = &GetScreenDevice();
-    currentFont = 0;
-    firstCrate = new Crate;  // with no archive: plain files only
-    firstCrate->Reset();
+    OpenEngine();
   }
-  void TearDown() override {
-    screen->SetAlpha(0);
-    delete graphics;
-    graphics = nullptr;
-    Crate* c = firstCrate;
-    firstCrate = nullptr;
-    c->Reset();
-    delete c;
-  }
+  void TearDown() override { CloseEngine(); }
   // A PNG of the art; '.' in the default sprite key colour, 'M' in the key
   // colour 0x8000FF, 'G' pure green.
   std::string ArtFile(const std::string& name, const std::vector<std::string>& art) {
@@ -77,28 +60,8 @@ class DrawCommands : public testing::Test {
     LOADSPRITE(name, n);
     ASSERT_GT(graphics->sprites[n].width, 0);
   }
-  uint16_t At(int x, int y) const { return screen->drawBuffer[y * 320 + x]; }
-  void Paint(uint16_t c = kPaint) {
-    for (int i = 0; i < 320 * 240; ++i) screen->drawBuffer[i] = c;
-  }
-  std::vector<uint16_t> Pixels() const {
-    return std::vector<uint16_t>(screen->drawBuffer, screen->drawBuffer + 320 * 240);
-  }
-  // Runs the command and the method on the same painted screen: same pixels,
-  // and something drawn.
-  void ExpectSameDrawing(const std::string& what, const std::function<void()>& command,
-                         const std::function<void()>& method) {
-    Paint();
-    command();
-    std::vector<uint16_t> byCommand = Pixels();
-    Paint();
-    EXPECT_NE(byCommand, Pixels()) << what << " drew nothing";
-    method();
-    EXPECT_EQ(byCommand, Pixels()) << what;
-  }
 
   TempFolder folder;
-  ScreenDevice* screen = nullptr;
 };
 
 TEST_F(DrawCommands, FontSelectionKeepsWithinTheFontTable) {
