@@ -40,26 +40,25 @@ VirtualClock& Virtual() {
   return *vc;
 }
 
-}  // namespace
-
-double ClockMillis() {
-  VirtualClock& v = Virtual();
-  if (v.on) {
-    double t = v.now;
-    v.now += v.step;
-    return t;
-  }
+double TimeOfDayMillis() {
   timeval tv;
   gettimeofday(&tv, nullptr);
   return tv.tv_sec * 1000.0 + tv.tv_usec / 1000.0;
 }
 
+}  // namespace
+
+double ClockMillis() {
+  VirtualClock& v = Virtual();
+  if (!v.on) return TimeOfDayMillis();
+  double t = v.now;
+  v.now += v.step;
+  return t;
+}
+
 double ClockPeekMillis() {
   VirtualClock& v = Virtual();
-  if (v.on) return v.now;
-  timeval tv;
-  gettimeofday(&tv, nullptr);
-  return tv.tv_sec * 1000.0 + tv.tv_usec / 1000.0;
+  return v.on ? v.now : TimeOfDayMillis();
 }
 
 void ClockTimeOfDay(long* seconds, long* microseconds) {
