@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -163,6 +164,24 @@ Capture GameRun::Frame(uint32_t frame) const {
   char name[32];
   snprintf(name, sizeof name, "frame-%06u.png", frame);
   return Capture((fs::path(folder) / "run" / "captures" / name).string());
+}
+
+void ExpectNormalEnd(const GameRun& run) {
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(run.traceExit);
+  EXPECT_EQ(run.errorNumber, 0);
+  std::vector<std::string> lines = run.OutLines();
+  auto has = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has("Init OK"));
+  EXPECT_TRUE(has("exit"));
+  EXPECT_FALSE(has("PLAYMUSIC:"));
+  for (const std::string& line : lines) {
+    if (line.rfind("LOADSPRITE", 0) == 0) {
+      EXPECT_EQ(line, "LOADSPRITE: failed to open file: ");
+    }
+  }
 }
 
 std::string AssetPath(const std::string& name) { return (fs::path(GAME_ASSETS_DIR) / name).string(); }

@@ -75,6 +75,12 @@ struct GameRun {
   Capture Frame(uint32_t frame) const;
 };
 
+// The program ended normally: status 0, error number 0 in the trace's exit
+// line, start-up and program end on standard output, every music file and
+// sprite found (the one load that fails by design is the strip loader's
+// empty name).
+void ExpectNormalEnd(const GameRun& run);
+
 // Runs the game once. The folder is removed when the returned handle goes,
 // unless the test has failed (its path is then printed).
 std::shared_ptr<GameRun> PlayGame(const GameSetup& setup);

@@ -2,6 +2,7 @@
 // level, two players taking turns, and quitting during play.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "GameRun.h"
@@ -23,6 +24,30 @@ const char* const kTwoPlayers =
 // over the menu comes back and quits at once. Only the mouth follows the
 // pointer, so it is given while no level is in its playing phase.
 std::string QuitFromMenuAt(int ms) { return std::to_string(ms) + " touch 160 183 100\n"; }
+
+// Pixels that differ between two captures inside x0..x1, y0..y1 (excluded ends).
+int Differing(const Capture& a, const Capture& b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) n += a.Pixel(x, y) != b.Pixel(x, y);
+  }
+  return n;
+}
+
+// Parts of the HUD: the players' labels and scores, the spare lives, the time.
+struct Area {
+  int x0, y0, x1, y1;
+};
+constexpr Area kScores{10, 8, 100, 42}, kStars{200, 8, 250, 24}, kTime{213, 24, 250, 40};
+int Differing(const Capture& a, const Capture& b, Area r) {
+  return Differing(a, b, r.x0, r.y0, r.x1, r.y1);
+}
+
+uint32_t FrameAfter(const GameRun& run, const std::function<bool(const TraceLine&)>& pred,
+                    uint32_t frames) {
+  const TraceLine* t = run.Find(pred);
+  return t ? t->frame + frames : 0;
+}
 
 // Record 0 is never played; sessions start at level 1.
 constexpr int kStartColumn = 8, kStartRow = 5;
@@ -63,22 +88,15 @@ TEST(GameSession, ScoresInOrderAdvancesAndLosesEveryLifeToAGermOnTheStart) {
   // Title, level 1's tune, stage complete, then four lives on level 2 with
   // alternating tunes, game over, title again and the end screen.
   EXPECT_EQ(g.MusicNumbers(), (std::vector<int>{1, 3, 6, 4, 6, 3, 6, 4, 6, 3, 6, 5, 1, 5}));
-  EXPECT_EQ(g.exitStatus, 0);
-  EXPECT_EQ(g.errorNumber, 0);
+  ExpectNormalEnd(g);
 
   // The HUD's score at (47, 10): the same digits in two frames showing 100,
   // others while the score was 0.
   Capture zero = g.Frame(g.Find([](const TraceLine& t) { return t["level0"] == 1; })->frame);
   Capture hundred = g.Frame(won->frame + 30), later = g.Frame(won->frame + 60);
   ASSERT_TRUE(zero.loaded() && hundred.loaded() && later.loaded());
-  int changed = 0;
-  for (int y = 10; y < 24; ++y) {
-    for (int x = 47; x < 90; ++x) {
-      ASSERT_EQ(hundred.Pixel(x, y), later.Pixel(x, y)) << "at " << x << "," << y;
-      changed += hundred.Pixel(x, y) != zero.Pixel(x, y);
-    }
-  }
-  EXPECT_GT(changed, 10);
+  EXPECT_EQ(Differing(hundred, later, 47, 10, 90, 24), 0);
+  EXPECT_GT(Differing(hundred, zero, 47, 10, 90, 24), 10);
 }
 
 TEST(GameSession, BonusLevelLostToTheTimerCostsNoLife) {
@@ -90,8 +108,18 @@ TEST(GameSession, BonusLevelLostToTheTimerCostsNoLife) {
   bank.Start(5, kStartColumn, kStartRow).Food(5, 0, 0, 1).Time(5, 800);
   // Level 6 has no food: the session ends there.
   GameSetup setup{std::string(kOnePlayer) + QuitFromMenuAt(70000), bank.bytes()};
-  std::shared_ptr<GameRun> run = PlayGame(setup);
+  auto firstLevel = [](const TraceLine& t) { return t["level0"] == 1; };
+  auto bonusLost = [](const TraceLine& t) { return t["level0"] == 5 && t["time0"] == 0; };
+  std::shared_ptr<GameRun> run = PlayGameAndCapture(setup, [&](const GameRun& r) {
+    return std::vector<uint32_t>{FrameAfter(r, firstLevel, 5), FrameAfter(r, bonusLost, 60)};
+  });
   const GameRun& g = *run;
+  // The HUD at the end of the lost bonus: all three spare lives, no time.
+  Capture start = g.Frame(FrameAfter(g, firstLevel, 5));
+  Capture lost = g.Frame(FrameAfter(g, bonusLost, 60));
+  ASSERT_TRUE(start.loaded() && lost.loaded());
+  EXPECT_EQ(Differing(start, lost, kStars), 0);
+  EXPECT_GT(Differing(start, lost, kTime), 10);
   const TraceLine* bonus = g.Find([](const TraceLine& t) { return t["level0"] == 5; });
   ASSERT_NE(bonus, nullptr);
   EXPECT_EQ((*bonus)["time0"], 240);  // the bonus level's own time
@@ -106,16 +134,31 @@ TEST(GameSession, BonusLevelLostToTheTimerCostsNoLife) {
   // Four stages with alternating tunes, the bonus tune, the lost bonus,
   // then title and end screen.
   EXPECT_EQ(g.MusicNumbers(), (std::vector<int>{1, 3, 6, 4, 6, 3, 6, 4, 6, 7, 6, 1, 5}));
-  EXPECT_EQ(g.exitStatus, 0);
-  EXPECT_EQ(g.errorNumber, 0);
+  ExpectNormalEnd(g);
 }
 
 TEST(GameSession, TwoPlayersTakeTurnsUntilOneIsOutAndTheOtherLosesALife) {
   LevelBankImage bank;
   bank.Start(1, kStartColumn, kStartRow).Food(1, 0, 0, 1).Germ(1, 1, kStartColumn, kStartRow, 17);
   GameSetup setup{std::string(kTwoPlayers) + QuitFromMenuAt(20000), bank.bytes()};
-  std::shared_ptr<GameRun> run = PlayGame(setup);
+  auto first = [](const TraceLine& t) { return t["level0"] == 1; };
+  auto second = [](const TraceLine& t) { return t["level0"] == 1 && t["player"] == 1; };
+  auto firstAgain = [](const TraceLine& t) {
+    return t["player"] == 0 && t["lives0"] == 2 && t["lives1"] == 2;
+  };
+  std::shared_ptr<GameRun> run = PlayGameAndCapture(setup, [&](const GameRun& r) {
+    return std::vector<uint32_t>{FrameAfter(r, first, 5), FrameAfter(r, second, 5),
+                                 FrameAfter(r, firstAgain, 5)};
+  });
   const GameRun& g = *run;
+  // The current player's label and score are highlighted; the stars are the
+  // current player's spare lives.
+  Capture p0 = g.Frame(FrameAfter(g, first, 5)), p1 = g.Frame(FrameAfter(g, second, 5));
+  Capture p0Again = g.Frame(FrameAfter(g, firstAgain, 5));
+  ASSERT_TRUE(p0.loaded() && p1.loaded() && p0Again.loaded());
+  EXPECT_GT(Differing(p0, p1, kScores), 10);
+  EXPECT_EQ(Differing(p0, p0Again, kScores), 0);
+  EXPECT_GT(Differing(p0, p0Again, kStars), 10);
   // Every life lost passes the turn; player 0 goes out on its fourth loss,
   // player 1 then loses its last life and the session ends.
   EXPECT_EQ(g.Changes("player"), (std::vector<double>{0, 1, 0, 1, 0, 1, 0, 1, 0}));
@@ -126,8 +169,7 @@ TEST(GameSession, TwoPlayersTakeTurnsUntilOneIsOutAndTheOtherLosesALife) {
   ASSERT_NE(out, nullptr);
   EXPECT_NE(g.Find([](const TraceLine& t) { return t["lives0"] == -1 && t["player"] == 1; }),
             nullptr);
-  EXPECT_EQ(g.exitStatus, 0);
-  EXPECT_EQ(g.errorNumber, 0);
+  ExpectNormalEnd(g);
 }
 
 TEST(GameSession, QuitDuringGetReadyReturnsToATitleWithMusic) {
@@ -139,8 +181,14 @@ TEST(GameSession, QuitDuringGetReadyReturnsToATitleWithMusic) {
                       "9100 release\n" +
                       QuitFromMenuAt(11000),
                   bank.bytes()};
-  std::shared_ptr<GameRun> run = PlayGame(setup);
+  // The frame before the end screen's is the menu's last.
+  auto menuFrame = [](const GameRun& r) { return r.trace.size() > 1 ? r.trace[r.trace.size() - 2].frame : 0; };
+  std::shared_ptr<GameRun> run = PlayGameAndCapture(
+      setup, [&](const GameRun& r) { return std::vector<uint32_t>{menuFrame(r)}; });
   const GameRun& g = *run;
+  Capture menu = g.Frame(menuFrame(g));
+  ASSERT_TRUE(menu.loaded());
+  EXPECT_EQ(menu.Pixel(87, 220), 0xF8FCF8u) << "the menu's white flag box is not there";
   // The level's start halts the title music; the title plays it again.
   EXPECT_EQ(g.MusicNumbers(), (std::vector<int>{1, 1, 5}));
   int halts = 0;
@@ -151,8 +199,7 @@ TEST(GameSession, QuitDuringGetReadyReturnsToATitleWithMusic) {
                                  g.trace.size() / 2);
   EXPECT_NE(back, nullptr);
   EXPECT_EQ(g.Changes("level0"), (std::vector<double>{0, 1}));
-  EXPECT_EQ(g.exitStatus, 0);
-  EXPECT_EQ(g.errorNumber, 0);
+  ExpectNormalEnd(g);
 }
 
 }  // namespace
