@@ -18,8 +18,6 @@ constexpr double kUntinted = 16777215;
 
 SpriteEntry& Entry(double entry) { return SpriteTable.At(SaturateToInt(entry)); }
 
-double NextSpriteId() { return LastSpriteId += 1; }
-
 double AddEntry(double firstId, double w, double h, double frames) {
   SpriteEntry e;
   e.firstId = firstId;
@@ -59,10 +57,31 @@ void DrawTinted(const SpriteEntry& e, double id, double x, double y, const Turn&
 
 }  // namespace
 
-double ReserveSprite() { return AddEntry(NextSpriteId(), 0, 0, 1); }
+double NextSpriteNumber() { return LastSpriteId += 1; }
+
+double NextEntryIndex() {
+  SpriteEntryCount += 1;
+  return SpriteEntryCount - 1;
+}
+
+void CentreHotspot(double entry) {
+  SpriteEntry& e = Entry(entry);
+  e.hotX = e.width * 0.5;
+  e.hotY = e.height * 0.5;
+}
+
+double SpritesCollideWhole(double entryA, double xa, double ya, double entryB, double xb, double yb) {
+  const SpriteEntry& a = Entry(entryA);
+  const SpriteEntry& b = Entry(entryB);
+  return TESTSPRITEHIT(a.firstId, xa - a.hotX, ya - a.hotY, b.firstId, xb - b.hotX, yb - b.hotY);
+}
+
+void DrawGerm(double look, double x, double y, double phase) { DrawSprite(sprGerms20, x, y, look * 3 + phase); }
+
+double ReserveSprite() { return AddEntry(NextSpriteNumber(), 0, 0, 1); }
 
 double LoadSpriteImage(const RuntimeString& file) {
-  const double id = NextSpriteId();
+  const double id = NextSpriteNumber();
   RuntimeString name(file);
   LOADSPRITE(name, id);
   double w = 0, h = 0;
@@ -79,7 +98,7 @@ double LoadAnimStrip(const RuntimeString& file, double w, double h, double frame
     // The cell over a box of the key colour: its see-through pixels stay see-through.
     FILLBOX(0, 0, w + 6, h + 6, kKeyColour);
     BLITFRAME(0, k, 3, 3);
-    const double id = NextSpriteId();
+    const double id = NextSpriteNumber();
     if (k == 0) firstId = id;
     CAPTURESPRITE(id, 3, 3, w, h);
   }
@@ -91,7 +110,7 @@ double LoadAnimStrip(const RuntimeString& file, double w, double h, double frame
 }
 
 double LoadTileStrip(const RuntimeString& file, double w, double h) {
-  const double id = NextSpriteId();
+  const double id = NextSpriteNumber();
   LOADFRAMESTRIP(file, id, w, h);
   return AddEntry(id, w, h, 0);
 }

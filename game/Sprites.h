@@ -15,6 +15,12 @@ extern DimArray<SpriteEntry> SpriteTable;
 extern double LastSpriteId;
 extern double SpriteEntryCount;
 
+// LastSpriteId + 1, stored: the runtime sprite a new entry takes.
+double NextSpriteNumber();
+// Counts one more entry without filling it; returns its index.
+double NextEntryIndex();
+void CentreHotspot(double entry);
+
 // Loading: each returns the new entry's index.
 double ReserveSprite();
 double LoadSpriteImage(const RuntimeString& file);
@@ -37,6 +43,10 @@ void SetExactTrig(double flag);
 void DrawSprite(double entry, double x, double y, double frame);
 double SpritesCollide(double entryA, double frameA, double xa, double ya, double entryB,
                       double frameB, double xb, double yb);
+// Whole images (frame 0 of each entry), each placed by its own hotspot.
+double SpritesCollideWhole(double entryA, double xa, double ya, double entryB, double xb, double yb);
+// Germ look with its animation phase 0..2.
+void DrawGerm(double look, double x, double y, double phase);
 void DrawRectOutline(double x, double y, double w, double h, double colour);
 void SetFullViewport();
 // The 17 x 11 cells of the play field at (x, y).
