@@ -1,6 +1,9 @@
 // Objects drawn through their display lists into the screen's colour and
 // depth buffers under a perspective view: depth test, culling, levels,
 // textures and multi-mesh objects.
+#include <algorithm>
+#include <cmath>
+
 #include "Engine3DFixture.h"
 
 namespace {
@@ -140,3 +143,39 @@ TEST_F(Drawing, MultiMeshObjectsDrawEveryMeshUntextured) {
 }
 
 }  // namespace
+
+// Commands whose engine methods do nothing on this console, with ordinary,
+// huge and NaN numbers, and the hit queries whose debug mode adds such a
+// method: the drawn scene, the view and the answers stay as they were.
+TEST_F(Drawing, CommandsWithoutEffectLeaveTheSceneAsItWas) {
+  Triangle(1, 0, kRedWord);
+  RENDEROBJECT(1, 0);
+  const ScreenDevice& s = GetScreenDevice();
+  const std::vector<uint16_t> colour(s.drawBuffer, s.drawBuffer + 320 * 240);
+  const std::vector<uint16_t> depth(s.depthBuffer, s.depthBuffer + 320 * 240);
+  const int cull = engine->cullMode;
+  const Fixed view = renderState.modelviewStack[renderState.stackDepth][3];
+  const double nan = std::nan("");
+  for (double v : {1.0, -1.0, 1e30, nan}) {
+    SETOBJECTOPTION(v, v);
+    DEFINESOURCE(v, v, v, v, v, v, v, v, v);
+    SETSCENETRIPLE(v, v, v);
+    SETSCENEQUAD(v, v, v, v);
+    DRAWSEGMENT3D(-v, 0, 0, v, 0, 0, v, 0xFFFFFFFF);
+    DRAWPOINT3D(0, 0, 0, v, 0xFFFFFFFF);
+    DRAWTEXT3D(RuntimeString("abc"), v, v, v, v);
+  }
+  auto hits = [] {
+    return std::vector<double>{TESTSPHEREHIT(1, 0, 0.5, 0, 0, 0), TESTBOXHIT(1, 0, 0, 0, 0, 1, 1),
+                               MEASURERAYHIT(1, 0, 0, 0, 3, 0, 0, -1)};
+  };
+  const std::vector<double> plain = hits();
+  EXPECT_EQ(plain[0], 1.0);
+  debugMode = 1;
+  EXPECT_EQ(hits(), plain);
+  debugMode = 0;
+  EXPECT_TRUE(std::equal(colour.begin(), colour.end(), s.drawBuffer));
+  EXPECT_TRUE(std::equal(depth.begin(), depth.end(), s.depthBuffer));
+  EXPECT_EQ(engine->cullMode, cull);
+  EXPECT_EQ(renderState.modelviewStack[renderState.stackDepth][3], view);
+}

@@ -2,9 +2,17 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 
 #include "runtime/FrameCommands.h"
 #include "runtime/RuntimeGlobals.h"
+
+// This program's sleeps are recorded instead of taken.
+timespec lastSleep = {-1, -1};
+extern "C" int nanosleep(const timespec* request, timespec*) noexcept {
+  lastSleep = *request;
+  return 0;
+}
 
 namespace {
 
@@ -54,6 +62,19 @@ TEST(Timers, ElapsedCountsFromTheTimerOrigin) {
 
 TEST(Timers, ClockCountsFromTheEpochSoTheSeedSaturates) {
   EXPECT_GT(EngineClockNow(), 2147483647.0);
+}
+
+TEST(Timers, SleepMillisSleepsWholeSecondsAndTheRestInNanoseconds) {
+  const struct {
+    uint32_t ms;
+    time_t seconds;
+    long nanoseconds;
+  } cases[] = {{1500, 1, 500000000}, {0, 0, 0}, {999, 0, 999000000}, {4294967295u, 4294967, 295000000}};
+  for (const auto& c : cases) {
+    SLEEPMILLIS(c.ms);
+    EXPECT_EQ(lastSleep.tv_sec, c.seconds) << c.ms;
+    EXPECT_EQ(lastSleep.tv_nsec, c.nanoseconds) << c.ms;
+  }
 }
 
 TEST(ExitCombo, AnyValueButZeroEnables) {
