@@ -35,6 +35,18 @@ function(korvex_test name)
     PROPERTIES ENVIRONMENT "KORVEX_HEADLESS=1" ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy")
 endfunction()
 
+# korvex_program_test(<test> <test source> <program> <program source> <define>)
+# A test that runs a program of its own, whose path it gets as the compile
+# definition <define>.
+function(korvex_program_test test test_source program program_source define)
+  add_executable(${program} ${program_source})
+  target_link_libraries(${program} PRIVATE korvex_all)
+  target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR})
+  korvex_test(${test} SOURCES ${test_source})
+  target_compile_definitions(${test} PRIVATE ${define}="$<TARGET_FILE:${program}>")
+  add_dependencies(${test} ${program})
+endfunction()
+
 # korvex_benchmark(<name> SOURCES ... [LIBS ...])
 function(korvex_benchmark name)
   cmake_parse_arguments(K "" "" "SOURCES;LIBS" ${ARGN})

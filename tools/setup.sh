@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool
   lame  # only for tools/assetgen, which encodes the game's music
   locales  # charmaps for localedef in the object-file tests
+  valgrind  # only for tools/bench-instructions.sh (instructions per pixel and frame)
 )
 
 missing=()
