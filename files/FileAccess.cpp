@@ -193,11 +193,12 @@ int FileRecord::OpenRead(const char* path) {
   return 1;
 }
 
-void FileRecord::Close() {
-  if (stream) fclose(stream);
+bool FileRecord::Close() {
+  const bool closed = !stream || fclose(stream) == 0;
   stream = nullptr;
   size = 0;
   position = 0;
+  return closed;
 }
 
 bool FileRecord::Read(void* destination, int32_t n) {

@@ -44,7 +44,8 @@ class FileRecord {
 
   // Closes, then opens path through fopen_case with "rb". 1 when open.
   int OpenRead(const char* path);
-  void Close();
+  // False when the stream's last buffered bytes could not be written.
+  bool Close();
   // Advances position by n first (even when the read fails); true only when
   // a stream is open and all n bytes were read.
   bool Read(void* destination, int32_t n);

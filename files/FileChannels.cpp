@@ -13,14 +13,28 @@ namespace {
 constexpr int kLinePiece = 64;
 constexpr int kLineMax = 1024;
 
+// Channels opened for writing: their close writes what the C library still
+// holds, and may fail.
+bool channelWrites[kFileChannelCount];
+
 [[noreturn]] void Fail(ErrorNumber number) {
   SetErrorNumber(number);
   ExitToMenu();
 }
 
-FileRecord& Channel(double channel) {
+int ChannelNumber(double channel) {
   if (!(channel >= 0.0 && channel < kFileChannelCount)) Fail(OutOfRange);
-  return FileChannelTable()[static_cast<int>(channel)];
+  return static_cast<int>(channel);
+}
+
+FileRecord& Channel(double channel) { return FileChannelTable()[ChannelNumber(channel)]; }
+
+// Closes channel k; false when a written channel lost bytes at its close.
+bool CloseChannel(int k) {
+  const bool closed = FileChannelTable()[k].Close();
+  const bool wrote = channelWrites[k];
+  channelWrites[k] = false;
+  return closed || !wrote;
 }
 
 void Store(double channel, const void* bytes, size_t n) {
@@ -101,21 +115,27 @@ FileRecord* FileChannelTable() {
 }
 
 double OPENCHANNEL(double channel, const RuntimeString& path, double mode) {
-  FileRecord& record = Channel(channel);
-  record.Close();
+  const int k = ChannelNumber(channel);
+  FileRecord& record = FileChannelTable()[k];
+  if (!CloseChannel(k)) Fail(FileIoFailed);
   if (mode != 0.0) {
     record.OpenRead(path.CStr());
   } else {
     record.stream = CreateFileForWriting(path.CStr());
+    channelWrites[k] = record.stream != nullptr;
   }
   return record.stream ? 1.0 : 0.0;
 }
 
-void CLOSECHANNEL(double channel) { Channel(channel).Close(); }
+void CLOSECHANNEL(double channel) {
+  if (!CloseChannel(ChannelNumber(channel))) Fail(FileIoFailed);
+}
 
 void CloseAllChannels() {
-  FileRecord* table = FileChannelTable();
-  for (int k = kFileChannelCount - 1; k >= 0; --k) table[k].Close();
+  // Runs while the program ends: a lost write is recorded, not raised again.
+  bool lost = false;
+  for (int k = kFileChannelCount - 1; k >= 0; --k) lost = !CloseChannel(k) || lost;
+  if (lost) SetErrorNumber(FileIoFailed);
 }
 
 double CHANNELATEND(double channel) {
@@ -229,13 +249,9 @@ void DUPLICATEFILE(const RuntimeString& source, const RuntimeString& target) {
   uint32_t left = static_cast<uint32_t>(from.size);
   while (left > 0) {
     int32_t n = left < sizeof block ? static_cast<int32_t>(left) : static_cast<int32_t>(sizeof block);
-    if (!from.Read(block, n) || fwrite(block, 1, static_cast<size_t>(n), to) != static_cast<size_t>(n)) {
-      fclose(to);
-      from.Close();
-      remove(target.CStr());
-      return;
-    }
+    if (!from.Read(block, n) || fwrite(block, 1, static_cast<size_t>(n), to) != static_cast<size_t>(n)) break;
     left -= static_cast<uint32_t>(n);
   }
-  fclose(to);
+  // The last bytes reach the disk only at the close.
+  if (fclose(to) != 0 || left > 0) remove(target.CStr());
 }

@@ -41,13 +41,16 @@ void ReadLines(FILE* f, LineFileCache& c) {
     if (ch == EOF) break;
     char* slot = c.lines[line];
     int length = 0;
+    bool endSkipped = false;  // the line's closing '\r' found no room and was passed over
     while (ch != EOF && ch != '\n') {
       if (ch == 0) c.cut = 1;
       if (length < LineFileCache::kLineSize - 1) slot[length++] = static_cast<char>(ch);
-      else if (ch != '\r' || !AtLineEnd(f)) c.cut = 1;  // a full slot still ends in "\r\n"
+      else if (ch == '\r' && !endSkipped && AtLineEnd(f)) endSkipped = true;  // a full slot still ends in "\r\n"
+      else c.cut = 1;
       ch = getc(f);
     }
-    if (length > 0 && slot[length - 1] == '\r') --length;
+    // The slot's last byte is the line's text when the closing '\r' was passed over.
+    if (!endSkipped && length > 0 && slot[length - 1] == '\r') --length;
     slot[length] = '\0';
     c.highestLine = line++;
   }

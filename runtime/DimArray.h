@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/ArrayShape.h"
@@ -27,7 +28,7 @@ class DimArray {
 
   DimArray() = default;
   DimArray(const DimArray& other) {
-    if (other.data != nullptr) *this = other;
+    if (other.data != nullptr) CopyFrom(other);
   }
   DimArray(DimArray&& other) noexcept { Swap(other); }
   ~DimArray() { Release(); }
@@ -44,14 +45,17 @@ class DimArray {
   // a larger block of its own.
   DimArray& operator=(const DimArray& other) {
     if (this == &other) return *this;
-    if (Holds(&other)) {
-      // other is a member of one of our elements: Dim would reset or free it.
-      const DimArray copy(other);
-      return *this = copy;
+    // other may lie in our block, or further down in storage our elements
+    // own (records holding arrays): Dim would reset or free it. Elements
+    // that own nothing leave only the block to check.
+    if (data != nullptr && (Holds(&other) || !std::is_trivially_destructible<T>::value)) {
+      DimArray copy(other);
+      Dim(copy.dim0, copy.dim1, copy.dim2, copy.dim3);
+      const int32_t n = ElementCount();
+      for (int32_t i = 0; i < n; ++i) data[i] = std::move(copy.data[i]);
+      return *this;
     }
-    Dim(other.dim0, other.dim1, other.dim2, other.dim3);
-    const int32_t n = ElementCount();
-    for (int32_t i = 0; i < n; ++i) data[i] = other.data[i];
+    CopyFrom(other);
     return *this;
   }
 
@@ -115,6 +119,13 @@ class DimArray {
     std::swap(dim3, other.dim3);
     std::swap(dimCount, other.dimCount);
     std::swap(capacity, other.capacity);
+  }
+
+  // other's sizes and elements; other lies outside everything we own.
+  void CopyFrom(const DimArray& other) {
+    Dim(other.dim0, other.dim1, other.dim2, other.dim3);
+    const int32_t n = ElementCount();
+    for (int32_t i = 0; i < n; ++i) data[i] = other.data[i];
   }
 
   void CopyKeptElements(DimArray& fresh) const {

@@ -22,6 +22,17 @@ char* format_number(double value, int precision, char* buffer) {
     end = len;
   } else {
     end = static_cast<size_t>(e - buffer);
+    // The C library drops the zeros when rounding carries into the exponent
+    // form ("1.e+10"): the mantissa keeps all `precision` digits.
+    int digits = 0;
+    for (char* c = buffer; c < e; ++c) digits += (*c >= '0' && *c <= '9') ? 1 : 0;
+    if (digits < precision) {
+      const size_t pad = static_cast<size_t>(precision - digits);
+      memmove(e + pad, e, len - end + 1);
+      memset(e, '0', pad);
+      len += pad;
+      end += pad;
+    }
   }
   if (end > 0 && buffer[end - 1] == '.') memmove(buffer + end - 1, buffer + end, len - end + 1);
   return buffer;

@@ -7,10 +7,23 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "files/FileChannels.h"
 #include "tests/files/FilesTestSupport.h"
 
 namespace {
+
+// Files of this process may grow to `bytes` at most; a write past that fails
+// with an error instead of a signal.
+void LimitFileSize(rlim_t bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+constexpr rlim_t kFileLimit = 1 << 20;
 
 class ChannelTest : public InTempFolder {
  protected:
@@ -226,6 +239,41 @@ TEST_F(ChannelTest, DuplicateFileCopiesWholeFiles) {
     DUPLICATEFILE("self.txt", target);
     EXPECT_EQ(ReadFile("self.txt"), mine) << target;
   }
+}
+
+// Bytes the C library holds back until the close are lost when the close
+// cannot write them: a written channel then fails as any write does.
+TEST_F(ChannelDeathTest, FailedCloseOfAWrittenChannelIsAnError) {
+  const std::string text(kFileLimit + 100, 'x');
+  const auto fillBuffered = [&] {
+    LimitFileSize(kFileLimit);
+    OPENCHANNEL(0, "level.dat", 0);
+    // Everything stays in the stream's buffer until the close.
+    setvbuf(FileChannelTable()[0].stream, nullptr, _IOFBF, 2 * kFileLimit);
+    STORETEXT(0, RuntimeString(text.c_str()));
+  };
+  EXPECT_FATAL({ fillBuffered(); CLOSECHANNEL(0); }, 3);
+  EXPECT_EXIT(
+      {
+        fillBuffered();
+        errorNumber = 0;
+        CloseAllChannels();
+        exit(errorNumber == 3 && FileChannelTable()[0].stream == nullptr ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ChannelDeathTest, DuplicateFileRemovesATargetItCannotFinish) {
+  // Whole blocks reach the disk up to the limit; the rest only at the close.
+  WriteFile("big.bin", std::string(kFileLimit + 100, 'b'));
+  EXPECT_EXIT(
+      {
+        LimitFileSize(kFileLimit);
+        DUPLICATEFILE("big.bin", "copy.bin");
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(FileExists("copy.bin"));
 }
 
 }  // namespace

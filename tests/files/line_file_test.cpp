@@ -113,12 +113,16 @@ TEST_F(LineFileTest, StoresAtTheEdgesOfTheSlots) {
   const struct {
     std::string file;
     bool refused;
+    std::string firstLine;  // as written back, when the store is taken
   } cases[] = {
-      {lines256, false},
-      {lines257, true},
-      {std::string(1023, 'L') + "\r\nnext\r\n", false},
-      {std::string(1024, 'L') + "\r\nnext\r\n", true},
-      {std::string("a\0b\r\nnext\r\n", 11), true},  // the slot would end at the 0
+      {lines256, false, "n0"},
+      {lines257, true, ""},
+      {std::string(1023, 'L') + "\r\nnext\r\n", false, std::string(1023, 'L')},
+      // A full slot whose own last byte is a carriage return keeps it.
+      {std::string(1022, 'L') + "\r\r\nnext\r\n", false, std::string(1022, 'L') + "\r"},
+      {std::string(1023, 'L') + "\r\r\nnext\r\n", true, ""},
+      {std::string(1024, 'L') + "\r\nnext\r\n", true, ""},
+      {std::string("a\0b\r\nnext\r\n", 11), true, ""},  // the slot would end at the 0
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.substr(0, 40));
@@ -130,8 +134,9 @@ TEST_F(LineFileTest, StoresAtTheEdgesOfTheSlots) {
     if (c.refused) {
       EXPECT_EQ(ReadFile("edge.txt"), c.file);
     } else {
+      const std::string written = ReadFile("edge.txt");
+      EXPECT_EQ(written.substr(0, written.find("\r\n")), c.firstLine);
       EXPECT_STREQ(PICKFILELINE("edge.txt", 1).CStr(), "s");
-      EXPECT_STREQ(PICKFILELINE("edge.txt", 0).CStr(), c.file.substr(0, c.file.find_first_of("\r\n")).c_str());
     }
     FlushLineFile();
   }

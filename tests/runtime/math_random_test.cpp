@@ -48,6 +48,27 @@ TEST(Isaac, MatchesThePublishedReferenceOutput) {
   }
 }
 
+// Words worked out apart from the runtime, by a separate program following
+// the seeding steps: the seed's own pass, four mixes, the passes over the
+// results and the memory, then one batch.
+TEST(Isaac, SeedingGivesKnownWords) {
+  const struct {
+    int32_t seed;
+    uint32_t words[4];
+  } cases[] = {
+      {2147483647, {0xb49af230, 0x7784fb6f, 0xb2cad29b, 0xf0b962c4}},
+      {-5, {0x87a8dd5c, 0x2c2a2af3, 0x410355e7, 0xfd9158ea}},
+  };
+  for (const auto& c : cases) {
+    memset(&randomState, 0, sizeof randomState);  // a fresh process
+    IsaacSeed(c.seed);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(randomState.results[k], c.words[k]) << c.seed << " word " << k;
+  }
+  memset(&randomState, 0, sizeof randomState);
+  IsaacSeed(2147483647);
+  EXPECT_EQ(Draw(100, 10), (std::vector<double>{0, 65, 40, 84, 14, 4, 66, 23, 95, 79}));
+}
+
 TEST(Isaac, GenerateReturnsTheFirstWordOfEachBatch) {
   IsaacSeed(12345);
   uint32_t r = IsaacGenerate();

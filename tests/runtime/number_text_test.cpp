@@ -31,6 +31,10 @@ TEST(NumberText, DoubleTexts) {
       {10000000000, "1.000000000e+10"},
       {123456789012, "1.234567890e+11"},
       {1e20, "1.000000000e+20"},
+      // Rounding that carries into the exponent form keeps the zeros too.
+      {9999999999.5, "1.000000000e+10"},
+      {-99999999999.7, "-1.000000000e+11"},
+      {0.000099999999999, ".0001"},  // rounds up to the plain form
       {inf, "inf"},
       {-inf, "-inf"},
       {-0.0, "0"},

@@ -208,17 +208,26 @@ struct Node {
 };
 
 TEST(DimArray, AssignmentFromAMemberOfOwnElement) {
-  // The source lives in the block that the target's Dim resets or frees.
-  for (double size : {1.0, 100.0}) {
-    DimArray<Node> root;
-    root.Dim(size);
-    root.At(0).name = "top";
-    root.At(0).children.Dim(2);
-    root.At(0).children.At(1).name = "deep";
-    root = root.At(0).children;
-    ASSERT_EQ(root.dim0, 2);
-    EXPECT_EQ(root.At(0).name.Length(), 0u);
-    EXPECT_STREQ(root.At(1).name.CStr(), "deep");
+  // The source lives one or two levels down in storage the target owns, which
+  // the target's Dim resets or frees.
+  for (int depth : {1, 2}) {
+    for (double size : {1.0, 100.0}) {
+      SCOPED_TRACE(testing::Message() << "depth " << depth << " size " << size);
+      DimArray<Node> root;
+      root.Dim(size);
+      root.At(0).name = "top";
+      DimArray<Node>* source = &root;
+      for (int level = 0; level < depth; ++level) {
+        source->At(0).children.Dim(size);
+        source = &source->At(0).children;
+      }
+      source->Dim(2);
+      source->At(1).name = "deep";
+      root = *source;
+      ASSERT_EQ(root.dim0, 2);
+      EXPECT_EQ(root.At(0).name.Length(), 0u);
+      EXPECT_STREQ(root.At(1).name.CStr(), "deep");
+    }
   }
 }
 

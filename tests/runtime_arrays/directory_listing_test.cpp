@@ -116,13 +116,22 @@ TEST_F(ListFiles, ReplacesWhatTheArrayHeld) {
 }
 
 TEST_F(ListFiles, UnreadableWorkingDirectoryGivesNothing) {
-  const std::string gone = folder_ + "/gone";
-  MakeDir("gone");
-  ASSERT_EQ(chdir("gone"), 0);
-  ASSERT_EQ(rmdir(gone.c_str()), 0);  // "." can no longer be opened
-  DimArray<RuntimeString> array;
-  EXPECT_EQ(LISTFILES("*", array), 0);
-  EXPECT_EQ(array.dim0, 0);
+  // A folder without read permission cannot be listed. Root reads it anyway,
+  // so the listing runs in a child that gives up root first.
+  MakeDir("closed");
+  MakeFile("closed/inside");
+  ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod("closed", 0311), 0);
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) exit(2);
+        if (chdir("closed") != 0) exit(3);
+        DimArray<RuntimeString> array;
+        array.Dim(3);
+        exit(LISTFILES("*", array) == 0 && array.dim0 == 0 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  ASSERT_EQ(chmod("closed", 0755), 0);
 }
 
 }  // namespace
