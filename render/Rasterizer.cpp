@@ -13,20 +13,24 @@ inline int32_t ClampTo(int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi :
 
 void RasterizerTemplateShaderBase::SetClipRect(int32_t x, int32_t y, int32_t width,
                                                int32_t height) {
-    clipX0 = ClampTo(x, targetWidth);
-    clipY0 = ClampTo(y, targetHeight);
-    clipX1 = ClampTo(wrap_add(x, width), targetWidth);
-    clipY1 = ClampTo(wrap_add(y, height), targetHeight);
+    requestX0 = x;
+    requestY0 = y;
+    requestX1 = wrap_add(x, width);
+    requestY1 = wrap_add(y, height);
+    ClampClipRect();
 }
 
 void RasterizerTemplateShaderBase::SetTargetSize(int32_t width, int32_t height) {
     targetWidth = width < 0 ? 0 : width;
     targetHeight = height < 0 ? 0 : height;
-    // Keep an existing clip rectangle inside the new target.
-    clipX0 = ClampTo(clipX0, targetWidth);
-    clipX1 = ClampTo(clipX1, targetWidth);
-    clipY0 = ClampTo(clipY0, targetHeight);
-    clipY1 = ClampTo(clipY1, targetHeight);
+    ClampClipRect();
+}
+
+void RasterizerTemplateShaderBase::ClampClipRect() {
+    clipX0 = ClampTo(requestX0, targetWidth);
+    clipY0 = ClampTo(requestY0, targetHeight);
+    clipX1 = ClampTo(requestX1, targetWidth);
+    clipY1 = ClampTo(requestY1, targetHeight);
 }
 
 template <int Variant>

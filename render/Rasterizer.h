@@ -93,7 +93,8 @@ public:
         if (drawPointFn) (this->*drawPointFn)(v);
     }
 
-    // Size of the buffers drawn into; the clip rectangle never leaves it.
+    // Size of the buffers drawn into; the clip rectangle is the requested one
+    // kept inside it, whichever of the two is set first.
     void SetTargetSize(int32_t width, int32_t height);
 
     // Point plotters, one per shader variant (suffix letters T, C, L, Z).
@@ -156,6 +157,14 @@ public:
 private:
     template <int Variant>
     void PlotPointVariant(const TransformedVertex* v);
+    // clip = the requested rectangle clamped to the target.
+    void ClampClipRect();
+
+    // The rectangle as last requested (ends exclusive), before clamping.
+    int32_t requestX0 = 0;
+    int32_t requestY0 = 0;
+    int32_t requestX1 = 0;
+    int32_t requestY1 = 0;
 };
 
 class RasterizerSubdivAffine : public RasterizerTemplateShaderBase {

@@ -3,22 +3,25 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/InitOrder.h"
+
 #if defined(__clang__)
 #define KORVEX_CONSTANT_INIT [[clang::require_constant_initialization]]
 #else
 #define KORVEX_CONSTANT_INIT
 #endif
 
-KORVEX_CONSTANT_INIT RenderState renderState;
+// Its destructor is registered with the renderer's start-up, so it runs after
+// the exit handlers of every later unit; ShutdownRenderState just before it.
+KORVEX_CONSTANT_INIT __attribute__((init_priority(KORVEX_INIT_RENDERER))) RenderState renderState;
 
 namespace {
 
 bool renderStateRegistered = false;
 
-// Registers the exit-time release once the program starts.
-struct RenderStateInitialiser {
-    RenderStateInitialiser() { InitRenderState(); }
-} renderStateInitialiser;
+// Registers the exit-time release before the units that start later, so
+// that it runs after all their exit handlers (and before the destructor).
+KORVEX_STATIC_INIT(KORVEX_INIT_RENDERER + 1, RenderStateStaticInit) { InitRenderState(); }
 
 Fixed* CurrentMatrix() { return renderState.modelviewStack[renderState.stackDepth]; }
 

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "render/DisplayList.h"
@@ -161,6 +163,50 @@ TEST(DisplayListRecording, StreamLayoutFollowsTheFlags) {
     }
 }
 
+// Every field of a recorded vertex against the stream slot it is read from,
+// named per case: slot j of vertex n holds +-(16n + j + 1) / 64.
+TEST(DisplayListRecording, EachStreamSlotLandsInItsField) {
+    Screen screen;
+    struct Case {
+        int32_t hasZ, hasNormals, hasTexCoords, hasColours, hasColourSlot;
+        std::vector<std::string> slots;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, {"x", "y", "-u", "-v"}},
+        {0, 0, 1, 0, 0, {"x", "y", "u", "v"}},
+        {1, 0, 1, 0, 0, {"x", "y", "z", "u", "v"}},
+        {0, 1, 1, 0, 0, {"x", "y", "nx", "ny", "u", "v"}},
+        {0, 0, 1, 1, 1, {"x", "y", "u", "v", "r", "g", "b", "-a"}},
+        {0, 0, 1, 0, 1, {"x", "y", "u", "v", "-r", "-g", "-b", "-a"}},
+        {0, 0, 0, 1, 0, {"x", "y", "-u", "-v", "r", "g", "b", "-a"}},
+        {1, 1, 1, 1, 1, {"x", "y", "z", "nx", "ny", "nz", "u", "v", "r", "g", "b", "-a"}},
+    };
+    for (const Case& k : cases) {
+        std::vector<float> data;
+        for (int n = 0; n < 2; ++n)
+            for (size_t j = 0; j < k.slots.size(); ++j)
+                data.push_back(static_cast<float>(16 * n + static_cast<int>(j) + 1) / 64.0f * (j % 2 ? -1.0f : 1.0f));
+        // What the second vertex's fields must hold: a named slot's value as
+        // trunc(value * 65536); a slot marked '-' is in the stream but unread.
+        std::map<std::string, Fixed> want = {{"x", 0}, {"y", 0}, {"z", 0}, {"nx", 0}, {"ny", 0}, {"nz", 0},
+                                             {"u", 0}, {"v", 0}, {"r", 65536}, {"g", 65536}, {"b", 65536}};
+        for (size_t j = 0; j < k.slots.size(); ++j) {
+            if (k.slots[j][0] == '-') continue;
+            want[k.slots[j]] = static_cast<Fixed>(static_cast<double>(data[k.slots.size() + j]) * 65536.0);
+        }
+        const int32_t list = GenDisplayLists(1);
+        BeginDisplayList(list);
+        SubmitVertexArray(kPrimitiveTriangles, 2, data.data(), k.hasZ, k.hasNormals, k.hasTexCoords, k.hasColours,
+                          k.hasColourSlot);
+        EndDisplayList();
+        const FixedVertex& v = renderState.displayLists.data[list].vertices.data[1];
+        const std::map<std::string, Fixed> got = {{"x", v.x},   {"y", v.y},   {"z", v.z}, {"nx", v.nx},
+                                                  {"ny", v.ny}, {"nz", v.nz}, {"u", v.u}, {"v", v.v},
+                                                  {"r", v.r},   {"g", v.g},   {"b", v.b}};
+        EXPECT_EQ(got, want) << k.hasZ << k.hasNormals << k.hasTexCoords << k.hasColours << k.hasColourSlot;
+    }
+}
+
 TEST(DisplayListRecording, OnlyTheLastSubmissionBeforeTheEndRemains) {
     Screen screen;
     const int32_t list = GenDisplayLists(1);
@@ -246,6 +292,17 @@ TEST(DisplayListDraw, VariantFollowsFlagsTextureAndDepthTest) {
 // clipping and the triangle routines without touching memory outside the target.
 TEST(DisplayListDraw, GarbageVerticesStayInsideTheTarget) {
     Screen screen;
+    // The target lies between guard rows that no routine may write.
+    constexpr int kGuardRows = 4;
+    constexpr uint16_t kGuard = 0xA5A5;
+    std::vector<uint16_t> colour(kW * (kH + 2 * kGuardRows), kGuard), depth = colour;
+    uint16_t* const colourTarget = colour.data() + kW * kGuardRows;
+    uint16_t* const depthTarget = depth.data() + kW * kGuardRows;
+    SetRenderTarget(colourTarget, depthTarget, kW, kH);
+    std::fill(colourTarget, colourTarget + kW * kH, 0);
+    std::fill(depthTarget, depthTarget + kW * kH, 0xFFFF);
+    SetCullFace(0);
+    SetViewport(-kW, -kH, 3 * kW, 3 * kH);  // reaching past the target on every side
     BindTexture(screen.texels.data(), 8, 8);
     std::mt19937 rng(5);
     const float specials[] = {1e30f, -1e30f, std::numeric_limits<float>::infinity(),
@@ -257,7 +314,14 @@ TEST(DisplayListDraw, GarbageVerticesStayInsideTheTarget) {
         SetDepthTest(round & 1);
         SubmitVertexArray(kPrimitiveTriangleStrip, 12, data.data(), 1, 0, round % 3 != 0, round % 2, round % 2);
     }
-    SUCCEED();
+    const std::vector<uint16_t> guards(kW * kGuardRows, kGuard);
+    for (const std::vector<uint16_t>* buffer : {&colour, &depth}) {
+        EXPECT_EQ(std::vector<uint16_t>(buffer->begin(), buffer->begin() + kW * kGuardRows), guards);
+        EXPECT_EQ(std::vector<uint16_t>(buffer->end() - kW * kGuardRows, buffer->end()), guards);
+    }
+    int drawn = 0;
+    for (int i = 0; i < kW * kH; ++i) drawn += colourTarget[i] != 0;
+    EXPECT_GT(drawn, 0);  // the rounds did reach the raster routines
 }
 
 TEST(DisplayListDraw, EmptyListLeavesTheRoutinesAndMatrixAlone) {

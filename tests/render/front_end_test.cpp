@@ -6,8 +6,30 @@
 #include <vector>
 
 #include "render/RenderState.h"
+#include "runtime/InitOrder.h"
 
 namespace {
+
+// An exit handler of a unit that starts after the renderer (as the 2D layer
+// and the runtime do): it must still find the renderer's lists alive.
+bool reportListsAtExit = false;
+void ReportListsAtExit() {
+    if (reportListsAtExit) fprintf(stderr, "lists at exit: %d\n", renderState.displayLists.count);
+}
+KORVEX_STATIC_INIT(KORVEX_INIT_SCREEN, RegisterListReport) { atexit(ReportListsAtExit); }
+
+TEST(RenderStateInit, ReleasedAfterTheExitHandlersOfLaterUnits) {
+    EXPECT_EXIT(
+        {
+            static uint16_t colour[16];
+            static uint16_t depth[16];
+            SetRenderTarget(colour, depth, 4, 4);
+            GenDisplayLists(3);
+            reportListsAtExit = true;
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0), "lists at exit: 3");
+}
 
 // Read during this file's static initialisation, whose order against the
 // renderer's own units is unspecified: the state must be ready already.
@@ -149,6 +171,10 @@ TEST_F(FrontEnd, ClipRectStaysInsideTheRenderTarget) {
     SetRenderTarget(c, d, 16, 8);
     EXPECT_EQ(r.clipX1, 16);
     EXPECT_EQ(r.clipY1, 8);
+    // ... and a larger one gives back what was asked for.
+    SetRenderTarget(colour.data(), depth.data(), 64, 32);
+    EXPECT_EQ(r.clipX1, 64);
+    EXPECT_EQ(r.clipY1, 32);
 }
 
 TEST_F(FrontEnd, MatrixStackPushPopAndLimits) {

@@ -200,11 +200,16 @@ TEST(Rasterizer, StartValuesAndClipBeforeATarget) {
     EXPECT_EQ(r.spanAreaThreshold, 0);
     EXPECT_EQ(r.drawTriangleFn, nullptr);
     EXPECT_EQ(r.GetVaryingCount(), 0);
-    // Without a render target there is nothing to draw into.
-    r.SetClipRect(0, 0, 320, 240);
+    // Without a render target there is nothing to draw into; the rectangle
+    // asked for before it holds once the target is there.
+    r.SetClipRect(8, 4, 400, 100);
     EXPECT_EQ(r.clipX1, 0);
     EXPECT_EQ(r.clipY1, 0);
     r.SetTargetSize(320, 240);
+    EXPECT_EQ(r.clipX0, 8);
+    EXPECT_EQ(r.clipY0, 4);
+    EXPECT_EQ(r.clipX1, 320);
+    EXPECT_EQ(r.clipY1, 104);
     r.SetClipRect(-5, 10, 100, 300);
     EXPECT_EQ(r.clipX0, 0);
     EXPECT_EQ(r.clipY0, 10);
