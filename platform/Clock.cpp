@@ -1,12 +1,14 @@
 // Stands in for gettimeofday on the console. The real clock is used unless
-// KORVEX_VIRTUAL_CLOCK names a step in milliseconds (positive; anything else
-// is reported and taken as 1); then every read advances a virtual time that
+// KORVEX_VIRTUAL_CLOCK names a step in milliseconds (positive; the program
+// refuses anything else, here it is reported and taken as 1); then every read advances a virtual time that
 // starts at a fixed epoch value.
 #include "platform/Clock.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <sys/time.h>
+
+#include "platform/Settings.h"
 
 namespace platform {
 
@@ -26,10 +28,8 @@ VirtualClock& Virtual() {
     const char* env = getenv("KORVEX_VIRTUAL_CLOCK");
     if (env && *env) {
       v->on = true;
-      char* end;
-      v->step = strtod(env, &end);
       // A clock that does not advance would hold every pacing loop forever.
-      if (*end || !(v->step > 0)) {
+      if (!ReadClockStep(env, &v->step)) {
         fprintf(stderr, "korvex: KORVEX_VIRTUAL_CLOCK: \"%s\" is not a positive step, using 1 ms\n",
                 env);
         v->step = 1;

@@ -7,6 +7,9 @@
 //   KORVEX_CAPTURE_DIR     folder of the captures (default: the current
 //                          folder when the display opens)
 //   KORVEX_FRAME_LOG       file that gets one line per frame: number, CRC-32
+// Relative paths are taken from the folder the program started in. The
+// program refuses wrong settings before it starts (platform/Settings.h);
+// here a wrong one is reported and left at its default.
 // Frames are numbered from 0 (the one shown by the screen set-up). Limits: the
 // picture is taken when the frame is selected, not scanned out over time.
 #include "platform/Display.h"
@@ -15,6 +18,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "platform/DisplayBackend.h"
+#include "platform/Settings.h"
 
 namespace platform {
 
@@ -31,42 +36,11 @@ namespace {
 
 constexpr int kPixels = kDisplayWidth * kDisplayHeight;
 
-struct FrameRanges {
-  bool all = false;
-  std::vector<std::pair<uint32_t, uint32_t>> ranges;  // inclusive
-  bool Has(uint32_t n) const {
-    if (all) return true;
-    for (auto& r : ranges) {
-      if (n >= r.first && n <= r.second) return true;
-    }
-    return false;
-  }
-};
-
 FrameRanges ParseFrames(const char* text) {
   FrameRanges f;
-  if (!text) return f;
-  if (strcmp(text, "all") == 0) {
-    f.all = true;
-    return f;
-  }
-  const char* p = text;
-  while (*p) {
-    char* end;
-    unsigned long a = strtoul(p, &end, 10);
-    if (end == p) break;
-    unsigned long b = a;
-    p = end;
-    if (*p == '-') {
-      b = strtoul(p + 1, &end, 10);
-      if (end == p + 1) break;
-      p = end;
-    }
-    f.ranges.push_back({uint32_t(a), uint32_t(b)});
-    if (*p != ',') break;
-    ++p;
-  }
-  if (*p) fprintf(stderr, "korvex: KORVEX_CAPTURE_FRAMES: cannot read \"%s\"\n", p);
+  const char* rest;
+  if (text && !ReadFrameList(text, &f, &rest))
+    fprintf(stderr, "korvex: KORVEX_CAPTURE_FRAMES: cannot read \"%s\"\n", rest);
   return f;
 }
 
@@ -82,10 +56,8 @@ struct Display {
 void Open(Display& d) {
   const char* headless = getenv("KORVEX_HEADLESS");
   int scale = 2;
-  if (const char* s = getenv("KORVEX_SCALE")) {
-    int v = atoi(s);
-    if (v >= 1 && v <= 8) scale = v;
-  }
+  if (const char* s = getenv("KORVEX_SCALE"); s && *s && !ReadScale(s, &scale))
+    fprintf(stderr, "korvex: KORVEX_SCALE: \"%s\" is not 1 to 8, using 2\n", s);
   std::string why;
   if (headless && *headless && strcmp(headless, "0") != 0) {
     why = "KORVEX_HEADLESS is set";
@@ -101,14 +73,15 @@ void Open(Display& d) {
   }
   d.capture = ParseFrames(getenv("KORVEX_CAPTURE_FRAMES"));
   if (const char* dir = getenv("KORVEX_CAPTURE_DIR"); dir && *dir) {
-    d.captureDir = dir;
+    d.captureDir = SettingPath(dir);
   } else {
     char cwd[4096];
     d.captureDir = getcwd(cwd, sizeof cwd) ? cwd : ".";
   }
   if (const char* log = getenv("KORVEX_FRAME_LOG"); log && *log) {
-    d.frameLog = fopen(log, "w");
-    if (!d.frameLog) fprintf(stderr, "korvex: cannot write frame log %s\n", log);
+    std::string path = SettingPath(log);
+    d.frameLog = fopen(path.c_str(), "w");
+    if (!d.frameLog) fprintf(stderr, "korvex: cannot write frame log %s: %s\n", path.c_str(), strerror(errno));
   }
 }
 
@@ -136,8 +109,10 @@ void PresentFrame(const uint16_t* pixels) {
     char name[32];
     snprintf(name, sizeof name, "/frame-%06u.png", n);
     std::string path = d.captureDir + name;
+    errno = 0;
     if (!WriteRgb565Png(path.c_str(), d.shown, kDisplayWidth, kDisplayHeight)) {
-      fprintf(stderr, "korvex: cannot write capture %s\n", path.c_str());
+      fprintf(stderr, "korvex: cannot write capture %s: %s\n", path.c_str(),
+              errno ? strerror(errno) : "PNG encoder failed");
     }
   }
 }

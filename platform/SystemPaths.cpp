@@ -1,15 +1,18 @@
 // Stands in for the console's fixed folders and device nodes. On a PC these
 // live under one host root so that tests never touch the real /mnt, /etc or
-// /dev. Limits: the root is made lazily and never removed (it is private and
-// temporary by default).
+// /dev. The root is made lazily; a private one (no KORVEX_ROOT) is removed when
+// the process that made it ends through exit. Limits: an end by a signal, by
+// _exit or by becoming another program leaves it behind.
 #include "platform/SystemPaths.h"
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -24,9 +27,28 @@ void MakeFolders(const std::string& path) {
   }
 }
 
-// The folder the program starts in, taken before main: the runtime changes
-// into the executable's folder at start-up, and a relative root is meant
-// from where the program was started.
+[[maybe_unused]] const bool startFolderTaken = (StartFolder(), true);
+
+// The private root and the process that made it (a forked child shares the
+// text but must leave its parent's folder alone).
+const std::string* privateRoot = nullptr;
+pid_t privateRootOwner = 0;
+
+int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return remove(path); }
+
+void RemovePrivateRoot() {
+  if (!privateRoot || getpid() != privateRootOwner) return;
+  nftw(privateRoot->c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// Registered before every unit of runtime/InitOrder.h starts, so that the
+// removal runs after all their exit handlers, which may still use the root.
+__attribute__((constructor(1000))) void RegisterRootRemoval() { atexit(RemovePrivateRoot); }
+
+}  // namespace
+
+// Taken before main: the runtime changes into the executable's folder at
+// start-up, and relative setting paths are meant from where it was started.
 const std::string& StartFolder() {
   static const std::string* folder = [] {
     char cwd[4096];
@@ -34,9 +56,6 @@ const std::string& StartFolder() {
   }();
   return *folder;
 }
-[[maybe_unused]] const bool startFolderTaken = (StartFolder(), true);
-
-}  // namespace
 
 const std::string& HostRoot() {
   // Immortal: the exit-time clean-ups run late and still need it.
@@ -54,6 +73,8 @@ const std::string& HostRoot() {
         abort();
       }
       r = templ;
+      privateRoot = new std::string(r);
+      privateRootOwner = getpid();
     }
     return new std::string(r);
   }();

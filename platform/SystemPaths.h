@@ -10,6 +10,9 @@ namespace platform {
 // Never ends with '/'.
 const std::string& HostRoot();
 
+// The working folder when the program started (taken before main).
+const std::string& StartFolder();
+
 // Maps an absolute console path to the host path under the root
 // ("/mnt/sd/x" -> "<root>/mnt/sd/x"); creates the parent folders. Relative
 // paths are returned unchanged.

@@ -4,6 +4,8 @@
 // order. Lower numbers run first (GCC priorities 101..65535).
 #pragma once
 
+// 1000: the host layer (platform/SystemPaths.cpp), below this header's users:
+// its removal of the private host root runs after every exit handler here.
 #define KORVEX_INIT_RENDERER 1100  // renderer globals
 #define KORVEX_INIT_SCREEN 1200    // 2D engine units, the screen device
 #define KORVEX_INIT_ENGINE3D 1300  // 3D engine units

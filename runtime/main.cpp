@@ -1,5 +1,6 @@
 // The program's entry routine: keeps the command line and runs the program.
 #include "game/GameMain.h"
+#include "platform/Settings.h"
 #include "runtime/FrameCommands.h"
 #include "runtime/RuntimeGlobals.h"
 
@@ -20,6 +21,7 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::CheckSettings();  // wrong host settings end the program here
   BuildCommandLine(argc, argv);
   RunProgram();
 }

@@ -14,6 +14,52 @@ TEST(HostPaths, AbsolutePathsLandUnderTheRootRelativeOnesStay) {
   EXPECT_EQ(platform::HostPath("level.dat"), "level.dat");
 }
 
+// After every other exit handler of a child: was the root it used removed?
+// (A named one is removed here, once looked at.)
+char rootToReport[4096];
+void ReportRootAfterExit() {
+  if (!rootToReport[0]) return;
+  const bool kept = access(rootToReport, F_OK) == 0;
+  fprintf(stderr, "root %s\n", kept ? "kept" : "removed");
+  if (kept && system(("rm -rf '" + std::string(rootToReport) + "'").c_str()) != 0) _exit(3);
+}
+__attribute__((constructor(900))) void RegisterRootReport() { atexit(ReportRootAfterExit); }
+
+// A private root goes with the process that made it; a named one stays, and
+// a forked child leaves its parent's root alone.
+TEST(HostPaths, PrivateRootIsRemovedAtExitANamedOneKept) {
+  const struct {
+    const char* style;
+    bool named;
+    const char* report;
+  } cases[] = {
+      {"threadsafe", false, "root removed"},  // a fresh process makes its own
+      {"threadsafe", true, "root kept"},
+      {"fast", false, "root kept"},  // the parent made it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.style) + (c.named ? " named" : " private"));
+    GTEST_FLAG_SET(death_test_style, c.style);
+    if (!c.named && std::string(c.style) == "fast") platform::HostRoot();
+    EXPECT_EXIT(
+        {
+          char named[] = "/tmp/korvex-named-root-XXXXXX";
+          if (c.named && !mkdtemp(named)) exit(2);
+          if (c.named) {
+            setenv("KORVEX_ROOT", named, 1);
+          } else {
+            unsetenv("KORVEX_ROOT");
+          }
+          FILE* made = fopen(platform::HostPath("/mnt/sd/save.dat").c_str(), "w");
+          if (!made) exit(2);
+          fclose(made);
+          snprintf(rootToReport, sizeof rootToReport, "%s", platform::HostRoot().c_str());
+          exit(0);
+        },
+        testing::ExitedWithCode(0), c.report);
+  }
+}
+
 TEST(HostPaths, RelativeRootIsTakenFromTheStartFolder) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, root not yet made
   char cwd[4096];

@@ -15,10 +15,7 @@ const DataItem kMixed[] = {{0.5, nullptr}, {0, " 12.5x"}, {1e20, nullptr}, {-3, 
 
 // A fatal read ends the program; its debug report (on standard output, sent to
 // standard error here so the death test can see it) carries the error number.
-// One shared host root for the program ends of these tests, instead of a
-// fresh temporary folder per dying child.
 void PrepareToDie() {
-  setenv("KORVEX_ROOT", (testing::TempDir() + "korvex-data-lists-root").c_str(), 1);
   dup2(2, 1);
   debugMode = 1;
 }

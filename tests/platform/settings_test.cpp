@@ -1,0 +1,122 @@
+// Host settings: what the readers take, and the check that refuses a wrong
+// setting with one line before the program starts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/Settings.h"
+
+namespace {
+
+const char* const kVariables[] = {"KORVEX_SCALE",    "KORVEX_CAPTURE_FRAMES", "KORVEX_CAPTURE_DIR",
+                                  "KORVEX_FRAME_LOG", "KORVEX_ROOT",           "KORVEX_VIRTUAL_CLOCK",
+                                  "KORVEX_NET_BIND"};
+
+void ClearSettings() {
+  for (const char* v : kVariables) unsetenv(v);
+}
+
+TEST(Settings, FrameListsAndScales) {
+  const struct {
+    const char* text;
+    bool right;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+  } lists[] = {
+      {"0,5,10-20", true, {{0, 0}, {5, 5}, {10, 20}}},
+      {"7-7", true, {{7, 7}}},
+      {"all", true, {}},
+      {"5-2", false, {}},
+      {"1,,2", false, {{1, 1}}},
+      {"1,", false, {}},
+      {"-3", false, {}},
+      {"4294967296", false, {}},
+      {"all,3", false, {}},
+      {"3 ", false, {}},
+  };
+  for (const auto& c : lists) {
+    platform::FrameRanges frames;
+    const char* rest = nullptr;
+    EXPECT_EQ(platform::ReadFrameList(c.text, &frames, &rest), c.right) << c.text;
+    EXPECT_EQ(frames.ranges, c.ranges) << c.text;
+  }
+  platform::FrameRanges frames;
+  const char* rest;
+  ASSERT_TRUE(platform::ReadFrameList("3,10-12", &frames, &rest));
+  EXPECT_TRUE(frames.Has(11));
+  EXPECT_FALSE(frames.Has(4));
+
+  for (const char* wrong : {"abc", "0", "9", "2x", "-1", "", "1.5"}) {
+    int scale = -1;
+    EXPECT_FALSE(platform::ReadScale(wrong, &scale)) << wrong;
+  }
+  int scale = 0;
+  EXPECT_TRUE(platform::ReadScale("8", &scale));
+  EXPECT_EQ(scale, 8);
+}
+
+// Each wrong setting ends the check with status 2 and one line naming the
+// variable, its value and what is accepted.
+TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
+  char templ[] = "/tmp/korvex-settings-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string folder = templ, file = folder + "/file";
+  FILE* f = fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  const struct {
+    const char* variable;
+    std::string value;
+    const char* accepted;
+  } cases[] = {
+      {"KORVEX_SCALE", "abc", "a whole number from 1 to 8"},
+      {"KORVEX_SCALE", "0", "a whole number from 1 to 8"},
+      {"KORVEX_SCALE", "9", "a whole number from 1 to 8"},
+      {"KORVEX_CAPTURE_FRAMES", "5-2", "\"all\" or frame numbers"},
+      {"KORVEX_CAPTURE_DIR", folder + "/missing", "\\(No such file or directory\\): expected a folder that can be written"},
+      {"KORVEX_CAPTURE_DIR", file, "\\(not a folder\\)"},
+      {"KORVEX_FRAME_LOG", folder, "\\(a folder\\): expected a file that can be written"},
+      {"KORVEX_FRAME_LOG", folder + "/missing/log", "No such file or directory"},
+      {"KORVEX_ROOT", file, "\\(not a folder\\): expected a folder"},
+      {"KORVEX_ROOT", file + "/below", "not a folder"},
+      {"KORVEX_VIRTUAL_CLOCK", "-3", "a positive number of milliseconds"},
+      {"KORVEX_VIRTUAL_CLOCK", "fast", "a positive number of milliseconds"},
+      {"KORVEX_NET_BIND", "localhost", "a numeric IPv4 address"},
+      {"KORVEX_NET_BIND", "127.0.0.256", "a numeric IPv4 address"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = std::string("^korvex: ") + c.variable + "=\"" + c.value + "\" is not accepted[^\n]*" +
+                             c.accepted + "[^\n]*\n$";
+    EXPECT_EXIT(
+        {
+          ClearSettings();
+          setenv(c.variable, c.value.c_str(), 1);
+          platform::CheckSettings();
+          exit(0);
+        },
+        testing::ExitedWithCode(2), line)
+        << c.variable << "=" << c.value;
+  }
+  // Right settings, and empty ones that take their defaults, pass quietly.
+  EXPECT_EXIT(
+      {
+        ClearSettings();
+        setenv("KORVEX_SCALE", "3", 1);
+        setenv("KORVEX_CAPTURE_FRAMES", "all", 1);
+        setenv("KORVEX_CAPTURE_DIR", folder.c_str(), 1);
+        setenv("KORVEX_FRAME_LOG", file.c_str(), 1);
+        setenv("KORVEX_ROOT", (folder + "/new/root").c_str(), 1);
+        setenv("KORVEX_VIRTUAL_CLOCK", "0.5", 1);
+        setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
+        setenv("KORVEX_HEADLESS", "", 1);
+        platform::CheckSettings();
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "^$");
+  EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The game refuses each wrong host setting before it starts: status 2, one
+# line on standard error naming the variable, nothing on standard output.
+set -u
+game=$1
+failed=0
+for setting in KORVEX_SCALE=abc KORVEX_SCALE=0 KORVEX_SCALE=9 KORVEX_CAPTURE_FRAMES=5-2 \
+               KORVEX_ROOT=/dev/null KORVEX_CAPTURE_DIR=/nonexistent/folder KORVEX_VIRTUAL_CLOCK=0 \
+               KORVEX_NET_BIND=any; do
+  out=$(env KORVEX_HEADLESS=1 "$setting" "$game" 2>/tmp/korvex-wrong-setting-$$ </dev/null)
+  status=$?
+  err=$(cat /tmp/korvex-wrong-setting-$$)
+  rm -f /tmp/korvex-wrong-setting-$$
+  name=${setting%%=*}
+  if [ "$status" -ne 2 ] || [ -n "$out" ] || [ "$(printf '%s\n' "$err" | wc -l)" -ne 1 ] ||
+     [[ "$err" != "korvex: $name=\"${setting#*=}\" is not accepted"* ]]; then
+    echo "FAILED: $setting gave status $status, stdout [$out], stderr [$err]"
+    failed=1
+  fi
+done
+[ "$failed" -eq 0 ] && echo "every wrong setting was refused"
+exit "$failed"
