@@ -1,9 +1,13 @@
 #include "tools/CratePack.h"
 
 #include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "files/Crate.h"
@@ -14,6 +18,55 @@ namespace {
 void PutLe32(std::vector<uint8_t>& out, int32_t v) {
   uint32_t u = static_cast<uint32_t>(v);
   for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(u >> (8 * k)));
+}
+
+// path as given when absolute, else from the working folder.
+std::string FullPath(const char* path) {
+  if (path[0] == '/') return path;
+  char cwd[4096];
+  return std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
+}
+
+// The resolved path of an existing path, or "".
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? resolved : "";
+}
+
+std::string ParentOf(const char* path) {
+  const char* slash = strrchr(path, '/');
+  if (!slash) return ".";
+  return slash == path ? "/" : std::string(path, static_cast<size_t>(slash - path));
+}
+
+// Writes the bytes to path; a file that cannot be written whole is removed.
+bool WriteWholeFile(const char* path, const uint8_t* bytes, size_t n, std::string& error) {
+  FILE* f = fopen(path, "wb");
+  if (!f) {
+    error = "cannot create " + FullPath(path) + ": " + strerror(errno);
+    return false;
+  }
+  bool ok = fwrite(bytes, 1, n, f) == n;
+  int reason = errno;
+  if (fclose(f) != 0 && ok) {
+    ok = false;
+    reason = errno;
+  }
+  if (!ok) {
+    remove(path);
+    error = "cannot write " + FullPath(path) + ": " + strerror(reason);
+  }
+  return ok;
+}
+
+// Opens the archive's directory; on failure closes f and says why.
+bool OpenDirectory(FILE* f, CrateDirectory& directory, const char* archivePath, std::string& error) {
+  CrateDirectory::OpenResult opened = directory.Open(f);
+  if (opened == CrateDirectory::OpenResult::kOk) return true;
+  error = FullPath(archivePath) + ": " +
+          (opened == CrateDirectory::OpenResult::kNoMagic ? "not a crate archive" : "unreadable footer or directory");
+  fclose(f);
+  return false;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data) {
@@ -78,7 +131,14 @@ bool BuildCrateArchive(const std::vector<CratePackEntry>& entries, bool fromEnd,
 bool PackFolder(const char* folder, const char* archivePath, bool fromEnd, std::string& error) {
   DIR* dir = opendir(folder);
   if (!dir) {
-    error = std::string("cannot read folder ") + folder;
+    error = "cannot read folder " + FullPath(folder) + ": " + strerror(errno);
+    return false;
+  }
+  // The archive must not become one of the files it packs.
+  std::string packed = RealPath(folder), target = RealPath(ParentOf(archivePath));
+  if (!target.empty() && (target == packed || target.compare(0, packed.size() + 1, packed + "/") == 0)) {
+    closedir(dir);
+    error = "the archive " + FullPath(archivePath) + " would lie inside the folder it packs, " + packed;
     return false;
   }
   std::vector<std::string> names;
@@ -94,43 +154,26 @@ bool PackFolder(const char* folder, const char* archivePath, bool fromEnd, std::
   for (const std::string& name : names) {
     CratePackEntry e;
     e.name = name;
-    if (!ReadWholeFile(std::string(folder) + "/" + name, e.data)) {
-      error = "cannot read " + name;
+    std::string path = std::string(folder) + "/" + name;
+    if (!ReadWholeFile(path, e.data)) {
+      error = "cannot read " + FullPath(path.c_str()) + ": " + strerror(errno);
       return false;
     }
     entries.push_back(std::move(e));
   }
   std::vector<uint8_t> archive;
   if (!BuildCrateArchive(entries, fromEnd, archive, error)) return false;
-  FILE* f = fopen(archivePath, "wb");
-  if (!f) {
-    error = std::string("cannot create ") + archivePath;
-    return false;
-  }
-  bool ok = fwrite(archive.data(), 1, archive.size(), f) == archive.size();
-  if (fclose(f) != 0) ok = false;
-  if (!ok) {
-    remove(archivePath);
-    error = std::string("cannot write ") + archivePath;
-  }
-  return ok;
+  return WriteWholeFile(archivePath, archive.data(), archive.size(), error);
 }
 
-bool ListCrate(const char* archivePath, FILE* out) {
+bool ListCrate(const char* archivePath, FILE* out, std::string& error) {
   FILE* f = fopen(archivePath, "rb");
   if (!f) {
-    fprintf(out, "cannot open %s\n", archivePath);
+    error = "cannot open " + FullPath(archivePath) + ": " + strerror(errno);
     return false;
   }
   CrateDirectory directory;
-  CrateDirectory::OpenResult opened = directory.Open(f);
-  if (opened != CrateDirectory::OpenResult::kOk) {
-    fprintf(out, "%s: %s\n", archivePath,
-            opened == CrateDirectory::OpenResult::kNoMagic ? "not a crate archive"
-                                                           : "unreadable footer or directory");
-    fclose(f);
-    return false;
-  }
+  if (!OpenDirectory(f, directory, archivePath, error)) return false;
   bool allGood = true;
   CrateEntry entry;
   CrateCodec codec;
@@ -142,5 +185,37 @@ bool ListCrate(const char* archivePath, FILE* out) {
     codec.FreeOutput();
   }
   fclose(f);
+  if (!allGood) error = FullPath(archivePath) + ": broken entries";
   return allGood;
+}
+
+bool ExtractCrate(const char* archivePath, const char* folder, std::string& error) {
+  FILE* f = fopen(archivePath, "rb");
+  if (!f) {
+    error = "cannot open " + FullPath(archivePath) + ": " + strerror(errno);
+    return false;
+  }
+  CrateDirectory directory;
+  if (!OpenDirectory(f, directory, archivePath, error)) return false;
+  if (mkdir(folder, 0755) != 0 && errno != EEXIST) {
+    error = "cannot make folder " + FullPath(folder) + ": " + strerror(errno);
+    fclose(f);
+    return false;
+  }
+  bool ok = true;
+  CrateEntry entry;
+  CrateCodec codec;
+  while (ok && directory.Next(entry)) {
+    const char* name = CrateSafeName(entry.name);
+    if (!name || !directory.Decode(entry, codec)) {
+      error = FullPath(archivePath) + ": entry \"" + entry.name + "\" cannot be extracted";
+      ok = false;
+    } else {
+      ok = WriteWholeFile((std::string(folder) + "/" + name).c_str(), codec.output,
+                          static_cast<size_t>(codec.outputLength), error);
+    }
+    codec.FreeOutput();
+  }
+  fclose(f);
+  return ok;
 }

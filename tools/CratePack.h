@@ -18,10 +18,17 @@ struct CratePackEntry {
 bool BuildCrateArchive(const std::vector<CratePackEntry>& entries, bool fromEnd,
                        std::vector<uint8_t>& archive, std::string& error);
 
-// Packs every regular file directly inside folder, in name order.
+// Packs every regular file directly inside folder, in name order. An archive
+// that would lie inside the folder is refused. Errors name the full path and
+// the system's reason.
 bool PackFolder(const char* folder, const char* archivePath, bool fromEnd, std::string& error);
 
 // One line per entry: name, data offset, stored size, decoded size and
-// "ok" or "BROKEN" after decoding it. False when the archive is unusable or
-// any entry is broken.
-bool ListCrate(const char* archivePath, FILE* out);
+// "ok" or "BROKEN" after decoding it. False when the archive is unusable
+// (error says why) or any entry is broken.
+bool ListCrate(const char* archivePath, FILE* out, std::string& error);
+
+// Writes every entry of the archive into folder (made when missing), under
+// its stored base name. False at the first entry that cannot be decoded or
+// written, with the reason.
+bool ExtractCrate(const char* archivePath, const char* folder, std::string& error);

@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
-# build.sh <build-dir> [cmake options...]: configure and build the project.
+# build.sh <build-dir> [--target <name>]... [cmake options...]: configures the
+# build folder (with Ninja when it is new; a folder configured before keeps
+# its generator) and builds everything, or only the named targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$1; shift
-cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+targets=()
+while [ $# -gt 0 ] && [ "$1" = --target ]; do
+  targets+=(--target "$2")
+  shift 2
+done
+generator=()
+[ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
+cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the game from the build folder.
+# Sets up, builds and runs the game: installs only what the game needs, and
+# builds only the game (no tests, no benchmarks) in build-game/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
-bash tools/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-exec build/zabbermaw "$@"
+bash tools/setup.sh game
+bash tools/build.sh build-game --target zabbermaw -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKORVEX_BUILD_TESTS=OFF -DKORVEX_BUILD_BENCHMARKS=OFF
+exec build-game/zabbermaw "$@"

@@ -4,7 +4,7 @@
 # checks in tools/checks.d (fuzzing and the like).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh tests
 jobs=$(nproc)
 
 echo "== build"

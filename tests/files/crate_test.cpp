@@ -349,7 +349,7 @@ TEST_F(CrateTest, ToolListsAndChecksArchives) {
   std::string error;
   ASSERT_TRUE(PackFolder("pack", "p.ram", false, error)) << error;
   FILE* listing = tmpfile();
-  EXPECT_TRUE(ListCrate("p.ram", listing));
+  EXPECT_TRUE(ListCrate("p.ram", listing, error)) << error;
   rewind(listing);
   char text[512] = {};
   fread(text, 1, sizeof text - 1, listing);

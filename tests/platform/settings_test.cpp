@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kVariables[] = {"KORVEX_SCALE",    "KORVEX_CAPTURE_FRAMES", "KORVEX_CAPTURE_DIR",
+const char* const kVariables[] = {"KORVEX_SCALE",     "KORVEX_CAPTURE_FRAMES", "KORVEX_CAPTURE_DIR",
                                   "KORVEX_FRAME_LOG", "KORVEX_ROOT",           "KORVEX_VIRTUAL_CLOCK",
                                   "KORVEX_NET_BIND"};
 
@@ -76,7 +76,8 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
       {"KORVEX_SCALE", "0", "a whole number from 1 to 8"},
       {"KORVEX_SCALE", "9", "a whole number from 1 to 8"},
       {"KORVEX_CAPTURE_FRAMES", "5-2", "\"all\" or frame numbers"},
-      {"KORVEX_CAPTURE_DIR", folder + "/missing", "\\(No such file or directory\\): expected a folder that can be written"},
+      {"KORVEX_CAPTURE_DIR", folder + "/missing",
+       "\\(No such file or directory\\): expected a folder that can be written"},
       {"KORVEX_CAPTURE_DIR", file, "\\(not a folder\\)"},
       {"KORVEX_FRAME_LOG", folder, "\\(a folder\\): expected a file that can be written"},
       {"KORVEX_FRAME_LOG", folder + "/missing/log", "No such file or directory"},
@@ -88,8 +89,8 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
       {"KORVEX_NET_BIND", "127.0.0.256", "a numeric IPv4 address"},
   };
   for (const auto& c : cases) {
-    const std::string line = std::string("^korvex: ") + c.variable + "=\"" + c.value + "\" is not accepted[^\n]*" +
-                             c.accepted + "[^\n]*\n$";
+    const std::string line = std::string("^korvex: ") + c.variable + "=\"" + c.value +
+                             "\" is not accepted[^\n]*" + c.accepted + "[^\n]*\n$";
     EXPECT_EXIT(
         {
           ClearSettings();
