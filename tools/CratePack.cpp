@@ -59,14 +59,19 @@ bool WriteWholeFile(const char* path, const uint8_t* bytes, size_t n, std::strin
   return ok;
 }
 
-// Opens the archive's directory; on failure closes f and says why.
-bool OpenDirectory(FILE* f, CrateDirectory& directory, const char* archivePath, std::string& error) {
+// Opens the archive and its directory: the stream, or null with the reason.
+FILE* OpenArchive(const char* archivePath, CrateDirectory& directory, std::string& error) {
+  FILE* f = fopen(archivePath, "rb");
+  if (!f) {
+    error = "cannot open " + FullPath(archivePath) + ": " + strerror(errno);
+    return nullptr;
+  }
   CrateDirectory::OpenResult opened = directory.Open(f);
-  if (opened == CrateDirectory::OpenResult::kOk) return true;
+  if (opened == CrateDirectory::OpenResult::kOk) return f;
   error = FullPath(archivePath) + ": " +
           (opened == CrateDirectory::OpenResult::kNoMagic ? "not a crate archive" : "unreadable footer or directory");
   fclose(f);
-  return false;
+  return nullptr;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data) {
@@ -167,13 +172,9 @@ bool PackFolder(const char* folder, const char* archivePath, bool fromEnd, std::
 }
 
 bool ListCrate(const char* archivePath, FILE* out, std::string& error) {
-  FILE* f = fopen(archivePath, "rb");
-  if (!f) {
-    error = "cannot open " + FullPath(archivePath) + ": " + strerror(errno);
-    return false;
-  }
   CrateDirectory directory;
-  if (!OpenDirectory(f, directory, archivePath, error)) return false;
+  FILE* f = OpenArchive(archivePath, directory, error);
+  if (!f) return false;
   bool allGood = true;
   CrateEntry entry;
   CrateCodec codec;
@@ -190,13 +191,9 @@ bool ListCrate(const char* archivePath, FILE* out, std::string& error) {
 }
 
 bool ExtractCrate(const char* archivePath, const char* folder, std::string& error) {
-  FILE* f = fopen(archivePath, "rb");
-  if (!f) {
-    error = "cannot open " + FullPath(archivePath) + ": " + strerror(errno);
-    return false;
-  }
   CrateDirectory directory;
-  if (!OpenDirectory(f, directory, archivePath, error)) return false;
+  FILE* f = OpenArchive(archivePath, directory, error);
+  if (!f) return false;
   if (mkdir(folder, 0755) != 0 && errno != EEXIST) {
     error = "cannot make folder " + FullPath(folder) + ": " + strerror(errno);
     fclose(f);

@@ -132,6 +132,18 @@ TEST(DisplayListRecording, PrimitiveTypesMakeTheirTriangles) {
     }
 }
 
+// Records two vertices of the stream with the case's flags into a new list;
+// the second one as stored.
+template <class Flags>
+const FixedVertex& RecordSecondVertex(const std::vector<float>& data, const Flags& k) {
+    const int32_t list = GenDisplayLists(1);
+    BeginDisplayList(list);
+    SubmitVertexArray(kPrimitiveTriangles, 2, data.data(), k.hasZ, k.hasNormals, k.hasTexCoords, k.hasColours,
+                      k.hasColourSlot);
+    EndDisplayList();
+    return renderState.displayLists.data[list].vertices.data[1];
+}
+
 TEST(DisplayListRecording, StreamLayoutFollowsTheFlags) {
     Screen screen;
     struct Case {
@@ -144,13 +156,8 @@ TEST(DisplayListRecording, StreamLayoutFollowsTheFlags) {
         std::vector<float> data;
         for (int v = 0; v < 2; ++v)
             for (int f = 0; f < k.floatsPerVertex; ++f) data.push_back(static_cast<float>(v * 100 + f) / 64.0f);
-        const int32_t list = GenDisplayLists(1);
-        BeginDisplayList(list);
-        SubmitVertexArray(kPrimitiveTriangles, 2, data.data(), k.hasZ, k.hasNormals, k.hasTexCoords, k.hasColours,
-                          k.hasColourSlot);
-        EndDisplayList();
         // The second vertex starts right after the first one's floats.
-        const FixedVertex& second = renderState.displayLists.data[list].vertices.data[1];
+        const FixedVertex& second = RecordSecondVertex(data, k);
         EXPECT_EQ(second.x, fixed_from_float(100.0f / 64.0f)) << k.floatsPerVertex;
         const bool white = !k.hasColours;
         EXPECT_EQ(second.r == kFixedOne && second.g == kFixedOne && second.b == kFixedOne, white);
@@ -194,12 +201,7 @@ TEST(DisplayListRecording, EachStreamSlotLandsInItsField) {
             if (k.slots[j][0] == '-') continue;
             want[k.slots[j]] = static_cast<Fixed>(static_cast<double>(data[k.slots.size() + j]) * 65536.0);
         }
-        const int32_t list = GenDisplayLists(1);
-        BeginDisplayList(list);
-        SubmitVertexArray(kPrimitiveTriangles, 2, data.data(), k.hasZ, k.hasNormals, k.hasTexCoords, k.hasColours,
-                          k.hasColourSlot);
-        EndDisplayList();
-        const FixedVertex& v = renderState.displayLists.data[list].vertices.data[1];
+        const FixedVertex& v = RecordSecondVertex(data, k);
         const std::map<std::string, Fixed> got = {{"x", v.x},   {"y", v.y},   {"z", v.z}, {"nx", v.nx},
                                                   {"ny", v.ny}, {"nz", v.nz}, {"u", v.u}, {"v", v.v},
                                                   {"r", v.r},   {"g", v.g},   {"b", v.b}};
