@@ -6,6 +6,7 @@
 #include "game/GameGlobals.h"
 #include "platform/Display.h"
 #include "platform/Input.h"
+#include "platform/Settings.h"
 #include "runtime/RuntimeGlobals.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool TraceOpen() {
   static bool opened = [] {
     const char* path = getenv("KORVEX_STATE_TRACE");
     if (!path || !*path) return false;
-    traceFile = fopen(path, "w");
+    traceFile = fopen(platform::SettingPath(path).c_str(), "w");
     if (!traceFile) {
       fprintf(stderr, "korvex: cannot write state trace %s\n", path);
       return false;

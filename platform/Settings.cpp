@@ -110,14 +110,16 @@ std::string CheckWith(std::string (*problemOf)(const std::string&), const char* 
 }
 
 std::string CheckCaptureDir(const char* value, bool* right) { return CheckWith(FolderProblem, value, right); }
-std::string CheckFrameLog(const char* value, bool* right) { return CheckWith(FileProblem, value, right); }
+std::string CheckLogFile(const char* value, bool* right) { return CheckWith(FileProblem, value, right); }
 std::string CheckRoot(const char* value, bool* right) { return CheckWith(RootProblem, value, right); }
 
 const Setting kSettings[] = {
     {"KORVEX_SCALE", "a whole number from 1 to 8", CheckScale},
     {"KORVEX_CAPTURE_FRAMES", "\"all\" or frame numbers and ranges such as 0,5,10-20", CheckFrames},
     {"KORVEX_CAPTURE_DIR", "a folder that can be written", CheckCaptureDir},
-    {"KORVEX_FRAME_LOG", "a file that can be written", CheckFrameLog},
+    {"KORVEX_FRAME_LOG", "a file that can be written", CheckLogFile},
+    {"KORVEX_SOUND_LOG", "a file that can be written", CheckLogFile},
+    {"KORVEX_STATE_TRACE", "a file that can be written", CheckLogFile},
     {"KORVEX_ROOT", "a folder that can be written, or a path where one can be made", CheckRoot},
     {"KORVEX_VIRTUAL_CLOCK", "a positive number of milliseconds", CheckClock},
     {"KORVEX_NET_BIND", "a numeric IPv4 address such as 127.0.0.1", CheckAddress},

@@ -5,6 +5,7 @@
 
 #include "platform/Display.h"
 #include "platform/Input.h"
+#include "platform/Settings.h"
 
 namespace platform {
 
@@ -14,7 +15,7 @@ FILE* LogFile() {
   static FILE* f = [] {
     const char* path = getenv("KORVEX_SOUND_LOG");
     if (!path || !*path) return static_cast<FILE*>(nullptr);
-    FILE* opened = fopen(path, "w");
+    FILE* opened = fopen(SettingPath(path).c_str(), "w");
     if (!opened) fprintf(stderr, "korvex: cannot write sound log %s\n", path);
     return opened;
   }();

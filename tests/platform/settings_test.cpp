@@ -14,7 +14,7 @@ namespace {
 
 const char* const kVariables[] = {"KORVEX_SCALE",     "KORVEX_CAPTURE_FRAMES", "KORVEX_CAPTURE_DIR",
                                   "KORVEX_FRAME_LOG", "KORVEX_ROOT",           "KORVEX_VIRTUAL_CLOCK",
-                                  "KORVEX_NET_BIND"};
+                                  "KORVEX_NET_BIND", "KORVEX_SOUND_LOG", "KORVEX_STATE_TRACE"};
 
 void ClearSettings() {
   for (const char* v : kVariables) unsetenv(v);
@@ -81,6 +81,8 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
       {"KORVEX_CAPTURE_DIR", file, "\\(not a folder\\)"},
       {"KORVEX_FRAME_LOG", folder, "\\(a folder\\): expected a file that can be written"},
       {"KORVEX_FRAME_LOG", folder + "/missing/log", "No such file or directory"},
+      {"KORVEX_SOUND_LOG", folder, "\\(a folder\\): expected a file that can be written"},
+      {"KORVEX_STATE_TRACE", folder + "/missing/trace", "No such file or directory"},
       {"KORVEX_ROOT", file, "\\(not a folder\\): expected a folder"},
       {"KORVEX_ROOT", file + "/below", "not a folder"},
       {"KORVEX_VIRTUAL_CLOCK", "-3", "a positive number of milliseconds"},
@@ -112,6 +114,8 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
         setenv("KORVEX_ROOT", (folder + "/new/root").c_str(), 1);
         setenv("KORVEX_VIRTUAL_CLOCK", "0.5", 1);
         setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
+        setenv("KORVEX_SOUND_LOG", (folder + "/sounds").c_str(), 1);
+        setenv("KORVEX_STATE_TRACE", file.c_str(), 1);
         setenv("KORVEX_HEADLESS", "", 1);
         platform::CheckSettings();
         exit(0);
