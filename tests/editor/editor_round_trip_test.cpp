@@ -110,8 +110,9 @@ class EditorRoundTrip : public testing::Test {
   int RunGame(bool refused, const char* script = kScript) {
     WriteFile(top_ + "/script.txt", script);
     std::string command = "cd '" + game_ + "' && KORVEX_HEADLESS=1 KORVEX_VIRTUAL_CLOCK=0.05 KORVEX_ROOT='" + top_ +
-                          "/root' KORVEX_INPUT_SCRIPT='" + top_ + "/script.txt' KORVEX_SOUND_LOG='" + top_ +
-                          "/sound.log' SDL_AUDIODRIVER=dummy ";
+                          "/root' KORVEX_INPUT_SCRIPT='" + top_ + "/script.txt' SDL_AUDIODRIVER=dummy ";
+    // The unprivileged run could not write the log, a setting the game refuses.
+    if (!refused) command += "KORVEX_SOUND_LOG='" + top_ + "/sound.log' ";
     if (refused) {
       chmod(game_.c_str(), 0555);
       // Root writes anywhere: the game then runs as an unprivileged user.
