@@ -2,7 +2,6 @@
 // where the view puts them, the nearer surface in front and the culled
 // triangle absent.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <string>
 
@@ -13,20 +12,12 @@ namespace {
 
 TEST(Engine3DScene, HeadlessFramesShowTheScene) {
   TempFolder dir;
-  const std::string cmd = "env KORVEX_HEADLESS=1 KORVEX_VIRTUAL_CLOCK=1 KORVEX_CAPTURE_DIR=" + dir.path() +
-                          " KORVEX_CAPTURE_FRAMES=2-4 " + SCENE3D_PROGRAM + " " + dir.path() + " >" +
-                          (dir / "out") + " 2>&1";
-  const int status = system(cmd.c_str());
-  const Bytes out = ReadFileBytes(dir / "out");
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::string(out.begin(), out.end());
+  ASSERT_EQ(RunCapturing(SCENE3D_PROGRAM, dir, "2-4"), "");
   using namespace scene3d;
   for (int f = 1; f <= kFrames; ++f) {
-    char name[32];
-    snprintf(name, sizeof name, "frame-%06d.png", ShownFrameOf(f));
-    int w = 0, h = 0;
-    Bytes rgba;
-    ASSERT_TRUE(ReadPngReference(dir / name, &w, &h, &rgba)) << name;
-    ASSERT_EQ(w * 1000 + h, 320240);
+    const std::string name = CaptureName(ShownFrameOf(f));
+    CapturedFrame frame;
+    ASSERT_TRUE(frame.Read(dir / name)) << name;
     const int red = ScreenX(SquareX(f));
     struct Point {
       int x, y;
@@ -44,9 +35,7 @@ TEST(Engine3DScene, HeadlessFramesShowTheScene) {
         {315, 120, kBlack},
     };
     for (const Point& p : points) {
-      const uint8_t* px = &rgba[(size_t(p.y) * w + p.x) * 4];
-      const uint16_t got = uint16_t((px[0] & 0xF8) << 8 | (px[1] & 0xFC) << 3 | px[2] >> 3);
-      EXPECT_EQ(got, p.want) << name << " at " << p.x << "," << p.y;
+      EXPECT_EQ(frame.At(p.x, p.y), p.want) << name << " at " << p.x << "," << p.y;
     }
   }
 }

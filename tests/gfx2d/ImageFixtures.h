@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -191,6 +192,37 @@ inline bool ReadPngReference(const std::string& path, int* w, int* h, Bytes* rgb
   *w = int(image.width);
   *h = int(image.height);
   return true;
+}
+
+// A shown frame captured as PNG, read back for checks in RGB565.
+struct CapturedFrame {
+  int w = 0, h = 0;
+  Bytes rgba;
+  bool Read(const std::string& path) { return ReadPngReference(path, &w, &h, &rgba) && w == 320 && h == 240; }
+  // Widened channels carry zero low bits, so this is exact.
+  uint16_t At(int x, int y) const {
+    const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+    return uint16_t((p[0] & 0xF8) << 8 | (p[1] & 0xFC) << 3 | p[2] >> 3);
+  }
+};
+
+// Runs `program <dir>` headless on the virtual clock with the shown frames
+// `frames` captured into dir; "" when it ends with status 0, else its output.
+inline std::string RunCapturing(const std::string& program, const TempFolder& dir, const char* frames) {
+  const std::string cmd = "env KORVEX_HEADLESS=1 KORVEX_VIRTUAL_CLOCK=1 KORVEX_CAPTURE_DIR=" + dir.path() +
+                          " KORVEX_CAPTURE_FRAMES=" + frames + " " + program + " " + dir.path() + " >" +
+                          (dir / "out") + " 2>&1";
+  const int status = system(cmd.c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  const Bytes out = ReadFileBytes(dir / "out");
+  return "status " + std::to_string(status) + ": " + std::string(out.begin(), out.end());
+}
+
+// The file name of captured frame n.
+inline std::string CaptureName(int n) {
+  char name[32];
+  snprintf(name, sizeof name, "frame-%06d.png", n);
+  return name;
 }
 
 // The screen set up as by the engine, on a fresh upper-memory pool, with

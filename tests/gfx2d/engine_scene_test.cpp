@@ -1,7 +1,6 @@
 // The scene program run headless: its presented frames, captured as PNG
 // files, hold the expected pixels at chosen points.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <string>
 
@@ -17,20 +16,12 @@ struct Point {
 
 TEST(EngineScene, HeadlessRunWritesFramesWithTheScenesPixels) {
   TempFolder dir;
-  const std::string cmd = "env KORVEX_HEADLESS=1 KORVEX_VIRTUAL_CLOCK=1 KORVEX_CAPTURE_DIR=" +
-                          dir.path() + " KORVEX_CAPTURE_FRAMES=2-4 " + SCENE_PROGRAM + " " +
-                          dir.path() + " >" + (dir / "out") + " 2>&1";
-  const int status = system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << std::string(ReadFileBytes(dir / "out").begin(), ReadFileBytes(dir / "out").end());
+  ASSERT_EQ(RunCapturing(SCENE_PROGRAM, dir, "2-4"), "");
   using namespace scene;
   for (int f = 1; f <= kFrames; ++f) {
-    char name[32];
-    snprintf(name, sizeof name, "frame-%06d.png", ShownFrameOf(f));
-    int w = 0, h = 0;
-    Bytes rgba;
-    ASSERT_TRUE(ReadPngReference(dir / name, &w, &h, &rgba)) << name;
-    ASSERT_EQ(w * 1000 + h, 320240);
+    const std::string name = CaptureName(ShownFrameOf(f));
+    CapturedFrame frame;
+    ASSERT_TRUE(frame.Read(dir / name)) << name;
     const int bx = BallX(f), bar = 10 + BarWidth(f);
     const Point points[] = {
         {bx + 1, kBallY + 1, kYellow},          // the ball
@@ -47,9 +38,7 @@ TEST(EngineScene, HeadlessRunWritesFramesWithTheScenesPixels) {
         {300, 10, kRight},
     };
     for (const Point& p : points) {
-      const uint8_t* px = &rgba[(size_t(p.y) * w + p.x) * 4];
-      const uint16_t got = uint16_t((px[0] & 0xF8) << 8 | (px[1] & 0xFC) << 3 | px[2] >> 3);
-      EXPECT_EQ(got, p.want) << name << " at " << p.x << "," << p.y;
+      EXPECT_EQ(frame.At(p.x, p.y), p.want) << name << " at " << p.x << "," << p.y;
     }
   }
 }
