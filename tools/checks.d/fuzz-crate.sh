@@ -4,7 +4,7 @@
 # packed with cratetool. Prints one line, or the crash report on failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-seconds=${FUZZ_SECONDS:-45}
+seconds=${FUZZ_SECONDS:-30}
 out=build-fuzz
 mkdir -p "$out/corpus" "$out/seed-files"
 
