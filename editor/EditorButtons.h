@@ -31,7 +31,8 @@ DimArray<EditorButton> BuildEditorButtons();
 double PickButton(DimArray<EditorButton>& buttons, double& activeButton, double& activeItem);
 // Moves the selection one item forward (direction > 0) or back across all
 // buttons, wrapping around.
-void StepSelection(DimArray<EditorButton>& buttons, double& activeButton, double& activeItem, double direction);
+void StepSelection(DimArray<EditorButton>& buttons, double& activeButton, double& activeItem,
+                   double direction);
 
 // Highlights the active button and outlines its active item (blinking).
 void DrawButtonBox(DimArray<EditorButton>& buttons, double& activeButton, double& activeItem);

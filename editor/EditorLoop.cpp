@@ -41,12 +41,23 @@ void EditCursorCell(EditorLoop& loop) {
   EditorState& e = loop.e;
   const int i = static_cast<int>(e.cursorY) * kFieldColumns + static_cast<int>(e.cursorX);
   switch (static_cast<int>(loop.activeButton)) {
-    case kButtonTiles: e.state.tiles.At(i) = e.currentTile; break;
-    case kButtonTileKinds: e.state.tiles.At(i) = 56 + e.currentTileKind; break;
-    case kButtonFood: ToggleFood(e.state, e.cursorX, e.cursorY, e.currentFood); break;
-    case kButtonOrder: AssignOrder(e.state, e.cursorX, e.cursorY, loop.assignCounter); break;
-    case kButtonEntities: SelectEntityAtCursor(e); break;
-    default: break;
+    case kButtonTiles:
+      e.state.tiles.At(i) = e.currentTile;
+      break;
+    case kButtonTileKinds:
+      e.state.tiles.At(i) = 56 + e.currentTileKind;
+      break;
+    case kButtonFood:
+      ToggleFood(e.state, e.cursorX, e.cursorY, e.currentFood);
+      break;
+    case kButtonOrder:
+      AssignOrder(e.state, e.cursorX, e.cursorY, loop.assignCounter);
+      break;
+    case kButtonEntities:
+      SelectEntityAtCursor(e);
+      break;
+    default:
+      break;
   }
 }
 
@@ -199,8 +210,9 @@ void MoveCursorAndEdit(EditorLoop& loop) {
     if (c.moveY < 0 && e.cursorY > 0) e.cursorY -= 1;
   }
   if (c.pointerButton1 == 0) loop.pointerReleased = 1;
-  const bool overView = loop.pointerReleased != 0 && kViewX <= c.pointerX && c.pointerX < kViewX + kViewWidth &&
-                        kViewY <= c.pointerY && c.pointerY < kViewY + kViewHeight;
+  const bool overView = loop.pointerReleased != 0 && kViewX <= c.pointerX &&
+                        c.pointerX < kViewX + kViewWidth && kViewY <= c.pointerY &&
+                        c.pointerY < kViewY + kViewHeight;
   if (c.pointerButton1 == 1 && overView) {
     e.cursorX = std::floor((c.pointerX - kViewX) / 16);
     e.cursorY = std::floor((c.pointerY - kViewY) / 16);

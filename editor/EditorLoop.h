@@ -7,8 +7,19 @@
 #include "editor/EditorState.h"
 
 enum EditorButtonNumber {
-  kButtonTiles, kButtonTileKinds, kButtonFood, kButtonOrder, kButtonEntities, kButtonClear, kButtonCopy,
-  kButtonPaste, kButtonLevel, kButtonTime, kButtonTestPlay, kButtonSave, kButtonExit,
+  kButtonTiles,
+  kButtonTileKinds,
+  kButtonFood,
+  kButtonOrder,
+  kButtonEntities,
+  kButtonClear,
+  kButtonCopy,
+  kButtonPaste,
+  kButtonLevel,
+  kButtonTime,
+  kButtonTestPlay,
+  kButtonSave,
+  kButtonExit,
 };
 
 struct EditorLoop {

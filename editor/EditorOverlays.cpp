@@ -27,10 +27,9 @@ void AddPath(std::vector<GlyphSegment>& out, std::initializer_list<Point> points
 void AddRays(std::vector<GlyphSegment>& out, double from, double to, bool diagonals) {
   out.insert(out.end(), {{from, 0, to, 0}, {-from, 0, -to, 0}, {0, -from, 0, -to}, {0, from, 0, to}});
   if (diagonals) {
-    out.insert(out.end(), {{from, from, to, to},
-                           {-from, from, -to, to},
-                           {from, -from, to, -to},
-                           {-from, -from, -to, -to}});
+    out.insert(
+        out.end(),
+        {{from, from, to, to}, {-from, from, -to, to}, {from, -from, to, -to}, {-from, -from, -to, -to}});
   }
 }
 
@@ -51,18 +50,42 @@ std::vector<GlyphSegment> EntityGlyphSegments(double kind) {
     s.push_back({tip.x, tip.y, h2.x, h2.y});
   };
   switch (kind == static_cast<int>(kind) ? static_cast<int>(kind) : -1) {
-    case 1: arrow({{10, 0}, {28, 0}}, {28, 0}, {24, -4}, {24, 4}); break;
-    case 2: arrow({{-10, 0}, {-28, 0}}, {-28, 0}, {-24, -4}, {-24, 4}); break;
-    case 3: arrow({{0, -10}, {0, -28}}, {0, -28}, {-4, -24}, {4, -24}); break;
-    case 4: arrow({{0, 10}, {0, 28}}, {0, 28}, {-4, 24}, {4, 24}); break;
-    case 5: arrow({{-8, -8}, {-28, -28}}, {-28, -28}, {-24, -28}, {-28, -24}); break;
-    case 6: arrow({{8, 8}, {28, 28}}, {28, 28}, {24, 28}, {28, 24}); break;
-    case 7: arrow({{8, -8}, {28, -28}}, {28, -28}, {24, -28}, {28, -24}); break;
-    case 8: arrow({{-8, 8}, {-28, 28}}, {-28, 28}, {-24, 28}, {-28, 24}); break;
-    case 9: arrow({{-8, -8}, {-18, -18}, {-28, -8}}, {-28, -8}, {-28, -12}, {-24, -8}); break;
-    case 10: arrow({{-8, 8}, {-18, 18}, {-8, 28}}, {-8, 28}, {-8, 24}, {-12, 28}); break;
-    case 11: arrow({{8, 8}, {18, 18}, {28, 8}}, {28, 8}, {28, 12}, {24, 8}); break;
-    case 12: arrow({{8, -8}, {18, -18}, {8, -28}}, {8, -28}, {8, -24}, {12, -28}); break;
+    case 1:
+      arrow({{10, 0}, {28, 0}}, {28, 0}, {24, -4}, {24, 4});
+      break;
+    case 2:
+      arrow({{-10, 0}, {-28, 0}}, {-28, 0}, {-24, -4}, {-24, 4});
+      break;
+    case 3:
+      arrow({{0, -10}, {0, -28}}, {0, -28}, {-4, -24}, {4, -24});
+      break;
+    case 4:
+      arrow({{0, 10}, {0, 28}}, {0, 28}, {-4, 24}, {4, 24});
+      break;
+    case 5:
+      arrow({{-8, -8}, {-28, -28}}, {-28, -28}, {-24, -28}, {-28, -24});
+      break;
+    case 6:
+      arrow({{8, 8}, {28, 28}}, {28, 28}, {24, 28}, {28, 24});
+      break;
+    case 7:
+      arrow({{8, -8}, {28, -28}}, {28, -28}, {24, -28}, {28, -24});
+      break;
+    case 8:
+      arrow({{-8, 8}, {-28, 28}}, {-28, 28}, {-24, 28}, {-28, 24});
+      break;
+    case 9:
+      arrow({{-8, -8}, {-18, -18}, {-28, -8}}, {-28, -8}, {-28, -12}, {-24, -8});
+      break;
+    case 10:
+      arrow({{-8, 8}, {-18, 18}, {-8, 28}}, {-8, 28}, {-8, 24}, {-12, 28});
+      break;
+    case 11:
+      arrow({{8, 8}, {18, 18}, {28, 8}}, {28, 8}, {28, 12}, {24, 8});
+      break;
+    case 12:
+      arrow({{8, -8}, {18, -18}, {8, -28}}, {8, -28}, {8, -24}, {12, -28});
+      break;
     case 18:
       arrow({{8, 0}, {28, 0}, {28, 18}, {-28, 18}, {-28, 38}, {28, 38}}, {28, 38}, {24, 34}, {24, 42});
       break;
@@ -75,9 +98,14 @@ std::vector<GlyphSegment> EntityGlyphSegments(double kind) {
     case 21:
       arrow({{0, 8}, {0, 28}, {-18, 28}, {-18, -28}, {-38, -28}, {-38, 28}}, {-38, 28}, {-34, 24}, {-42, 24});
       break;
-    case 22: arrow({{-8, 0}, {-28, 0}, {-28, -28}, {28, -28}}, {28, -28}, {24, -32}, {24, -24}); break;
-    case 23: arrow({{8, 0}, {28, 0}, {28, -28}, {-28, -28}}, {-28, -28}, {-24, -32}, {-24, -24}); break;
-    default: break;
+    case 22:
+      arrow({{-8, 0}, {-28, 0}, {-28, -28}, {28, -28}}, {28, -28}, {24, -32}, {24, -24});
+      break;
+    case 23:
+      arrow({{8, 0}, {28, 0}, {28, -28}, {-28, -28}}, {-28, -28}, {-24, -32}, {-24, -24});
+      break;
+    default:
+      break;
   }
   return s;
 }
@@ -98,7 +126,8 @@ void DrawEntityGlyph(const LevelState& level, double k, double x, double y) {
   const Entity& e = level.entities.At(static_cast<int>(k));
   const double cx = e.x * 16 + 8, cy = e.y * 16 + 8;
   const double colour = BlinkColour(GETELAPSEDMS(), 255, 100);
-  for (const GlyphSegment& g : EntityGlyphSegments(e.kind)) PLOTLINE(cx + g.x1, cy + g.y1, cx + g.x2, cy + g.y2, colour);
+  for (const GlyphSegment& g : EntityGlyphSegments(e.kind))
+    PLOTLINE(cx + g.x1, cy + g.y1, cx + g.x2, cy + g.y2, colour);
   SetFullViewport();
 }
 

@@ -7,18 +7,18 @@
 #include "runtime/RuntimeString.h"
 
 struct EditorState {
-  double currentTile = 0;       // 0..55
-  double currentTileKind = 0;   // 0..7, paints tile 56 + kind
+  double currentTile = 0;      // 0..55
+  double currentTileKind = 0;  // 0..7, paints tile 56 + kind
   DimArray<RuntimeString> tileKindNames;
-  double currentFood = 1;       // 1..127
-  double currentLook = 0;       // 1..63 (entity 0: 0)
-  double selectedEntity = 0;    // 0..19
-  double currentKind = 0;       // 0..21 (entity 0: 0)
+  double currentFood = 1;     // 1..127
+  double currentLook = 0;     // 1..63 (entity 0: 0)
+  double selectedEntity = 0;  // 0..19
+  double currentKind = 0;     // 0..21 (entity 0: 0)
   double entityX = 0, entityY = 0;
   double cursorX = 0, cursorY = 0;
   double lastEditX = 0, lastEditY = 0;  // -1 while nothing is held
-  double levelNumber = 1;       // 0..99
-  LevelState state;             // nextOrder is the editor's order counter
+  double levelNumber = 1;               // 0..99
+  LevelState state;                     // nextOrder is the editor's order counter
   NumberArray copyTiles, copyFood, copyOrder;
   EditorState();
 };

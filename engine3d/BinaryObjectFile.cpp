@@ -104,7 +104,8 @@ BinaryResult ReadBinaryBody(FileReader& in, MeshObject& mesh, bool unpack) {
   double version;
   if (!in.F64(&version) || version != kVersion) return BinaryResult::kWrongVersion;
   int32_t frameCount, colourCount, texCoordCount;
-  if (!in.I32(&frameCount) || !in.I32(&colourCount) || !in.I32(&texCoordCount)) return BinaryResult::kReadError;
+  if (!in.I32(&frameCount) || !in.I32(&colourCount) || !in.I32(&texCoordCount))
+    return BinaryResult::kReadError;
   if (frameCount < 0 || colourCount < 0 || texCoordCount < 0) return BinaryResult::kReadError;
   const uint64_t tables = 4 * uint64_t(colourCount) + 8 * uint64_t(texCoordCount);
   if (tables + kFrameHeaderSize * uint64_t(frameCount) > in.Left()) return BinaryResult::kReadError;
@@ -199,8 +200,8 @@ int32_t MeshObject::Load(const char* fileName, bool unpack) {
   FILE* file = fopen_case(fileName, "rb");
   if (!file) return 0;
   uint8_t head[4];
-  const bool binary = fread(head, 1, 4, file) == 4 &&
-                      (head[0] | head[1] << 8 | head[2] << 16 | static_cast<uint32_t>(head[3]) << 24) == kMagic;
+  const bool binary = fread(head, 1, 4, file) == 4 && (head[0] | head[1] << 8 | head[2] << 16 |
+                                                       static_cast<uint32_t>(head[3]) << 24) == kMagic;
   bool loaded = false;
   if (binary) {
     FileReader in(file, BytesLeft(file));

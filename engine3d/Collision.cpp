@@ -115,8 +115,7 @@ int32_t Rainbows3D::TestMeshBox(const MeshObjectX& mesh, int32_t f, const float*
   DirectionToObject(k, centre, a2, axes[2]);
   const MeshVertex* v = frame->drawVertices.data;
   for (int32_t i = 0; i + 2 < frame->drawVertices.count; i += 3)
-    if (TriangleBoxOverlap(centre, axes[0], axes[1], axes[2], &v[i].x, &v[i + 1].x, &v[i + 2].x))
-      return 1;
+    if (TriangleBoxOverlap(centre, axes[0], axes[1], axes[2], &v[i].x, &v[i + 1].x, &v[i + 2].x)) return 1;
   return 0;
 }
 
@@ -208,8 +207,8 @@ float Rainbows3D::CastRayObject(int32_t n, int32_t f, float x, float y, float z,
   return best.Result();
 }
 
-float Rainbows3D::TestObjectRay(int32_t n, int32_t f, float x, float y, float z, float dx, float dy,
-                                float dz, float halfAngle) {
+float Rainbows3D::TestObjectRay(int32_t n, int32_t f, float x, float y, float z, float dx, float dy, float dz,
+                                float halfAngle) {
   ObjectSlot* slot = Slot(n);
   if (!slot) return 0.0f;
   for (int32_t i = 0; i < slot->meshes.count; ++i)

@@ -199,12 +199,10 @@ double TESTBOXHIT(double n, double frame, double x, double y, double z, double w
   return hit ? 1.0 : 0.0;
 }
 
-double MEASURERAYHIT(double n, double frame, double x, double y, double z, double dx, double dy,
-                     double dz) {
+double MEASURERAYHIT(double n, double frame, double x, double y, double z, double dx, double dy, double dz) {
   if (!engine3D) return 0.0;
   const float r = engine3D->CastRayObject(I(n), I(frame), F(x), F(y), F(z), F(dx), F(dy), F(dz));
-  if (debugMode)
-    engine3D->DrawSegment3D(F(x), F(y), F(z), F(x) + F(dx), F(y) + F(dy), F(z) + F(dz), 0);
+  if (debugMode) engine3D->DrawSegment3D(F(x), F(y), F(z), F(x) + F(dx), F(y) + F(dy), F(z) + F(dz), 0);
   return double(r);
 }
 

@@ -42,8 +42,7 @@ double COUNTFACES(double n);
 void FETCHFACE(double n, double frame, double face, NumberArray& a);
 double TESTSPHEREHIT(double n, double frame, double radius, double x, double y, double z);
 double TESTBOXHIT(double n, double frame, double x, double y, double z, double width, double height);
-double MEASURERAYHIT(double n, double frame, double x, double y, double z, double dx, double dy,
-                     double dz);
+double MEASURERAYHIT(double n, double frame, double x, double y, double z, double dx, double dy, double dz);
 void SUBMITBYTEARRAY(const NumberArray& a);
 void SETVIEWFLAG(double value);
 void SETSTATEPAIR(double a, double b);

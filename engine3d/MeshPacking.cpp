@@ -64,7 +64,8 @@ class ColourIndexer {
       if (IsMarkerWord(other)) continue;
       int32_t distance = 0;
       for (int shift = 0; shift < 24; shift += 8) {
-        const int32_t d = static_cast<int32_t>((word >> shift) & 0xFF) - static_cast<int32_t>((other >> shift) & 0xFF);
+        const int32_t d =
+            static_cast<int32_t>((word >> shift) & 0xFF) - static_cast<int32_t>((other >> shift) & 0xFF);
         distance += d * d;
       }
       if (distance < bestDistance) {
@@ -153,7 +154,8 @@ void AddTo(float* sum, const float* value) {
 
 // The directions of growing u and growing v across triangle s0 s1 s2, false
 // when its texture coordinates span no area.
-bool TriangleTangents(const WindowSlot& s0, const WindowSlot& s1, const WindowSlot& s2, float* uDir, float* vDir) {
+bool TriangleTangents(const WindowSlot& s0, const WindowSlot& s1, const WindowSlot& s2, float* uDir,
+                      float* vDir) {
   const float du1 = s1.u - s0.u, dv1 = s1.v - s0.v;
   const float du2 = s2.u - s0.u, dv2 = s2.v - s0.v;
   const float det = du1 * dv2 - du2 * dv1;
@@ -234,7 +236,8 @@ void MeshObject::ComputeNormals(bool computeNormals, bool mergeByPosition, bool 
       if (computeNormals) {
         const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
         const float e2[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
-        float n[3] = {e1[2] * e2[1] - e1[1] * e2[2], e1[0] * e2[2] - e1[2] * e2[0], e1[1] * e2[0] - e1[0] * e2[1]};
+        float n[3] = {e1[2] * e2[1] - e1[1] * e2[2], e1[0] * e2[2] - e1[2] * e2[0],
+                      e1[1] * e2[0] - e1[0] * e2[1]};
         if (flip)
           for (float& c : n) c = -c;
         for (int s = 2; s >= 0; --s) AddTo(a[s]->normal, n);

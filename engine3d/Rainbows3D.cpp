@@ -115,9 +115,7 @@ Rainbows3D::~Rainbows3D() {
   objects.Clear();
 }
 
-ObjectSlot* Rainbows3D::Slot(int32_t n) {
-  return n >= 0 && n < objects.count ? &objects.data[n] : nullptr;
-}
+ObjectSlot* Rainbows3D::Slot(int32_t n) { return n >= 0 && n < objects.count ? &objects.data[n] : nullptr; }
 
 // ---------------------------------------------------------------- small methods
 
@@ -142,9 +140,12 @@ void Rainbows3D::SetViewUp(float x, float y, float z) { Store3(viewUp, x, y, z);
 
 void Rainbows3D::SetCullMode(int32_t mode) {
   cullMode = int8_t(uint32_t(mode) & 0xFF);
-  if (mode == 0) SetCullFace(0);
-  else if (mode == 1) SetCullFace(1029);
-  else if (mode == -1) SetCullFace(1028);
+  if (mode == 0)
+    SetCullFace(0);
+  else if (mode == 1)
+    SetCullFace(1029);
+  else if (mode == -1)
+    SetCullFace(1028);
 }
 
 int32_t Rainbows3D::SaveObject(const char* fileName, int32_t n) {
@@ -216,8 +217,10 @@ void Rainbows3D::EndObject() {
   MeshObjectX& mesh = slot->meshes.data[0];
   if (mesh.frames.count >= 1 && mesh.frames.data[0].vertices.count > 2) {
     mesh.PackVertices();
-    if (normalMode == 1) mesh.ComputeNormals(true, false, false);
-    else if (normalMode == 2) mesh.ComputeNormals(true, true, false);
+    if (normalMode == 1)
+      mesh.ComputeNormals(true, false, false);
+    else if (normalMode == 2)
+      mesh.ComputeNormals(true, true, false);
     mesh.Build();
     mesh.UpdateBounds();
   } else {
@@ -259,7 +262,8 @@ void MeshObjectX::Build() {
   for (int32_t f = 0; f < frames.count; ++f) {
     MeshFrame& frame = frames.data[f];
     frame.drawVertices.count = 0;
-    if (frame.packed.count / 3 >= frame.drawVertices.capacity) frame.drawVertices.Reserve(frame.packed.count / 3);
+    if (frame.packed.count / 3 >= frame.drawVertices.capacity)
+      frame.drawVertices.Reserve(frame.packed.count / 3);
     enum { kSeparate, kStrip, kFan } mode = kSeparate;
     int32_t j = 0, parity = 0;
     MeshVertex window[3];
@@ -284,8 +288,10 @@ void MeshObjectX::Build() {
           j = 0;
         } else if (mode == kStrip) {
           parity = 1 - parity;
-          if (parity == 1) window[0] = window[2];
-          else window[1] = window[2];
+          if (parity == 1)
+            window[0] = window[2];
+          else
+            window[1] = window[2];
           j = 2;
         } else {
           window[1] = window[2];
@@ -440,12 +446,13 @@ void Rainbows3D::PushTransform() {
 }
 
 void Rainbows3D::PopTransform() {
-  if (levelDepth > 0) --levelDepth;
-  else levels[0].MakeIdentity();
+  if (levelDepth > 0)
+    --levelDepth;
+  else
+    levels[0].MakeIdentity();
 }
 
-int32_t Rainbows3D::LookAt(float eyeX, float eyeY, float eyeZ, float targetX, float targetY,
-                           float targetZ) {
+int32_t Rainbows3D::LookAt(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ) {
   Store3(eye, eyeX, eyeY, eyeZ);
   Store3(target, targetX, targetY, targetZ);
   ::LookAt(eyeX, eyeY, eyeZ, targetX, targetY, targetZ, viewUp[0], viewUp[1], viewUp[2]);

@@ -126,8 +126,8 @@ class Rainbows3D {
   float CastRayObject(int32_t n, int32_t f, float x, float y, float z, float dx, float dy, float dz);
   float TestObjectRay(int32_t n, int32_t f, float x, float y, float z, float dx, float dy, float dz,
                       float halfAngle);
-  int32_t TestMeshBox(const MeshObjectX& mesh, int32_t f, const float* k, const float* a0,
-                      const float* a1, const float* a2);
+  int32_t TestMeshBox(const MeshObjectX& mesh, int32_t f, const float* k, const float* a0, const float* a1,
+                      const float* a2);
   int32_t TestMeshSphere(const MeshObjectX& mesh, int32_t f, float radius, float x, float y, float z);
   float CastRayMesh(const MeshObjectX& mesh, int32_t f, float x, float y, float z, float dx, float dy,
                     float dz);

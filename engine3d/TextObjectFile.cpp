@@ -135,7 +135,8 @@ bool Convertible(const ParsedObject& parsed) {
   if (perFrame * static_cast<int64_t>(parsed.frames.size()) > kMostConvertedEntries) return false;
   int64_t fewestVertices = INT64_MAX;
   for (const auto& frame : parsed.frames)
-    if (static_cast<int64_t>(frame.size()) < fewestVertices) fewestVertices = static_cast<int64_t>(frame.size());
+    if (static_cast<int64_t>(frame.size()) < fewestVertices)
+      fewestVertices = static_cast<int64_t>(frame.size());
   const int64_t texCount = static_cast<int64_t>(parsed.texCoords.size());
   for (const ParsedFace& face : parsed.faces) {
     for (size_t m = 0; m < face.vertexIndices.size(); ++m) {
@@ -216,8 +217,9 @@ void MeshObject::ConvertParsedText(const ParsedObject& parsed, MeshObject* mesh)
       for (size_t m = 0; m < face.vertexIndices.size(); ++m) {
         // Indices were checked by the parse; one out of range reads as zero.
         const int32_t index = face.vertexIndices[m], tex = face.texCoordIndices[m];
-        const ParsedVertex& p =
-            index >= 0 && static_cast<size_t>(index) < source.size() ? source[static_cast<size_t>(index)] : none;
+        const ParsedVertex& p = index >= 0 && static_cast<size_t>(index) < source.size()
+                                    ? source[static_cast<size_t>(index)]
+                                    : none;
         MeshVertex v;
         v.x = p.x;
         v.y = p.y;

@@ -185,8 +185,7 @@ int32_t SegmentPolygonIntersect(const float* polygon, const float* p0, const flo
   return PointInPolygonAngleSum(x, polygon, n);
 }
 
-void LinePlaneIntersection(float* out, const float* normal, const float* p0p, const float* p1p,
-                           float d) {
+void LinePlaneIntersection(float* out, const float* normal, const float* p0p, const float* p1p, float d) {
   const Vec p0 = Load(p0p), n = Load(normal);
   const Vec dir = Normalised(Sub(Load(p1p), p0));
   const float den = Dot(n, dir);

@@ -9,8 +9,8 @@
 // 1 when the box K + s*A0 + t*A1 + u*A2 (s, t, u in [-1, 1]) and the triangle
 // overlap or touch; v0..v2 point at records whose first three floats are the
 // position.
-int32_t TriangleBoxOverlap(const float* k, const float* a0, const float* a1, const float* a2,
-                           const float* v0, const float* v1, const float* v2);
+int32_t TriangleBoxOverlap(const float* k, const float* a0, const float* a1, const float* a2, const float* v0,
+                           const float* v1, const float* v2);
 // Signed ray parameter of the hit of the ray p0 + r (p1 - p0) on the triangle
 // (nine floats); 0 for no hit.
 float RayTriangleDistance(const float* triangle, const float* p0, const float* p1);
@@ -25,5 +25,4 @@ int32_t EdgeSphereOverlap(const float* centre, const float* polygon, int32_t n, 
 int32_t ClassifyPointToPlane(const float* p, const float* normal, const float* q, float epsilon,
                              float* distance);
 int32_t SegmentPolygonIntersect(const float* polygon, const float* p0, const float* p1, int32_t n);
-void LinePlaneIntersection(float* out, const float* normal, const float* p0, const float* p1,
-                           float d);
+void LinePlaneIntersection(float* out, const float* normal, const float* p0, const float* p1, float d);

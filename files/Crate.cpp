@@ -22,8 +22,7 @@ bool ReadInt32(FILE* f, int32_t& value) {
   uint8_t b[4];
   if (fread(b, 1, 4, f) != 4) return false;
   value = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                               static_cast<uint32_t>(b[2]) << 16 |
-                               static_cast<uint32_t>(b[3]) << 24);
+                               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
   return true;
 }
 
@@ -55,8 +54,7 @@ bool CrateDirectory::Next(CrateEntry& entry) {
   if (length <= 0) return false;
   if (next_ + 1 + length + 8 > end) return false;
   entry.nameLength = static_cast<uint8_t>(length);
-  if (fread(entry.name, 1, static_cast<size_t>(length), file_) != static_cast<size_t>(length))
-    return false;
+  if (fread(entry.name, 1, static_cast<size_t>(length), file_) != static_cast<size_t>(length)) return false;
   entry.name[length] = '\0';
   if (!ReadInt32(file_, entry.dataOffset) || !ReadInt32(file_, entry.dataSize)) return false;
   next_ += 1 + length + 8;
@@ -68,16 +66,13 @@ bool CrateDirectory::Decode(const CrateEntry& entry, CrateCodec& codec) {
   if (!file_) return false;
   int64_t position = fromEnd_ ? fileSize_ + entry.dataOffset : entry.dataOffset;
   int64_t size = entry.dataSize;
-  if (size < 4 || size > kMaxStoredSize || position < 0 || position + size > fileSize_)
-    return false;
+  if (size < 4 || size > kMaxStoredSize || position < 0 || position + size > fileSize_) return false;
   std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
   if (!stored || fseek(file_, position, SEEK_SET) != 0 ||
       fread(stored.get(), 1, static_cast<size_t>(size), file_) != static_cast<size_t>(size))
     return false;
-  uint32_t decodedLength = static_cast<uint32_t>(stored[0]) |
-                           static_cast<uint32_t>(stored[1]) << 8 |
-                           static_cast<uint32_t>(stored[2]) << 16 |
-                           static_cast<uint32_t>(stored[3]) << 24;
+  uint32_t decodedLength = static_cast<uint32_t>(stored[0]) | static_cast<uint32_t>(stored[1]) << 8 |
+                           static_cast<uint32_t>(stored[2]) << 16 | static_cast<uint32_t>(stored[3]) << 24;
   if (decodedLength > CrateCodec::kMaxLength) return false;
   codec.mode = CrateCodec::kModeLzo;
   codec.Decompress(stored.get(), static_cast<int32_t>(size));
@@ -196,8 +191,7 @@ int Crate::FindFile(const char* name, char* out, size_t outSize) {
   consolePath += TempLetter(entry.dataSize);
   consolePath += safeName;
   std::string tempPath = platform::HostPath(consolePath.c_str());
-  if (tempPath.size() >= outSize || tempPath.size() >= kPathSize)
-    return FailSearch(name, out, outSize);
+  if (tempPath.size() >= outSize || tempPath.size() >= kPathSize) return FailSearch(name, out, outSize);
 
   FILE* temp = CreateFileForWriting(tempPath.c_str());
   if (!temp) {

@@ -24,8 +24,8 @@ bool LzoReady() {
 inline int BucketKey(uint8_t b0, uint8_t b1) { return ((b0 & 0x3F) << 6) | (b1 & 0x3F); }
 
 inline uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
 }
 
 inline void WriteLe32(uint8_t* p, uint32_t v) {
@@ -111,8 +111,7 @@ int32_t CrateCodec::DecompressLzo(const uint8_t* input, int32_t n) {
     return 0;
   }
   lzo_uint produced = decodedLength;
-  int rc = lzo1x_decompress_safe(input + 4, static_cast<lzo_uint>(n - 4), output, &produced,
-                                 nullptr);
+  int rc = lzo1x_decompress_safe(input + 4, static_cast<lzo_uint>(n - 4), output, &produced, nullptr);
   outputLength = static_cast<int32_t>(std::min<lzo_uint>(produced, decodedLength));
   if (rc != LZO_E_OK) failed_ = true;
   return outputLength;
@@ -148,8 +147,7 @@ int32_t CrateCodec::DecompressLzss(const uint8_t* input, int32_t n) {
         failed_ = true;
         return 0;
       }
-      for (int32_t k = 0; k < length; ++k)
-        PutByte(ring[(ringPosition - distance) & (kRingSize - 1)]);
+      for (int32_t k = 0; k < length; ++k) PutByte(ring[(ringPosition - distance) & (kRingSize - 1)]);
       if (failed_) return 0;
     }
   }
@@ -178,8 +176,7 @@ int32_t CrateCodec::CompressLzo(const uint8_t* input, int32_t n) {
   }
   alignas(16) static unsigned char work[LZO1X_1_MEM_COMPRESS];
   lzo_uint streamLength = 0;
-  if (lzo1x_1_compress(input, static_cast<lzo_uint>(n), output + 4, &streamLength, work) !=
-      LZO_E_OK) {
+  if (lzo1x_1_compress(input, static_cast<lzo_uint>(n), output + 4, &streamLength, work) != LZO_E_OK) {
     failed_ = true;
     return 0;
   }

@@ -5,7 +5,7 @@
 
 class CrateCodec {
  public:
-  static constexpr int32_t kModeLzo = 1;     // any other mode is LZSS
+  static constexpr int32_t kModeLzo = 1;  // any other mode is LZSS
   static constexpr int32_t kRingSize = 2048;
   // No resource of the console can be larger; bigger claims are refused.
   static constexpr uint32_t kMaxLength = 32u << 20;

@@ -12,9 +12,7 @@
 
 namespace {
 
-bool ModeWrites(const char* mode) {
-  return strchr(mode, 'w') != nullptr || strchr(mode, 'a') != nullptr;
-}
+bool ModeWrites(const char* mode) { return strchr(mode, 'w') != nullptr || strchr(mode, 'a') != nullptr; }
 
 inline unsigned char LowerAscii(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
@@ -28,8 +26,10 @@ enum class CaseMatch { kFound, kMissing, kNoFolder };
 CaseMatch MatchPathCase(const char* path, std::string& folder, std::string& matched) {
   const char* slash = strrchr(path, '/');
   const char* fileName = slash ? slash + 1 : path;
-  if (slash) folder.assign(path, static_cast<size_t>(slash - path));
-  else folder = ".";
+  if (slash)
+    folder.assign(path, static_cast<size_t>(slash - path));
+  else
+    folder = ".";
   // A path directly under the root has an empty folder text; list "/" then.
   DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
   if (!dir) return CaseMatch::kNoFolder;
@@ -57,14 +57,12 @@ FILE* fopen_case(const char* path, const char* mode) {
     if (FILE* f = fopen(path, mode)) return f;
   }
   printf("fopen(\"%s\", \"rb\") failed. Mode is %s\n", path, mode);
-  if (strchr(path, '/'))
-    puts("internal error: relative pathname and non-matching case sensitivity");
+  if (strchr(path, '/')) puts("internal error: relative pathname and non-matching case sensitivity");
 
   std::string folder, newPath;
   CaseMatch match = MatchPathCase(path, folder, newPath);
   if (match == CaseMatch::kNoFolder)
-    printf("cannot read directory %s - watch case sensitivity for directory names!\n",
-           folder.c_str());
+    printf("cannot read directory %s - watch case sensitivity for directory names!\n", folder.c_str());
   if (match == CaseMatch::kFound) {
     FILE* f = fopen(newPath.c_str(), mode);
     printf("can open(\"%s\", \"%s\") luckily\n", newPath.c_str(), mode);
@@ -85,8 +83,7 @@ bool IsSameFile(FILE* stream, const char* path) {
   if (!stream || !path || fstat(fileno(stream), &open) != 0) return false;
   if (stat(path, &named) != 0) {
     std::string folder, matched;
-    if (MatchPathCase(path, folder, matched) != CaseMatch::kFound ||
-        stat(matched.c_str(), &named) != 0)
+    if (MatchPathCase(path, folder, matched) != CaseMatch::kFound || stat(matched.c_str(), &named) != 0)
       return false;
   }
   return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
@@ -210,8 +207,10 @@ bool FileRecord::Read(void* destination, int32_t n) {
 
 void FileRecord::Seek(int32_t offset, int origin) {
   uint32_t base = 0;
-  if (origin == SEEK_END) base = static_cast<uint32_t>(size);
-  else if (origin == SEEK_CUR) base = static_cast<uint32_t>(position);
+  if (origin == SEEK_END)
+    base = static_cast<uint32_t>(size);
+  else if (origin == SEEK_CUR)
+    base = static_cast<uint32_t>(position);
   position = static_cast<int32_t>(base + static_cast<uint32_t>(offset));
   if (stream) fseek(stream, offset, origin);
 }

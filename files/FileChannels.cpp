@@ -143,15 +143,9 @@ double CHANNELATEND(double channel) {
   return static_cast<uint32_t>(record.position) >= static_cast<uint32_t>(record.size) ? 1.0 : 0.0;
 }
 
-void STOREBYTE(double channel, double value) {
-  StoreLittleEndian(channel, SaturateToUInt32(value), 1);
-}
-void STOREWORD(double channel, double value) {
-  StoreLittleEndian(channel, SaturateToUInt32(value), 2);
-}
-void STORELONG(double channel, double value) {
-  StoreLittleEndian(channel, SaturateToUInt32(value), 4);
-}
+void STOREBYTE(double channel, double value) { StoreLittleEndian(channel, SaturateToUInt32(value), 1); }
+void STOREWORD(double channel, double value) { StoreLittleEndian(channel, SaturateToUInt32(value), 2); }
+void STORELONG(double channel, double value) { StoreLittleEndian(channel, SaturateToUInt32(value), 4); }
 
 void STORENUMBER(double channel, double number) {
   uint64_t bits;
@@ -165,9 +159,7 @@ void STORENUMBER(double channel, double number) {
   Store(channel, b, 8);
 }
 
-void STORETEXT(double channel, const RuntimeString& text) {
-  Store(channel, text.CStr(), text.Length());
-}
+void STORETEXT(double channel, const RuntimeString& text) { Store(channel, text.CStr(), text.Length()); }
 
 void STORELINE(double channel, const RuntimeString& text) {
   StoreLineBytes(channel, text.CStr(), text.Length());

@@ -91,9 +91,7 @@ void IniFile::ReserveEntries(GrowArray<IniEntry>& entries, int32_t n) { entries.
 void IniFile::Load(RuntimeString name) {
   Clear();
   char resolved[Crate::kPathSize];
-  const char* readPath = ResolveResourceName(name.CStr(), resolved, sizeof resolved)
-                             ? resolved
-                             : name.CStr();
+  const char* readPath = ResolveResourceName(name.CStr(), resolved, sizeof resolved) ? resolved : name.CStr();
   fileName = name;
   Parse(readPath);
 }
@@ -168,8 +166,7 @@ RuntimeString IniFile::Get(const RuntimeString& section, const RuntimeString& ke
   return RuntimeString("NO_DATA");
 }
 
-void IniFile::Write(const RuntimeString& section, const RuntimeString& key,
-                    const RuntimeString& value) {
+void IniFile::Write(const RuntimeString& section, const RuntimeString& key, const RuntimeString& value) {
   int32_t s = FindSection(section.CStr());
   if (key.Length() == 0) {
     if (s < 0) return;

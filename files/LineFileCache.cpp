@@ -44,9 +44,12 @@ void ReadLines(FILE* f, LineFileCache& c) {
     bool endSkipped = false;  // the line's closing '\r' found no room and was passed over
     while (ch != EOF && ch != '\n') {
       if (ch == 0) c.cut = 1;
-      if (length < LineFileCache::kLineSize - 1) slot[length++] = static_cast<char>(ch);
-      else if (ch == '\r' && !endSkipped && AtLineEnd(f)) endSkipped = true;  // a full slot still ends in "\r\n"
-      else c.cut = 1;
+      if (length < LineFileCache::kLineSize - 1)
+        slot[length++] = static_cast<char>(ch);
+      else if (ch == '\r' && !endSkipped && AtLineEnd(f))
+        endSkipped = true;  // a full slot still ends in "\r\n"
+      else
+        c.cut = 1;
       ch = getc(f);
     }
     // The slot's last byte is the line's text when the closing '\r' was passed over.

@@ -7,8 +7,16 @@ namespace {
 
 // Desktop keys of buttons 1..10 (button 7 has two).
 const int kButtonKeys[10][2] = {
-    {kKeyZ, 0}, {kKeyC, 0}, {kKeyX, 0}, {kKeyS, 0}, {kKeyA, 0},
-    {kKeyD, 0}, {kKeyEnter, kKeySpace}, {kKeyTab, 0}, {kKeyPadPlus, 0}, {kKeyPadMinus, 0},
+    {kKeyZ, 0},
+    {kKeyC, 0},
+    {kKeyX, 0},
+    {kKeyS, 0},
+    {kKeyA, 0},
+    {kKeyD, 0},
+    {kKeyEnter, kKeySpace},
+    {kKeyTab, 0},
+    {kKeyPadPlus, 0},
+    {kKeyPadMinus, 0},
 };
 
 bool InDeadZone(double v) { return v >= -0.1 && v <= 0.1; }
@@ -33,7 +41,8 @@ void ApplyControls(ControlsState& s, const ControlReadings& in, bool gp2x, bool 
     }
     if (desktop) {
       for (int b = 0; b < 10; ++b) {
-        if (in.key[kButtonKeys[b][0]] || (kButtonKeys[b][1] != 0 && in.key[kButtonKeys[b][1]])) s.button[b] = 1;
+        if (in.key[kButtonKeys[b][0]] || (kButtonKeys[b][1] != 0 && in.key[kButtonKeys[b][1]]))
+          s.button[b] = 1;
       }
     }
     if (InDeadZone(stickX)) stickX = ArrowAxis(in, kKeyRight, kKeyLeft);

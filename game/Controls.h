@@ -23,9 +23,22 @@ struct ControlReadings {
 };
 
 enum ScanCode {
-  kKeyEscape = 1, kKeyTab = 15, kKeyEnter = 28, kKeyA = 30, kKeyS = 31, kKeyD = 32,
-  kKeyZ = 44, kKeyX = 45, kKeyC = 46, kKeySpace = 57, kKeyPadMinus = 74, kKeyPadPlus = 78,
-  kKeyUp = 200, kKeyLeft = 203, kKeyRight = 205, kKeyDown = 208,
+  kKeyEscape = 1,
+  kKeyTab = 15,
+  kKeyEnter = 28,
+  kKeyA = 30,
+  kKeyS = 31,
+  kKeyD = 32,
+  kKeyZ = 44,
+  kKeyX = 45,
+  kKeyC = 46,
+  kKeySpace = 57,
+  kKeyPadMinus = 74,
+  kKeyPadPlus = 78,
+  kKeyUp = 200,
+  kKeyLeft = 203,
+  kKeyRight = 205,
+  kKeyDown = 208,
 };
 
 // Next value of a hold counter for a control's value.

@@ -44,8 +44,8 @@ struct FoodPointItems {
 constexpr FoodPointItems kFoodPointItems;
 
 const DataItem kTileKindItems[] = {
-    {8, nullptr},        {0, "UP"},    {0, "DOWN"},  {0, "LEFT"}, {0, "RIGHT"},
-    {0, "STICKY"},       {0, "SLIPPY"}, {0, "SOLID"}, {0, "SPARE"},
+    {8, nullptr},  {0, "UP"},     {0, "DOWN"},  {0, "LEFT"},  {0, "RIGHT"},
+    {0, "STICKY"}, {0, "SLIPPY"}, {0, "SOLID"}, {0, "SPARE"},
 };
 
 KORVEX_STATIC_INIT(KORVEX_INIT_GAME + 1, SizeGameArrays) {

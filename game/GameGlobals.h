@@ -27,9 +27,9 @@ extern double LevelTuneToggle;
 extern double AnimClock;
 extern double CurrentPlayer;
 extern double LastPlayerIndex;
-extern DimArray<PlayerRecord> Players;         // 2
+extern DimArray<PlayerRecord> Players;  // 2
 extern ControlsState Controls;
-extern DimArray<FloatingText> FloatingTexts;   // 20
+extern DimArray<FloatingText> FloatingTexts;  // 20
 extern double FloatingTextNext;
 extern double SoundVolume;
 extern DrawSettingsRecord DrawSettings;

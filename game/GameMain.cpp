@@ -21,7 +21,7 @@
 namespace {
 
 const char* const kFontFiles[] = {
-    "tarno/fnt/00large.png", "tarno/fnt/01white.png", "tarno/fnt/02dkgrey.png",
+    "tarno/fnt/00large.png",  "tarno/fnt/01white.png", "tarno/fnt/02dkgrey.png",
     "tarno/fnt/03Scores.png", "tarno/fnt/04Ed.png",
 };
 

@@ -39,4 +39,3 @@ struct FloatingText {
   double x = 0, y = 0, life = 0;
   RuntimeString text;
 };
-

@@ -36,8 +36,7 @@ void Bounce(Entity& e, const NumberArray& tiles, double speed) {
     double dx, dy;
     int blocked, vertical, horizontal;
   };
-  static const Row kRows[4] = {
-      {-1, -1, 2, 1, 3}, {-1, 1, 3, 0, 2}, {1, 1, 0, 3, 1}, {1, -1, 1, 2, 0}};
+  static const Row kRows[4] = {{-1, -1, 2, 1, 3}, {-1, 1, 3, 0, 2}, {1, 1, 0, 3, 1}, {1, -1, 1, 2, 0}};
   if (e.heading < 0 || e.heading > 3 || e.heading != static_cast<int>(e.heading)) return;
   const Row& row = kRows[static_cast<int>(e.heading)];
   if (Blocked(tiles, e, row.dx, row.dy)) {
@@ -72,21 +71,33 @@ int WholeHeading(double heading) {
 
 void EightWayAim(Entity& e, double px, double py) {
   const double x = e.x, y = e.y;
-  if (x == px && y > py) e.heading = 0;
-  else if (x < px && y > py) e.heading = 1;
-  else if (x < px && y == py) e.heading = 2;
-  else if (x < px && y < py) e.heading = 3;
-  else if (x == px && y < py) e.heading = 4;
-  else if (x > px && y < py) e.heading = 5;
-  else if (x > px && y == py) e.heading = 6;
-  else if (x > px && y > py) e.heading = 7;
+  if (x == px && y > py)
+    e.heading = 0;
+  else if (x < px && y > py)
+    e.heading = 1;
+  else if (x < px && y == py)
+    e.heading = 2;
+  else if (x < px && y < py)
+    e.heading = 3;
+  else if (x == px && y < py)
+    e.heading = 4;
+  else if (x > px && y < py)
+    e.heading = 5;
+  else if (x > px && y == py)
+    e.heading = 6;
+  else if (x > px && y > py)
+    e.heading = 7;
 }
 
 void FourWayAim(Entity& e, double px, double py) {
-  if (e.y > py + 4) e.heading = 0;
-  else if (e.x < px - 4) e.heading = 1;
-  else if (e.y < py - 4) e.heading = 2;
-  else if (e.x > px + 4) e.heading = 3;
+  if (e.y > py + 4)
+    e.heading = 0;
+  else if (e.x < px - 4)
+    e.heading = 1;
+  else if (e.y < py - 4)
+    e.heading = 2;
+  else if (e.x > px + 4)
+    e.heading = 3;
 }
 
 // Counts frames up to limit, then starts again and reports the aim is due.
@@ -102,8 +113,8 @@ bool AimDue(Entity& e, double limit) {
 // Sweepers: one leg per heading 0..7.
 struct Leg {
   double dx, dy;
-  int test;        // 0: blocked or limit -> first; 1: band -> first, then blocked -> second
-  double limit;    // the field limit or band of the test
+  int test;      // 0: blocked or limit -> first; 1: band -> first, then blocked -> second
+  double limit;  // the field limit or band of the test
   int first, second;
   double length;
   int next;
@@ -111,26 +122,26 @@ struct Leg {
 
 // Horizontal sweeper (kinds 18, 19).
 const Leg kRowSweep[8] = {
-    {1, 0, 0, kRight, 1, 1, 192, 1},   // 0 right
-    {0, 1, 1, 152, 3, 2, 64, 2},       // 1 down
-    {-1, 0, 0, kLeft, 4, 4, 192, 4},   // 2 left
-    {0, -1, 1, 24, 1, 5, 64, 5},       // 3 up
-    {0, 1, 1, 152, 6, 0, 64, 0},       // 4 down
-    {-1, 0, 0, kLeft, 6, 6, 192, 6},   // 5 left
-    {0, -1, 1, 24, 4, 7, 64, 7},       // 6 up
-    {1, 0, 0, kRight, 3, 3, 192, 3},   // 7 right
+    {1, 0, 0, kRight, 1, 1, 192, 1},  // 0 right
+    {0, 1, 1, 152, 3, 2, 64, 2},      // 1 down
+    {-1, 0, 0, kLeft, 4, 4, 192, 4},  // 2 left
+    {0, -1, 1, 24, 1, 5, 64, 5},      // 3 up
+    {0, 1, 1, 152, 6, 0, 64, 0},      // 4 down
+    {-1, 0, 0, kLeft, 6, 6, 192, 6},  // 5 left
+    {0, -1, 1, 24, 4, 7, 64, 7},      // 6 up
+    {1, 0, 0, kRight, 3, 3, 192, 3},  // 7 right
 };
 
 // Vertical sweeper (kinds 20, 21).
 const Leg kColumnSweep[8] = {
-    {0, 1, 0, 152, 1, 1, 128, 1},      // 0 down
-    {1, 0, 1, 248, 3, 2, 64, 2},       // 1 right
-    {0, -1, 0, kTop, 4, 4, 128, 4},    // 2 up
-    {-1, 0, 1, 24, 1, 5, 64, 5},       // 3 left
-    {1, 0, 1, 248, 6, 0, 64, 0},       // 4 right
-    {0, -1, 0, kTop, 6, 6, 128, 6},    // 5 up
-    {-1, 0, 1, 24, 4, 7, 64, 7},       // 6 left
-    {0, 1, 0, 152, 3, 3, 128, 3},      // 7 down
+    {0, 1, 0, 152, 1, 1, 128, 1},    // 0 down
+    {1, 0, 1, 248, 3, 2, 64, 2},     // 1 right
+    {0, -1, 0, kTop, 4, 4, 128, 4},  // 2 up
+    {-1, 0, 1, 24, 1, 5, 64, 5},     // 3 left
+    {1, 0, 1, 248, 6, 0, 64, 0},     // 4 right
+    {0, -1, 0, kTop, 6, 6, 128, 6},  // 5 up
+    {-1, 0, 1, 24, 4, 7, 64, 7},     // 6 left
+    {0, 1, 0, 152, 3, 3, 128, 3},    // 7 down
 };
 
 // Position along the leg's axis, signed so that "past the limit" is ">".
@@ -176,19 +187,26 @@ void Sweep(Entity& e, const NumberArray& tiles, const Leg* legs, double speed) {
 
 void MoveGerm(Entity& e, const NumberArray& tiles, double px, double py, double speed) {
   switch (static_cast<int>(e.kind)) {
-    case 1: case 2:
+    case 1:
+    case 2:
       Patrol(e, tiles, {1, 0}, 0.5, speed);
       break;
-    case 3: case 4:
+    case 3:
+    case 4:
       Patrol(e, tiles, {0, -1}, 0.5, speed);
       break;
-    case 5: case 6:
+    case 5:
+    case 6:
       Patrol(e, tiles, {-1, -1}, 0.25, speed);
       break;
-    case 7: case 8:
+    case 7:
+    case 8:
       Patrol(e, tiles, {1, -1}, 0.25, speed);
       break;
-    case 9: case 10: case 11: case 12:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
       Bounce(e, tiles, speed);
       break;
     case 13:
@@ -208,10 +226,12 @@ void MoveGerm(Entity& e, const NumberArray& tiles, double px, double py, double 
       EightWayMove(e, tiles, h >= 0 && h <= 3 ? h * 2 : -1, speed);
       break;
     }
-    case 18: case 19:
+    case 18:
+    case 19:
       Sweep(e, tiles, kRowSweep, speed);
       break;
-    case 20: case 21:
+    case 20:
+    case 21:
       Sweep(e, tiles, kColumnSweep, speed);
       break;
     default:

@@ -18,6 +18,4 @@ bool ReadLanguageFile() {
   return opened;
 }
 
-const RuntimeString& GameText(int k) {
-  return LanguageTable.At(k).text[static_cast<int>(CurrentLanguage)];
-}
+const RuntimeString& GameText(int k) { return LanguageTable.At(k).text[static_cast<int>(CurrentLanguage)]; }

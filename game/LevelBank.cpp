@@ -185,9 +185,14 @@ void LoadPlayLevel(LevelState& s, double n, double entitiesOnly) {
 
 double StartHeading(double kind) {
   switch (static_cast<int>(kind)) {
-    case 2: case 4: case 6: case 8: case 10:
+    case 2:
+    case 4:
+    case 6:
+    case 8:
+    case 10:
       return 1;
-    case 11: case 19:
+    case 11:
+    case 19:
       return 2;
     case 12:
       return 3;

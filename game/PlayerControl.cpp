@@ -67,10 +67,14 @@ MouthFrame PlayerControl(PlayerRecord& p, double& foodLeft, const ControlsState&
       maxSpeed = 0;
     }
     if (!desktop) accel *= 2;
-    if (px > x) vx += accel;
-    else if (px < x) vx -= accel;
-    if (py > y) vy += accel;
-    else if (py < y) vy -= accel;
+    if (px > x)
+      vx += accel;
+    else if (px < x)
+      vx -= accel;
+    if (py > y)
+      vy += accel;
+    else if (py < y)
+      vy -= accel;
     idle = 0;
   }
 

@@ -17,8 +17,8 @@ struct MouthFrame {
 
 // One frame of the mouth of player p: drive, tiles, speed limits, glide,
 // walls, move, eat. desktop: the device is a desktop (pointer pull and arrow).
-MouthFrame PlayerControl(PlayerRecord& p, double& foodLeft, const ControlsState& c, double speed, bool desktop,
-                         double animClock);
+MouthFrame PlayerControl(PlayerRecord& p, double& foodLeft, const ControlsState& c, double speed,
+                         bool desktop, double animClock);
 
 // nextOrder = the lowest order number in use other than `eaten`, else 187.
 void FindNextOrder(LevelState& s, double eaten);

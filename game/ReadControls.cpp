@@ -14,8 +14,8 @@ bool InDeadZone(double v) { return v >= -0.1 && v <= 0.1; }
 void ReadKey(ControlReadings& in, int code) { in.key[code] = TESTKEY(code) != 0; }
 
 // Desktop keys of the ten buttons.
-const int kDesktopKeys[] = {kKeyZ, kKeyC, kKeyX, kKeyS, kKeyA, kKeyD, kKeyEnter, kKeySpace,
-                            kKeyTab, kKeyPadPlus, kKeyPadMinus};
+const int kDesktopKeys[] = {kKeyZ,     kKeyC,     kKeyX,   kKeyS,       kKeyA,       kKeyD,
+                            kKeyEnter, kKeySpace, kKeyTab, kKeyPadPlus, kKeyPadMinus};
 
 }  // namespace
 

@@ -101,10 +101,14 @@ double DrawTeeth(double y) {
 
 double DrawTitleMouth(double dx, double m, double k) {
   double px = 0, py = 79;
-  if (m == 0) px = 16, py = 97;
-  else if (m == 3) px = 109, py = 89;
-  else if (m == 6) px = 202, py = 88;
-  else if (m == 9) px = 57, py = 87;
+  if (m == 0)
+    px = 16, py = 97;
+  else if (m == 3)
+    px = 109, py = 89;
+  else if (m == 6)
+    px = 202, py = 88;
+  else if (m == 9)
+    px = 57, py = 87;
   DrawSprite(sprTitleMouths, dx + px, py, m + k);
   return 0;
 }

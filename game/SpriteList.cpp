@@ -1,7 +1,8 @@
 #include "game/SpriteList.h"
 
 namespace {
-constexpr SpriteKind R = SpriteKind::Reserved, I = SpriteKind::Image, S = SpriteKind::Strip, T = SpriteKind::Tiles;
+constexpr SpriteKind R = SpriteKind::Reserved, I = SpriteKind::Image, S = SpriteKind::Strip,
+                     T = SpriteKind::Tiles;
 }
 
 const SpriteLoad kSpriteLoads[kSpriteLoadCount] = {

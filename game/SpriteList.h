@@ -17,6 +17,20 @@ extern const SpriteLoad kSpriteLoads[kSpriteLoadCount];
 
 // Entry numbers of the table after loading (index into the sprite table).
 enum SpriteEntryId {
-  GrabSprite, sprTarno, sprTooth, sprMsMouth, sprMsBotox, sprZOLT, sprMs, sprTrap, sprTitleMouths,
-  sprFlags, sprMousePointer, mouseDir, sprTiles16, sprFood20, sprGerms20, sprMovements,
+  GrabSprite,
+  sprTarno,
+  sprTooth,
+  sprMsMouth,
+  sprMsBotox,
+  sprZOLT,
+  sprMs,
+  sprTrap,
+  sprTitleMouths,
+  sprFlags,
+  sprMousePointer,
+  mouseDir,
+  sprTiles16,
+  sprFood20,
+  sprGerms20,
+  sprMovements,
 };

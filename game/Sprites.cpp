@@ -40,8 +40,7 @@ struct Turn {
   double Y(double dx, double dy) const { return c * dy - n * dx; }
 };
 
-void DrawTinted(const SpriteEntry& e, double id, double x, double y, const Turn& t, double z,
-                double tint) {
+void DrawTinted(const SpriteEntry& e, double id, double x, double y, const Turn& t, double z, double tint) {
   const double tw = e.width - 0.5, th = e.height - 0.5;
   const double qw = tw * 0.5, qh = th * 0.5;
   const double px = qw - e.hotX, py = qh - e.hotY;
@@ -50,8 +49,7 @@ void DrawTinted(const SpriteEntry& e, double id, double x, double y, const Turn&
   const double corners[4][4] = {
       {-left, -top, 0.5, 0.5}, {-left, bottom, 0.5, th}, {right, bottom, tw, th}, {right, -top, tw, 0.5}};
   BEGINPOLYGON(id);
-  for (const auto& k : corners)
-    ADDPOLYVERTEX(x + t.X(k[0], k[1]), y + t.Y(k[0], k[1]), k[2], k[3], tint);
+  for (const auto& k : corners) ADDPOLYVERTEX(x + t.X(k[0], k[1]), y + t.Y(k[0], k[1]), k[2], k[3], tint);
   FINISHPOLYGON();
 }
 
@@ -76,7 +74,9 @@ double SpritesCollideWhole(double entryA, double xa, double ya, double entryB, d
   return TESTSPRITEHIT(a.firstId, xa - a.hotX, ya - a.hotY, b.firstId, xb - b.hotX, yb - b.hotY);
 }
 
-void DrawGerm(double look, double x, double y, double phase) { DrawSprite(sprGerms20, x, y, look * 3 + phase); }
+void DrawGerm(double look, double x, double y, double phase) {
+  DrawSprite(sprGerms20, x, y, look * 3 + phase);
+}
 
 double ReserveSprite() { return AddEntry(NextSpriteNumber(), 0, 0, 1); }
 
@@ -126,10 +126,18 @@ void LoadGameSprites() {
     const RuntimeString file(s.file);
     double entry = 0;
     switch (s.kind) {
-      case SpriteKind::Reserved: entry = ReserveSprite(); break;
-      case SpriteKind::Image: entry = LoadSpriteImage(file); break;
-      case SpriteKind::Strip: entry = LoadAnimStrip(file, s.width, s.height, s.frames); break;
-      case SpriteKind::Tiles: entry = LoadTileStrip(file, s.width, s.height); break;
+      case SpriteKind::Reserved:
+        entry = ReserveSprite();
+        break;
+      case SpriteKind::Image:
+        entry = LoadSpriteImage(file);
+        break;
+      case SpriteKind::Strip:
+        entry = LoadAnimStrip(file, s.width, s.height, s.frames);
+        break;
+      case SpriteKind::Tiles:
+        entry = LoadTileStrip(file, s.width, s.height);
+        break;
     }
     if (s.hotspotGiven) SetHotspot(entry, s.hotX, s.hotY);
   }
@@ -178,14 +186,14 @@ void DrawSprite(double entry, double x, double y, double frame) {
     BLITZOOMSPRITE(id, x - ox * z - hw, y - oy * z - hh, z, z);
 }
 
-double SpritesCollide(double entryA, double frameA, double xa, double ya, double entryB,
-                      double frameB, double xb, double yb) {
+double SpritesCollide(double entryA, double frameA, double xa, double ya, double entryB, double frameB,
+                      double xb, double yb) {
   const SpriteEntry& a = Entry(entryA);
   const SpriteEntry& b = Entry(entryB);
   if (frameA > a.frames - 1) frameA = a.frames - 1;
   if (frameB > b.frames - 1) frameB = b.frames - 1;
-  return TESTFRAMEHIT(a.firstId + frameA, 0, xa - a.hotX, ya - a.hotY, b.firstId + frameB, 0,
-                      xb - b.hotX, yb - b.hotY);
+  return TESTFRAMEHIT(a.firstId + frameA, 0, xa - a.hotX, ya - a.hotY, b.firstId + frameB, 0, xb - b.hotX,
+                      yb - b.hotY);
 }
 
 void DrawRectOutline(double x, double y, double w, double h, double colour) {

@@ -41,8 +41,8 @@ void SetExactTrig(double flag);
 
 // Draws the frame with its hotspot at (x, y) under the current settings.
 void DrawSprite(double entry, double x, double y, double frame);
-double SpritesCollide(double entryA, double frameA, double xa, double ya, double entryB,
-                      double frameB, double xb, double yb);
+double SpritesCollide(double entryA, double frameA, double xa, double ya, double entryB, double frameB,
+                      double xb, double yb);
 // Whole images (frame 0 of each entry), each placed by its own hotspot.
 double SpritesCollideWhole(double entryA, double xa, double ya, double entryB, double xb, double yb);
 // Germ look with its animation phase 0..2.

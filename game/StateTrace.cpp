@@ -46,10 +46,9 @@ void TraceGameState() {
           platform::InputMillis(), CurrentPlayer);
   for (int p = 0; p < 2; ++p) {
     const PlayerRecord& r = Players.At(p);
-    fprintf(traceFile, " score%d=%.10g lives%d=%.10g level%d=%.10g time%d=%.10g", p, r.score, p,
-            r.lives, p, r.level, p, r.state.timeLeft);
+    fprintf(traceFile, " score%d=%.10g lives%d=%.10g level%d=%.10g time%d=%.10g", p, r.score, p, r.lives, p,
+            r.level, p, r.state.timeLeft);
   }
-  fprintf(traceFile, " music=%.10g lang=%.10g speed=%.10g\n", MusicNumber, CurrentLanguage,
-          SpeedFactor);
+  fprintf(traceFile, " music=%.10g lang=%.10g speed=%.10g\n", MusicNumber, CurrentLanguage, SpeedFactor);
   fflush(traceFile);  // the program may end by exec
 }

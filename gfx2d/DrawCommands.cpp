@@ -87,9 +87,7 @@ void ROTATESCALESPRITE(double n, double x, double y, double angle, double zoom) 
   Engine().RotateZoomSprite(I(n), F(x), F(y), F(angle), F(zoom));
 }
 
-void BLITFRAME(double n, double k, double x, double y) {
-  Engine().DrawFrame(I(n), I(k), F(x), F(y));
-}
+void BLITFRAME(double n, double k, double x, double y) { Engine().DrawFrame(I(n), I(k), F(x), F(y)); }
 
 void ROTATESCALEFRAME(double n, double k, double x, double y, double angle, double zoom) {
   Engine().RotateZoomFrame(I(n), I(k), F(x), F(y), F(angle), F(zoom));
@@ -103,10 +101,8 @@ double TESTSPRITEHIT(double na, double xa, double ya, double nb, double xb, doub
   return uint8_t(Engine().SpriteCollision(I(na), I(nb), I(xa), I(ya), I(xb), I(yb)));
 }
 
-double TESTFRAMEHIT(double na, double ka, double xa, double ya, double nb, double kb, double xb,
-                    double yb) {
-  return uint8_t(
-      Engine().FrameCollision(I(na), I(ka), I(xa), I(ya), I(nb), I(kb), I(xb), I(yb)));
+double TESTFRAMEHIT(double na, double ka, double xa, double ya, double nb, double kb, double xb, double yb) {
+  return uint8_t(Engine().FrameCollision(I(na), I(ka), I(xa), I(ya), I(nb), I(kb), I(xb), I(yb)));
 }
 
 void CAPTURESPRITE(double n, double x, double y, double w, double h) {
@@ -158,9 +154,7 @@ void QUERYSCREENSIZE(double& w, double& h) {
 
 double QUERYSCREENFLAG() { return Engine().screenFlag ? 1.0 : 0.0; }
 
-void PLOTPIXEL(double x, double y, double colour) {
-  Engine().SetPixel(F(x), F(y), Colour(colour));
-}
+void PLOTPIXEL(double x, double y, double colour) { Engine().SetPixel(F(x), F(y), Colour(colour)); }
 
 void PLOTLINE(double x1, double y1, double x2, double y2, double colour) {
   Engine().DrawLine(F(x1), F(y1), F(x2), F(y2), Colour(colour));
@@ -172,9 +166,7 @@ void FILLBOX(double x, double y, double w, double h, double colour) {
 
 double READPIXEL(double x, double y) { return Engine().GetPixel(I(x), I(y)); }
 
-void SETDRAWAREA(double x, double y, double w, double h) {
-  Engine().SetViewport(I(x), I(y), I(w), I(h));
-}
+void SETDRAWAREA(double x, double y, double w, double h) { Engine().SetViewport(I(x), I(y), I(w), I(h)); }
 
 void CAPFRAMERATE(double fps) { Engine().SetFrameRateLimit(I(fps)); }
 
@@ -199,9 +191,7 @@ void FINISHPOLYGON() { Engine().EndPolygon(); }
 
 void SAVESCREENIMAGE(const RuntimeString& name) { Engine().SaveScreen(name.CStr()); }
 
-void SAVESPRITEIMAGE(const RuntimeString& name, double n) {
-  Engine().SaveSprite(I(n), name.CStr());
-}
+void SAVESPRITEIMAGE(const RuntimeString& name, double n) { Engine().SaveSprite(I(n), name.CStr()); }
 
 void LOADSPRITE(RuntimeString& name, double n) {
   int32_t i = I(n);

@@ -21,8 +21,7 @@ void BLITFRAME(double n, double k, double x, double y);
 void ROTATESCALEFRAME(double n, double k, double x, double y, double angle, double zoom);
 void BLITSTRETCHFRAME(double n, double k, double x, double y, double w, double h);
 double TESTSPRITEHIT(double na, double xa, double ya, double nb, double xb, double yb);
-double TESTFRAMEHIT(double na, double ka, double xa, double ya, double nb, double kb, double xb,
-                    double yb);
+double TESTFRAMEHIT(double na, double ka, double xa, double ya, double nb, double kb, double xb, double yb);
 void CAPTURESPRITE(double n, double x, double y, double w, double h);
 void CAPTUREBACKGROUND();
 void SETCOLOURKEY(double colour);

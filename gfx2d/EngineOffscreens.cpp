@@ -113,8 +113,8 @@ void OpenGLRainbows::SetPixel(float x, float y, uint32_t colour) {
 }
 
 void OpenGLRainbows::DrawLine(float x1, float y1, float x2, float y2, uint32_t colour) {
-  GetScreenDevice().DrawLine(TruncToPixel(x1), TruncToPixel(y1), TruncToPixel(x2),
-                             TruncToPixel(y2), ColourToRgb565(colour));
+  GetScreenDevice().DrawLine(TruncToPixel(x1), TruncToPixel(y1), TruncToPixel(x2), TruncToPixel(y2),
+                             ColourToRgb565(colour));
 }
 
 uint32_t OpenGLRainbows::GetPixel(int32_t x, int32_t y) {

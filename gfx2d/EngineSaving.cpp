@@ -7,13 +7,12 @@
 #include "gfx2d/ScreenDevice.h"
 #include "gfx2d/Surface.h"
 
-int OpenGLRainbows::SaveImage(const char* name, const uint8_t* buffer, int32_t width,
-                              int32_t height, int32_t rowLength) {
+int OpenGLRainbows::SaveImage(const char* name, const uint8_t* buffer, int32_t width, int32_t height,
+                              int32_t rowLength) {
   return SaveBgrImage(name, buffer, width, height, rowLength, QuantiseColour());
 }
 
-int OpenGLRainbows::SaveSurface(const char* name, const Surface& surface, int32_t width,
-                                int32_t height) {
+int OpenGLRainbows::SaveSurface(const char* name, const Surface& surface, int32_t width, int32_t height) {
   if (!surface.pixels) return 0;
   // The surface's own width is the row length: every sprite the engine makes
   // has its texture width equal to it, and a record that disagrees (a grab

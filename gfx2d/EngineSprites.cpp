@@ -71,8 +71,7 @@ void OpenGLRainbows::BlitSprite(int32_t n, float x, float y) {
 void OpenGLRainbows::StretchSprite(int32_t n, float x, float y, float w, float h) {
   if (!ValidSprite(n)) return;
   const float right = x + w, bottom = y + h;
-  sprites[n].BlitStretched(TruncToPixel(x), TruncToPixel(y), TruncToPixel(right),
-                           TruncToPixel(bottom));
+  sprites[n].BlitStretched(TruncToPixel(x), TruncToPixel(y), TruncToPixel(right), TruncToPixel(bottom));
 }
 
 void OpenGLRainbows::RotateZoomSprite(int32_t n, float x, float y, float angle, float zoom) {
@@ -124,8 +123,7 @@ void OpenGLRainbows::DrawFrame(int32_t n, int32_t k, float x, float y) {
   int32_t cx, cy;
   if (!CellRect(n, k, &cx, &cy)) return;
   const SpriteInfo& info = spriteInfo[n];
-  sprites[n].Blit(TruncToPixel(x), TruncToPixel(y), cx, cy, cx + info.frameWidth,
-                  cy + info.frameHeight);
+  sprites[n].Blit(TruncToPixel(x), TruncToPixel(y), cx, cy, cx + info.frameWidth, cy + info.frameHeight);
 }
 
 void OpenGLRainbows::SubmitCellQuad(int32_t n, int32_t k, const float* corners) {
@@ -149,8 +147,7 @@ void OpenGLRainbows::SubmitCellQuad(int32_t n, int32_t k, const float* corners) 
   SubmitVertexArray(kPrimitiveTriangleFan, 4, vertices, 0, 0, 1, 0, 0);
 }
 
-void OpenGLRainbows::RotateZoomFrame(int32_t n, int32_t k, float x, float y, float angle,
-                                     float zoom) {
+void OpenGLRainbows::RotateZoomFrame(int32_t n, int32_t k, float x, float y, float angle, float zoom) {
   if (!ValidSprite(n)) return;
   const SpriteInfo& info = spriteInfo[n];
   const int32_t w = info.frameWidth, h = info.frameHeight;
@@ -175,16 +172,15 @@ void OpenGLRainbows::StretchFrame(int32_t n, int32_t k, float x, float y, float 
   SubmitCellQuad(n, k, corners);
 }
 
-int OpenGLRainbows::SpriteCollision(int32_t na, int32_t nb, int32_t xa, int32_t ya, int32_t xb,
-                                    int32_t yb) {
+int OpenGLRainbows::SpriteCollision(int32_t na, int32_t nb, int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
   if (!ValidSprite(na) || !ValidSprite(nb)) return 0;
   const Surface &a = sprites[na], &b = sprites[nb];
   if (!a.pixels || !b.pixels) return 0;  // an empty slot has no solid pixel
   return a.Collide(xa, ya, b, xb, yb);
 }
 
-int OpenGLRainbows::FrameCollision(int32_t na, int32_t ka, int32_t xa, int32_t ya, int32_t nb,
-                                   int32_t kb, int32_t xb, int32_t yb) {
+int OpenGLRainbows::FrameCollision(int32_t na, int32_t ka, int32_t xa, int32_t ya, int32_t nb, int32_t kb,
+                                   int32_t xb, int32_t yb) {
   if (!ValidSprite(na) || !ValidSprite(nb)) return 0;
   const Surface &a = sprites[na], &b = sprites[nb];
   if (!a.pixels || !b.pixels) return 0;
@@ -203,8 +199,8 @@ int OpenGLRainbows::FrameCollision(int32_t na, int32_t ka, int32_t xa, int32_t y
       r[3] = info.frameHeight;
     }
   }
-  return a.CollideCells(xa, ya, rect[0][0], rect[0][1], rect[0][2], rect[0][3], b, xb, yb,
-                        rect[1][0], rect[1][1], rect[1][2], rect[1][3]);
+  return a.CollideCells(xa, ya, rect[0][0], rect[0][1], rect[0][2], rect[0][3], b, xb, yb, rect[1][0],
+                        rect[1][1], rect[1][2], rect[1][3]);
 }
 
 void OpenGLRainbows::BindSpriteTexture(int32_t n) {

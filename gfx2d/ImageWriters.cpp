@@ -130,8 +130,8 @@ namespace {
 
 // The libpng part of a PNG save; errors return here through setjmp, so
 // nothing with a destructor lives in this frame.
-bool EncodePng(png_structp png, png_infop info, FILE* f, const uint8_t* pixels, int32_t width,
-               int32_t height, png_bytep* rows, png_colorp palette) {
+bool EncodePng(png_structp png, png_infop info, FILE* f, const uint8_t* pixels, int32_t width, int32_t height,
+               png_bytep* rows, png_colorp palette) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, f, pngio_write_cb, pngio_flush_cb);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
@@ -166,8 +166,8 @@ int pngio_save(const char* name, const uint8_t* pixels, int32_t width, int32_t h
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<png_bytep> rows(static_cast<size_t>(height));
   std::vector<png_color> palette(256);
-  const bool ok = info && EncodePng(png, info, out.stream(), pixels, width, height, rows.data(),
-                                    palette.data());
+  const bool ok =
+      info && EncodePng(png, info, out.stream(), pixels, width, height, rows.data(), palette.data());
   if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
   return ok && out.Commit() ? 1 : 0;
 }
@@ -177,8 +177,8 @@ bool IsPngName(const char* name) {
   return n > 4 && strcasecmp(name + n - 4, ".png") == 0;
 }
 
-int SaveBgrImage(const char* name, const uint8_t* bgr, int32_t width, int32_t height,
-                 int32_t rowLength, uint32_t quantisedKey) {
+int SaveBgrImage(const char* name, const uint8_t* bgr, int32_t width, int32_t height, int32_t rowLength,
+                 uint32_t quantisedKey) {
   if (!name || !bgr || width <= 0 || height <= 0 || rowLength < width) return 0;
   const uint8_t kr = uint8_t(quantisedKey >> 24), kg = uint8_t(quantisedKey >> 16),
                 kb = uint8_t(quantisedKey >> 8);
@@ -222,7 +222,6 @@ void Rgb565ToBgr(const uint16_t* pixels, int64_t count, uint8_t* out) {
 
 int Surface::SaveBmp(const char* name) const {
   if (!pixels) return 0;
-  return WriteBmp(name, width, height, "can't open out file %s\n", [&](uint8_t* row, int32_t i) {
-    Rgb565ToBgr(pixels + int64_t(i) * width, width, row);
-  });
+  return WriteBmp(name, width, height, "can't open out file %s\n",
+                  [&](uint8_t* row, int32_t i) { Rgb565ToBgr(pixels + int64_t(i) * width, width, row); });
 }

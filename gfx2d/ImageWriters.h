@@ -15,8 +15,8 @@ int pngio_save(const char* name, const uint8_t* pixels, int32_t width, int32_t h
 // characters and ends in ".png" in any case, else as a 24-bit BMP. A pixel
 // equal to the quantised key (red in bits 24-31, green 16-23, blue 8-15)
 // becomes transparent blue (0, 0, 255, 0) in a PNG and 0x8000FF in a BMP.
-int SaveBgrImage(const char* name, const uint8_t* bgr, int32_t width, int32_t height,
-                 int32_t rowLength, uint32_t quantisedKey);
+int SaveBgrImage(const char* name, const uint8_t* bgr, int32_t width, int32_t height, int32_t rowLength,
+                 uint32_t quantisedKey);
 
 // RGB565 pixels as three bytes B, G, R each, the new low bits 0.
 void Rgb565ToBgr(const uint16_t* pixels, int64_t count, uint8_t* out);

@@ -45,8 +45,7 @@ bool PadActive(int pad) {
   for (int b = 0; b < 32; ++b) {
     if (READPADBUTTON(pad, b) != 0) return true;
   }
-  if (std::fabs(READPADX(pad)) > 0.1 || std::fabs(READPADY(pad)) > 0.1 ||
-      std::fabs(READPADZ(pad)) > 0.1) {
+  if (std::fabs(READPADX(pad)) > 0.1 || std::fabs(READPADY(pad)) > 0.1 || std::fabs(READPADZ(pad)) > 0.1) {
     return true;
   }
   return READPADHATX(pad) != 0 || READPADHATY(pad) != 0;
@@ -139,10 +138,14 @@ double READPOINTER(double n) {
   if (!inputDevice->ReadTouch(&r)) return 0;
   if (!(n >= 0 && n < 6)) return 0;
   switch (int(n)) {
-    case 0: return r.dx;
-    case 1: return r.dy;
-    case 2: return r.dz;
-    default: return r.button[int(n) - 3] ? 1 : 0;
+    case 0:
+      return r.dx;
+    case 1:
+      return r.dy;
+    case 2:
+      return r.dz;
+    default:
+      return r.button[int(n) - 3] ? 1 : 0;
   }
 }
 

@@ -26,20 +26,26 @@ struct EmulatedKey {
 };
 // In increasing code order: the character scan takes the first that yields one.
 constexpr EmulatedKey kEmulatedKeys[] = {
-    {1, kExitCombo}, {15, 6}, {17, 3}, {28, 5}, {29, 2}, {30, 0}, {31, 2},
-    {32, 1}, {42, 9}, {44, 0}, {45, 1}, {54, 10}, {57, 4}, {58, 3},
-    {200, kStickUp}, {201, 8}, {203, kStickLeft}, {205, kStickRight}, {208, kStickDown},
-    {209, 7},
+    {1, kExitCombo},   {15, 6},  {17, 3},         {28, 5},  {29, 2},           {30, 0},
+    {31, 2},           {32, 1},  {42, 9},         {44, 0},  {45, 1},           {54, 10},
+    {57, 4},           {58, 3},  {200, kStickUp}, {201, 8}, {203, kStickLeft}, {205, kStickRight},
+    {208, kStickDown}, {209, 7},
 };
 
 bool ControlActive(const PadState& p, int control) {
   switch (control) {
-    case kExitCombo: return p.button[7] && p.button[8];
-    case kStickUp: return p.y < 0;
-    case kStickLeft: return p.x < 0;
-    case kStickRight: return p.x > 0;
-    case kStickDown: return p.y > 0;
-    default: return p.button[control] != 0;
+    case kExitCombo:
+      return p.button[7] && p.button[8];
+    case kStickUp:
+      return p.y < 0;
+    case kStickLeft:
+      return p.x < 0;
+    case kStickRight:
+      return p.x > 0;
+    case kStickDown:
+      return p.y > 0;
+    default:
+      return p.button[control] != 0;
   }
 }
 
@@ -94,10 +100,24 @@ void ReadTouchCalibration() {
 int key_code_to_char(int code) {
   int c;
   switch (code) {
-    case 14: c = 8; break;
-    case 28: case 156: c = 10; break;
-    case 29: case 42: case 54: case 56: case 58: case 69: case 221: c = 0; break;
-    default: c = code & 0xFF;
+    case 14:
+      c = 8;
+      break;
+    case 28:
+    case 156:
+      c = 10;
+      break;
+    case 29:
+    case 42:
+    case 54:
+    case 56:
+    case 58:
+    case 69:
+    case 221:
+      c = 0;
+      break;
+    default:
+      c = code & 0xFF;
   }
   if (c < 32 && c != 8 && c != 10) c = 0;
   return c;
@@ -183,9 +203,7 @@ int InputDevice::ReadTouch(PointerState* out) {
   const TouchCalibration& k = touchCalibration;
   uint8_t sample[16];
   // Descriptor 0 is standard input, never the touchscreen.
-  auto read = [this, &sample] {
-    return touchFd > 0 && platform::ReadInputDevice(touchFd, sample, 16) == 16;
-  };
+  auto read = [this, &sample] { return touchFd > 0 && platform::ReadInputDevice(touchFd, sample, 16) == 16; };
   auto pressure = [&sample] { return uint16_t(sample[0] | sample[1] << 8); };
   int64_t sumX = 0, sumY = 0;
   int count = 0;

@@ -5,7 +5,7 @@
 
 // The joystick record built from the button mask.
 struct PadState {
-  int32_t x, y, z;     // -32767 full left/up .. 32767 full right/down
+  int32_t x, y, z;  // -32767 full left/up .. 32767 full right/down
   int32_t rx, ry, rz;
   int32_t slider[2];
   int32_t hat[4];      // hundredths of a degree clockwise from up; kHatCentred: none

@@ -36,9 +36,8 @@ OpenGLRainbows::~OpenGLRainbows() {
   reservedList.Clear();
 }
 
-int OpenGLRainbows::InitGraphics(const char* title, int32_t width, int32_t height,
-                                 int32_t reserved, int32_t fps, int32_t screenOption,
-                                 int32_t fullScreen) {
+int OpenGLRainbows::InitGraphics(const char* title, int32_t width, int32_t height, int32_t reserved,
+                                 int32_t fps, int32_t screenOption, int32_t fullScreen) {
   (void)title, (void)reserved, (void)screenOption, (void)fullScreen;
   frameTimer.framePeriod = PeriodOf(fps);
   screenHeight = height;
@@ -93,8 +92,7 @@ double OpenGLRainbows::EngineClock() const {
   platform::ClockTimeOfDay(&seconds, &microseconds);
   // Differences in 32-bit arithmetic, wrapping as the console's would.
   const int32_t ds = int32_t(uint32_t(seconds) - uint32_t(frameTimer.clockStartSeconds));
-  const int32_t du =
-      int32_t(uint32_t(microseconds) - uint32_t(frameTimer.clockStartMicroseconds));
+  const int32_t du = int32_t(uint32_t(microseconds) - uint32_t(frameTimer.clockStartMicroseconds));
   return double(ds) * 1000.0 + double(du) / 1000.0;
 }
 

@@ -135,8 +135,7 @@ class OpenGLRainbows {
   // Saves a buffer of three-byte B, G, R pixels (rowLength per row), its
   // top-left width x height block, as PNG or 24-bit BMP by the name's
   // ending; pixels of the sprite colour key become transparent or 0x8000FF.
-  int SaveImage(const char* name, const uint8_t* buffer, int32_t width, int32_t height,
-                int32_t rowLength);
+  int SaveImage(const char* name, const uint8_t* buffer, int32_t width, int32_t height, int32_t rowLength);
   // Saves sprite n's picture (its image size); 0 without a file for an
   // empty slot or a number outside the table.
   int SaveSprite(int32_t n, const char* name);
@@ -158,8 +157,8 @@ class OpenGLRainbows {
   void RotateZoomFrame(int32_t n, int32_t k, float x, float y, float angle, float zoom);
   void StretchFrame(int32_t n, int32_t k, float x, float y, float w, float h);
   int SpriteCollision(int32_t na, int32_t nb, int32_t xa, int32_t ya, int32_t xb, int32_t yb);
-  int FrameCollision(int32_t na, int32_t ka, int32_t xa, int32_t ya, int32_t nb, int32_t kb,
-                     int32_t xb, int32_t yb);
+  int FrameCollision(int32_t na, int32_t ka, int32_t xa, int32_t ya, int32_t nb, int32_t kb, int32_t xb,
+                     int32_t yb);
   void BindSpriteTexture(int32_t n);
   void SetColourKey(uint32_t colour);
   void GetSpriteSize(int32_t n, int32_t* width, int32_t* height);

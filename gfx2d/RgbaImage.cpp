@@ -36,8 +36,7 @@ struct BmpPalette {
 };
 
 // Reads the palette that sits between the headers and the pixel data.
-bool ReadBmpPalette(FileRecord& f, uint32_t infoSize, uint32_t dataOffset, uint16_t bits,
-                    BmpPalette& pal) {
+bool ReadBmpPalette(FileRecord& f, uint32_t infoSize, uint32_t dataOffset, uint16_t bits, BmpPalette& pal) {
   if (int64_t(dataOffset) - 14 <= 40) return true;  // no palette
   uint8_t raw[1024];
   int entrySize;
@@ -178,8 +177,7 @@ void pngio_read_cb(png_structp png, png_bytep destination, png_size_t length) {
 }
 
 void pngio_close() {
-  if (reader.png)
-    png_destroy_read_struct(&reader.png, reader.info ? &reader.info : nullptr, nullptr);
+  if (reader.png) png_destroy_read_struct(&reader.png, reader.info ? &reader.info : nullptr, nullptr);
   reader.png = nullptr;
   reader.info = nullptr;
   delete reader.file;  // closes the stream
@@ -191,8 +189,7 @@ namespace {
 
 // Header read and acceptance; library errors return here through setjmp, so
 // nothing with a destructor lives in this frame.
-int ReadPngHeader(const char* name, int32_t* width, int32_t* height, int32_t* rowBytes,
-                  int32_t* channels) {
+int ReadPngHeader(const char* name, int32_t* width, int32_t* height, int32_t* rowBytes, int32_t* channels) {
   png_structp png = reader.png;
   png_infop info = reader.info;
   if (setjmp(png_jmpbuf(png))) return 0;
@@ -225,8 +222,7 @@ int ReadPngHeader(const char* name, int32_t* width, int32_t* height, int32_t* ro
   }
   const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   const size_t rb = png_get_rowbytes(png, info);
-  if (h == 0 || w == 0 || uint64_t(w) * h > uint64_t(kMaxImagePixels) || rb != size_t(w) * samples)
-    return 0;
+  if (h == 0 || w == 0 || uint64_t(w) * h > uint64_t(kMaxImagePixels) || rb != size_t(w) * samples) return 0;
   *width = int32_t(w);
   *height = int32_t(h);
   *rowBytes = int32_t(rb);
@@ -238,8 +234,7 @@ int ReadPngHeader(const char* name, int32_t* width, int32_t* height, int32_t* ro
 
 }  // namespace
 
-int pngio_open(const char* name, int32_t* width, int32_t* height, int32_t* rowBytes,
-               int32_t* channels) {
+int pngio_open(const char* name, int32_t* width, int32_t* height, int32_t* rowBytes, int32_t* channels) {
   pngio_close();
   if (!name) return 0;
   reader.file = new FileRecord;

@@ -32,9 +32,7 @@ class RgbaImage {
   void Free();
 
   uint8_t* PixelAt(int32_t x, int32_t y) { return pixels + (int64_t(y) * width + x) * 4; }
-  const uint8_t* PixelAt(int32_t x, int32_t y) const {
-    return pixels + (int64_t(y) * width + x) * 4;
-  }
+  const uint8_t* PixelAt(int32_t x, int32_t y) const { return pixels + (int64_t(y) * width + x) * 4; }
 
   int32_t width = 0;
   int32_t height = 0;
@@ -45,8 +43,7 @@ class RgbaImage {
 // The PNG reading glue over libpng: one open file at a time.
 // Opens name (case-insensitively), reads its header with the expansions to
 // 8-bit grey, RGB or RGBA and reports the decoded geometry. 1 when accepted.
-int pngio_open(const char* name, int32_t* width, int32_t* height, int32_t* rowBytes,
-               int32_t* channels);
+int pngio_open(const char* name, int32_t* width, int32_t* height, int32_t* rowBytes, int32_t* channels);
 // Decodes the whole image into buffer (rowBytes x height bytes), filling
 // rows with the row pointers. 1 on success, 0 when the data is damaged or
 // nothing is open.

@@ -108,8 +108,17 @@ uint16_t CpuClockValue(uint32_t mhz) {
 }
 
 ScreenDevice::ScreenDevice()
-    : swapSize(1), alpha(0), frontBuffer(nullptr), width(0), height(0), originX(0), originY(0),
-      viewWidth(0), viewHeight(0), drawBuffer(nullptr), depthBuffer(nullptr),
+    : swapSize(1),
+      alpha(0),
+      frontBuffer(nullptr),
+      width(0),
+      height(0),
+      originX(0),
+      originY(0),
+      viewWidth(0),
+      viewHeight(0),
+      drawBuffer(nullptr),
+      depthBuffer(nullptr),
       writer(write_pixel_copy) {}
 
 void ScreenDevice::Init(int32_t w, int32_t h, uint8_t swap) {
@@ -121,7 +130,8 @@ void ScreenDevice::Init(int32_t w, int32_t h, uint8_t swap) {
   originX = originY = 0;
   frontBuffer = nullptr;
 
-  ioRegisters = Map<volatile uint16_t>(platform::kIoRegisterBase, platform::kIoRegisterSize, "the I/O registers");
+  ioRegisters =
+      Map<volatile uint16_t>(platform::kIoRegisterBase, platform::kIoRegisterSize, "the I/O registers");
   blitterRegisters = Map<volatile uint32_t>(platform::kBlitterBase, platform::kBlitterSize, "the blitter");
   printf("Got blitter at: %p\n", const_cast<uint32_t*>(blitterRegisters));
 
@@ -224,10 +234,22 @@ void ScreenDevice::FillRect(int32_t x0, int32_t y0, int32_t w0, int32_t h0, uint
   if (width == 0 || height == 0) return;
   // 64-bit, so that extreme arguments clip instead of overflowing.
   int64_t x = x0, y = y0, w = w0, h = h0;
-  if (w < 0) { x += w; w = -w; }
-  if (h < 0) { y += h; h = -h; }
-  if (x < 0) { w += x; x = 0; }
-  if (y < 0) { h += y; y = 0; }
+  if (w < 0) {
+    x += w;
+    w = -w;
+  }
+  if (h < 0) {
+    y += h;
+    h = -h;
+  }
+  if (x < 0) {
+    w += x;
+    x = 0;
+  }
+  if (y < 0) {
+    h += y;
+    y = 0;
+  }
   const int64_t sx = x + originX, sy = y + originY;
   if (sx + w > int64_t(originX) + viewWidth) w = int64_t(originX) + viewWidth - sx;
   if (sy + h > int64_t(originY) + viewHeight) h = int64_t(originY) + viewHeight - sy;
@@ -281,8 +303,8 @@ LineStep LineStepAt(uint64_t k, uint64_t major, uint64_t minor) {
 
 // Steps [first, end) of a line along an axis from c (step s) whose position
 // plus origin lies in [0, size); empty when first >= end.
-void VisibleSteps(int64_t c, int64_t s, int64_t origin, int64_t size, int64_t steps,
-                  int64_t* first, int64_t* end) {
+void VisibleSteps(int64_t c, int64_t s, int64_t origin, int64_t size, int64_t steps, int64_t* first,
+                  int64_t* end) {
   int64_t a, b;
   if (s > 0) {
     a = -origin - c;
@@ -320,7 +342,12 @@ void ScreenDevice::DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint
     for (; k < end; ++k) {
       plot(x, y);
       x += sx;
-      if (e > 0) { y += sy; e += 2 * dy - 2 * dx; } else { e += 2 * dy; }
+      if (e > 0) {
+        y += sy;
+        e += 2 * dy - 2 * dx;
+      } else {
+        e += 2 * dy;
+      }
     }
   } else {
     VisibleSteps(y0, sy, originY, height, dy, &k, &end);
@@ -330,13 +357,18 @@ void ScreenDevice::DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint
     for (; k < end; ++k) {
       plot(x, y);
       y += sy;
-      if (e > 0) { x += sx; e += 2 * dx - 2 * dy; } else { e += 2 * dx; }
+      if (e > 0) {
+        x += sx;
+        e += 2 * dx - 2 * dy;
+      } else {
+        e += 2 * dx;
+      }
     }
   }
 }
 
-void ScreenDevice::Copy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX,
-                        int32_t dstY, int32_t w, int32_t h, uint32_t operation) {
+void ScreenDevice::Copy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX, int32_t dstY,
+                        int32_t w, int32_t h, uint32_t operation) {
   const uint32_t dst = ScreenAddress(drawPhysical, dstX, dstY, kRowBytes);
   const uint32_t src = ScreenAddress(base, srcX, srcY, stride);
   BlitWrite(kDstAddress, dst & ~3u);
@@ -351,13 +383,13 @@ void ScreenDevice::Copy(uint32_t base, int32_t srcX, int32_t srcY, int32_t strid
   RunFlushed();
 }
 
-void ScreenDevice::BlitCopy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride,
-                            int32_t dstX, int32_t dstY, int32_t w, int32_t h) {
+void ScreenDevice::BlitCopy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX,
+                            int32_t dstY, int32_t w, int32_t h) {
   Copy(base, srcX, srcY, stride, dstX, dstY, w, h, 0x7CC);
 }
 
-void ScreenDevice::BlitCopyKeyed(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride,
-                                 int32_t dstX, int32_t dstY, int32_t w, int32_t h, uint16_t key) {
+void ScreenDevice::BlitCopyKeyed(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX,
+                                 int32_t dstY, int32_t w, int32_t h, uint16_t key) {
   Copy(base, srcX, srcY, stride, dstX, dstY, w, h, 0xFCC | (uint32_t(key) << 16));
 }
 

@@ -48,10 +48,10 @@ class ScreenDevice {
   uint16_t ReadPixel(int32_t x, int32_t y) const;
   // Completes the interface; nothing calls it and it does nothing.
   void ReservedHook() {}
-  void BlitCopy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX,
-                int32_t dstY, int32_t w, int32_t h);
-  void BlitCopyKeyed(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX,
-                     int32_t dstY, int32_t w, int32_t h, uint16_t key);
+  void BlitCopy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX, int32_t dstY,
+                int32_t w, int32_t h);
+  void BlitCopyKeyed(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX, int32_t dstY,
+                     int32_t w, int32_t h, uint16_t key);
   void ReleaseBuffers();
   // The clean-up at process exit (registered when the device is built).
   void Shutdown();
@@ -65,8 +65,8 @@ class ScreenDevice {
 
  private:
   void SwapAndShow();
-  void Copy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX,
-            int32_t dstY, int32_t w, int32_t h, uint32_t operation);
+  void Copy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX, int32_t dstY, int32_t w,
+            int32_t h, uint32_t operation);
 };
 
 // The one screen device, built during static initialisation with its clean-up

@@ -45,9 +45,7 @@ int SoundSample::Play(int, int volumePercent) {
   return Mix_PlayChannelTimed(-1, chunk, 0, -1);
 }
 
-int SoundSample::IsPlaying(int channel) const {
-  return channel != -1 && Mix_Playing(channel) ? 1 : 0;
-}
+int SoundSample::IsPlaying(int channel) const { return channel != -1 && Mix_Playing(channel) ? 1 : 0; }
 
 int SoundSample::Stop() {
   Mix_HaltChannel(-1);

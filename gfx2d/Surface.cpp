@@ -241,17 +241,15 @@ void Surface::BlitBackground() {
 }
 
 int Surface::Collide(int32_t ax, int32_t ay, const Surface& other, int32_t bx, int32_t by) const {
-  const int64_t x0 = std::max(ax, bx),
-                x1 = std::min(int64_t(ax) + width, int64_t(bx) + other.width);
-  const int64_t y0 = std::max(ay, by),
-                y1 = std::min(int64_t(ay) + height, int64_t(by) + other.height);
+  const int64_t x0 = std::max(ax, bx), x1 = std::min(int64_t(ax) + width, int64_t(bx) + other.width);
+  const int64_t y0 = std::max(ay, by), y1 = std::min(int64_t(ay) + height, int64_t(by) + other.height);
   if (x0 > x1 || y0 > y1) return 0;
   return TestPixels(ax, ay, other, bx, by, int32_t(x0), int32_t(x1), int32_t(y0), int32_t(y1));
 }
 
 int Surface::CollideCells(int32_t ax, int32_t ay, int32_t acx, int32_t acy, int32_t aw, int32_t ah,
-                          const Surface& other, int32_t bx, int32_t by, int32_t bcx, int32_t bcy,
-                          int32_t bw, int32_t bh) const {
+                          const Surface& other, int32_t bx, int32_t by, int32_t bcx, int32_t bcy, int32_t bw,
+                          int32_t bh) const {
   const int64_t x0 = std::max(ax, bx), x1 = std::min(int64_t(ax) + aw, int64_t(bx) + bw);
   const int64_t y0 = std::max(ay, by), y1 = std::min(int64_t(ay) + ah, int64_t(by) + bh);
   if (x0 > x1 || y0 > y1) return 0;
@@ -259,12 +257,12 @@ int Surface::CollideCells(int32_t ax, int32_t ay, int32_t acx, int32_t acy, int3
   const int64_t box = int64_t(bx) - bcx, boy = int64_t(by) - bcy;
   if (aox != int32_t(aox) || aoy != int32_t(aoy) || box != int32_t(box) || boy != int32_t(boy))
     return 0;  // a cell so far off lies outside its surface
-  return TestPixels(int32_t(aox), int32_t(aoy), other, int32_t(box), int32_t(boy), int32_t(x0),
-                    int32_t(x1), int32_t(y0), int32_t(y1));
+  return TestPixels(int32_t(aox), int32_t(aoy), other, int32_t(box), int32_t(boy), int32_t(x0), int32_t(x1),
+                    int32_t(y0), int32_t(y1));
 }
 
-int Surface::TestPixels(int32_t aox, int32_t aoy, const Surface& other, int32_t box, int32_t boy,
-                        int32_t x0, int32_t x1, int32_t y0, int32_t y1) const {
+int Surface::TestPixels(int32_t aox, int32_t aoy, const Surface& other, int32_t box, int32_t boy, int32_t x0,
+                        int32_t x1, int32_t y0, int32_t y1) const {
   if (!hasKey && !other.hasKey) return 1;
   // Only positions inside both surfaces can hold a solid pixel of each.
   const int64_t lx = std::max<int64_t>({x0, aox, box});

@@ -53,12 +53,12 @@ class Surface {
   int Collide(int32_t ax, int32_t ay, const Surface& other, int32_t bx, int32_t by) const;
   // The same for cells (acx, acy, aw x ah) and (bcx, bcy, bw x bh).
   int CollideCells(int32_t ax, int32_t ay, int32_t acx, int32_t acy, int32_t aw, int32_t ah,
-                   const Surface& other, int32_t bx, int32_t by, int32_t bcx, int32_t bcy,
-                   int32_t bw, int32_t bh) const;
+                   const Surface& other, int32_t bx, int32_t by, int32_t bcx, int32_t bcy, int32_t bw,
+                   int32_t bh) const;
   // The pixel test over positions [x0, x1) x [y0, y1), this surface placed
   // at (aox, aoy) and the other at (box, boy).
-  int TestPixels(int32_t aox, int32_t aoy, const Surface& other, int32_t box, int32_t boy,
-                 int32_t x0, int32_t x1, int32_t y0, int32_t y1) const;
+  int TestPixels(int32_t aox, int32_t aoy, const Surface& other, int32_t box, int32_t boy, int32_t x0,
+                 int32_t x1, int32_t y0, int32_t y1) const;
 
   // destination = this picture turned by angle degrees (counter-clockwise on
   // screen) in a square of 1.42 times the longer side.

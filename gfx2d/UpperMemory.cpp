@@ -108,6 +108,4 @@ int32_t GetUpperSize(void* p) {
   return upperPageTable[offset / kUpperPageSize] * static_cast<int32_t>(kUpperPageSize);
 }
 
-uint32_t UpperToPhysical(const void* p) {
-  return static_cast<uint32_t>(PoolOffset(p)) + kUpperPhysicalBase;
-}
+uint32_t UpperToPhysical(const void* p) { return static_cast<uint32_t>(PoolOffset(p)) + kUpperPhysicalBase; }

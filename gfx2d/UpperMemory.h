@@ -9,8 +9,8 @@ constexpr uint32_t kUpperSize = 0x2000000;
 constexpr uint32_t kUpperPageSize = 1024;
 constexpr int kUpperPageCount = 32768;
 
-extern uint8_t* upperBase;   // the pool's mapping; null while not set up
-extern int upperMemFd;       // "/dev/mem", through which the pool is mapped
+extern uint8_t* upperBase;                       // the pool's mapping; null while not set up
+extern int upperMemFd;                           // "/dev/mem", through which the pool is mapped
 extern int32_t upperPageTable[kUpperPageCount];  // block length on a block's first page
 
 // Once per process: opens the MMU-hack device, maps the pool, clears the page

@@ -44,8 +44,8 @@ struct Socket {
   // Set once the connection is gone: by nlClose/nlShutdown, or by a framing
   // error or a write that timed out. Read under readLock or writeLock only
   // where noted; the flags themselves are only ever set.
-  bool closed = false;   // guarded by the table lock
-  bool broken = false;   // guarded by writeLock
+  bool closed = false;  // guarded by the table lock
+  bool broken = false;  // guarded by writeLock
   // Packet reassembly (type 17), guarded by readLock.
   uint8_t head[2] = {0, 0};
   int headGot = 0;

@@ -59,8 +59,9 @@ int HttpGetToFile(const char* server, const char* path, int port, const char* fi
   if (SessionRunning()) return 0;  // its sockets would be closed under its worker
   char request[4096];
   if (path[0] != '/' || !Printable(path) || !Printable(server)) return 0;
-  int length = snprintf(request, sizeof request,
-                        "GET %s HTTP/1.0\r\nHost:%s\r\nAccept: */*\r\nUser-Agent: Korvex game\r\n\r\n", path, server);
+  int length =
+      snprintf(request, sizeof request,
+               "GET %s HTTP/1.0\r\nHost:%s\r\nAccept: */*\r\nUser-Agent: Korvex game\r\n\r\n", path, server);
   if (length < 0 || length >= static_cast<int>(sizeof request)) return 0;
 
   int result = 0;
@@ -99,8 +100,10 @@ int HttpGetToFile(const char* server, const char* path, int port, const char* fi
       if (lineFeeds < 2) {
         while (start < n && lineFeeds < 2) {
           char c = buffer[start++];
-          if (c == '\n') ++lineFeeds;
-          else if (c != '\r') lineFeeds = 0;
+          if (c == '\n')
+            ++lineFeeds;
+          else if (c != '\r')
+            lineFeeds = 0;
         }
         headerBytes += start;
         if (lineFeeds < 2 && headerBytes > kHttpMaxHeader) {
@@ -108,7 +111,8 @@ int HttpGetToFile(const char* server, const char* path, int port, const char* fi
           break;
         }
       }
-      if (start < n && out && fwrite(buffer + start, 1, static_cast<size_t>(n - start), out) != static_cast<size_t>(n - start)) {
+      if (start < n && out &&
+          fwrite(buffer + start, 1, static_cast<size_t>(n - start), out) != static_cast<size_t>(n - start)) {
         failed = true;
         break;
       }

@@ -69,14 +69,23 @@ bool AcceptReceived(NetMessage& message, NLint received) {
 void NetMessageQueue::Append(NetMessageNode* node) {
   node->prev = tail;
   node->next = nullptr;
-  if (tail) tail->next = node; else head = node;
+  if (tail)
+    tail->next = node;
+  else
+    head = node;
   tail = node;
   ++count;
 }
 
 void NetMessageQueue::Unlink(NetMessageNode* node) {
-  if (node->prev) node->prev->next = node->next; else head = node->next;
-  if (node->next) node->next->prev = node->prev; else tail = node->prev;
+  if (node->prev)
+    node->prev->next = node->next;
+  else
+    head = node->next;
+  if (node->next)
+    node->next->prev = node->prev;
+  else
+    tail = node->prev;
   node->prev = node->next = nullptr;
   --count;
 }
@@ -92,14 +101,23 @@ void NetMessageQueue::FreeAll() {
 void NetPlayerList::Append(NetPlayer* player) {
   player->prev = tail;
   player->next = nullptr;
-  if (tail) tail->next = player; else head = player;
+  if (tail)
+    tail->next = player;
+  else
+    head = player;
   tail = player;
   ++count;
 }
 
 void NetPlayerList::Unlink(NetPlayer* player) {
-  if (player->prev) player->prev->next = player->next; else head = player->next;
-  if (player->next) player->next->prev = player->prev; else tail = player->prev;
+  if (player->prev)
+    player->prev->next = player->next;
+  else
+    head = player->next;
+  if (player->next)
+    player->next->prev = player->prev;
+  else
+    tail = player->prev;
   player->prev = player->next = nullptr;
   --count;
 }

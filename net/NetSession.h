@@ -142,13 +142,13 @@ struct NetSession {
 };
 
 // Limits against peers that flood or hold on.
-constexpr int kNetMaxQueuedMessages = 256;     // per local player
+constexpr int kNetMaxQueuedMessages = 256;  // per local player
 constexpr int kNetMaxReplies = 16;
 constexpr int kNetMaxPlayersPerConnection = 16;
 constexpr int kNetMaxPlayers = 1000;
 constexpr int kNetMaxClients = 100;
-constexpr int kNetMaxReadsPerPass = 64;      // main-socket messages per pass
-constexpr int kNetWaitMs = 2500;              // answers, ids, the worker's stop
+constexpr int kNetMaxReadsPerPass = 64;  // main-socket messages per pass
+constexpr int kNetWaitMs = 2500;         // answers, ids, the worker's stop
 
 // Writes message.WireSize() bytes on socket. true when a write failed (one
 // more write of the rest was then made).

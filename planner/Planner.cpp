@@ -33,8 +33,8 @@ void Planner::FreeCostMap() {
 }
 
 int Planner::Init(const PlannerSettings& s) {
-  if (s.startX < 0 || s.startX >= s.width || s.startY < 0 || s.startY >= s.height ||
-      s.goalX < 0 || s.goalX >= s.width || s.goalY < 0 || s.goalY >= s.height ||
+  if (s.startX < 0 || s.startX >= s.width || s.startY < 0 || s.startY >= s.height || s.goalX < 0 ||
+      s.goalX >= s.width || s.goalY < 0 || s.goalY >= s.height ||
       (s.startX == s.goalX && s.startY == s.goalY) || s.map == nullptr) {
     return 0;
   }
@@ -134,7 +134,8 @@ int AStarPlanner::Search() {
   const int32_t width = settings.width, height = settings.height;
   const int32_t goalX = settings.goalX, goalY = settings.goalY;
   const float weight = settings.weight;
-  static const int32_t kSteps[8][3] = {  // dx, dy, diagonal
+  static const int32_t kSteps[8][3] = {
+      // dx, dy, diagonal
       {-1, -1, 1}, {0, -1, 0}, {1, -1, 1}, {1, 0, 0}, {-1, 0, 0}, {-1, 1, 1}, {0, 1, 0}, {1, 1, 1}};
 
   while (!open.empty) {
@@ -150,7 +151,8 @@ int AStarPlanner::Search() {
       if (diagonal && !settings.diagonalMoves) continue;
       const int32_t nx = node->x + step[0], ny = node->y + step[1];
       if (nx < 0 || nx >= width || ny < 0 || ny >= height) continue;
-      const float cost = costMap[static_cast<size_t>(nx) + static_cast<size_t>(ny) * static_cast<size_t>(width)];
+      const float cost =
+          costMap[static_cast<size_t>(nx) + static_cast<size_t>(ny) * static_cast<size_t>(width)];
       if (cost == kBlocked) continue;
 
       const float newG = diagonal ? node->g + diagonalFactor * cost : node->g + cost;

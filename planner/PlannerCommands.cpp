@@ -4,8 +4,8 @@
 #include "runtime/Convert.h"
 #include "runtime/NumberArray.h"
 
-double PLANROUTE(NumberArray& map, NumberArray& result, double weight, double x1, double y1,
-                 double x2, double y2) {
+double PLANROUTE(NumberArray& map, NumberArray& result, double weight, double x1, double y1, double x2,
+                 double y2) {
   PlannerSettings s{};
   s.startX = SaturateToInt(x1);
   s.startY = SaturateToInt(y1);

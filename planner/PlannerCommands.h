@@ -7,5 +7,5 @@ class NumberArray;
 // walls) and writes the route as rows [column, row] into result, start
 // first. Returns the number of cells, or 0: for settings the planner refuses
 // (result untouched) and when there is no route (result emptied).
-double PLANROUTE(NumberArray& map, NumberArray& result, double weight, double x1, double y1,
-                 double x2, double y2);
+double PLANROUTE(NumberArray& map, NumberArray& result, double weight, double x1, double y1, double x2,
+                 double y2);

@@ -41,8 +41,8 @@ uint16_t* Rect(uint32_t first, uint32_t stride, uint32_t w, uint32_t h, const ch
   if (first & 1) HardwareFault("blitter %s address 0x%08X is not pixel aligned", what, first);
   uint64_t span = uint64_t(h - 1) * stride + uint64_t(w) * 2;
   if (span > kPhysicalRamEnd) {
-    HardwareFault("blitter %s of %ux%u pixels, stride %u, at 0x%08X leaves physical RAM",
-                  what, w, h, stride, first);
+    HardwareFault("blitter %s of %ux%u pixels, stride %u, at 0x%08X leaves physical RAM", what, w, h, stride,
+                  first);
   }
   return reinterpret_cast<uint16_t*>(PhysicalToHost(first, uint32_t(span), what));
 }
@@ -106,15 +106,14 @@ void Fill(uint16_t* d, uint32_t stride, uint32_t w, uint32_t h, uint16_t colour)
   }
 }
 
-void Copy(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride,
-          uint32_t w, uint32_t h) {
+void Copy(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride, uint32_t w, uint32_t h) {
   const uint32_t dp = dStride / 2, sp = sStride / 2;
   for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) memmove(d, s, size_t(w) * 2);
 }
 
 // True when the rectangles' byte ranges share any byte.
-bool Overlap(const uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride,
-             uint32_t w, uint32_t h) {
+bool Overlap(const uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride, uint32_t w,
+             uint32_t h) {
   const uint8_t* db = reinterpret_cast<const uint8_t*>(d);
   const uint8_t* sb = reinterpret_cast<const uint8_t*>(s);
   const size_t dSpan = size_t(h - 1) * dStride + size_t(w) * 2;
@@ -122,8 +121,8 @@ bool Overlap(const uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sS
   return sb < db + dSpan && db < sb + sSpan;
 }
 
-void CopyKeyed(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride,
-               uint32_t w, uint32_t h, uint16_t key) {
+void CopyKeyed(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride, uint32_t w, uint32_t h,
+               uint16_t key) {
   const uint32_t dp = dStride / 2, sp = sStride / 2;
   if (w < 8 || Overlap(d, dStride, s, sStride, w, h)) {
     for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) {
@@ -135,8 +134,7 @@ void CopyKeyed(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStrid
     return;
   }
   const Pixels8 k = Pixels8{} + key;
-  for (uint32_t y = 0; y < h; ++y, d += dp, s += sp)
-    Blocks(w, [&](uint32_t x) { Keyed8(d + x, s + x, k); });
+  for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) Blocks(w, [&](uint32_t x) { Keyed8(d + x, s + x, k); });
 }
 
 void Run() {
@@ -161,8 +159,10 @@ void Run() {
       op.key = op.keyed ? uint16_t(operation >> 16) : 0;
       break;
     default:
-      HardwareFault("blitter raster operation 0x%02X (operation word 0x%08X) is not one the "
-                    "runtime uses", op.rop, operation);
+      HardwareFault(
+          "blitter raster operation 0x%02X (operation word 0x%08X) is not one the "
+          "runtime uses",
+          op.rop, operation);
   }
   if (op.width && op.height && op.rop != 0xAA) {
     uint16_t* d = Rect(op.destination, op.destinationStride, op.width, op.height, "destination");

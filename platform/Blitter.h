@@ -16,13 +16,13 @@ void BlitterRun(uint32_t value);
 
 // One executed operation, as decoded from the latched words.
 struct BlitterOperation {
-  uint8_t rop;          // 0xF0 pattern, 0xCC source copy, 0xAA destination unchanged
-  bool keyed;           // 0xCC with the colour key (operation bit 0x800)
+  uint8_t rop;  // 0xF0 pattern, 0xCC source copy, 0xAA destination unchanged
+  bool keyed;   // 0xCC with the colour key (operation bit 0x800)
   uint16_t key;
-  uint16_t colour;      // pattern colour (0xF0)
-  uint32_t destination; // physical address of the first pixel (second pixel bit applied)
+  uint16_t colour;       // pattern colour (0xF0)
+  uint32_t destination;  // physical address of the first pixel (second pixel bit applied)
   uint32_t destinationStride;
-  uint32_t source;      // as destination; 0 unless rop is 0xCC
+  uint32_t source;  // as destination; 0 unless rop is 0xCC
   uint32_t sourceStride;
   uint32_t width, height;
 };

@@ -30,8 +30,7 @@ VirtualClock& Virtual() {
       v->on = true;
       // A clock that does not advance would hold every pacing loop forever.
       if (!ReadClockStep(env, &v->step)) {
-        fprintf(stderr, "korvex: KORVEX_VIRTUAL_CLOCK: \"%s\" is not a positive step, using 1 ms\n",
-                env);
+        fprintf(stderr, "korvex: KORVEX_VIRTUAL_CLOCK: \"%s\" is not a positive step, using 1 ms\n", env);
         v->step = 1;
       }
     }

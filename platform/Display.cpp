@@ -81,7 +81,8 @@ void Open(Display& d) {
   if (const char* log = getenv("KORVEX_FRAME_LOG"); log && *log) {
     std::string path = SettingPath(log);
     d.frameLog = fopen(path.c_str(), "w");
-    if (!d.frameLog) fprintf(stderr, "korvex: cannot write frame log %s: %s\n", path.c_str(), strerror(errno));
+    if (!d.frameLog)
+      fprintf(stderr, "korvex: cannot write frame log %s: %s\n", path.c_str(), strerror(errno));
   }
 }
 

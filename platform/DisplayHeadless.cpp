@@ -19,8 +19,6 @@ class HeadlessDisplay : public DisplayBackend {
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> OpenHeadlessDisplay() {
-  return std::make_unique<HeadlessDisplay>();
-}
+std::unique_ptr<DisplayBackend> OpenHeadlessDisplay() { return std::make_unique<HeadlessDisplay>(); }
 
 }  // namespace platform

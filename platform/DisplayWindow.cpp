@@ -102,8 +102,7 @@ std::unique_ptr<DisplayBackend> OpenWindowDisplay(int scale, std::string* why) {
     *why = std::string("SDL video: ") + SDL_GetError();
     return nullptr;
   }
-  SDL_Surface* screen =
-      SDL_SetVideoMode(kDisplayWidth * scale, kDisplayHeight * scale, 16, SDL_SWSURFACE);
+  SDL_Surface* screen = SDL_SetVideoMode(kDisplayWidth * scale, kDisplayHeight * scale, 16, SDL_SWSURFACE);
   if (!screen) {
     *why = std::string("SDL video mode: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

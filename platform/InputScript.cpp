@@ -17,9 +17,9 @@
 
 namespace platform {
 
-const char* const kButtonNames[19] = {
-    "up", "upleft", "left", "downleft", "down", "downright", "right", "upright",
-    "start", "select", "l", "r", "a", "b", "x", "y", "volup", "voldown", "click"};
+const char* const kButtonNames[19] = {"up",      "upleft", "left",   "downleft", "down", "downright", "right",
+                                      "upright", "start",  "select", "l",        "r",    "a",         "b",
+                                      "x",       "y",      "volup",  "voldown",  "click"};
 
 namespace {
 
@@ -71,7 +71,8 @@ bool ParseMask(const std::string& s, uint32_t* mask, std::string* why) {
       if (name == kButtonNames[b]) bit = b;
     }
     if (bit < 0) {
-      *why = "\"" + name + "\" is no button (names: up upleft left downleft down downright right "
+      *why = "\"" + name +
+             "\" is no button (names: up upleft left downleft down downright right "
              "upright start select l r a b x y volup voldown click, or none, or a 0x mask)";
       return false;
     }

@@ -17,9 +17,17 @@ namespace platform {
 namespace {
 
 enum : uint32_t {
-  kStart = 1u << 8, kSelect = 1u << 9, kL = 1u << 10, kR = 1u << 11,
-  kA = 1u << 12, kB = 1u << 13, kX = 1u << 14, kY = 1u << 15,
-  kVolUp = 1u << 16, kVolDown = 1u << 17, kClick = 1u << 18,
+  kStart = 1u << 8,
+  kSelect = 1u << 9,
+  kL = 1u << 10,
+  kR = 1u << 11,
+  kA = 1u << 12,
+  kB = 1u << 13,
+  kX = 1u << 14,
+  kY = 1u << 15,
+  kVolUp = 1u << 16,
+  kVolDown = 1u << 17,
+  kClick = 1u << 18,
 };
 constexpr uint16_t kPenPressure = 100;
 
@@ -28,12 +36,24 @@ struct KeyMap {
   uint32_t bits;
 };
 const KeyMap kButtonKeys[] = {
-    {SDLK_RETURN, kStart}, {SDLK_KP_ENTER, kStart}, {SDLK_TAB, kSelect},
-    {SDLK_l, kL}, {SDLK_LSHIFT, kL}, {SDLK_r, kR}, {SDLK_RSHIFT, kR},
-    {SDLK_a, kA}, {SDLK_b, kB}, {SDLK_x, kX}, {SDLK_y, kY},
-    {SDLK_PLUS, kVolUp}, {SDLK_EQUALS, kVolUp}, {SDLK_KP_PLUS, kVolUp},
-    {SDLK_MINUS, kVolDown}, {SDLK_KP_MINUS, kVolDown},
-    {SDLK_SPACE, kClick}, {SDLK_KP5, kClick},
+    {SDLK_RETURN, kStart},
+    {SDLK_KP_ENTER, kStart},
+    {SDLK_TAB, kSelect},
+    {SDLK_l, kL},
+    {SDLK_LSHIFT, kL},
+    {SDLK_r, kR},
+    {SDLK_RSHIFT, kR},
+    {SDLK_a, kA},
+    {SDLK_b, kB},
+    {SDLK_x, kX},
+    {SDLK_y, kY},
+    {SDLK_PLUS, kVolUp},
+    {SDLK_EQUALS, kVolUp},
+    {SDLK_KP_PLUS, kVolUp},
+    {SDLK_MINUS, kVolDown},
+    {SDLK_KP_MINUS, kVolDown},
+    {SDLK_SPACE, kClick},
+    {SDLK_KP5, kClick},
     {SDLK_ESCAPE, kVolUp | kVolDown},  // the exit combination
 };
 
@@ -43,9 +63,9 @@ struct StickKey {
   int dx, dy;
 };
 const StickKey kStickKeys[] = {
-    {SDLK_UP, 0, -1}, {SDLK_DOWN, 0, 1}, {SDLK_LEFT, -1, 0}, {SDLK_RIGHT, 1, 0},
-    {SDLK_KP8, 0, -1}, {SDLK_KP2, 0, 1}, {SDLK_KP4, -1, 0}, {SDLK_KP6, 1, 0},
-    {SDLK_KP7, -1, -1}, {SDLK_KP9, 1, -1}, {SDLK_KP1, -1, 1}, {SDLK_KP3, 1, 1},
+    {SDLK_UP, 0, -1},   {SDLK_DOWN, 0, 1}, {SDLK_LEFT, -1, 0}, {SDLK_RIGHT, 1, 0},
+    {SDLK_KP8, 0, -1},  {SDLK_KP2, 0, 1},  {SDLK_KP4, -1, 0},  {SDLK_KP6, 1, 0},
+    {SDLK_KP7, -1, -1}, {SDLK_KP9, 1, -1}, {SDLK_KP1, -1, 1},  {SDLK_KP3, 1, 1},
 };
 
 // The one stick bit of a direction: [dy + 1][dx + 1].

@@ -45,9 +45,18 @@ Io& TheIo() {
 
 void CheckOffset(uint32_t offset, const char* what) {
   switch (offset) {
-    case kControlA: case kControlB: case kCpuClock: case kStatus:
-    case kStart1Low: case kStart1High: case kStart2Low: case kStart2High:
-    case kI2cControl: case kI2cStatus: case kI2cOwnAddress: case kI2cData:
+    case kControlA:
+    case kControlB:
+    case kCpuClock:
+    case kStatus:
+    case kStart1Low:
+    case kStart1High:
+    case kStart2Low:
+    case kStart2High:
+    case kI2cControl:
+    case kI2cStatus:
+    case kI2cOwnAddress:
+    case kI2cData:
       return;
     default:
       HardwareFault("%s of I/O register 0x%04X, which the runtime never uses", what, offset);
@@ -79,8 +88,7 @@ void IoRegisterWrite(uint32_t offset, uint16_t value) {
   switch (offset) {
     case kStart2High: {
       io.shown = (uint32_t(value) << 16) | io.reg[kStart2Low / 2];
-      PresentFrame(reinterpret_cast<const uint16_t*>(
-          PhysicalToHost(io.shown, kFrameBytes, "display start")));
+      PresentFrame(reinterpret_cast<const uint16_t*>(PhysicalToHost(io.shown, kFrameBytes, "display start")));
       break;
     }
     case kI2cStatus:
@@ -97,8 +105,8 @@ void IoRegisterWrite(uint32_t offset, uint16_t value) {
           io.i2c = Io::kReading;
         } else if (io.i2c == Io::kReading) {
           uint32_t i = io.i2cIndex++;
-          io.reg[kI2cData / 2] = i < sizeof(kDeviceIdentity) - 1
-                                     ? static_cast<uint8_t>(kDeviceIdentity[i]) : 0xFF;
+          io.reg[kI2cData / 2] =
+              i < sizeof(kDeviceIdentity) - 1 ? static_cast<uint8_t>(kDeviceIdentity[i]) : 0xFF;
         }
       }
       break;

@@ -95,8 +95,8 @@ void* BlitterRegisterBlock() { return blitterWords; }
 uint8_t* PhysicalToHost(uint32_t physical, uint32_t length, const char* what) {
   uint64_t end = uint64_t(physical) + length;
   if (physical < kPhysicalRamBase || end > kPhysicalRamEnd) {
-    HardwareFault("%s of %u bytes at physical 0x%08X leaves physical RAM 0x%08X-0x%08X",
-                  what, length, physical, kPhysicalRamBase, kPhysicalRamEnd - 1);
+    HardwareFault("%s of %u bytes at physical 0x%08X leaves physical RAM 0x%08X-0x%08X", what, length,
+                  physical, kPhysicalRamBase, kPhysicalRamEnd - 1);
   }
   return TheStore().ram + (physical - kPhysicalRamBase);
 }

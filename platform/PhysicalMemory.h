@@ -47,7 +47,6 @@ void* BlitterRegisterBlock();
 
 // Prints a clear message about a fault of the program against the console's
 // hardware and aborts.
-[[noreturn]] void HardwareFault(const char* format, ...)
-    __attribute__((format(printf, 1, 2)));
+[[noreturn]] void HardwareFault(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace platform

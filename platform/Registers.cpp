@@ -29,8 +29,8 @@ void Log(bool blitter, uint32_t offset, uint32_t value) { Writes().push_back({bl
 
 void BlitterAccessFault(const volatile uint32_t* block, uint32_t offset, bool write) {
   if (block != blitterWords) {
-    HardwareFault("blitter register access at offset 0x%X through %p, which is not the mapped block",
-                  offset, const_cast<const uint32_t*>(block));
+    HardwareFault("blitter register access at offset 0x%X through %p, which is not the mapped block", offset,
+                  const_cast<const uint32_t*>(block));
   }
   if (write) HardwareFault("write of blitter word 0x%02X, which the runtime never uses", offset);
   HardwareFault("read of blitter word 0x%02X, which the runtime never reads", offset);
@@ -42,8 +42,8 @@ namespace {
 
 void CheckIoBlock(const volatile uint16_t* block, uint32_t offset) {
   if (block != IoRegisterBlock()) {
-    HardwareFault("I/O register access at offset 0x%X through %p, which is not the mapped block",
-                  offset, const_cast<const uint16_t*>(block));
+    HardwareFault("I/O register access at offset 0x%X through %p, which is not the mapped block", offset,
+                  const_cast<const uint16_t*>(block));
   }
 }
 

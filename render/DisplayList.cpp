@@ -12,44 +12,44 @@ bool submitScratchBuilt = false;
 
 // Float stream to FixedVertex, by the flags of the submission; `in` moves on
 // over the vertex's floats.
-void ConvertVertex(const float*& in, FixedVertex* out, int32_t hasZ, int32_t hasNormals,
-                   int32_t hasTexCoords, int32_t hasColours, int32_t hasColourSlot) {
-    out->x = fixed_from_float(*in++);
-    out->y = fixed_from_float(*in++);
-    out->z = hasZ ? fixed_from_float(*in++) : 0;
-    out->nx = out->ny = out->nz = 0;  // no stream slot for nz without z
-    if (hasNormals) {
-        out->nx = fixed_from_float(*in++);
-        out->ny = fixed_from_float(*in++);
-        if (hasZ) out->nz = fixed_from_float(*in++);
-    }
-    out->u = hasTexCoords ? fixed_from_float(in[0]) : 0;
-    out->v = hasTexCoords ? fixed_from_float(in[1]) : 0;
-    in += 2;
-    out->r = hasColours ? fixed_from_float(in[0]) : kFixedOne;
-    out->g = hasColours ? fixed_from_float(in[1]) : kFixedOne;
-    out->b = hasColours ? fixed_from_float(in[2]) : kFixedOne;
-    if (hasColours || hasColourSlot) in += 4;  // the fourth value is never used
+void ConvertVertex(const float*& in, FixedVertex* out, int32_t hasZ, int32_t hasNormals, int32_t hasTexCoords,
+                   int32_t hasColours, int32_t hasColourSlot) {
+  out->x = fixed_from_float(*in++);
+  out->y = fixed_from_float(*in++);
+  out->z = hasZ ? fixed_from_float(*in++) : 0;
+  out->nx = out->ny = out->nz = 0;  // no stream slot for nz without z
+  if (hasNormals) {
+    out->nx = fixed_from_float(*in++);
+    out->ny = fixed_from_float(*in++);
+    if (hasZ) out->nz = fixed_from_float(*in++);
+  }
+  out->u = hasTexCoords ? fixed_from_float(in[0]) : 0;
+  out->v = hasTexCoords ? fixed_from_float(in[1]) : 0;
+  in += 2;
+  out->r = hasColours ? fixed_from_float(in[0]) : kFixedOne;
+  out->g = hasColours ? fixed_from_float(in[1]) : kFixedOne;
+  out->b = hasColours ? fixed_from_float(in[2]) : kFixedOne;
+  if (hasColours || hasColourSlot) in += 4;  // the fourth value is never used
 }
 
 // The triangle that vertex i completes, by primitive type; room for it is
 // reserved beforehand.
 inline void AppendTriangle(GrowArray<int32_t>& indices, int32_t type, int32_t i) {
-    int32_t* out = indices.data + indices.count;
-    if (type == kPrimitiveTriangles) {
-        if (i % 3 != 2) return;
-        out[0] = i - 2, out[1] = i - 1, out[2] = i;
-    } else if (type == kPrimitiveTriangleStrip) {
-        if (i < 2) return;
-        // Every second triangle swaps its first two vertices to keep the winding.
-        out[0] = (i & 1) ? i - 1 : i - 2, out[1] = (i & 1) ? i - 2 : i - 1, out[2] = i;
-    } else if (type == kPrimitiveTriangleFan) {
-        if (i < 2) return;
-        out[0] = 0, out[1] = i - 1, out[2] = i;
-    } else {
-        return;
-    }
-    indices.count += 3;
+  int32_t* out = indices.data + indices.count;
+  if (type == kPrimitiveTriangles) {
+    if (i % 3 != 2) return;
+    out[0] = i - 2, out[1] = i - 1, out[2] = i;
+  } else if (type == kPrimitiveTriangleStrip) {
+    if (i < 2) return;
+    // Every second triangle swaps its first two vertices to keep the winding.
+    out[0] = (i & 1) ? i - 1 : i - 2, out[1] = (i & 1) ? i - 2 : i - 1, out[2] = i;
+  } else if (type == kPrimitiveTriangleFan) {
+    if (i < 2) return;
+    out[0] = 0, out[1] = i - 1, out[2] = i;
+  } else {
+    return;
+  }
+  indices.count += 3;
 }
 
 // Callers must name existing lists; a wrong index is ignored rather than
@@ -61,93 +61,91 @@ bool ValidList(int32_t index) { return index >= 0 && index < renderState.display
 VertexFormat VertexFormatOf(ShaderVariant variant) { return (variant >> 1) & 7; }
 
 void DisplayList::Draw() const {
-    if (indices.count <= 0) return;
-    RenderState& s = renderState;
-    // Buffers that are not there (a target set with null pointers, or a
-    // depth buffer that could not be allocated) are not drawn into.
-    if (!s.colourBuffer || (s.depthTestEnabled && !s.depthBuffer)) return;
-    const BoundTexture& tex = s.texture;
-    // A texture with no texel to sample counts as none.
-    const bool textured = hasTexCoords && tex.texels && tex.width >= 1 && tex.height >= 1;
-    const ShaderVariant variant = (textured ? kShaderT : 0) | (hasColours ? kShaderC : 0) |
-                        (hasNormals && s.lightingEnabled ? kShaderL : 0) |
-                        (s.depthTestEnabled ? kShaderZ : 0);
-    s.rasterizer.UseVariant(variant);
-    s.pipeline.processVerticesFn = swr::GeometryPipeline::ProcessorOf(VertexFormatOf(variant));
-    s.pipeline.SetAttribArray(0, sizeof(FixedVertex), vertices.data);
-    if (s.mvpStale) {
-        MultiplyMatrices(s.mvp, s.projection, s.modelviewStack[s.stackDepth]);
-        s.mvpStale = false;
-    }
-    for (int32_t k = 0; k + 3 <= indices.count; k += 3) s.pipeline.DrawTriangles(3, indices.data + k);
+  if (indices.count <= 0) return;
+  RenderState& s = renderState;
+  // Buffers that are not there (a target set with null pointers, or a
+  // depth buffer that could not be allocated) are not drawn into.
+  if (!s.colourBuffer || (s.depthTestEnabled && !s.depthBuffer)) return;
+  const BoundTexture& tex = s.texture;
+  // A texture with no texel to sample counts as none.
+  const bool textured = hasTexCoords && tex.texels && tex.width >= 1 && tex.height >= 1;
+  const ShaderVariant variant = (textured ? kShaderT : 0) | (hasColours ? kShaderC : 0) |
+                                (hasNormals && s.lightingEnabled ? kShaderL : 0) |
+                                (s.depthTestEnabled ? kShaderZ : 0);
+  s.rasterizer.UseVariant(variant);
+  s.pipeline.processVerticesFn = swr::GeometryPipeline::ProcessorOf(VertexFormatOf(variant));
+  s.pipeline.SetAttribArray(0, sizeof(FixedVertex), vertices.data);
+  if (s.mvpStale) {
+    MultiplyMatrices(s.mvp, s.projection, s.modelviewStack[s.stackDepth]);
+    s.mvpStale = false;
+  }
+  for (int32_t k = 0; k + 3 <= indices.count; k += 3) s.pipeline.DrawTriangles(3, indices.data + k);
 }
 
 int32_t GenDisplayLists(int32_t n) {
-    DisplayListArray& lists = renderState.displayLists;
-    const int32_t oldCount = lists.count;
-    const int32_t newCount = wrap_add(oldCount, n);
-    if (n < 0 || newCount < oldCount) return oldCount;  // the count never shrinks or wraps
-    // At the capacity too the array is made anew; every list keeps its content.
-    if (newCount >= lists.capacity) lists.Reserve(newCount);
-    lists.count = newCount;
-    return oldCount;
+  DisplayListArray& lists = renderState.displayLists;
+  const int32_t oldCount = lists.count;
+  const int32_t newCount = wrap_add(oldCount, n);
+  if (n < 0 || newCount < oldCount) return oldCount;  // the count never shrinks or wraps
+  // At the capacity too the array is made anew; every list keeps its content.
+  if (newCount >= lists.capacity) lists.Reserve(newCount);
+  lists.count = newCount;
+  return oldCount;
 }
 
 void BeginDisplayList(int32_t index) {
-    if (!ValidList(index)) return;
-    DisplayList& list = renderState.displayLists.data[index];
-    list.vertices.count = 0;
-    list.indices.count = 0;
-    renderState.recordingList = index;
+  if (!ValidList(index)) return;
+  DisplayList& list = renderState.displayLists.data[index];
+  list.vertices.count = 0;
+  list.indices.count = 0;
+  renderState.recordingList = index;
 }
 
 void EndDisplayList() { renderState.recordingList = -1; }
 
 void ReleaseSubmitScratch() {
-    submitScratch.vertices.Clear();
-    submitScratch.indices.Clear();
+  submitScratch.vertices.Clear();
+  submitScratch.indices.Clear();
 }
 
-void SubmitVertexArray(int32_t type, int32_t count, const float* data, int32_t hasZ,
-                       int32_t hasNormals, int32_t hasTexCoords, int32_t hasColours,
-                       int32_t hasColourSlot) {
-    if (!submitScratchBuilt) {
-        submitScratchBuilt = true;
-        std::atexit(ReleaseSubmitScratch);
-    }
-    // No vertices to read converts nothing; a count whose indices would not
-    // fit 32 bits is refused.
-    if (count < 0 || !data) count = 0;
-    if (count > 0x7fffffff / 3) return;
-    DisplayList& scratch = submitScratch;
-    scratch.indices.Reserve(3 * count);
-    scratch.indices.count = 0;
-    scratch.vertices.Reserve(count);
-    scratch.vertices.count = count;
-    scratch.hasTexCoords = hasTexCoords;
-    scratch.hasColours = hasColours;
-    scratch.hasNormals = hasNormals;
-    const float* in = data;
-    for (int32_t i = 0; i < count; ++i) {
-        AppendTriangle(scratch.indices, type, i);
-        ConvertVertex(in, &scratch.vertices.data[i], hasZ, hasNormals, hasTexCoords, hasColours,
-                      hasColourSlot);
-    }
+void SubmitVertexArray(int32_t type, int32_t count, const float* data, int32_t hasZ, int32_t hasNormals,
+                       int32_t hasTexCoords, int32_t hasColours, int32_t hasColourSlot) {
+  if (!submitScratchBuilt) {
+    submitScratchBuilt = true;
+    std::atexit(ReleaseSubmitScratch);
+  }
+  // No vertices to read converts nothing; a count whose indices would not
+  // fit 32 bits is refused.
+  if (count < 0 || !data) count = 0;
+  if (count > 0x7fffffff / 3) return;
+  DisplayList& scratch = submitScratch;
+  scratch.indices.Reserve(3 * count);
+  scratch.indices.count = 0;
+  scratch.vertices.Reserve(count);
+  scratch.vertices.count = count;
+  scratch.hasTexCoords = hasTexCoords;
+  scratch.hasColours = hasColours;
+  scratch.hasNormals = hasNormals;
+  const float* in = data;
+  for (int32_t i = 0; i < count; ++i) {
+    AppendTriangle(scratch.indices, type, i);
+    ConvertVertex(in, &scratch.vertices.data[i], hasZ, hasNormals, hasTexCoords, hasColours, hasColourSlot);
+  }
 
-    RenderState& s = renderState;
-    if (s.recordingList < 0) {
-        scratch.Draw();
-    } else if (ValidList(s.recordingList)) {
-        // The list being recorded takes a copy; what it held before is gone.
-        s.displayLists.data[s.recordingList] = scratch;
-    }
+  RenderState& s = renderState;
+  if (s.recordingList < 0) {
+    scratch.Draw();
+  } else if (ValidList(s.recordingList)) {
+    // The list being recorded takes a copy; what it held before is gone.
+    s.displayLists.data[s.recordingList] = scratch;
+  }
 }
 
 void CallDisplayLists(int32_t first, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t index = wrap_add(first, i);
-        if (ValidList(index)) renderState.displayLists.data[index].Draw();
-    }
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t index = wrap_add(first, i);
+    if (ValidList(index)) renderState.displayLists.data[index].Draw();
+  }
 }
 
 void DestroyDisplayLists(DisplayListArray* lists) { lists->Clear(); }

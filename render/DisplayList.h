@@ -11,25 +11,25 @@
 
 // The stored input vertex: eleven 16.16 values, 44 bytes.
 struct FixedVertex {
-    Fixed x, y, z;
-    Fixed nx, ny, nz;
-    Fixed r, g, b;
-    Fixed u, v;
+  Fixed x, y, z;
+  Fixed nx, ny, nz;
+  Fixed r, g, b;
+  Fixed u, v;
 };
 static_assert(sizeof(FixedVertex) == 44, "FixedVertex is 44 bytes");
 
 // A recorded vertex list with its triangles (three vertex numbers each).
 // The flags are set by the submission recorded into it.
 struct DisplayList {
-    GrowArray<FixedVertex> vertices;
-    GrowArray<int32_t> indices;
-    int32_t hasTexCoords = 0;
-    int32_t hasColours = 0;
-    int32_t hasNormals = 0;
+  GrowArray<FixedVertex> vertices;
+  GrowArray<int32_t> indices;
+  int32_t hasTexCoords = 0;
+  int32_t hasColours = 0;
+  int32_t hasNormals = 0;
 
-    // Chooses the shader variant from the flags and the render state, stores
-    // its routines in the rasterizer and the pipeline and draws the triangles.
-    void Draw() const;
+  // Chooses the shader variant from the flags and the render state, stores
+  // its routines in the rasterizer and the pipeline and draws the triangles.
+  void Draw() const;
 };
 
 // All display lists of the render state, addressed by index.
@@ -54,9 +54,8 @@ void EndDisplayList();
 enum { kPrimitiveTriangles = 4, kPrimitiveTriangleStrip = 5, kPrimitiveTriangleFan = 6 };
 // Converts `count` float vertices (x, y, [z], [nx, ny, [nz]], u, v, [r, g, b, a])
 // and their triangles; draws them at once, or records them while a list is open.
-void SubmitVertexArray(int32_t type, int32_t count, const float* data, int32_t hasZ,
-                       int32_t hasNormals, int32_t hasTexCoords, int32_t hasColours,
-                       int32_t hasColourSlot);
+void SubmitVertexArray(int32_t type, int32_t count, const float* data, int32_t hasZ, int32_t hasNormals,
+                       int32_t hasTexCoords, int32_t hasColours, int32_t hasColourSlot);
 // Draws lists first .. first + count - 1.
 void CallDisplayLists(int32_t first, int32_t count);
 // Frees the submission scratch list (registered at exit by the first submission).

@@ -26,49 +26,43 @@ extern const uint16_t rsqrtSeeds[8];
 
 // Low 32 bits of a 64-bit value (two's-complement wrap, no overflow).
 inline int32_t fixed_low32(int64_t v) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
 
 // Arithmetic right shift of a 64-bit value, rounding toward minus infinity.
-inline int64_t fixed_asr64(int64_t v, int n) {
-    return v >= 0 ? (v >> n) : ~((~v) >> n);
-}
+inline int64_t fixed_asr64(int64_t v, int n) { return v >= 0 ? (v >> n) : ~((~v) >> n); }
 
 // Arithmetic right shift of a 32-bit value.
-inline int32_t fixed_asr32(int32_t v, int n) {
-    return v >= 0 ? (v >> n) : ~((~v) >> n);
-}
+inline int32_t fixed_asr32(int32_t v, int n) { return v >= 0 ? (v >> n) : ~((~v) >> n); }
 
 // Left shift with wrap-around, defined for negative values.
-inline int32_t fixed_shl32(int32_t v, int n) {
-    return static_cast<int32_t>(static_cast<uint32_t>(v) << n);
-}
+inline int32_t fixed_shl32(int32_t v, int n) { return static_cast<int32_t>(static_cast<uint32_t>(v) << n); }
 
 // Wrapping 32-bit add, subtract and multiply.
 inline int32_t wrap_add(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 inline int32_t wrap_sub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 inline int32_t wrap_mul(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
 // (a * b) >> shift, product exact in 64 bits, low 32 bits kept.
 inline int32_t fixed_mul_shift(int32_t a, int32_t b, int shift) {
-    return fixed_low32(fixed_asr64(static_cast<int64_t>(a) * b, shift));
+  return fixed_low32(fixed_asr64(static_cast<int64_t>(a) * b, shift));
 }
 
 // Exact 64-bit product as an accumulator term: sums of such terms wrap
 // modulo 2^64 like the processor's multiply-accumulate, never overflow.
 inline uint64_t fixed_term(int32_t a, int32_t b) {
-    return static_cast<uint64_t>(static_cast<int64_t>(a) * b);
+  return static_cast<uint64_t>(static_cast<int64_t>(a) * b);
 }
 
 // An accumulated sum of terms, shifted right arithmetically, low 32 bits.
 inline int32_t fixed_sum_shift(uint64_t sum, int shift) {
-    return fixed_low32(fixed_asr64(static_cast<int64_t>(sum), shift));
+  return fixed_low32(fixed_asr64(static_cast<int64_t>(sum), shift));
 }
 
 // Product of two 16.16 numbers.
@@ -76,11 +70,11 @@ inline Fixed fixed_mul(Fixed a, Fixed b) { return fixed_mul_shift(a, b, 16); }
 
 // Float to 16.16: trunc(x * 65536), saturated to the range (NaN gives 0).
 inline Fixed fixed_from_float(float x) {
-    double v = static_cast<double>(x) * 65536.0;
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return 0x7fffffff;
-    if (v <= -2147483648.0) return static_cast<Fixed>(0x80000000u);
-    return static_cast<Fixed>(v);
+  double v = static_cast<double>(x) * 65536.0;
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 0x7fffffff;
+  if (v <= -2147483648.0) return static_cast<Fixed>(0x80000000u);
+  return static_cast<Fixed>(v);
 }
 
 // Integer to 16.16 (wraps outside -32768..32767).
@@ -96,8 +90,7 @@ Fixed fixed_recip24(Fixed a);
 // fixed_recip without the zero test: 0 gives 0.
 Fixed fixed_recip_alt(Fixed a);
 // Floor division with a non-negative remainder; denominator > 0.
-int32_t floor_divmod(int32_t numerator, int32_t denominator, int32_t* quotient,
-                     int32_t* remainder);
+int32_t floor_divmod(int32_t numerator, int32_t denominator, int32_t* quotient, int32_t* remainder);
 // Sine and cosine of an angle in 16.16 radians, -65535..65535.
 Fixed fixed_sin(Fixed a);
 Fixed fixed_cos(Fixed a);

@@ -15,8 +15,8 @@ namespace swr {
 
 // One vertex attribute stream: element i at data + i * stride.
 struct AttribArray {
-    int32_t stride = 0;
-    const void* data = nullptr;
+  int32_t stride = 0;
+  const void* data = nullptr;
 };
 
 constexpr int kPipelineStoreSize = 480;
@@ -32,83 +32,83 @@ enum PrimitiveMode { kPrimitiveTriangles = 0, kPrimitiveLines = 1, kPrimitivePoi
 enum VertexFormatBits { kFormatL = 1, kFormatC = 2, kFormatT = 4 };
 
 class GeometryPipeline {
-public:
-    typedef void (GeometryPipeline::*ProcessFn)(int32_t count, const int32_t* indices);
+ public:
+  typedef void (GeometryPipeline::*ProcessFn)(int32_t count, const int32_t* indices);
 
-    constexpr explicit GeometryPipeline(IRasterizer* r) : rasterizer(r) {}
+  constexpr explicit GeometryPipeline(IRasterizer* r) : rasterizer(r) {}
 
-    void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
-    void SetDepthRange(int32_t nearValue, int32_t farValue);
-    void SetAttribArray(int32_t index, int32_t stride, const void* data);
-    void SetCullMode(int32_t mode) { cullMode = mode; }
+  void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+  void SetDepthRange(int32_t nearValue, int32_t farValue);
+  void SetAttribArray(int32_t index, int32_t stride, const void* data);
+  void SetCullMode(int32_t mode) { cullMode = mode; }
 
-    void DrawTriangles(int32_t count, const int32_t* indices);
-    void DrawLines(int32_t count, const int32_t* indices);
-    void DrawPoints(int32_t count, const int32_t* indices);
+  void DrawTriangles(int32_t count, const int32_t* indices);
+  void DrawLines(int32_t count, const int32_t* indices);
+  void DrawPoints(int32_t count, const int32_t* indices);
 
-    // Batch building, used by the vertex processors.
-    void Begin() {}
-    TransformedVertex* AllocVertex();
-    int32_t AddIndex(int32_t slot);
-    void Flush();
-    void FlushTriangles();
-    void FlushLines();
-    void FlushPoints();
-    void ProjectVertices();
+  // Batch building, used by the vertex processors.
+  void Begin() {}
+  TransformedVertex* AllocVertex();
+  int32_t AddIndex(int32_t slot);
+  void Flush();
+  void FlushTriangles();
+  void FlushLines();
+  void FlushPoints();
+  void ProjectVertices();
 
-    // View-volume clipping of the batch.
-    void ClipTriangles();
-    void ClipLines();
-    void ClipPoints();
-    void InterpolateVertex(int32_t t, int32_t from, int32_t to);
+  // View-volume clipping of the batch.
+  void ClipTriangles();
+  void ClipLines();
+  void ClipPoints();
+  void InterpolateVertex(int32_t t, int32_t from, int32_t to);
 
-    // Vertex processors, one per vertex format.
-    void ProcessVertices_Plain(int32_t count, const int32_t* indices);
-    void ProcessVertices_L(int32_t count, const int32_t* indices);
-    void ProcessVertices_C(int32_t count, const int32_t* indices);
-    void ProcessVertices_CL(int32_t count, const int32_t* indices);
-    void ProcessVertices_T(int32_t count, const int32_t* indices);
-    void ProcessVertices_TL(int32_t count, const int32_t* indices);
-    void ProcessVertices_TC(int32_t count, const int32_t* indices);
-    void ProcessVertices_TCL(int32_t count, const int32_t* indices);
+  // Vertex processors, one per vertex format.
+  void ProcessVertices_Plain(int32_t count, const int32_t* indices);
+  void ProcessVertices_L(int32_t count, const int32_t* indices);
+  void ProcessVertices_C(int32_t count, const int32_t* indices);
+  void ProcessVertices_CL(int32_t count, const int32_t* indices);
+  void ProcessVertices_T(int32_t count, const int32_t* indices);
+  void ProcessVertices_TL(int32_t count, const int32_t* indices);
+  void ProcessVertices_TC(int32_t count, const int32_t* indices);
+  void ProcessVertices_TCL(int32_t count, const int32_t* indices);
 
-    // The processor of a vertex format (VertexFormatBits, 0..7).
-    static ProcessFn ProcessorOf(int format);
-    // processVerticesFn = the processor of the named format.
-    void UseVertexFormat_TCL();
-    void UseVertexFormat_TC();
-    void UseVertexFormat_TL();
-    void UseVertexFormat_T();
-    void UseVertexFormat_CL();
-    void UseVertexFormat_C();
-    void UseVertexFormat_L();
-    void UseVertexFormat_Plain();
+  // The processor of a vertex format (VertexFormatBits, 0..7).
+  static ProcessFn ProcessorOf(int format);
+  // processVerticesFn = the processor of the named format.
+  void UseVertexFormat_TCL();
+  void UseVertexFormat_TC();
+  void UseVertexFormat_TL();
+  void UseVertexFormat_T();
+  void UseVertexFormat_CL();
+  void UseVertexFormat_C();
+  void UseVertexFormat_L();
+  void UseVertexFormat_Plain();
 
-    AttribArray attribArrays[8] = {};
-    ProcessFn processVerticesFn = nullptr;
-    int32_t primitiveMode = 0;
-    TransformedVertex vertices[kPipelineStoreSize] = {};
-    int32_t vertexCount = 0;
-    int32_t indices[kPipelineStoreSize] = {};
-    int32_t indexCount = 0;
-    Fixed viewportCenterX = 0;
-    Fixed viewportCenterY = 0;
-    int32_t viewportHalfWidth = 0;
-    int32_t viewportHalfHeight = 0;
-    int32_t depthHalfRange = 0x1fffffff;
-    int32_t depthCenter = 0x1fffffff;
-    int32_t cullMode = 2;
-    IRasterizer* rasterizer = nullptr;
+  AttribArray attribArrays[8] = {};
+  ProcessFn processVerticesFn = nullptr;
+  int32_t primitiveMode = 0;
+  TransformedVertex vertices[kPipelineStoreSize] = {};
+  int32_t vertexCount = 0;
+  int32_t indices[kPipelineStoreSize] = {};
+  int32_t indexCount = 0;
+  Fixed viewportCenterX = 0;
+  Fixed viewportCenterY = 0;
+  int32_t viewportHalfWidth = 0;
+  int32_t viewportHalfHeight = 0;
+  int32_t depthHalfRange = 0x1fffffff;
+  int32_t depthCenter = 0x1fffffff;
+  int32_t cullMode = 2;
+  IRasterizer* rasterizer = nullptr;
 
-private:
-    template <int Format>
-    void ProcessVerticesFormat(int32_t count, const int32_t* indices);
-    int32_t BatchOutcodes(uint8_t* outcodes) const;
-    bool ClipOneTriangle(int32_t k, int32_t mask);
+ private:
+  template <int Format>
+  void ProcessVerticesFormat(int32_t count, const int32_t* indices);
+  int32_t BatchOutcodes(uint8_t* outcodes) const;
+  bool ClipOneTriangle(int32_t k, int32_t mask);
 
-    // Returned by AllocVertex when the store is full, so a misuse can never
-    // write past it; nothing ever indexes it.
-    TransformedVertex discardVertex = {};
+  // Returned by AllocVertex when the store is full, so a misuse can never
+  // write past it; nothing ever indexes it.
+  TransformedVertex discardVertex = {};
 };
 
 // Vertex shaders: what the processor of the same format computes inline.

@@ -11,11 +11,11 @@
 
 // The bound texture; the texels are owned by the caller.
 struct BoundTexture {
-    uint16_t* texels = nullptr;  // RGB565, width per row, row 0 first
-    uint16_t colourKey = 0;
-    uint8_t colourKeyEnabled = 0;
-    int32_t width = 0;
-    int32_t height = 0;
+  uint16_t* texels = nullptr;  // RGB565, width per row, row 0 first
+  uint16_t colourKey = 0;
+  uint8_t colourKeyEnabled = 0;
+  int32_t width = 0;
+  int32_t height = 0;
 };
 
 constexpr int kModelviewStackSize = 16;
@@ -23,29 +23,29 @@ constexpr int kModelviewStackSize = 16;
 constexpr int32_t kDefaultTargetRows = 240;
 
 struct RenderState {
-    // Constant-initialised: usable from any static initialiser, whatever the
-    // link order.
-    constexpr RenderState() : pipeline(&rasterizer) {}
+  // Constant-initialised: usable from any static initialiser, whatever the
+  // link order.
+  constexpr RenderState() : pipeline(&rasterizer) {}
 
-    uint16_t* depthBuffer = nullptr;
-    uint16_t* colourBuffer = nullptr;
-    int32_t pitch = 0;
-    swr::RasterizerSubdivAffine rasterizer;
-    swr::GeometryPipeline pipeline;
-    Fixed projection[16] = {};
-    Fixed modelviewStack[kModelviewStackSize][16] = {};
-    Fixed mvp[16] = {};
-    // Set by every change of projection or current modelview (the matrices
-    // change only through the functions below): DisplayList::Draw remakes
-    // mvp only then.
-    bool mvpStale = true;
-    Fixed lightDirection[3] = {};
-    int32_t lightingEnabled = 0;
-    int32_t depthTestEnabled = 0;
-    int32_t stackDepth = 0;
-    int32_t recordingList = -1;
-    DisplayListArray displayLists;
-    BoundTexture texture;
+  uint16_t* depthBuffer = nullptr;
+  uint16_t* colourBuffer = nullptr;
+  int32_t pitch = 0;
+  swr::RasterizerSubdivAffine rasterizer;
+  swr::GeometryPipeline pipeline;
+  Fixed projection[16] = {};
+  Fixed modelviewStack[kModelviewStackSize][16] = {};
+  Fixed mvp[16] = {};
+  // Set by every change of projection or current modelview (the matrices
+  // change only through the functions below): DisplayList::Draw remakes
+  // mvp only then.
+  bool mvpStale = true;
+  Fixed lightDirection[3] = {};
+  int32_t lightingEnabled = 0;
+  int32_t depthTestEnabled = 0;
+  int32_t stackDepth = 0;
+  int32_t recordingList = -1;
+  DisplayListArray displayLists;
+  BoundTexture texture;
 };
 
 // The one render state.
@@ -73,12 +73,10 @@ void LoadIdentity();
 void PushMatrix();
 void PopMatrix();
 void MultMatrix(const float* m);
-void LookAt(float eyeX, float eyeY, float eyeZ, float centreX, float centreY, float centreZ,
-            float upX, float upY, float upZ);
-void SetOrtho(int32_t left, int32_t right, int32_t bottom, int32_t top, float nearValue,
-              float farValue);
-void SetFrustum(float left, float right, float bottom, float top, float nearValue,
-                float farValue);
+void LookAt(float eyeX, float eyeY, float eyeZ, float centreX, float centreY, float centreZ, float upX,
+            float upY, float upZ);
+void SetOrtho(int32_t left, int32_t right, int32_t bottom, int32_t top, float nearValue, float farValue);
+void SetFrustum(float left, float right, float bottom, float top, float nearValue, float farValue);
 void SetPerspective(float fovyDegrees, float aspect, float nearValue, float farValue);
 
 // Matrix builders (row-major, column vectors).

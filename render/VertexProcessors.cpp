@@ -14,100 +14,121 @@ namespace {
 template <int Format>
 inline void ShadeFixedVertex(const FixedVertex& f, const Fixed* m, const Fixed* light,
                              TransformedVertex* out) {
-    Fixed c[4];
-    for (int i = 0; i < 4; ++i) {
-        uint64_t sum = fixed_term(m[4 * i], f.x) + fixed_term(m[4 * i + 1], f.y) +
-                       fixed_term(m[4 * i + 2], f.z) + fixed_term(m[4 * i + 3], kFixedOne);
-        c[i] = fixed_sum_shift(sum, 16);
-    }
-    out->x = c[0];
-    out->y = c[1];
-    out->z = c[2];
-    out->w = c[3];
-    int k = 0;
-    if (Format & kFormatT) {
-        out->varyings[k++] = f.u;
-        out->varyings[k++] = f.v;
-    }
-    if (Format & kFormatC) {
-        out->varyings[k++] = f.r;
-        out->varyings[k++] = f.g;
-        out->varyings[k++] = f.b;
-    }
-    if (Format & kFormatL) {
-        uint64_t sum = fixed_term(f.nx, light[0]) + fixed_term(f.ny, light[1]) +
-                       fixed_term(f.nz, light[2]);
-        int32_t dot = fixed_sum_shift(sum, 16);
-        // (0.5 + 0.5 * dot) times the integer 31: 0 to 31.0.
-        out->varyings[k++] = wrap_mul(wrap_add(0x8000, fixed_mul_shift(0x8000, dot, 16)), 31);
-    }
+  Fixed c[4];
+  for (int i = 0; i < 4; ++i) {
+    uint64_t sum = fixed_term(m[4 * i], f.x) + fixed_term(m[4 * i + 1], f.y) + fixed_term(m[4 * i + 2], f.z) +
+                   fixed_term(m[4 * i + 3], kFixedOne);
+    c[i] = fixed_sum_shift(sum, 16);
+  }
+  out->x = c[0];
+  out->y = c[1];
+  out->z = c[2];
+  out->w = c[3];
+  int k = 0;
+  if (Format & kFormatT) {
+    out->varyings[k++] = f.u;
+    out->varyings[k++] = f.v;
+  }
+  if (Format & kFormatC) {
+    out->varyings[k++] = f.r;
+    out->varyings[k++] = f.g;
+    out->varyings[k++] = f.b;
+  }
+  if (Format & kFormatL) {
+    uint64_t sum = fixed_term(f.nx, light[0]) + fixed_term(f.ny, light[1]) + fixed_term(f.nz, light[2]);
+    int32_t dot = fixed_sum_shift(sum, 16);
+    // (0.5 + 0.5 * dot) times the integer 31: 0 to 31.0.
+    out->varyings[k++] = wrap_mul(wrap_add(0x8000, fixed_mul_shift(0x8000, dot, 16)), 31);
+  }
 }
 
 template <int Format>
 inline void ShadeFromInputs(const void* const* inputs, TransformedVertex* out) {
-    ShadeFixedVertex<Format>(*static_cast<const FixedVertex*>(inputs[0]), renderState.mvp,
-                             renderState.lightDirection, out);
+  ShadeFixedVertex<Format>(*static_cast<const FixedVertex*>(inputs[0]), renderState.mvp,
+                           renderState.lightDirection, out);
 }
 
 }  // namespace
 
 template <int Format>
 void GeometryPipeline::ProcessVerticesFormat(int32_t count, const int32_t* list) {
-    struct CacheEntry {
-        int32_t index;
-        int32_t slot;
-    } cache[16];
-    for (CacheEntry& e : cache) e.index = -1;
-    Begin();
-    const Fixed* m = renderState.mvp;
-    const Fixed* light = renderState.lightDirection;
-    const char* data = static_cast<const char*>(attribArrays[0].data);
-    const int64_t stride = attribArrays[0].stride;
-    int32_t counter = 0;
-    for (int32_t i = 0; i != count; ++i) {
-        int32_t n = list[i];
-        CacheEntry& e = cache[n & 15];
-        if (e.index != n) {
-            TransformedVertex* v = AllocVertex();
-            const FixedVertex* f = reinterpret_cast<const FixedVertex*>(data + n * stride);
-            ShadeFixedVertex<Format>(*f, m, light, v);
-            e.index = n;
-            e.slot = counter++;
-        }
-        if (AddIndex(e.slot)) {
-            counter = 0;
-            for (CacheEntry& c : cache) c.index = -1;
-        }
+  struct CacheEntry {
+    int32_t index;
+    int32_t slot;
+  } cache[16];
+  for (CacheEntry& e : cache) e.index = -1;
+  Begin();
+  const Fixed* m = renderState.mvp;
+  const Fixed* light = renderState.lightDirection;
+  const char* data = static_cast<const char*>(attribArrays[0].data);
+  const int64_t stride = attribArrays[0].stride;
+  int32_t counter = 0;
+  for (int32_t i = 0; i != count; ++i) {
+    int32_t n = list[i];
+    CacheEntry& e = cache[n & 15];
+    if (e.index != n) {
+      TransformedVertex* v = AllocVertex();
+      const FixedVertex* f = reinterpret_cast<const FixedVertex*>(data + n * stride);
+      ShadeFixedVertex<Format>(*f, m, light, v);
+      e.index = n;
+      e.slot = counter++;
     }
-    Flush();
+    if (AddIndex(e.slot)) {
+      counter = 0;
+      for (CacheEntry& c : cache) c.index = -1;
+    }
+  }
+  Flush();
 }
 
 void GeometryPipeline::ProcessVertices_Plain(int32_t c, const int32_t* l) { ProcessVerticesFormat<0>(c, l); }
-void GeometryPipeline::ProcessVertices_L(int32_t c, const int32_t* l) { ProcessVerticesFormat<kFormatL>(c, l); }
-void GeometryPipeline::ProcessVertices_C(int32_t c, const int32_t* l) { ProcessVerticesFormat<kFormatC>(c, l); }
-void GeometryPipeline::ProcessVertices_CL(int32_t c, const int32_t* l) { ProcessVerticesFormat<kFormatC | kFormatL>(c, l); }
-void GeometryPipeline::ProcessVertices_T(int32_t c, const int32_t* l) { ProcessVerticesFormat<kFormatT>(c, l); }
-void GeometryPipeline::ProcessVertices_TL(int32_t c, const int32_t* l) { ProcessVerticesFormat<kFormatT | kFormatL>(c, l); }
-void GeometryPipeline::ProcessVertices_TC(int32_t c, const int32_t* l) { ProcessVerticesFormat<kFormatT | kFormatC>(c, l); }
-void GeometryPipeline::ProcessVertices_TCL(int32_t c, const int32_t* l) { ProcessVerticesFormat<kFormatT | kFormatC | kFormatL>(c, l); }
+void GeometryPipeline::ProcessVertices_L(int32_t c, const int32_t* l) {
+  ProcessVerticesFormat<kFormatL>(c, l);
+}
+void GeometryPipeline::ProcessVertices_C(int32_t c, const int32_t* l) {
+  ProcessVerticesFormat<kFormatC>(c, l);
+}
+void GeometryPipeline::ProcessVertices_CL(int32_t c, const int32_t* l) {
+  ProcessVerticesFormat<kFormatC | kFormatL>(c, l);
+}
+void GeometryPipeline::ProcessVertices_T(int32_t c, const int32_t* l) {
+  ProcessVerticesFormat<kFormatT>(c, l);
+}
+void GeometryPipeline::ProcessVertices_TL(int32_t c, const int32_t* l) {
+  ProcessVerticesFormat<kFormatT | kFormatL>(c, l);
+}
+void GeometryPipeline::ProcessVertices_TC(int32_t c, const int32_t* l) {
+  ProcessVerticesFormat<kFormatT | kFormatC>(c, l);
+}
+void GeometryPipeline::ProcessVertices_TCL(int32_t c, const int32_t* l) {
+  ProcessVerticesFormat<kFormatT | kFormatC | kFormatL>(c, l);
+}
 
 GeometryPipeline::ProcessFn GeometryPipeline::ProcessorOf(int format) {
-    static const ProcessFn processors[8] = {
-        &GeometryPipeline::ProcessVertices_Plain, &GeometryPipeline::ProcessVertices_L,
-        &GeometryPipeline::ProcessVertices_C,     &GeometryPipeline::ProcessVertices_CL,
-        &GeometryPipeline::ProcessVertices_T,     &GeometryPipeline::ProcessVertices_TL,
-        &GeometryPipeline::ProcessVertices_TC,    &GeometryPipeline::ProcessVertices_TCL,
-    };
-    return processors[format & 7];
+  static const ProcessFn processors[8] = {
+      &GeometryPipeline::ProcessVertices_Plain, &GeometryPipeline::ProcessVertices_L,
+      &GeometryPipeline::ProcessVertices_C,     &GeometryPipeline::ProcessVertices_CL,
+      &GeometryPipeline::ProcessVertices_T,     &GeometryPipeline::ProcessVertices_TL,
+      &GeometryPipeline::ProcessVertices_TC,    &GeometryPipeline::ProcessVertices_TCL,
+  };
+  return processors[format & 7];
 }
 
 void ShadeVertex_Plain(const void* const* in, TransformedVertex* out) { ShadeFromInputs<0>(in, out); }
 void ShadeVertex_L(const void* const* in, TransformedVertex* out) { ShadeFromInputs<kFormatL>(in, out); }
 void ShadeVertex_C(const void* const* in, TransformedVertex* out) { ShadeFromInputs<kFormatC>(in, out); }
-void ShadeVertex_CL(const void* const* in, TransformedVertex* out) { ShadeFromInputs<kFormatC | kFormatL>(in, out); }
+void ShadeVertex_CL(const void* const* in, TransformedVertex* out) {
+  ShadeFromInputs<kFormatC | kFormatL>(in, out);
+}
 void ShadeVertex_T(const void* const* in, TransformedVertex* out) { ShadeFromInputs<kFormatT>(in, out); }
-void ShadeVertex_TL(const void* const* in, TransformedVertex* out) { ShadeFromInputs<kFormatT | kFormatL>(in, out); }
-void ShadeVertex_TC(const void* const* in, TransformedVertex* out) { ShadeFromInputs<kFormatT | kFormatC>(in, out); }
-void ShadeVertex_TCL(const void* const* in, TransformedVertex* out) { ShadeFromInputs<kFormatT | kFormatC | kFormatL>(in, out); }
+void ShadeVertex_TL(const void* const* in, TransformedVertex* out) {
+  ShadeFromInputs<kFormatT | kFormatL>(in, out);
+}
+void ShadeVertex_TC(const void* const* in, TransformedVertex* out) {
+  ShadeFromInputs<kFormatT | kFormatC>(in, out);
+}
+void ShadeVertex_TCL(const void* const* in, TransformedVertex* out) {
+  ShadeFromInputs<kFormatT | kFormatC | kFormatL>(in, out);
+}
 
 }  // namespace swr

@@ -60,11 +60,20 @@ inline void ForEachKeptIndex(const A& oldA, const A& newA, F&& copy) {
   const int32_t c3 = RedimExtent(newA.dim3, oldA.dim3);
   if (oldA.dimCount <= 0 || c0 <= 0) return;
   for (int32_t i0 = 0; i0 < c0; ++i0) {
-    if (c1 == 0) { copy(i0, 0, 0, 0); continue; }
+    if (c1 == 0) {
+      copy(i0, 0, 0, 0);
+      continue;
+    }
     for (int32_t i1 = 0; i1 < c1; ++i1) {
-      if (c2 == 0) { copy(i0, i1, 0, 0); continue; }
+      if (c2 == 0) {
+        copy(i0, i1, 0, 0);
+        continue;
+      }
       for (int32_t i2 = 0; i2 < c2; ++i2) {
-        if (c3 == 0) { copy(i0, i1, i2, 0); continue; }
+        if (c3 == 0) {
+          copy(i0, i1, i2, 0);
+          continue;
+        }
         for (int32_t i3 = 0; i3 < c3; ++i3) copy(i0, i1, i2, i3);
       }
     }

@@ -23,6 +23,7 @@ double LISTFILES(const RuntimeString& pattern, DimArray<RuntimeString>& array) {
   int32_t k = 0;
   for (int32_t i = 0; i < directories.count; ++i) array.At(k++, 0, 0, 0) = directories.data[i];
   for (int32_t i = 0; i < files.count; ++i) array.At(k++, 0, 0, 0) = files.data[i];
-  const uint32_t packed = static_cast<uint32_t>(files.count) + 65536u * static_cast<uint32_t>(directories.count);
+  const uint32_t packed =
+      static_cast<uint32_t>(files.count) + 65536u * static_cast<uint32_t>(directories.count);
   return packed;
 }

@@ -54,8 +54,8 @@ void StoreConsoleConfiguration() {
 int InitRuntime(void* host, int32_t, const char*, int32_t, const char* title) {
   RegisterExitToMenu();
   graphics = new OpenGLRainbows();
-  if (!graphics->InitGraphics(static_cast<const char*>(host), screenWidth, screenHeight, 0,
-                              framesPerSecond, screenOption, fullScreen != 0 ? 1 : 0)) {
+  if (!graphics->InitGraphics(static_cast<const char*>(host), screenWidth, screenHeight, 0, framesPerSecond,
+                              screenOption, fullScreen != 0 ? 1 : 0)) {
     // Going on with half the engine missing would fail later in worse ways.
     ExitToMenu();
   }

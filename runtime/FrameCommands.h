@@ -13,8 +13,7 @@ void StoreConsoleConfiguration();
 // font and one "Loading..." frame; prints "Init OK". host is handed to the
 // screen and input set-up (null on the console); the three numbers in between
 // are ignored. Always 0.
-int InitRuntime(void* host, int32_t unused1, const char* unused2, int32_t unused3,
-                const char* title);
+int InitRuntime(void* host, int32_t unused1, const char* unused2, int32_t unused3, const char* title);
 
 // Ends a frame: stamps the frame times, reads the buttons (ending the program
 // on the exit combination while it is enabled), presents the frame paced to

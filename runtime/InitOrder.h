@@ -13,5 +13,4 @@
 #define KORVEX_INIT_GAME 1500      // the game's global arrays and tables
 
 // Runs fn as a static initialiser at the given priority.
-#define KORVEX_STATIC_INIT(priority, fn) \
-  __attribute__((constructor(priority))) static void fn()
+#define KORVEX_STATIC_INIT(priority, fn) __attribute__((constructor(priority))) static void fn()

@@ -18,14 +18,30 @@ void MixRange(uint32_t w[8], uint32_t* block) {
 }  // namespace
 
 void IsaacMix(uint32_t w[8]) {
-  w[0] ^= w[1] << 11; w[3] += w[0]; w[1] += w[2];
-  w[1] ^= w[2] >> 2;  w[4] += w[1]; w[2] += w[3];
-  w[2] ^= w[3] << 8;  w[5] += w[2]; w[3] += w[4];
-  w[3] ^= w[4] >> 16; w[6] += w[3]; w[4] += w[5];
-  w[4] ^= w[5] << 10; w[7] += w[4]; w[5] += w[6];
-  w[5] ^= w[6] >> 4;  w[0] += w[5]; w[6] += w[7];
-  w[6] ^= w[7] << 8;  w[1] += w[6]; w[7] += w[0];
-  w[7] ^= w[0] >> 9;  w[2] += w[7]; w[0] += w[1];
+  w[0] ^= w[1] << 11;
+  w[3] += w[0];
+  w[1] += w[2];
+  w[1] ^= w[2] >> 2;
+  w[4] += w[1];
+  w[2] += w[3];
+  w[2] ^= w[3] << 8;
+  w[5] += w[2];
+  w[3] += w[4];
+  w[3] ^= w[4] >> 16;
+  w[6] += w[3];
+  w[4] += w[5];
+  w[4] ^= w[5] << 10;
+  w[7] += w[4];
+  w[5] += w[6];
+  w[5] ^= w[6] >> 4;
+  w[0] += w[5];
+  w[6] += w[7];
+  w[6] ^= w[7] << 8;
+  w[1] += w[6];
+  w[7] += w[0];
+  w[7] ^= w[0] >> 9;
+  w[2] += w[7];
+  w[0] += w[1];
 }
 
 uint32_t IsaacGenerate() {
@@ -36,10 +52,18 @@ uint32_t IsaacGenerate() {
   for (int i = 0; i < 256; ++i) {
     uint32_t x = m[i];
     switch (i & 3) {
-      case 0: a ^= a << 13; break;
-      case 1: a ^= a >> 6; break;
-      case 2: a ^= a << 2; break;
-      default: a ^= a >> 16; break;
+      case 0:
+        a ^= a << 13;
+        break;
+      case 1:
+        a ^= a >> 6;
+        break;
+      case 2:
+        a ^= a << 2;
+        break;
+      default:
+        a ^= a >> 16;
+        break;
     }
     a += m[(i + 128) & 255];
     uint32_t y = m[(x >> 2) & 255] + a + b;
@@ -111,8 +135,8 @@ double INTMOD(double a, double b) {
   return static_cast<double>(ia % ib);
 }
 
-double TESTRECTOVERLAP(double x1, double y1, double w1, double h1,
-                       double x2, double y2, double w2, double h2) {
+double TESTRECTOVERLAP(double x1, double y1, double w1, double h1, double x2, double y2, double w2,
+                       double h2) {
   // min and max that keep a NaN, so any NaN makes the spans not overlap.
   auto lo = [](double a, double b) { return a != a || b != b ? NAN : (a < b ? a : b); };
   auto hi = [](double a, double b) { return a != a || b != b ? NAN : (a > b ? a : b); };

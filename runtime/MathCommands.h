@@ -31,5 +31,5 @@ double POWER(double x, double y);
 double SQUAREROOT(double x);
 double ABSVALUE(double x);
 double INTMOD(double a, double b);
-double TESTRECTOVERLAP(double x1, double y1, double w1, double h1,
-                       double x2, double y2, double w2, double h2);
+double TESTRECTOVERLAP(double x1, double y1, double w1, double h1, double x2, double y2, double w2,
+                       double h2);

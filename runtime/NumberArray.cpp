@@ -92,10 +92,15 @@ void NumberArray::InitFromList(int32_t count, const double* values) {
 
 double NumberArray::DimSize(double n) const {
   switch (SaturateToInt(n)) {
-    case 0: return dim0;
-    case 1: return dim1;
-    case 2: return dim2;
-    case 3: return dim3;
-    default: return 0.0;
+    case 0:
+      return dim0;
+    case 1:
+      return dim1;
+    case 2:
+      return dim2;
+    case 3:
+      return dim3;
+    default:
+      return 0.0;
   }
 }

@@ -165,8 +165,7 @@ void BindLibraryFunction(RuntimeString& library, const RuntimeString& function, 
   ShiftCase(library, 'A', 'Z', 'a' - 'A');
   for (int32_t i = 0; i < libraryNames.count; ++i) {
     const RuntimeString& name = libraryNames.data[i];
-    if (name.Length() != library.Length() ||
-        memcmp(name.CStr(), library.CStr(), library.Length()) != 0)
+    if (name.Length() != library.Length() || memcmp(name.CStr(), library.CStr(), library.Length()) != 0)
       continue;
     if (i < libraryHandles.count && libraryHandles.data[i]) {
       *out = dlsym(libraryHandles.data[i], function.CStr());

@@ -145,9 +145,7 @@ void RuntimeString::AssignExact(const char* s) {
   capacity = n + 1;
 }
 
-int RuntimeString::CharAt(int i) const {
-  return length ? static_cast<unsigned char>(data[i]) : 0;
-}
+int RuntimeString::CharAt(int i) const { return length ? static_cast<unsigned char>(data[i]) : 0; }
 
 RuntimeString& RuntimeString::SetCharAt(int i, unsigned char c) {
   data[i] = static_cast<char>(c);

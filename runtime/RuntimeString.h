@@ -13,8 +13,7 @@ class RuntimeString {
   uint32_t capacity;
   uint32_t length;
 
-  constexpr RuntimeString()
-      : data(const_cast<char*>(sharedEmptyBuffer)), capacity(0), length(0) {}
+  constexpr RuntimeString() : data(const_cast<char*>(sharedEmptyBuffer)), capacity(0), length(0) {}
   RuntimeString(const char* s);
   RuntimeString(const RuntimeString& other);
   // Number texts in the runtime's style (see runtime/NumberText.h).
@@ -84,18 +83,18 @@ double TextGreater(const char* a, const char* b);
 double TextLessEqual(const char* a, const char* b);
 double TextGreaterEqual(const char* a, const char* b);
 
-#define KORVEX_TEXT_NUMBER_COMPARE(OP, NAME)          \
-  double OP(const RuntimeString& a, double b);        \
-  double OP(const RuntimeString& a, float b);         \
-  double OP(const RuntimeString& a, int b);           \
-  double OP(double a, const RuntimeString& b);        \
-  double OP(float a, const RuntimeString& b);         \
-  double OP(int a, const RuntimeString& b);           \
-  double NAME(const char* a, double b);               \
-  double NAME(const char* a, float b);                \
-  double NAME(const char* a, int b);                  \
-  double NAME(double a, const char* b);               \
-  double NAME(float a, const char* b);                \
+#define KORVEX_TEXT_NUMBER_COMPARE(OP, NAME)   \
+  double OP(const RuntimeString& a, double b); \
+  double OP(const RuntimeString& a, float b);  \
+  double OP(const RuntimeString& a, int b);    \
+  double OP(double a, const RuntimeString& b); \
+  double OP(float a, const RuntimeString& b);  \
+  double OP(int a, const RuntimeString& b);    \
+  double NAME(const char* a, double b);        \
+  double NAME(const char* a, float b);         \
+  double NAME(const char* a, int b);           \
+  double NAME(double a, const char* b);        \
+  double NAME(float a, const char* b);         \
   double NAME(int a, const char* b);
 KORVEX_TEXT_NUMBER_COMPARE(operator==, TextEqual)
 KORVEX_TEXT_NUMBER_COMPARE(operator!=, TextNotEqual)

@@ -26,8 +26,8 @@ double operator==(const RuntimeString& a, const RuntimeString& b) {
 }
 double operator!=(const RuntimeString& a, const RuntimeString& b) { return Truth(Cmp(a.data, b.data) != 0); }
 
-#define KORVEX_TEXT_COMPARE(OP, NAME, REL)                                                  \
-  double NAME(const char* a, const char* b) { return Truth(Cmp(a, b) REL 0); }           \
+#define KORVEX_TEXT_COMPARE(OP, NAME, REL)                                                 \
+  double NAME(const char* a, const char* b) { return Truth(Cmp(a, b) REL 0); }             \
   double OP(const RuntimeString& a, const char* b) { return Truth(Cmp(a.data, b) REL 0); } \
   double OP(const char* a, const RuntimeString& b) { return Truth(Cmp(a, b.data) REL 0); }
 KORVEX_TEXT_COMPARE(operator==, TextEqual, ==)
@@ -38,7 +38,7 @@ KORVEX_TEXT_COMPARE(operator<=, TextLessEqual, <=)
 KORVEX_TEXT_COMPARE(operator>=, TextGreaterEqual, >=)
 #undef KORVEX_TEXT_COMPARE
 
-#define KORVEX_ORDER_COMPARE(OP, REL)                                                           \
+#define KORVEX_ORDER_COMPARE(OP, REL) \
   double OP(const RuntimeString& a, const RuntimeString& b) { return Truth(Cmp(a.data, b.data) REL 0); }
 KORVEX_ORDER_COMPARE(operator<, <)
 KORVEX_ORDER_COMPARE(operator>, >)
@@ -47,18 +47,18 @@ KORVEX_ORDER_COMPARE(operator>=, >=)
 #undef KORVEX_ORDER_COMPARE
 
 // A text and a number: the text is read as a number; IEEE rules for NaN.
-#define KORVEX_NUMBER_COMPARE(OP, NAME, REL)                                                     \
-  double OP(const RuntimeString& a, double b) { return Truth(a.ToNumber() REL b); }            \
-  double OP(const RuntimeString& a, float b) { return Truth(a.ToNumber() REL double(b)); }     \
-  double OP(const RuntimeString& a, int b) { return Truth(a.ToNumber() REL double(b)); }       \
-  double OP(double a, const RuntimeString& b) { return Truth(a REL b.ToNumber()); }            \
-  double OP(float a, const RuntimeString& b) { return Truth(double(a) REL b.ToNumber()); }     \
-  double OP(int a, const RuntimeString& b) { return Truth(double(a) REL b.ToNumber()); }       \
-  double NAME(const char* a, double b) { return Truth(Num(a) REL b); }                         \
-  double NAME(const char* a, float b) { return Truth(Num(a) REL double(b)); }                  \
-  double NAME(const char* a, int b) { return Truth(Num(a) REL double(b)); }                    \
-  double NAME(double a, const char* b) { return Truth(a REL Num(b)); }                         \
-  double NAME(float a, const char* b) { return Truth(double(a) REL Num(b)); }                  \
+#define KORVEX_NUMBER_COMPARE(OP, NAME, REL)                                               \
+  double OP(const RuntimeString& a, double b) { return Truth(a.ToNumber() REL b); }        \
+  double OP(const RuntimeString& a, float b) { return Truth(a.ToNumber() REL double(b)); } \
+  double OP(const RuntimeString& a, int b) { return Truth(a.ToNumber() REL double(b)); }   \
+  double OP(double a, const RuntimeString& b) { return Truth(a REL b.ToNumber()); }        \
+  double OP(float a, const RuntimeString& b) { return Truth(double(a) REL b.ToNumber()); } \
+  double OP(int a, const RuntimeString& b) { return Truth(double(a) REL b.ToNumber()); }   \
+  double NAME(const char* a, double b) { return Truth(Num(a) REL b); }                     \
+  double NAME(const char* a, float b) { return Truth(Num(a) REL double(b)); }              \
+  double NAME(const char* a, int b) { return Truth(Num(a) REL double(b)); }                \
+  double NAME(double a, const char* b) { return Truth(a REL Num(b)); }                     \
+  double NAME(float a, const char* b) { return Truth(double(a) REL Num(b)); }              \
   double NAME(int a, const char* b) { return Truth(double(a) REL Num(b)); }
 KORVEX_NUMBER_COMPARE(operator==, TextEqual, ==)
 KORVEX_NUMBER_COMPARE(operator!=, TextNotEqual, !=)

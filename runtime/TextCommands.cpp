@@ -42,9 +42,7 @@ RuntimeString CHARFROMCODE(double code) {
   return RuntimeString(one);
 }
 
-double CODEOFCHAR(const RuntimeString& text) {
-  return static_cast<unsigned char>(text.CStr()[0]);
-}
+double CODEOFCHAR(const RuntimeString& text) { return static_cast<unsigned char>(text.CStr()[0]); }
 
 double GETTEXTLENGTH(const RuntimeString& text) { return static_cast<double>(text.length); }
 

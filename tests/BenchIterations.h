@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 inline void FixedIterations(benchmark::internal::Benchmark* b) {
-    if (const char* n = std::getenv("KORVEX_BENCH_ITERATIONS")) {
-        const long count = std::strtol(n, nullptr, 10);
-        if (count > 0) b->Iterations(count);
-    }
+  if (const char* n = std::getenv("KORVEX_BENCH_ITERATIONS")) {
+    const long count = std::strtol(n, nullptr, 10);
+    if (count > 0) b->Iterations(count);
+  }
 }

@@ -61,8 +61,8 @@ struct HeadlessScreen {
     const std::vector<uint16_t> want = Pixels();
     for (size_t i = 0, shown = 0; i < want.size() && shown < 3; ++i)
       if (want[i] != got[i]) {
-        ADD_FAILURE() << what << ": pixel " << i % 320 << "," << i / 320 << " is " << got[i]
-                      << ", expected " << want[i];
+        ADD_FAILURE() << what << ": pixel " << i % 320 << "," << i / 320 << " is " << got[i] << ", expected "
+                      << want[i];
         ++shown;
       }
   }

@@ -21,6 +21,4 @@ inline std::string WriteInputScript(const std::string& text) {
   return path;
 }
 
-inline void UseScript(const std::string& text) {
-  platform::UseInputScript(WriteInputScript(text).c_str());
-}
+inline void UseScript(const std::string& text) { platform::UseInputScript(WriteInputScript(text).c_str()); }

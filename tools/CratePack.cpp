@@ -69,7 +69,8 @@ FILE* OpenArchive(const char* archivePath, CrateDirectory& directory, std::strin
   CrateDirectory::OpenResult opened = directory.Open(f);
   if (opened == CrateDirectory::OpenResult::kOk) return f;
   error = FullPath(archivePath) + ": " +
-          (opened == CrateDirectory::OpenResult::kNoMagic ? "not a crate archive" : "unreadable footer or directory");
+          (opened == CrateDirectory::OpenResult::kNoMagic ? "not a crate archive"
+                                                          : "unreadable footer or directory");
   fclose(f);
   return nullptr;
 }

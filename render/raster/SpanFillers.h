@@ -9,8 +9,8 @@
 
 namespace swr {
 
-using SpanFillerFn = void (*)(const TriangleEdge* left, const TriangleEdge* right,
-                              int32_t clipX0, int32_t clipX1);
+using SpanFillerFn = void (*)(const TriangleEdge* left, const TriangleEdge* right, int32_t clipX0,
+                              int32_t clipX1);
 
 void FillSpan_Plain(const TriangleEdge* left, const TriangleEdge* right, int32_t clipX0, int32_t clipX1);
 void FillSpan_Z(const TriangleEdge* left, const TriangleEdge* right, int32_t clipX0, int32_t clipX1);
@@ -31,8 +31,8 @@ void FillSpan_TCLZ(const TriangleEdge* left, const TriangleEdge* right, int32_t 
 
 // Indexed by ShaderVariant (8T + 4C + 2L + Z).
 constexpr SpanFillerFn kSpanFillers[16] = {
-    FillSpan_Plain, FillSpan_Z,  FillSpan_L,   FillSpan_LZ,  FillSpan_C,  FillSpan_CZ,
-    FillSpan_CL,    FillSpan_CLZ, FillSpan_T,  FillSpan_TZ,  FillSpan_TL, FillSpan_TLZ,
+    FillSpan_Plain, FillSpan_Z,   FillSpan_L,   FillSpan_LZ,   FillSpan_C,  FillSpan_CZ,
+    FillSpan_CL,    FillSpan_CLZ, FillSpan_T,   FillSpan_TZ,   FillSpan_TL, FillSpan_TLZ,
     FillSpan_TC,    FillSpan_TCZ, FillSpan_TCL, FillSpan_TCLZ,
 };
 

@@ -19,14 +19,14 @@ namespace swr {
 
 // What a triangle routine reads of the rasterizer and the render state.
 struct TriangleTarget {
-    uint16_t* colourBuffer;
-    uint16_t* depthBuffer;
-    int32_t pitch;
-    int32_t clipX0, clipY0, clipX1, clipY1;
-    int32_t rowOffset, rowMask;
-    bool useSpanFillers;
-    int32_t spanAreaThreshold;
-    linespan::TexelSource texture;  // the bound texture, read by the textured variants
+  uint16_t* colourBuffer;
+  uint16_t* depthBuffer;
+  int32_t pitch;
+  int32_t clipX0, clipY0, clipX1, clipY1;
+  int32_t rowOffset, rowMask;
+  bool useSpanFillers;
+  int32_t spanAreaThreshold;
+  linespan::TexelSource texture;  // the bound texture, read by the textured variants
 };
 
 namespace tri {
@@ -34,140 +34,140 @@ namespace tri {
 // Slots of variant V: every varying it carries (TL's light too) is walked.
 template <unsigned V>
 struct Variant : linespan::Features<V> {
-    static constexpr bool kDepth = linespan::Features<V>::Z;
-    static constexpr int kVaryings = 2 * Variant::T + 3 * Variant::C + Variant::L;
+  static constexpr bool kDepth = linespan::Features<V>::Z;
+  static constexpr int kVaryings = 2 * Variant::T + 3 * Variant::C + Variant::L;
 
-    // Inline path: slot 0 = z, slot 1 + k = varying k.
-    static constexpr bool InlineSlot(int s) { return s == 0 ? kDepth : s <= kVaryings; }
-    // Span path: slot 0 = 1/w (any varying), 1 = z, 2 + k = varying k / w.
-    static constexpr bool SpanSlot(int s) {
-        return s == 0 ? kVaryings > 0 : (s == 1 ? kDepth : s - 2 < kVaryings);
-    }
+  // Inline path: slot 0 = z, slot 1 + k = varying k.
+  static constexpr bool InlineSlot(int s) { return s == 0 ? kDepth : s <= kVaryings; }
+  // Span path: slot 0 = 1/w (any varying), 1 = z, 2 + k = varying k / w.
+  static constexpr bool SpanSlot(int s) {
+    return s == 0 ? kVaryings > 0 : (s == 1 ? kDepth : s - 2 < kVaryings);
+  }
 };
 
 template <unsigned V, bool Span>
 constexpr bool UsesSlot(int s) {
-    return Span ? Variant<V>::SpanSlot(s) : Variant<V>::InlineSlot(s);
+  return Span ? Variant<V>::SpanSlot(s) : Variant<V>::InlineSlot(s);
 }
 
 // floor(n / d) and the remainder in [0, d), for d > 0 (exact, as floor_divmod).
 inline int32_t FloorDiv(int32_t n, int32_t d, int32_t* remainder) {
-    int64_t q = static_cast<int64_t>(n) / d;
-    int64_t r = static_cast<int64_t>(n) - q * d;
-    if (r < 0) {
-        q -= 1;
-        r += d;
-    }
-    *remainder = static_cast<int32_t>(r);
-    return static_cast<int32_t>(q);
+  int64_t q = static_cast<int64_t>(n) / d;
+  int64_t r = static_cast<int64_t>(n) - q * d;
+  if (r < 0) {
+    q -= 1;
+    r += d;
+  }
+  *remainder = static_cast<int32_t>(r);
+  return static_cast<int32_t>(q);
 }
 
 // Slot values of one vertex on the chosen path.
 template <unsigned V, bool Span, int N, class Vtx>
 inline void VertexSlots(const Vtx& p, int32_t (&q)[N]) {
-    constexpr int kVaryings = Variant<V>::kVaryings;
-    if constexpr (Span) {
-        int32_t invW = 0;
-        if constexpr (kVaryings > 0) {
-            invW = fixed_recip(p.w);
-            q[0] = invW;
-        }
-        if constexpr (Variant<V>::kDepth) q[1] = p.z;
-        #pragma GCC unroll 10
-        for (int k = 0; k < kVaryings; ++k) q[2 + k] = fixed_mul(p.varyings[k], invW);
-    } else {
-        if constexpr (Variant<V>::kDepth) q[0] = p.z;
-        #pragma GCC unroll 10
-        for (int k = 0; k < kVaryings; ++k) q[1 + k] = p.varyings[k];
+  constexpr int kVaryings = Variant<V>::kVaryings;
+  if constexpr (Span) {
+    int32_t invW = 0;
+    if constexpr (kVaryings > 0) {
+      invW = fixed_recip(p.w);
+      q[0] = invW;
     }
+    if constexpr (Variant<V>::kDepth) q[1] = p.z;
+#pragma GCC unroll 10
+    for (int k = 0; k < kVaryings; ++k) q[2 + k] = fixed_mul(p.varyings[k], invW);
+  } else {
+    if constexpr (Variant<V>::kDepth) q[0] = p.z;
+#pragma GCC unroll 10
+    for (int k = 0; k < kVaryings; ++k) q[1 + k] = p.varyings[k];
+  }
 }
 
 // Low 32 bits of ((D * -R) >> 28), D a 64-bit numerator, products wrapping.
 inline int32_t Gradient(int64_t d, int32_t negR) {
-    uint64_t prod = static_cast<uint64_t>(d) * static_cast<uint64_t>(static_cast<int64_t>(negR));
-    return fixed_low32(fixed_asr64(static_cast<int64_t>(prod), 28));
+  uint64_t prod = static_cast<uint64_t>(d) * static_cast<uint64_t>(static_cast<int64_t>(negR));
+  return fixed_low32(fixed_asr64(static_cast<int64_t>(prod), 28));
 }
 
 struct Corner {
-    int32_t x, y;
+  int32_t x, y;
 };
 
 template <unsigned V, bool Span, int N>
 inline void SetupGradients(const Corner (&c)[3], const int32_t (&q)[3][N], int32_t area,
                            SpanGradientsT<N>& g) {
-    if constexpr (Variant<V>::kVaryings == 0 && !Variant<V>::kDepth) {
-        (void)c, (void)q, (void)area, (void)g;
-        return;
-    } else {
-        const int32_t negR = wrap_sub(0, fixed_recip24(area));
-        const int64_t dy01 = wrap_sub(c[0].y, c[1].y), dy20 = wrap_sub(c[2].y, c[0].y);
-        const int64_t dx20 = wrap_sub(c[2].x, c[0].x), dx01 = wrap_sub(c[0].x, c[1].x);
-        #pragma GCC unroll 10
-        for (int s = 0; s < N; ++s) {
-            if (!UsesSlot<V, Span>(s)) continue;
-            const int64_t a20 = wrap_sub(q[2][s], q[0][s]);
-            const int64_t a01 = wrap_sub(q[0][s], q[1][s]);
-            const uint64_t nx = static_cast<uint64_t>(a20 * dy01) - static_cast<uint64_t>(a01 * dy20);
-            const uint64_t ny = static_cast<uint64_t>(a01 * dx20) - static_cast<uint64_t>(a20 * dx01);
-            g.ddx[s] = Gradient(static_cast<int64_t>(nx), negR);
-            g.ddy[s] = Gradient(static_cast<int64_t>(ny), negR);
-        }
+  if constexpr (Variant<V>::kVaryings == 0 && !Variant<V>::kDepth) {
+    (void)c, (void)q, (void)area, (void)g;
+    return;
+  } else {
+    const int32_t negR = wrap_sub(0, fixed_recip24(area));
+    const int64_t dy01 = wrap_sub(c[0].y, c[1].y), dy20 = wrap_sub(c[2].y, c[0].y);
+    const int64_t dx20 = wrap_sub(c[2].x, c[0].x), dx01 = wrap_sub(c[0].x, c[1].x);
+#pragma GCC unroll 10
+    for (int s = 0; s < N; ++s) {
+      if (!UsesSlot<V, Span>(s)) continue;
+      const int64_t a20 = wrap_sub(q[2][s], q[0][s]);
+      const int64_t a01 = wrap_sub(q[0][s], q[1][s]);
+      const uint64_t nx = static_cast<uint64_t>(a20 * dy01) - static_cast<uint64_t>(a01 * dy20);
+      const uint64_t ny = static_cast<uint64_t>(a01 * dx20) - static_cast<uint64_t>(a20 * dx01);
+      g.ddx[s] = Gradient(static_cast<int64_t>(nx), negR);
+      g.ddy[s] = Gradient(static_cast<int64_t>(ny), negR);
     }
+  }
 }
 
 // Edge from upper corner a to lower corner b, with a's slot values qa.
 // False when the edge's height does not fit the 28.4 arithmetic (only far
 // outside any viewport); the triangle is then dropped.
 template <unsigned V, bool Span, int N>
-inline bool SetupEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N],
-                      SpanGradientsT<N>& g, TriangleEdgeT<N>& e) {
-    e.gradients = &g;
-    e.y = wrap_add(a.y, 15) >> 4;
-    e.rowsLeft = wrap_sub(wrap_add(b.y, 15) >> 4, e.y);
-    if (e.rowsLeft <= 0) return true;
-    const int32_t dx = wrap_sub(b.x, a.x);
-    const int32_t dy = wrap_sub(b.y, a.y);
-    const int32_t denom = wrap_mul(16, dy);
-    if (denom <= 0 || denom / 16 != dy) return false;
-    e.errorDenominator = denom;
-    const int32_t numer = wrap_sub(
-        wrap_add(wrap_add(wrap_mul(a.x, dy), wrap_mul(wrap_mul(16, e.y), dx)), denom),
-        wrap_add(wrap_mul(dx, a.y), 1));
-    e.x = FloorDiv(numer, denom, &e.error);
-    e.xStep = FloorDiv(wrap_mul(16, dx), denom, &e.errorStep);
-    const int32_t px = wrap_sub(wrap_mul(16, e.x), a.x);
-    const int32_t py = wrap_sub(wrap_mul(16, e.y), a.y);
-    #pragma GCC unroll 10
-    for (int s = 0; s < N; ++s) {
-        if (!UsesSlot<V, Span>(s)) continue;
-        e.value[s] = wrap_add(wrap_add(qa[s], wrap_mul(g.ddx[s], px) >> 4), wrap_mul(g.ddy[s], py) >> 4);
-        e.valueStep[s] = wrap_add(wrap_mul(g.ddx[s], e.xStep), g.ddy[s]);
-    }
-    return true;
+inline bool SetupEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N], SpanGradientsT<N>& g,
+                      TriangleEdgeT<N>& e) {
+  e.gradients = &g;
+  e.y = wrap_add(a.y, 15) >> 4;
+  e.rowsLeft = wrap_sub(wrap_add(b.y, 15) >> 4, e.y);
+  if (e.rowsLeft <= 0) return true;
+  const int32_t dx = wrap_sub(b.x, a.x);
+  const int32_t dy = wrap_sub(b.y, a.y);
+  const int32_t denom = wrap_mul(16, dy);
+  if (denom <= 0 || denom / 16 != dy) return false;
+  e.errorDenominator = denom;
+  const int32_t numer =
+      wrap_sub(wrap_add(wrap_add(wrap_mul(a.x, dy), wrap_mul(wrap_mul(16, e.y), dx)), denom),
+               wrap_add(wrap_mul(dx, a.y), 1));
+  e.x = FloorDiv(numer, denom, &e.error);
+  e.xStep = FloorDiv(wrap_mul(16, dx), denom, &e.errorStep);
+  const int32_t px = wrap_sub(wrap_mul(16, e.x), a.x);
+  const int32_t py = wrap_sub(wrap_mul(16, e.y), a.y);
+#pragma GCC unroll 10
+  for (int s = 0; s < N; ++s) {
+    if (!UsesSlot<V, Span>(s)) continue;
+    e.value[s] = wrap_add(wrap_add(qa[s], wrap_mul(g.ddx[s], px) >> 4), wrap_mul(g.ddy[s], py) >> 4);
+    e.valueStep[s] = wrap_add(wrap_mul(g.ddx[s], e.xStep), g.ddy[s]);
+  }
+  return true;
 }
 
 // One row down: x by its exact fraction, the slots along with it.
 template <unsigned V, bool Span, bool WithValues, int N>
 inline void StepEdge(TriangleEdgeT<N>& e) {
-    e.x = wrap_add(e.x, e.xStep);
-    e.y = wrap_add(e.y, 1);
-    e.rowsLeft -= 1;
-    // error and errorStep both lie in [0, errorDenominator): the sum fits unsigned.
-    uint32_t error = static_cast<uint32_t>(e.error) + static_cast<uint32_t>(e.errorStep);
-    const bool carry = error >= static_cast<uint32_t>(e.errorDenominator);
-    if (carry) {
-        e.x = wrap_add(e.x, 1);
-        error -= static_cast<uint32_t>(e.errorDenominator);
+  e.x = wrap_add(e.x, e.xStep);
+  e.y = wrap_add(e.y, 1);
+  e.rowsLeft -= 1;
+  // error and errorStep both lie in [0, errorDenominator): the sum fits unsigned.
+  uint32_t error = static_cast<uint32_t>(e.error) + static_cast<uint32_t>(e.errorStep);
+  const bool carry = error >= static_cast<uint32_t>(e.errorDenominator);
+  if (carry) {
+    e.x = wrap_add(e.x, 1);
+    error -= static_cast<uint32_t>(e.errorDenominator);
+  }
+  e.error = static_cast<int32_t>(error);
+  if constexpr (WithValues) {
+#pragma GCC unroll 10
+    for (int s = 0; s < N; ++s) {
+      if (!UsesSlot<V, Span>(s)) continue;
+      e.value[s] = wrap_add(e.value[s], e.valueStep[s]);
+      if (carry) e.value[s] = wrap_add(e.value[s], e.gradients->ddx[s]);
     }
-    e.error = static_cast<int32_t>(error);
-    if constexpr (WithValues) {
-        #pragma GCC unroll 10
-        for (int s = 0; s < N; ++s) {
-            if (!UsesSlot<V, Span>(s)) continue;
-            e.value[s] = wrap_add(e.value[s], e.valueStep[s]);
-            if (carry) e.value[s] = wrap_add(e.value[s], e.gradients->ddx[s]);
-        }
-    }
+  }
 }
 
 // Inline row fill of columns [x0, x1) of the left edge's row; the slots start
@@ -175,97 +175,98 @@ inline void StepEdge(TriangleEdgeT<N>& e) {
 // by ddx per column. Kept out of line: the row walk around it would take
 // the registers the pixel loop needs.
 template <unsigned V>
-[[gnu::noinline]] void ShadeRow(const TriangleTarget& t, const InlineTriangleEdge& left, int32_t skipped, int32_t x0,
-                     int32_t x1) {
-    const int32_t* const start = left.value;
-    const int32_t* const ddx = left.gradients->ddx;
-    const int32_t row = left.y;
-    using Var = Variant<V>;
-    const ptrdiff_t rowBase = static_cast<ptrdiff_t>(row) * t.pitch;
-    uint16_t* const colour = t.colourBuffer + rowBase;
-    uint16_t* const depth = Var::kDepth ? t.depthBuffer + rowBase : nullptr;
+[[gnu::noinline]] void ShadeRow(const TriangleTarget& t, const InlineTriangleEdge& left, int32_t skipped,
+                                int32_t x0, int32_t x1) {
+  const int32_t* const start = left.value;
+  const int32_t* const ddx = left.gradients->ddx;
+  const int32_t row = left.y;
+  using Var = Variant<V>;
+  const ptrdiff_t rowBase = static_cast<ptrdiff_t>(row) * t.pitch;
+  uint16_t* const colour = t.colourBuffer + rowBase;
+  uint16_t* const depth = Var::kDepth ? t.depthBuffer + rowBase : nullptr;
 
-    // Running z and varyings (u, v, r, g, b, light as present), unsigned so
-    // that stepping wraps; the pixel stage is the one the span fillers use.
-    constexpr int kVaryings = Var::kVaryings > 0 ? Var::kVaryings : 1;
-    uint32_t z = 0, dz = 0;
-    uint32_t val[kVaryings] = {}, step[kVaryings] = {};
-    if constexpr (Var::kDepth) dz = ddx[0], z = wrap_add(start[0], wrap_mul(skipped, ddx[0]));
+  // Running z and varyings (u, v, r, g, b, light as present), unsigned so
+  // that stepping wraps; the pixel stage is the one the span fillers use.
+  constexpr int kVaryings = Var::kVaryings > 0 ? Var::kVaryings : 1;
+  uint32_t z = 0, dz = 0;
+  uint32_t val[kVaryings] = {}, step[kVaryings] = {};
+  if constexpr (Var::kDepth) dz = ddx[0], z = wrap_add(start[0], wrap_mul(skipped, ddx[0]));
 #pragma GCC unroll 6
-    for (int k = 0; k < Var::kVaryings; ++k)
-        step[k] = ddx[1 + k], val[k] = wrap_add(start[1 + k], wrap_mul(skipped, ddx[1 + k]));
-    linespan::ScaleColours<V>(val, step);
+  for (int k = 0; k < Var::kVaryings; ++k)
+    step[k] = ddx[1 + k], val[k] = wrap_add(start[1 + k], wrap_mul(skipped, ddx[1 + k]));
+  linespan::ScaleColours<V>(val, step);
 
-    const linespan::TexelSource tex = t.texture;
+  const linespan::TexelSource tex = t.texture;
 
-    auto pixel = [&](int32_t x) {
-        linespan::ShadePixel<V, true>(colour + x, Var::kDepth ? depth + x : nullptr, &tex, z, val);
-        if constexpr (Var::kDepth) z += dz;
+  auto pixel = [&](int32_t x) {
+    linespan::ShadePixel<V, true>(colour + x, Var::kDepth ? depth + x : nullptr, &tex, z, val);
+    if constexpr (Var::kDepth) z += dz;
 #pragma GCC unroll 6
-        for (int k = 0; k < Var::kVaryings; ++k) val[k] += step[k];
-    };
+    for (int k = 0; k < Var::kVaryings; ++k) val[k] += step[k];
+  };
 
-    int32_t x = x0;
-    for (; x1 - x >= 4; x += 4) {
-        pixel(x);
-        pixel(x + 1);
-        pixel(x + 2);
-        pixel(x + 3);
-    }
-    for (; x < x1; ++x) pixel(x);
+  int32_t x = x0;
+  for (; x1 - x >= 4; x += 4) {
+    pixel(x);
+    pixel(x + 1);
+    pixel(x + 2);
+    pixel(x + 3);
+  }
+  for (; x < x1; ++x) pixel(x);
 }
 
 // PixelV: the variant whose pixel stage shades the row (V itself, or the
 // variant without vertex colour when every colour is exactly white).
 template <unsigned V, unsigned PixelV, bool Span, int N>
 inline void DrawRow(const TriangleTarget& t, const TriangleEdgeT<N>& left, const TriangleEdgeT<N>& right) {
-    if constexpr (Span) {
-        kSpanFillers[V](&left, &right, t.clipX0, t.clipX1);
-    } else {
-        const int32_t end = right.x < t.clipX1 ? right.x : t.clipX1;
-        const int32_t start = left.x < t.clipX0 ? t.clipX0 : left.x;
-        if (start < end) ShadeRow<PixelV>(t, left, wrap_sub(start, left.x), start, end);
-    }
+  if constexpr (Span) {
+    kSpanFillers[V](&left, &right, t.clipX0, t.clipX1);
+  } else {
+    const int32_t end = right.x < t.clipX1 ? right.x : t.clipX1;
+    const int32_t start = left.x < t.clipX0 ? t.clipX0 : left.x;
+    if (start < end) ShadeRow<PixelV>(t, left, wrap_sub(start, left.x), start, end);
+  }
 }
 
 // k rows down at once: the same x, error and slots as k single steps (the
 // error's carries counted exactly in 64 bits, the rest wrapping as stepping does).
 template <unsigned V, bool Span, bool WithValues, int N>
 inline void SkipRows(TriangleEdgeT<N>& e, int32_t k) {
-    const int64_t error = e.error + static_cast<int64_t>(k) * e.errorStep;
-    const int32_t carries = static_cast<int32_t>(error / e.errorDenominator);
-    e.error = static_cast<int32_t>(error % e.errorDenominator);
-    e.x = wrap_add(e.x, wrap_add(wrap_mul(k, e.xStep), carries));
-    e.y = wrap_add(e.y, k);
-    e.rowsLeft -= k;
-    if constexpr (WithValues) {
+  const int64_t error = e.error + static_cast<int64_t>(k) * e.errorStep;
+  const int32_t carries = static_cast<int32_t>(error / e.errorDenominator);
+  e.error = static_cast<int32_t>(error % e.errorDenominator);
+  e.x = wrap_add(e.x, wrap_add(wrap_mul(k, e.xStep), carries));
+  e.y = wrap_add(e.y, k);
+  e.rowsLeft -= k;
+  if constexpr (WithValues) {
 #pragma GCC unroll 10
-        for (int s = 0; s < N; ++s) {
-            if (!UsesSlot<V, Span>(s)) continue;
-            e.value[s] = wrap_add(e.value[s], wrap_add(wrap_mul(k, e.valueStep[s]), wrap_mul(carries, e.gradients->ddx[s])));
-        }
+    for (int s = 0; s < N; ++s) {
+      if (!UsesSlot<V, Span>(s)) continue;
+      e.value[s] =
+          wrap_add(e.value[s], wrap_add(wrap_mul(k, e.valueStep[s]), wrap_mul(carries, e.gradients->ddx[s])));
     }
+  }
 }
 
 // Walks `rows` rows; returns false once the walk has passed the clip bottom.
 // Rows above the clip are passed over in one step.
 template <unsigned V, unsigned PixelV, bool Span, int N>
 inline bool WalkRows(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& left, TriangleEdgeT<N>& right) {
-    if (rows > 0 && left.y < t.clipY0) {
-        const int64_t above = static_cast<int64_t>(t.clipY0) - left.y;
-        const int32_t k = above < rows ? static_cast<int32_t>(above) : rows;
-        SkipRows<V, Span, true>(left, k);
-        SkipRows<V, Span, false>(right, k);
-        rows -= k;
-    }
-    for (; rows > 0; --rows) {
-        const int32_t y = left.y;
-        if (y >= t.clipY1) return false;  // rows only grow from here
-        if ((wrap_add(y, t.rowOffset) & t.rowMask) == 0) DrawRow<V, PixelV, Span>(t, left, right);
-        StepEdge<V, Span, true>(left);
-        StepEdge<V, Span, false>(right);
-    }
-    return true;
+  if (rows > 0 && left.y < t.clipY0) {
+    const int64_t above = static_cast<int64_t>(t.clipY0) - left.y;
+    const int32_t k = above < rows ? static_cast<int32_t>(above) : rows;
+    SkipRows<V, Span, true>(left, k);
+    SkipRows<V, Span, false>(right, k);
+    rows -= k;
+  }
+  for (; rows > 0; --rows) {
+    const int32_t y = left.y;
+    if (y >= t.clipY1) return false;  // rows only grow from here
+    if ((wrap_add(y, t.rowOffset) & t.rowMask) == 0) DrawRow<V, PixelV, Span>(t, left, right);
+    StepEdge<V, Span, true>(left);
+    StepEdge<V, Span, false>(right);
+  }
+  return true;
 }
 
 // Upper half between the upper and the long edge, lower half between the
@@ -273,83 +274,92 @@ inline bool WalkRows(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& le
 template <unsigned V, unsigned PixelV, bool Span, int N>
 inline void WalkHalves(const TriangleTarget& t, TriangleEdgeT<N>& upper, TriangleEdgeT<N>& longEdge,
                        TriangleEdgeT<N>& lower, bool middleOnLeft) {
-    if (middleOnLeft) {
-        if (WalkRows<V, PixelV, Span>(t, upper.rowsLeft, upper, longEdge))
-            WalkRows<V, PixelV, Span>(t, lower.rowsLeft, lower, longEdge);
-    } else {
-        if (WalkRows<V, PixelV, Span>(t, upper.rowsLeft, longEdge, upper))
-            WalkRows<V, PixelV, Span>(t, lower.rowsLeft, longEdge, lower);
-    }
+  if (middleOnLeft) {
+    if (WalkRows<V, PixelV, Span>(t, upper.rowsLeft, upper, longEdge))
+      WalkRows<V, PixelV, Span>(t, lower.rowsLeft, lower, longEdge);
+  } else {
+    if (WalkRows<V, PixelV, Span>(t, upper.rowsLeft, longEdge, upper))
+      WalkRows<V, PixelV, Span>(t, lower.rowsLeft, longEdge, lower);
+  }
 }
 
 template <unsigned V, bool Span, class Vtx>
 inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], const Corner (&c)[3],
                             int32_t area, int top, int mid, int bottom, bool middleOnLeft) {
-    constexpr int N = Span ? kSpanPathSlots : kInlinePathSlots;
-    int32_t q[3][N];
-    for (int i = 0; i < 3; ++i) VertexSlots<V, Span>(*p[i], q[i]);
+  constexpr int N = Span ? kSpanPathSlots : kInlinePathSlots;
+  int32_t q[3][N];
+  for (int i = 0; i < 3; ++i) VertexSlots<V, Span>(*p[i], q[i]);
 
-    SpanGradientsT<N> grad = {};
-    SetupGradients<V, Span>(c, q, area, grad);
+  SpanGradientsT<N> grad = {};
+  SetupGradients<V, Span>(c, q, area, grad);
 
-    TriangleEdgeT<N> upper, longEdge, lower;
-    if (!SetupEdge<V, Span>(c[top], c[mid], q[top], grad, upper) ||
-        !SetupEdge<V, Span>(c[top], c[bottom], q[top], grad, longEdge) ||
-        !SetupEdge<V, Span>(c[mid], c[bottom], q[mid], grad, lower))
-        return;
+  TriangleEdgeT<N> upper, longEdge, lower;
+  if (!SetupEdge<V, Span>(c[top], c[mid], q[top], grad, upper) ||
+      !SetupEdge<V, Span>(c[top], c[bottom], q[top], grad, longEdge) ||
+      !SetupEdge<V, Span>(c[mid], c[bottom], q[mid], grad, lower))
+    return;
 
-    // Texel times a colour of exactly 1.0 everywhere is the texel itself, so
-    // white textured polygons take the plain texel loop, with equal pixels.
-    if constexpr (!Span && Variant<V>::T && Variant<V>::C && !Variant<V>::L) {
-        bool white = true;
-        for (int i = 0; i < 3; ++i) white = white && q[i][3] == 0x10000 && q[i][4] == 0x10000 && q[i][5] == 0x10000;
-        if (white) {
-            WalkHalves<V, V & ~4u, Span>(t, upper, longEdge, lower, middleOnLeft);
-            return;
-        }
+  // Texel times a colour of exactly 1.0 everywhere is the texel itself, so
+  // white textured polygons take the plain texel loop, with equal pixels.
+  if constexpr (!Span && Variant<V>::T && Variant<V>::C && !Variant<V>::L) {
+    bool white = true;
+    for (int i = 0; i < 3; ++i)
+      white = white && q[i][3] == 0x10000 && q[i][4] == 0x10000 && q[i][5] == 0x10000;
+    if (white) {
+      WalkHalves<V, V & ~4u, Span>(t, upper, longEdge, lower, middleOnLeft);
+      return;
     }
-    WalkHalves<V, V, Span>(t, upper, longEdge, lower, middleOnLeft);
+  }
+  WalkHalves<V, V, Span>(t, upper, longEdge, lower, middleOnLeft);
 }
 
 // Vtx: x, y (28.4 screen, y down), z, w and varyings[] (u, v, r, g, b, light).
 template <unsigned V, class Vtx>
 void RasterizeTriangle(const TriangleTarget& t, const Vtx* p0, const Vtx* p1, const Vtx* p2) {
-    const Corner c[3] = {{p0->x, p0->y}, {p1->x, p1->y}, {p2->x, p2->y}};
-    const int32_t xmin = c[0].x < c[1].x ? (c[0].x < c[2].x ? c[0].x : c[2].x) : (c[1].x < c[2].x ? c[1].x : c[2].x);
-    const int32_t xmax = c[0].x > c[1].x ? (c[0].x > c[2].x ? c[0].x : c[2].x) : (c[1].x > c[2].x ? c[1].x : c[2].x);
-    const int32_t ymin = c[0].y < c[1].y ? (c[0].y < c[2].y ? c[0].y : c[2].y) : (c[1].y < c[2].y ? c[1].y : c[2].y);
-    const int32_t ymax = c[0].y > c[1].y ? (c[0].y > c[2].y ? c[0].y : c[2].y) : (c[1].y > c[2].y ? c[1].y : c[2].y);
-    if ((xmin >> 4) >= t.clipX1 || (ymin >> 4) >= t.clipY1 || (xmax >> 4) < t.clipX0 || (ymax >> 4) < t.clipY0)
-        return;
+  const Corner c[3] = {{p0->x, p0->y}, {p1->x, p1->y}, {p2->x, p2->y}};
+  const int32_t xmin =
+      c[0].x < c[1].x ? (c[0].x < c[2].x ? c[0].x : c[2].x) : (c[1].x < c[2].x ? c[1].x : c[2].x);
+  const int32_t xmax =
+      c[0].x > c[1].x ? (c[0].x > c[2].x ? c[0].x : c[2].x) : (c[1].x > c[2].x ? c[1].x : c[2].x);
+  const int32_t ymin =
+      c[0].y < c[1].y ? (c[0].y < c[2].y ? c[0].y : c[2].y) : (c[1].y < c[2].y ? c[1].y : c[2].y);
+  const int32_t ymax =
+      c[0].y > c[1].y ? (c[0].y > c[2].y ? c[0].y : c[2].y) : (c[1].y > c[2].y ? c[1].y : c[2].y);
+  if ((xmin >> 4) >= t.clipX1 || (ymin >> 4) >= t.clipY1 || (xmax >> 4) < t.clipX0 || (ymax >> 4) < t.clipY0)
+    return;
 
-    const int32_t area = wrap_sub(wrap_mul(wrap_sub(c[2].y, c[0].y), wrap_sub(c[0].x, c[1].x)),
-                                  wrap_mul(wrap_sub(c[0].y, c[1].y), wrap_sub(c[2].x, c[0].x)));
-    if (area <= 15) return;
+  const int32_t area = wrap_sub(wrap_mul(wrap_sub(c[2].y, c[0].y), wrap_sub(c[0].x, c[1].x)),
+                                wrap_mul(wrap_sub(c[0].y, c[1].y), wrap_sub(c[2].x, c[0].x)));
+  if (area <= 15) return;
 
-    // Top, middle, bottom; the middle lies left of the long edge exactly when
-    // the sorted order is a rotation of the call order.
-    int top, mid, bottom;
-    bool middleOnLeft;
-    const int32_t y0 = c[0].y, y1 = c[1].y, y2 = c[2].y;
-    if (y0 < y1) {
-        if (y0 < y2) {
-            if (y1 < y2) top = 0, mid = 1, bottom = 2, middleOnLeft = true;
-            else top = 0, mid = 2, bottom = 1, middleOnLeft = false;
-        } else {
-            top = 2, mid = 0, bottom = 1, middleOnLeft = true;
-        }
-    } else if (y1 < y2) {
-        if (y0 < y2) top = 1, mid = 0, bottom = 2, middleOnLeft = false;
-        else top = 1, mid = 2, bottom = 0, middleOnLeft = true;
+  // Top, middle, bottom; the middle lies left of the long edge exactly when
+  // the sorted order is a rotation of the call order.
+  int top, mid, bottom;
+  bool middleOnLeft;
+  const int32_t y0 = c[0].y, y1 = c[1].y, y2 = c[2].y;
+  if (y0 < y1) {
+    if (y0 < y2) {
+      if (y1 < y2)
+        top = 0, mid = 1, bottom = 2, middleOnLeft = true;
+      else
+        top = 0, mid = 2, bottom = 1, middleOnLeft = false;
     } else {
-        top = 2, mid = 1, bottom = 0, middleOnLeft = false;
+      top = 2, mid = 0, bottom = 1, middleOnLeft = true;
     }
-
-    const Vtx* const p[3] = {p0, p1, p2};
-    if (t.useSpanFillers && area >= t.spanAreaThreshold)
-        RasterizeOnPath<V, true>(t, p, c, area, top, mid, bottom, middleOnLeft);
+  } else if (y1 < y2) {
+    if (y0 < y2)
+      top = 1, mid = 0, bottom = 2, middleOnLeft = false;
     else
-        RasterizeOnPath<V, false>(t, p, c, area, top, mid, bottom, middleOnLeft);
+      top = 1, mid = 2, bottom = 0, middleOnLeft = true;
+  } else {
+    top = 2, mid = 1, bottom = 0, middleOnLeft = false;
+  }
+
+  const Vtx* const p[3] = {p0, p1, p2};
+  if (t.useSpanFillers && area >= t.spanAreaThreshold)
+    RasterizeOnPath<V, true>(t, p, c, area, top, mid, bottom, middleOnLeft);
+  else
+    RasterizeOnPath<V, false>(t, p, c, area, top, mid, bottom, middleOnLeft);
 }
 
 }  // namespace tri

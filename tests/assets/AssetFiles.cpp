@@ -65,14 +65,16 @@ bool SpriteClear(const uint8_t* p, bool hasAlpha) {
   return p[0] == 255 && p[1] == 0 && p[2] == 128;
 }
 
-bool InKeyRange(const uint8_t* p) { return p[3] != 0 && p[0] >= 248 && p[1] <= 3 && p[2] >= 128 && p[2] <= 135; }
+bool InKeyRange(const uint8_t* p) {
+  return p[3] != 0 && p[0] >= 248 && p[1] <= 3 && p[2] >= 128 && p[2] <= 135;
+}
 
 bool FontInk(const uint8_t* p) { return p[3] != 0 && (p[0] >= 8 || p[1] >= 4 || p[2] >= 8); }
 
 bool Font::Load(const std::string& path) {
   bool alpha = false;
   bool ok = path.size() > 4 && path.compare(path.size() - 4, 4, ".bmp") == 0 ? ReadBmp24(path, &image)
-                                                                               : ReadPng(path, &image, &alpha);
+                                                                             : ReadPng(path, &image, &alpha);
   if (!ok) return false;
   glyphCount = image.width < image.height ? 256 : 128;
   cellWidth = image.width / 16;
@@ -99,7 +101,8 @@ int Font::InkRight(int code) const {
 
 bool ReadWav(const std::string& path, WavInfo* out) {
   std::string s;
-  if (!ReadWholeFile(path, &s) || s.size() < 12 || s.compare(0, 4, "RIFF") != 0 || s.compare(8, 4, "WAVE") != 0)
+  if (!ReadWholeFile(path, &s) || s.size() < 12 || s.compare(0, 4, "RIFF") != 0 ||
+      s.compare(8, 4, "WAVE") != 0)
     return false;
   size_t at = 12;
   bool haveFormat = false;

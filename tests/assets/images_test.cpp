@@ -17,13 +17,13 @@ struct SpriteFile {
 };
 
 const SpriteFile kSprites[] = {
-    {"tarno/img/sprTarno.png", 0, 0, 1},         {"tarno/img/sprTooth.png", 0, 0, 1},
-    {"tarno/img/sprMsMouth.png", 25, 22, 8},     {"tarno/img/sprMsBotox.png", 50, 44, 8},
-    {"tarno/img/sprZOLT.png", 64, 42, 8},        {"tarno/img/sprMs.png", 0, 0, 1},
-    {"tarno/img/sprTrap.png", 0, 0, 1},          {"tarno/img/sprTitleMouths.png", 20, 20, 12},
-    {"tarno/img/sprFlags.png", 24, 24, 6},       {"tarno/img/sprMousePointer.png", 0, 0, 1},
-    {"tarno/img/mouseDir.png", 16, 16, 16},      {"tarno/img/sprTiles16.png", 16, 16, 64},
-    {"tarno/img/sprFood20.png", 20, 20, 128},    {"tarno/img/sprGerms20.png", 20, 20, 192},
+    {"tarno/img/sprTarno.png", 0, 0, 1},        {"tarno/img/sprTooth.png", 0, 0, 1},
+    {"tarno/img/sprMsMouth.png", 25, 22, 8},    {"tarno/img/sprMsBotox.png", 50, 44, 8},
+    {"tarno/img/sprZOLT.png", 64, 42, 8},       {"tarno/img/sprMs.png", 0, 0, 1},
+    {"tarno/img/sprTrap.png", 0, 0, 1},         {"tarno/img/sprTitleMouths.png", 20, 20, 12},
+    {"tarno/img/sprFlags.png", 24, 24, 6},      {"tarno/img/sprMousePointer.png", 0, 0, 1},
+    {"tarno/img/mouseDir.png", 16, 16, 16},     {"tarno/img/sprTiles16.png", 16, 16, 64},
+    {"tarno/img/sprFood20.png", 20, 20, 128},   {"tarno/img/sprGerms20.png", 20, 20, 192},
     {"tarno/img/sprMovements.png", 16, 16, 22},
 };
 

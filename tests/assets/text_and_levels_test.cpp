@@ -91,7 +91,8 @@ TEST_F(TextFiles, FontsCoverEveryCharacterOfTheirTexts) {
     }
     EXPECT_EQ(fonts[f].Ink(' '), 0);
   }
-  for (unsigned char c : std::string("0123456789!&")) EXPECT_GT(fonts[3].Ink(c), 0) << "font 3 code " << int(c);
+  for (unsigned char c : std::string("0123456789!&"))
+    EXPECT_GT(fonts[3].Ink(c), 0) << "font 3 code " << int(c);
 
   Font small;
   ASSERT_TRUE(small.Load(Path("smalfont.bmp")));
@@ -116,20 +117,21 @@ TEST_F(TextFiles, TextsFitWhereTheyAreShown) {
   int menuW = fonts[1].cellWidth, pitch = fonts[0].cellWidth - 16, edW = fonts[4].cellWidth;
   struct Place {
     int entry;
-    int width;   // pixels available
-    int glyph;   // advance per character
-    int extra;   // characters the game adds
+    int width;  // pixels available
+    int glyph;  // advance per character
+    int extra;  // characters the game adds
   };
-  std::vector<Place> places = {{1, 320, menuW, 0}, {2, 320, menuW, 0}, {3, 320, menuW, 0}, {4, 320, menuW, 0},
-                               {5, 320, menuW, 0}, {13, 320, pitch, 0}, {14, 320, pitch, 3}, {22, 320, pitch, 0},
-                               {24, 123, edW, 0},  {25, 46, edW, 0},    {26, 46, edW, 0},    {27, 46, edW, 0},
-                               {28, 73, edW, 0},   {29, 73, edW, 0},    {30, 73, edW, 0},    {31, 46, edW, 0},
-                               {32, 73, edW, 0},   {33, 73, edW, 0},    {34, 73, edW, 0},    {35, 123, edW, 0},
-                               {41, 46, edW, 0}};
+  std::vector<Place> places = {
+      {1, 320, menuW, 0},  {2, 320, menuW, 0},  {3, 320, menuW, 0},  {4, 320, menuW, 0}, {5, 320, menuW, 0},
+      {13, 320, pitch, 0}, {14, 320, pitch, 3}, {22, 320, pitch, 0}, {24, 123, edW, 0},  {25, 46, edW, 0},
+      {26, 46, edW, 0},    {27, 46, edW, 0},    {28, 73, edW, 0},    {29, 73, edW, 0},   {30, 73, edW, 0},
+      {31, 46, edW, 0},    {32, 73, edW, 0},    {33, 73, edW, 0},    {34, 73, edW, 0},   {35, 123, edW, 0},
+      {41, 46, edW, 0}};
   for (const Place& p : places)
     for (int l = 0; l < 6; ++l) {
       const std::string& t = lang.entries[p.entry][l];
-      EXPECT_LE(int(t.size() + p.extra) * p.glyph, p.width) << "entry " << p.entry << " language " << l << ": " << t;
+      EXPECT_LE(int(t.size() + p.extra) * p.glyph, p.width)
+          << "entry " << p.entry << " language " << l << ": " << t;
     }
   // The food-order button is 10 px high.
   EXPECT_LE(fonts[4].cellHeight, 10);
@@ -277,7 +279,8 @@ TEST(LevelBank, DifficultyGrowsThroughTheGermKinds) {
       if (n >= 80) ++lateGerms;
     }
   }
-  for (int kind = 1; kind <= 21; ++kind) EXPECT_TRUE(seen.count(kind)) << "germ kind " << kind << " never used";
+  for (int kind = 1; kind <= 21; ++kind)
+    EXPECT_TRUE(seen.count(kind)) << "germ kind " << kind << " never used";
   EXPECT_GT(lateGerms, earlyGerms);
 }
 

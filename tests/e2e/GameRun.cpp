@@ -23,9 +23,12 @@ namespace {
 constexpr const char* kClockStep = "0.05";
 
 const char* const kMusicFiles[] = {
-    "vandro/FunnyHouse.mp3",         "vandro/waves.mp3",
-    "vandro/Zabbermaw-InGame1.mp3",  "vandro/Zabbermaw-InGame2.mp3",
-    "vandro/Zabbermaw-GameOver.mp3", "vandro/looselife.mp3",
+    "vandro/FunnyHouse.mp3",
+    "vandro/waves.mp3",
+    "vandro/Zabbermaw-InGame1.mp3",
+    "vandro/Zabbermaw-InGame2.mp3",
+    "vandro/Zabbermaw-GameOver.mp3",
+    "vandro/looselife.mp3",
     "vandro/bonus.mp3",
 };
 
@@ -152,8 +155,7 @@ std::vector<double> GameRun::Changes(const std::string& key) const {
   return values;
 }
 
-const TraceLine* GameRun::Find(const std::function<bool(const TraceLine&)>& pred,
-                               size_t from) const {
+const TraceLine* GameRun::Find(const std::function<bool(const TraceLine&)>& pred, size_t from) const {
   for (size_t i = from; i < trace.size(); ++i) {
     if (pred(trace[i])) return &trace[i];
   }
@@ -255,8 +257,8 @@ std::shared_ptr<GameRun> PlayGameAndCapture(
   EXPECT_EQ(first->frameLog.size(), second->frameLog.size()) << "the runs showed different counts of frames";
   for (size_t i = 0; i < first->frameLog.size() && i < second->frameLog.size(); ++i) {
     if (first->frameLog[i] != second->frameLog[i]) {
-      ADD_FAILURE() << "the runs differ at frame log line " << i << ": " << first->frameLog[i]
-                    << " / " << second->frameLog[i];
+      ADD_FAILURE() << "the runs differ at frame log line " << i << ": " << first->frameLog[i] << " / "
+                    << second->frameLog[i];
       break;
     }
   }

@@ -88,8 +88,8 @@ std::shared_ptr<GameRun> PlayGame(const GameSetup& setup);
 // Runs the game, picks frames from that run, and runs it again capturing
 // them; the two runs must show the same frames (the game is deterministic on
 // the virtual clock). Returns the second run.
-std::shared_ptr<GameRun> PlayGameAndCapture(
-    GameSetup setup, const std::function<std::vector<uint32_t>(const GameRun&)>& pick);
+std::shared_ptr<GameRun> PlayGameAndCapture(GameSetup setup,
+                                            const std::function<std::vector<uint32_t>(const GameRun&)>& pick);
 
 // The game's pictures, for comparing captures with what was loaded.
 std::string AssetPath(const std::string& name);

@@ -12,9 +12,7 @@ class LevelBankImage {
   LevelBankImage() : bytes_(100 * kRecordBytes, 0) {}
 
   // The mouth's start cell (entity 0).
-  LevelBankImage& Start(int level, int column, int row) {
-    return Entity(level, 0, 0, column, row, 0);
-  }
+  LevelBankImage& Start(int level, int column, int row) { return Entity(level, 0, 0, column, row, 0); }
   // Food of a kind, with its order number (0: none), on a cell.
   LevelBankImage& Food(int level, int column, int row, int kind, int order = 0) {
     const int cell = row * kColumns + column;

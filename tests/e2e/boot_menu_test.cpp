@@ -134,9 +134,8 @@ class GameWindow : public WindowTest {};
 TEST_F(GameWindow, OpensAWindowThatShowsTheGame) {
   GameSetup setup{std::string(kSkipFlyIn) + kDownToQuit};
   setup.display = server_->display();
-  std::shared_ptr<GameRun> run = PlayGameAndCapture(setup, [](const GameRun& r) {
-    return std::vector<uint32_t>{FrameAt(r, kSettledMenuMs)};
-  });
+  std::shared_ptr<GameRun> run = PlayGameAndCapture(
+      setup, [](const GameRun& r) { return std::vector<uint32_t>{FrameAt(r, kSettledMenuMs)}; });
   EXPECT_NE(run->err.find("korvex: display in a window, 640x480"), std::string::npos) << run->err;
   // The picture read back from the window is the game's menu.
   Capture menu = run->Frame(FrameAt(*run, kSettledMenuMs));

@@ -39,12 +39,9 @@ struct Area {
   int x0, y0, x1, y1;
 };
 constexpr Area kScores{10, 8, 100, 42}, kStars{200, 8, 250, 24}, kTime{213, 24, 250, 40};
-int Differing(const Capture& a, const Capture& b, Area r) {
-  return Differing(a, b, r.x0, r.y0, r.x1, r.y1);
-}
+int Differing(const Capture& a, const Capture& b, Area r) { return Differing(a, b, r.x0, r.y0, r.x1, r.y1); }
 
-uint32_t FrameAfter(const GameRun& run, const std::function<bool(const TraceLine&)>& pred,
-                    uint32_t frames) {
+uint32_t FrameAfter(const GameRun& run, const std::function<bool(const TraceLine&)>& pred, uint32_t frames) {
   const TraceLine* t = run.Find(pred);
   return t ? t->frame + frames : 0;
 }
@@ -79,8 +76,7 @@ TEST(GameSession, ScoresInOrderAdvancesAndLosesEveryLifeToAGermOnTheStart) {
   EXPECT_EQ(g.Changes("score0").front(), 0);
   EXPECT_EQ(won->values.at("level0"), 1);
   // After the stage, the next level; every start there costs a life.
-  EXPECT_NE(g.Find([](const TraceLine& t) { return t["level0"] == 2 && t["score0"] == 100; }),
-            nullptr);
+  EXPECT_NE(g.Find([](const TraceLine& t) { return t["level0"] == 2 && t["score0"] == 100; }), nullptr);
   // Lives are set by the session and again when the menu is left.
   EXPECT_EQ(g.Changes("lives0"), (std::vector<double>{0, 3, 2, 1, 0, -1, 3}));
   EXPECT_EQ(g.SampleCount(3), 2);  // two foods eaten
@@ -124,8 +120,7 @@ TEST(GameSession, BonusLevelLostToTheTimerCostsNoLife) {
   ASSERT_NE(bonus, nullptr);
   EXPECT_EQ((*bonus)["time0"], 240);  // the bonus level's own time
   // The timer runs out: 24 steps of 10.
-  EXPECT_NE(g.Find([](const TraceLine& t) { return t["level0"] == 5 && t["time0"] == 0; }),
-            nullptr);
+  EXPECT_NE(g.Find([](const TraceLine& t) { return t["level0"] == 5 && t["time0"] == 0; }), nullptr);
   EXPECT_NE(g.Find([](const TraceLine& t) { return t["level0"] == 6; }), nullptr);
   EXPECT_EQ(g.Changes("lives0"), (std::vector<double>{0, 3}));
   // Food without an order number scores its single points; leaving the menu
@@ -167,8 +162,7 @@ TEST(GameSession, TwoPlayersTakeTurnsUntilOneIsOutAndTheOtherLosesALife) {
   // Player 1 played its turns on its own level 1 while player 0 was out.
   const TraceLine* out = g.Find([](const TraceLine& t) { return t["lives0"] == -1; });
   ASSERT_NE(out, nullptr);
-  EXPECT_NE(g.Find([](const TraceLine& t) { return t["lives0"] == -1 && t["player"] == 1; }),
-            nullptr);
+  EXPECT_NE(g.Find([](const TraceLine& t) { return t["lives0"] == -1 && t["player"] == 1; }), nullptr);
   ExpectNormalEnd(g);
 }
 
@@ -182,9 +176,11 @@ TEST(GameSession, QuitDuringGetReadyReturnsToATitleWithMusic) {
                       QuitFromMenuAt(11000),
                   bank.bytes()};
   // The frame before the end screen's is the menu's last.
-  auto menuFrame = [](const GameRun& r) { return r.trace.size() > 1 ? r.trace[r.trace.size() - 2].frame : 0; };
-  std::shared_ptr<GameRun> run = PlayGameAndCapture(
-      setup, [&](const GameRun& r) { return std::vector<uint32_t>{menuFrame(r)}; });
+  auto menuFrame = [](const GameRun& r) {
+    return r.trace.size() > 1 ? r.trace[r.trace.size() - 2].frame : 0;
+  };
+  std::shared_ptr<GameRun> run =
+      PlayGameAndCapture(setup, [&](const GameRun& r) { return std::vector<uint32_t>{menuFrame(r)}; });
   const GameRun& g = *run;
   Capture menu = g.Frame(menuFrame(g));
   ASSERT_TRUE(menu.loaded());
@@ -195,8 +191,7 @@ TEST(GameSession, QuitDuringGetReadyReturnsToATitleWithMusic) {
   for (const SoundEvent& e : g.sounds) halts += e.event == "halt";
   EXPECT_GE(halts, 1);
   EXPECT_EQ(g.SampleCount(2), 1);
-  const TraceLine* back = g.Find([](const TraceLine& t) { return t["music"] == 1; },
-                                 g.trace.size() / 2);
+  const TraceLine* back = g.Find([](const TraceLine& t) { return t["music"] == 1; }, g.trace.size() / 2);
   EXPECT_NE(back, nullptr);
   EXPECT_EQ(g.Changes("level0"), (std::vector<double>{0, 1}));
   ExpectNormalEnd(g);

@@ -17,11 +17,9 @@ TEST(EditRules, ToggleFoodNumbersNewFoodLastAndClosesUpOnRemoval) {
     double value;
     double food, order, nextOrder;
   } steps[] = {
-      {1, 0, 5, 5, 1, 1},  // empty cell: numbered after all others
-      {2, 0, 5, 5, 2, 2},
-      {3, 0, 7, 7, 3, 3},
-      {2, 0, 9, 9, 2, 3},  // another kind keeps its number
-      {2, 0, 9, 0, 0, 2},  // same kind removes it
+      {1, 0, 5, 5, 1, 1},                                          // empty cell: numbered after all others
+      {2, 0, 5, 5, 2, 2}, {3, 0, 7, 7, 3, 3}, {2, 0, 9, 9, 2, 3},  // another kind keeps its number
+      {2, 0, 9, 0, 0, 2},                                          // same kind removes it
   };
   for (const Step& st : steps) {
     ToggleFood(s, st.c, st.r, st.value);
@@ -166,12 +164,12 @@ TEST_F(EditRulesTest, PickButtonTakesNewPressesOnButtonsAndItems) {
     double button, item;  // before
     double result, wantButton, wantItem;
   } cases[] = {
-      {38, 120, 1, 0, 0, 1, 2, 1},      // food palette's next item
-      {23, 17, 1, 4, 5, 0, 0, 3},       // label strip of button 0: item kept, brought into range
-      {38, 120, 2, 0, 0, 0, 0, 0},      // held pointer changes nothing
-      {45, 41, 1, 4, 0, 1, 0, 1},       // right and bottom edges of an item are inside
-      {320, 239, 1, 12, 0, 1, 12, 0},   // bottom-right corner of the exit button
-      {200, 100, 1, 3, 0, 0, 3, 0},     // the view is not a button
+      {38, 120, 1, 0, 0, 1, 2, 1},     // food palette's next item
+      {23, 17, 1, 4, 5, 0, 0, 3},      // label strip of button 0: item kept, brought into range
+      {38, 120, 2, 0, 0, 0, 0, 0},     // held pointer changes nothing
+      {45, 41, 1, 4, 0, 1, 0, 1},      // right and bottom edges of an item are inside
+      {320, 239, 1, 12, 0, 1, 12, 0},  // bottom-right corner of the exit button
+      {200, 100, 1, 3, 0, 0, 3, 0},    // the view is not a button
   };
   for (const Case& c : cases) {
     Controls.pointerX = c.x;
@@ -192,9 +190,9 @@ TEST_F(EditRulesTest, ButtonsCarryTheirLabelsAndLabelsArePlacedByMode) {
     int button;
     double n, wantX, wantY;
   } cases[] = {
-      {5, 5, 47 + 36.5 - 15, 185},  // centred both ways
-      {0, 4, 23 - 12, 18},          // top
-      {8, 5, 122 + 61.5 - 15, 180}, // near the top
+      {5, 5, 47 + 36.5 - 15, 185},   // centred both ways
+      {0, 4, 23 - 12, 18},           // top
+      {8, 5, 122 + 61.5 - 15, 180},  // near the top
   };
   for (const Case& c : cases) {
     double x = 0, y = 0;

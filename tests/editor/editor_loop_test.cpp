@@ -13,7 +13,7 @@ constexpr int kRecord = kLevelRecordBytes;
 TEST_F(EditorLoopTest, StartFetchesLevelOneWithItsCounterAndSelectsTheStart) {
   Poke(1, 187 + 2 * 30, 3);  // food on cell 30 numbered 6
   Poke(1, 188 + 2 * 30, 6);
-  Poke(1, 561, 9);           // the start's stored look is dropped
+  Poke(1, 561, 9);  // the start's stored look is dropped
   Poke(1, 562, 4);
   Poke(1, 563, 7);
   StartEditorLoop(loop);
@@ -122,11 +122,11 @@ TEST_F(EditorLoopTest, LevelAndTimeStepsStopAtTheirLimits) {
     int button, item;
     double from, to;
   } cases[] = {
-      {kButtonLevel, 0, 5, 5},     {kButtonLevel, 0, 6, 1},     {kButtonLevel, 1, 0, 0},
-      {kButtonLevel, 2, 99, 99},   {kButtonLevel, 3, 94, 94},   {kButtonLevel, 3, 93, 98},
-      {kButtonTime, 0, 100, 100},  {kButtonTime, 0, 150, 100},  {kButtonTime, 1, 60, 50},
-      {kButtonTime, 1, 50, 50},    {kButtonTime, 2, 990, 990},  {kButtonTime, 2, 980, 990},
-      {kButtonTime, 3, 940, 940},  {kButtonTime, 3, 930, 980},
+      {kButtonLevel, 0, 5, 5},    {kButtonLevel, 0, 6, 1},    {kButtonLevel, 1, 0, 0},
+      {kButtonLevel, 2, 99, 99},  {kButtonLevel, 3, 94, 94},  {kButtonLevel, 3, 93, 98},
+      {kButtonTime, 0, 100, 100}, {kButtonTime, 0, 150, 100}, {kButtonTime, 1, 60, 50},
+      {kButtonTime, 1, 50, 50},   {kButtonTime, 2, 990, 990}, {kButtonTime, 2, 980, 990},
+      {kButtonTime, 3, 940, 940}, {kButtonTime, 3, 930, 980},
   };
   for (const Case& c : cases) {
     double& value = c.button == kButtonLevel ? loop.e.levelNumber : loop.e.state.timeLeft;

@@ -23,9 +23,9 @@ const char kScript[] =
     "0 buttons none\n"
     "30000 touch 160 156 100\n"  // menu: level editor
     "30100 release\n"
-    "31000 touch 38 120 100\n"   // food palette: next food (kind 2)
+    "31000 touch 38 120 100\n"  // food palette: next food (kind 2)
     "31100 release\n"
-    "31200 touch 103 41 100\n"   // cell 3,2 of the view
+    "31200 touch 103 41 100\n"  // cell 3,2 of the view
     "31300 release\n"
     "31400 touch 280 208 100\n"  // save (a failed one holds its text 1.5 s)
     "31500 release\n"
@@ -44,9 +44,9 @@ const char kScriptWithTestPlay[] =
     "30100 release\n"
     "31000 touch 280 187 100\n"  // test play
     "31100 release\n"
-    "45000 touch 38 120 100\n"   // food palette: next food (kind 2)
+    "45000 touch 38 120 100\n"  // food palette: next food (kind 2)
     "45100 release\n"
-    "45200 touch 103 41 100\n"   // cell 3,2 of the view
+    "45200 touch 103 41 100\n"  // cell 3,2 of the view
     "45300 release\n"
     "45400 touch 280 208 100\n"  // save
     "45500 release\n"
@@ -77,9 +77,10 @@ class EditorRoundTrip : public testing::Test {
     top_ = templ;
     game_ = top_ + "/game";
     const std::string root = top_ + "/root";
-    ASSERT_EQ(Shell("mkdir -p '" + game_ + "' '" + root + "' && cp -r '" KORVEX_ASSET_DIR "/.' '" + game_ +
-                    "/' && rm -f '" + game_ + "/CMakeLists.txt' && cp '" KORVEX_GAME_EXE "' '" + game_ + "/'"),
-              0);
+    ASSERT_EQ(
+        Shell("mkdir -p '" + game_ + "' '" + root + "' && cp -r '" KORVEX_ASSET_DIR "/.' '" + game_ +
+              "/' && rm -f '" + game_ + "/CMakeLists.txt' && cp '" KORVEX_GAME_EXE "' '" + game_ + "/'"),
+        0);
     ASSERT_EQ(chmod(top_.c_str(), 0755), 0);
     ASSERT_EQ(chmod(root.c_str(), 0777), 0);
     ASSERT_TRUE(ReadWholeFile(game_ + "/level.dat", &input_));
@@ -96,9 +97,9 @@ class EditorRoundTrip : public testing::Test {
       const int base = level * kRecord;
       input_[base + 187 + 2 * 37] = 0;  // cell 3,2 empty
       input_[base + 188 + 2 * 37] = 0;
-      input_[base + 561] = 7;           // the start with a look and a kind
+      input_[base + 561] = 7;  // the start with a look and a kind
       input_[base + 564] = 2;
-      input_[base + 561 + 4 * 5] = 0;   // a germ without a look
+      input_[base + 561 + 4 * 5] = 0;  // a germ without a look
       input_[base + 564 + 4 * 5] = 3;
       input_[base + 562 + 4 * 6] = 30;  // a germ off the field
       input_[base + 641] = 3;           // time 30: read as 800
@@ -109,8 +110,9 @@ class EditorRoundTrip : public testing::Test {
   // let the game write.
   int RunGame(bool refused, const char* script = kScript) {
     WriteFile(top_ + "/script.txt", script);
-    std::string command = "cd '" + game_ + "' && KORVEX_HEADLESS=1 KORVEX_VIRTUAL_CLOCK=0.05 KORVEX_ROOT='" + top_ +
-                          "/root' KORVEX_INPUT_SCRIPT='" + top_ + "/script.txt' SDL_AUDIODRIVER=dummy ";
+    std::string command = "cd '" + game_ + "' && KORVEX_HEADLESS=1 KORVEX_VIRTUAL_CLOCK=0.05 KORVEX_ROOT='" +
+                          top_ + "/root' KORVEX_INPUT_SCRIPT='" + top_ +
+                          "/script.txt' SDL_AUDIODRIVER=dummy ";
     // The unprivileged run could not write the log, a setting the game refuses.
     if (!refused) command += "KORVEX_SOUND_LOG='" + top_ + "/sound.log' ";
     if (refused) {
@@ -126,7 +128,9 @@ class EditorRoundTrip : public testing::Test {
     std::string log;
     ReadWholeFile(top_ + "/sound.log", &log);
     int n = 0;
-    for (size_t at = log.find("music " + file); at != std::string::npos; at = log.find("music " + file, at + 1)) ++n;
+    for (size_t at = log.find("music " + file); at != std::string::npos;
+         at = log.find("music " + file, at + 1))
+      ++n;
     return n;
   }
 
@@ -150,7 +154,8 @@ class EditorRoundTrip : public testing::Test {
     ASSERT_TRUE(ReadWholeFile(game_ + "/level.dat", &saved));
     ASSERT_EQ(saved.size(), size_t(kBankBytes));
     for (int i = 0; i < kBankBytes; ++i) {
-      EXPECT_EQ(int(uint8_t(saved[i])), int(uint8_t(want[i]))) << "record " << i / kRecord << " byte " << i % kRecord;
+      EXPECT_EQ(int(uint8_t(saved[i])), int(uint8_t(want[i])))
+          << "record " << i / kRecord << " byte " << i % kRecord;
     }
     struct stat st;
     EXPECT_NE(stat((game_ + "/level.dat.tmp").c_str(), &st), 0);

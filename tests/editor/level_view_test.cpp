@@ -41,7 +41,9 @@ class LevelView : public GameDrawTest {
   }
 
   // Pixel of the view's cell (c, r) at offset (dx, dy), view at 24, 43.
-  uint16_t CellPixel(int c, int r, int dx = 8, int dy = 8) const { return At(24 + c * 16 + dx, 43 + r * 16 + dy); }
+  uint16_t CellPixel(int c, int r, int dx = 8, int dy = 8) const {
+    return At(24 + c * 16 + dx, 43 + r * 16 + dy);
+  }
 
   // Something drawn in the 16 x 16 box where a cell's number goes.
   bool NumberDrawn(int c, int r, uint16_t paint) const {

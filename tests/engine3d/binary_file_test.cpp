@@ -56,9 +56,10 @@ Image Header(int32_t frames, int32_t colours, int32_t texCount, double version =
 // A packed mesh of two frames with markers, colours and texture pairs.
 void MakePackedMesh(MeshObject& mesh) {
   const uint32_t red = 0x000000FF, green = 0x0000FF00;
-  FillInput(mesh, {{Marker(kStripMarker), Vertex(0, 0, 0, red, 0.1f, 0.2f), Vertex(1, 0, 0, red, 0.3f, 0.4f),
-                    Vertex(0, 1, 0, green, 0.5f, 0.6f), Vertex(1, 1, 0.5f, green, 0.7f, 0.8f)},
-                   {Marker(kStripMarker), Vertex(0, 0, 1), Vertex(2, 0, 1), Vertex(0, 2, 1), Vertex(2, 2, 3)}});
+  FillInput(mesh,
+            {{Marker(kStripMarker), Vertex(0, 0, 0, red, 0.1f, 0.2f), Vertex(1, 0, 0, red, 0.3f, 0.4f),
+              Vertex(0, 1, 0, green, 0.5f, 0.6f), Vertex(1, 1, 0.5f, green, 0.7f, 0.8f)},
+             {Marker(kStripMarker), Vertex(0, 0, 1), Vertex(2, 0, 1), Vertex(0, 2, 1), Vertex(2, 2, 3)}});
   mesh.PackVertices();
   mesh.ComputeNormals(true, true, false);
 }
@@ -130,8 +131,9 @@ TEST_F(BinaryObjectFile, RoundTrip) {
     }
     for (int32_t k = 0; k < a.packed.count; ++k) {
       const PackedVertex &p = a.packed.data[k], &q = b.packed.data[k];
-      EXPECT_EQ(std::vector<int>({q.x, q.y, q.z, q.normalIndex, q.colourIndex, q.uTangentIndex, q.vTangentIndex}),
-                std::vector<int>({p.x, p.y, p.z, p.normalIndex, p.colourIndex, 0, 0}))
+      EXPECT_EQ(
+          std::vector<int>({q.x, q.y, q.z, q.normalIndex, q.colourIndex, q.uTangentIndex, q.vTangentIndex}),
+          std::vector<int>({p.x, p.y, p.z, p.normalIndex, p.colourIndex, 0, 0}))
           << "frame " << f << " entry " << k;
     }
   }
@@ -172,8 +174,8 @@ TEST_F(BinaryObjectFile, AcceptedShapes) {
   } cases[] = {
       {"frame without entries", Header(1, 1, 0).Frame(0).bytes, 1, 0},
       {"no frames", Header(0, 0, 0).bytes, 0, 0},
-      {"ends right after the last frame", Header(2, 2, 1).Frame(1).Bytes({1, 2, 3, 161, 1}).Frame(1)
-                                              .Bytes({4, 5, 6, 0, 0}).bytes, 2, 1},
+      {"ends right after the last frame",
+       Header(2, 2, 1).Frame(1).Bytes({1, 2, 3, 161, 1}).Frame(1).Bytes({4, 5, 6, 0, 0}).bytes, 2, 1},
       {"more texture pairs than entries", Header(1, 2, 3).Frame(1).Bytes({1, 2, 3, 4, 0}).bytes, 1, 1},
   };
   for (const Case& c : cases) {
@@ -208,7 +210,8 @@ TEST_F(BinaryObjectFile, RefusedFilesLeaveTheMeshEmpty) {
       {"frame record cut", Header(1, 2, 2).Frame(1).bytes.substr(0, 60), false},
       {"cut inside the last entry", entry + "\x05\x06\x07\x08", false},
       {"frames of different counts",
-       Header(2, 2, 2).Frame(1).Bytes({1, 2, 3, 4, 0}).Frame(2).Bytes({1, 2, 3, 4, 0, 1, 2, 3, 4, 0}).bytes, false},
+       Header(2, 2, 2).Frame(1).Bytes({1, 2, 3, 4, 0}).Frame(2).Bytes({1, 2, 3, 4, 0, 1, 2, 3, 4, 0}).bytes,
+       false},
       {"fewer texture pairs than entries", Header(1, 1, 0).Frame(1).Bytes({1, 2, 3, 5, 0}).bytes, false},
       {"colour index beyond the table", Header(1, 2, 1).Frame(1).Bytes({1, 2, 3, 4, 2}).bytes, false},
       {"normal index above 161", Header(1, 2, 1).Frame(1).Bytes({1, 2, 3, 162, 0}).bytes, false},
@@ -220,7 +223,8 @@ TEST_F(BinaryObjectFile, RefusedFilesLeaveTheMeshEmpty) {
     int32_t result = -1;
     const std::string output = CaptureOutput([&] { result = mesh.Load("bad.vmo", false); });
     EXPECT_EQ(result, 0) << c.name;
-    EXPECT_EQ(output, std::string(c.wrongVersion ? "Wrong .vmo version.\n" : "") + "# read error\nbad.vmo\n") << c.name;
+    EXPECT_EQ(output, std::string(c.wrongVersion ? "Wrong .vmo version.\n" : "") + "# read error\nbad.vmo\n")
+        << c.name;
     ExpectEmpty(mesh);
   }
 
@@ -254,7 +258,8 @@ TEST_F(BinaryObjectFile, FailedSavesLeaveNoPartialFile) {
   EXPECT_EQ(CaptureOutput([&] { EXPECT_EQ(mesh.SaveBinary("missing/mesh.vmo"), 0); }),
             "can't write to file: missing/mesh.vmo\n");
   ASSERT_EQ(mkdir("folder.vmo", 0755), 0);
-  EXPECT_EQ(CaptureOutput([&] { EXPECT_EQ(mesh.SaveBinary("folder.vmo"), 0); }), "can't write to file: folder.vmo\n");
+  EXPECT_EQ(CaptureOutput([&] { EXPECT_EQ(mesh.SaveBinary("folder.vmo"), 0); }),
+            "can't write to file: folder.vmo\n");
   EXPECT_EQ(FolderEntries("."), std::vector<std::string>{"folder.vmo"});
 
   // Writes that fail part way (a file size limit): the old file stays whole.

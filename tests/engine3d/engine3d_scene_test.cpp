@@ -24,14 +24,14 @@ TEST(Engine3DScene, HeadlessFramesShowTheScene) {
       uint16_t want;
     };
     const Point points[] = {
-        {red, 120, kRed},           // the red square's centre
-        {red + 30, 95, kRed},       // near its corner
-        {red + 45, 120, kGreen},    // beside it: the green square behind
-        {160, 170, kGreen},         // below it
+        {red, 120, kRed},                       // the red square's centre
+        {red + 30, 95, kRed},                   // near its corner
+        {red + 45, 120, kGreen},                // beside it: the green square behind
+        {160, 170, kGreen},                     // below it
         {ScreenX(kHiddenX) + 12, 118, kGreen},  // the culled triangle lets green through
-        {ScreenX(-0.5f), 40, kYellow},  // the textured square's halves
+        {ScreenX(-0.5f), 40, kYellow},          // the textured square's halves
         {ScreenX(0.5f), 40, kMagenta},
-        {5, 5, kBlack},             // outside everything
+        {5, 5, kBlack},  // outside everything
         {315, 120, kBlack},
     };
     for (const Point& p : points) {

@@ -263,8 +263,8 @@ TEST_F(ObjectList, FacesAreFetchedAcrossMeshes) {
     double face;
     uint32_t firstColour;  // 0: the array stays all zeros
   };
-  const Case cases[] = {{5, wheel[3]}, {4, wheel[0]}, {6, 0}, {1.7, body[3]}, {-0.5, body[0]}, {-1, 0},
-                        {NAN, 0}};
+  const Case cases[] = {{5, wheel[3]},   {4, wheel[0]}, {6, 0},  {1.7, body[3]},
+                        {-0.5, body[0]}, {-1, 0},       {NAN, 0}};
   for (const Case& c : cases) {
     NumberArray a;
     FETCHFACE(25, 0, c.face, a);

@@ -36,7 +36,7 @@ class Drawing : public Engine3D {
 
 TEST_F(Drawing, ObjectsFillColourAndDepthWithTheNearestSurface) {
   Triangle(1, 0, kRedWord);
-  Triangle(2, -1, kGreenWord, true, 2);  // behind, larger
+  Triangle(2, -1, kGreenWord, true, 2);   // behind, larger
   Triangle(3, 1, kBlueWord, true, 0.2f);  // in front, small
   EXPECT_EQ(Depth(160, 125), 0xFFFF);
   RENDEROBJECT(1, 0);
@@ -79,8 +79,10 @@ TEST_F(Drawing, CullModesDropOneSideOfTheTriangle) {
     EXPECT_EQ(engine->cullMode, c.mode);
     EXPECT_EQ(renderState.pipeline.cullMode, c.pipelineMode);
     backDrawn[c.mode + 1] = drawn(2);
-    if (c.mode == 0) EXPECT_TRUE(drawn(1) && drawn(2));
-    else EXPECT_NE(drawn(1), drawn(2)) << "one side dropped, " << c.setting;
+    if (c.mode == 0)
+      EXPECT_TRUE(drawn(1) && drawn(2));
+    else
+      EXPECT_NE(drawn(1), drawn(2)) << "one side dropped, " << c.setting;
   }
   EXPECT_NE(backDrawn[0], backDrawn[2]);  // the two modes drop opposite sides
   // Other values are stored and leave the renderer as it was.
@@ -127,7 +129,8 @@ TEST_F(Drawing, FramesWithoutListsAndEmptySlotsDrawNothing) {
 
 TEST_F(Drawing, MultiMeshObjectsDrawEveryMeshUntextured) {
   Triangle(1, 0, kRedWord, true, 0.3f);
-  std::vector<Corner> right = {{1, -0.3f, 0, kGreenWord}, {1.6f, -0.3f, 0, kGreenWord}, {1.3f, 0.3f, 0, kGreenWord}};
+  std::vector<Corner> right = {
+      {1, -0.3f, 0, kGreenWord}, {1.6f, -0.3f, 0, kGreenWord}, {1.3f, 0.3f, 0, kGreenWord}};
   Build(2, right);
   WRITEOBJECTFILE(RuntimeString("a.vmo"), 1);
   WRITEOBJECTFILE(RuntimeString("b.vmo"), 2);

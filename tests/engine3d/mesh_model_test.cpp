@@ -21,23 +21,34 @@ TEST(NormalTable, NearestEntry) {
     float x, y, z;
     int index;
   } cases[] = {
-      {0, 0, 1, 5}, {0, 0, 2, 5}, {0, 0, -1, 84}, {1, 0, 0, 52}, {0, 1, 0, 32}, {0, 0, 0, 0},
+      {0, 0, 1, 5},
+      {0, 0, 2, 5},
+      {0, 0, -1, 84},
+      {1, 0, 0, 52},
+      {0, 1, 0, 32},
+      {0, 0, 0, 0},
       // Every entry is its own nearest, scaled or not.
       {NormalTable[100][0], NormalTable[100][1], NormalTable[100][2], 100},
       {3 * NormalTable[161][0], 3 * NormalTable[161][1], 3 * NormalTable[161][2], 161},
   };
-  for (const Case& c : cases) EXPECT_EQ(NearestNormal(c.x, c.y, c.z), c.index) << c.x << " " << c.y << " " << c.z;
+  for (const Case& c : cases)
+    EXPECT_EQ(NearestNormal(c.x, c.y, c.z), c.index) << c.x << " " << c.y << " " << c.z;
 }
 
 TEST(ColourWord, Channels) {
   struct Case {
     uint32_t word;
     float red, green, blue;
-  } cases[] = {
-      {0x000000FF, 1, 0, 0},    {0x00FF0000, 0, 0, 1},    {0x00008000, 0, 128 / 255.0f, 0},
-      {0x00FFFFFF, 1, 1, 1},    {kStripMarker, 1, 1, 1},  {0xFFFFFFFC, 1, 1, 1},
-      {0xFFFFFFFB, 251 / 255.0f, 1, 1},  // the last colour word: channels of its low bytes
-  };
+  } cases[] =
+      {
+          {0x000000FF, 1, 0, 0},
+          {0x00FF0000, 0, 0, 1},
+          {0x00008000, 0, 128 / 255.0f, 0},
+          {0x00FFFFFF, 1, 1, 1},
+          {kStripMarker, 1, 1, 1},
+          {0xFFFFFFFC, 1, 1, 1},
+          {0xFFFFFFFB, 251 / 255.0f, 1, 1},  // the last colour word: channels of its low bytes
+      };
   for (const Case& c : cases) {
     float r, g, b;
     ColourWordToRgb(c.word, &r, &g, &b);
@@ -98,7 +109,8 @@ TEST(MeshObject, ClearKeepsOrFreesStorage) {
   mesh.Clear(true);
   EXPECT_EQ(mesh.frames.capacity, 0);
   EXPECT_EQ(mesh.frames.data, nullptr);
-  EXPECT_EQ(mesh.colours.capacity + mesh.texU.capacity + mesh.texV.capacity + mesh.frame0Vertices.capacity, 0);
+  EXPECT_EQ(mesh.colours.capacity + mesh.texU.capacity + mesh.texV.capacity + mesh.frame0Vertices.capacity,
+            0);
   EXPECT_EQ(mesh.displayLists.count, 4);
   EXPECT_EQ(mesh.displayLists.data[0], 7);
 }

@@ -20,7 +20,8 @@ std::vector<int> NormalIndices(const MeshObject& mesh, int frame = 0) {
 }
 
 // Packs the lists and computes normals in the given merge mode.
-void PackWithNormals(MeshObject& mesh, const std::vector<std::vector<MeshVertex>>& frames, bool mergeByPosition) {
+void PackWithNormals(MeshObject& mesh, const std::vector<std::vector<MeshVertex>>& frames,
+                     bool mergeByPosition) {
   FillInput(mesh, frames);
   mesh.PackVertices();
   mesh.ComputeNormals(true, mergeByPosition, false);
@@ -72,8 +73,8 @@ TEST(PackVertices, ColourTableTextureTablesAndMarkers) {
   const uint32_t red = 0x000000FF, blue = 0x00FF0000;
   FillInput(mesh, {{Marker(kFanMarker), Vertex(1, 1, 1, red, 0.1f, 0.2f, 0, 0, 1), Vertex(2, 1, 1, red, 0.3f),
                     Vertex(1, 2, 1, red), Marker(kStripMarker), Vertex(1, 1, 2, blue, 0, 0.9f)},
-                   {Marker(kFanMarker), Vertex(5, 5, 5, red, 7, 7), Vertex(6, 5, 5, red), Vertex(5, 6, 5, red),
-                    Marker(kStripMarker), Vertex(5, 5, 6, blue)}});
+                   {Marker(kFanMarker), Vertex(5, 5, 5, red, 7, 7), Vertex(6, 5, 5, red),
+                    Vertex(5, 6, 5, red), Marker(kStripMarker), Vertex(5, 5, 6, blue)}});
   mesh.PackVertices();
   ASSERT_EQ(mesh.colours.count, 4);
   EXPECT_EQ(mesh.colours.data[0], kFanMarker);

@@ -39,9 +39,10 @@ void ExpectExampleFrame(const MeshObject& mesh) {
   const float positions[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   for (int i = 1; i < 4; ++i) {
     const MeshVertex& v = list.data[i];
-    EXPECT_EQ(std::vector<float>({v.x, v.y, v.z}),
-              std::vector<float>(positions[i - 1], positions[i - 1] + 3)) << i;
-    EXPECT_EQ(std::vector<float>({v.nx, v.ny, v.nz, v.u, v.v}), std::vector<float>({0, 0, 1, 0.5f, 0.5f})) << i;
+    EXPECT_EQ(std::vector<float>({v.x, v.y, v.z}), std::vector<float>(positions[i - 1], positions[i - 1] + 3))
+        << i;
+    EXPECT_EQ(std::vector<float>({v.nx, v.ny, v.nz, v.u, v.v}), std::vector<float>({0, 0, 1, 0.5f, 0.5f}))
+        << i;
     EXPECT_EQ(v.colour, 0x000000FFu);
     EXPECT_EQ(std::vector<float>({v.red, v.green, v.blue}), std::vector<float>({1, 0, 0}));
   }
@@ -61,18 +62,23 @@ TEST_F(TextObjectFile, CommentsLongTokensAndNumberForms) {
     const char* name;
     std::string text;
   } cases[] = {
-      {"comments between tokens", "VMOA#magic\n1.1 # version\n1 0.5#u\n0.5\n1\n255 0 0 3 0 0 1 0 2 0\n1\n3\n"
-                                  "0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 1 # end without a line feed"},
-      {"a number ended by a comment", "VMOA 1.1 1#count\n0.5 0.5 1 255 0 0 3 0 0 1 0 2 0 1 3 "
-                                      "0 0 0 0 0 1 1 0 0 0 0 1 0 1 0 0 0 1"},
+      {"comments between tokens",
+       "VMOA#magic\n1.1 # version\n1 0.5#u\n0.5\n1\n255 0 0 3 0 0 1 0 2 0\n1\n3\n"
+       "0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 1 # end without a line feed"},
+      {"a number ended by a comment",
+       "VMOA 1.1 1#count\n0.5 0.5 1 255 0 0 3 0 0 1 0 2 0 1 3 "
+       "0 0 0 0 0 1 1 0 0 0 0 1 0 1 0 0 0 1"},
       // The first 512 characters after '#' are skipped, the rest of the line read.
-      {"a comment line of 600 characters", "VMOA 1.1 " + comment600 + " 1 0.5 0.5 1 255 0 0 3 0 0 1 0 2 0 1 3 "
-                                           "0 0 0 0 0 1 1 0 0 0 0 1 0 1 0 0 0 1\n"},
-      {"counts with fractions, tabs and CR LF", "VMOA\t1.1\r\n1.9 5e-1 0.5abc 1 255 0 0 3.7 0 0 1 0 2 0 1 3 "
-                                                "0 0 0 0 0 1 1 0 0 0 0 1 0 1 0 0 0 1\r\n"},
+      {"a comment line of 600 characters", "VMOA 1.1 " + comment600 +
+                                               " 1 0.5 0.5 1 255 0 0 3 0 0 1 0 2 0 1 3 "
+                                               "0 0 0 0 0 1 1 0 0 0 0 1 0 1 0 0 0 1\n"},
+      {"counts with fractions, tabs and CR LF",
+       "VMOA\t1.1\r\n1.9 5e-1 0.5abc 1 255 0 0 3.7 0 0 1 0 2 0 1 3 "
+       "0 0 0 0 0 1 1 0 0 0 0 1 0 1 0 0 0 1\r\n"},
       // A token longer than the buffer keeps its first part; the rest is read past.
-      {"a token longer than the buffer", "VMOA 1.1 1 0.5" + std::string(1500, '0') + " 0.5 1 255 0 0 3 0 0 1 0 2 0 1 3 "
-                                         "0 0 0 0 0 1 1 0 0 0 0 1 0 1 0 0 0 1"},
+      {"a token longer than the buffer", "VMOA 1.1 1 0.5" + std::string(1500, '0') +
+                                             " 0.5 1 255 0 0 3 0 0 1 0 2 0 1 3 "
+                                             "0 0 0 0 0 1 1 0 0 0 0 1 0 1 0 0 0 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,10 +92,11 @@ TEST_F(TextObjectFile, FacesBecomeFans) {
   // Colour 256 0 511: only the low bytes count. Faces of four and of two
   // vertices; two frames share the face list.
   MeshObject mesh;
-  ASSERT_TRUE(Parse("VMOA 1.1 0 2  256 0 511 4 0 0 1 0 2 0 3 0  1 2 3 2 3 0 0 0\n"
-                    "2 4 0 0 0 0 0 1 1 0 0 0 0 1 1 1 0 0 0 1 0 1 0 0 0 1\n"
-                    "  4 0 0 5 0 1 0 1 0 5 0 1 0 1 1 5 0 1 0 0 1 5 0 1 0\n",
-                    mesh));
+  ASSERT_TRUE(
+      Parse("VMOA 1.1 0 2  256 0 511 4 0 0 1 0 2 0 3 0  1 2 3 2 3 0 0 0\n"
+            "2 4 0 0 0 0 0 1 1 0 0 0 0 1 1 1 0 0 0 1 0 1 0 0 0 1\n"
+            "  4 0 0 5 0 1 0 1 0 5 0 1 0 1 1 5 0 1 0 0 1 5 0 1 0\n",
+            mesh));
   ASSERT_EQ(mesh.frames.count, 2);
   for (int f = 0; f < 2; ++f) {
     const GrowArray<MeshVertex>& list = mesh.frames.data[f].vertices;
@@ -116,8 +123,8 @@ TEST_F(TextObjectFile, ShortFilesOldVersionsAndEmptyCounts) {
   ASSERT_TRUE(Parse("VMOA 1.0 0 1 0 0 0 3 0 0 1 0 2 0 1 3 1 2 3 4 5 6 7 8 9", mesh));
   const GrowArray<MeshVertex>& list = mesh.frames.data[0].vertices;
   ASSERT_EQ(list.count, 4);
-  EXPECT_EQ(std::vector<float>({list.data[3].x, list.data[3].y, list.data[3].z, list.data[3].nx, list.data[3].ny,
-                                list.data[3].nz}),
+  EXPECT_EQ(std::vector<float>({list.data[3].x, list.data[3].y, list.data[3].z, list.data[3].nx,
+                                list.data[3].ny, list.data[3].nz}),
             std::vector<float>({7, 8, 9, 0, 0, 0}));
 
   // Missing numbers at the end read as 0; a negative count is none.
@@ -152,8 +159,9 @@ TEST_F(TextObjectFile, RefusedFiles) {
       {"magic with more after it", "VMOAX 1.1"},
       {"vertex index beyond the frame", "VMOA 1.1 1 0.5 0.5 1 255 0 0 3 0 0 1 0 3 0" + frames},
       {"negative vertex index", "VMOA 1.1 1 0.5 0.5 1 255 0 0 3 0 0 1 0 -1 0" + frames},
-      {"vertex index beyond a later frame", "VMOA 1.1 1 0.5 0.5 1 255 0 0 3 0 0 1 0 2 0 2 3 0 0 0 0 0 1 1 0 0 0 0 1 "
-                                            "0 1 0 0 0 1 2 0 0 0 0 0 1 1 0 0 0 0 1"},
+      {"vertex index beyond a later frame",
+       "VMOA 1.1 1 0.5 0.5 1 255 0 0 3 0 0 1 0 2 0 2 3 0 0 0 0 0 1 1 0 0 0 0 1 "
+       "0 1 0 0 0 1 2 0 0 0 0 0 1 1 0 0 0 0 1"},
       {"texture index beyond the list", "VMOA 1.1 1 0.5 0.5 1 255 0 0 3 0 0 1 1 2 0" + frames},
       {"count beyond the rest of the file", "VMOA 1.1 2000000000 1 1"},
       {"face size beyond the rest of the file", "VMOA 1.1 0 1 1 1 1 1e9 0 0"},

@@ -76,7 +76,8 @@ TEST(SphereTriangle, PlaneSlabInsideAndEdges) {
       {"just outside an edge, within reach", {0, 0.2f, -10.5f}, 1, 1},
       {"outside an edge, out of reach", {0, 0.2f, -11.5f}, 1, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(SphereTriangleOverlap(big, &c.centre.x, 3, c.radius), c.want) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(SphereTriangleOverlap(big, &c.centre.x, 3, c.radius), c.want) << c.what;
 }
 
 TEST(ConeTriangle, VerticesEdgesFaceAndBehindTheApex) {
@@ -84,9 +85,9 @@ TEST(ConeTriangle, VerticesEdgesFaceAndBehindTheApex) {
   const float c30 = std::cos(30.0f * 0.017453292f), c5 = std::cos(5.0f * 0.017453292f);
   const float far[9] = {-100, 0, -100, 100, 0, -100, 0, 0, 100};
   const float above[9] = {-1, 6, -1, 1, 6, -1, 0, 6, 1};
-  EXPECT_EQ(ConeTriangleOverlap(down, apex, c30, kFloor), 1);   // vertices inside
-  EXPECT_EQ(ConeTriangleOverlap(down, apex, c5, far), 1);       // axis through the face
-  EXPECT_EQ(ConeTriangleOverlap(down, apex, c30, above), 0);    // wholly behind the apex
+  EXPECT_EQ(ConeTriangleOverlap(down, apex, c30, kFloor), 1);  // vertices inside
+  EXPECT_EQ(ConeTriangleOverlap(down, apex, c5, far), 1);      // axis through the face
+  EXPECT_EQ(ConeTriangleOverlap(down, apex, c30, above), 0);   // wholly behind the apex
   const float aside[9] = {20, 0, -1, 22, 0, -1, 21, 0, 1};
   EXPECT_EQ(ConeTriangleOverlap(down, apex, c30, aside), 0);
   // An edge crossing the cone with both ends outside it.

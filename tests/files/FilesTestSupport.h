@@ -83,12 +83,12 @@ inline std::string Hex(const std::string& bytes) {
 
 // Runs statement in a child that must end the program through ExitToMenu
 // with the given error number (read from the debug report, sent to stderr).
-#define EXPECT_FATAL(statement, number)                                          \
-  EXPECT_EXIT(                                                                   \
-      {                                                                          \
-        debugMode = 1;                                                           \
-        fflush(stdout);                                                          \
-        dup2(2, 1);                                                              \
-        statement;                                                               \
-      },                                                                         \
+#define EXPECT_FATAL(statement, number) \
+  EXPECT_EXIT(                          \
+      {                                 \
+        debugMode = 1;                  \
+        fflush(stdout);                 \
+        dup2(2, 1);                     \
+        statement;                      \
+      },                                \
       ::testing::ExitedWithCode(0), "-End On Line\n" #number "\n")

@@ -45,17 +45,35 @@ TEST_F(ChannelTest, WritesExactByteLayouts) {
       {"byte -1", [] { STOREBYTE(0, -1); }, "00"},
       {"byte 255.9", [] { STOREBYTE(0, 255.9); }, "FF"},
       {"byte NaN", [&] { STOREBYTE(0, nan); }, "00"},
-      {"word", [] { STOREWORD(0, 0x1234); STOREWORD(0, 65537); }, "34 12 01 00"},
+      {"word",
+       [] {
+         STOREWORD(0, 0x1234);
+         STOREWORD(0, 65537);
+       },
+       "34 12 01 00"},
       {"long max", [] { STORELONG(0, 4294967295.0); }, "FF FF FF FF"},
       {"long all 32 bits", [] { STORELONG(0, 65538); }, "02 00 01 00"},
       {"long saturates", [] { STORELONG(0, 5e9); }, "FF FF FF FF"},
       {"number 1.0", [] { STORENUMBER(0, 1.0); }, "00 00 F0 3F 00 00 00 00"},
       {"number -2.5", [] { STORENUMBER(0, -2.5); }, "00 00 04 C0 00 00 00 00"},
-      {"number low word", [] { STORENUMBER(0, 1.0 + std::ldexp(1.0, -52)); },
-       "00 00 F0 3F 01 00 00 00"},
-      {"text", [] { STORETEXT(0, "ab"); STORETEXT(0, ""); }, "61 62"},
-      {"line", [] { STORELINE(0, "hi"); STORELINE(0, ""); }, "68 69 0D 0A 0D 0A"},
-      {"number lines", [] { STORENUMLINE(0, 2.5); STORENUMLINE(0, 0.5); },
+      {"number low word", [] { STORENUMBER(0, 1.0 + std::ldexp(1.0, -52)); }, "00 00 F0 3F 01 00 00 00"},
+      {"text",
+       [] {
+         STORETEXT(0, "ab");
+         STORETEXT(0, "");
+       },
+       "61 62"},
+      {"line",
+       [] {
+         STORELINE(0, "hi");
+         STORELINE(0, "");
+       },
+       "68 69 0D 0A 0D 0A"},
+      {"number lines",
+       [] {
+         STORENUMLINE(0, 2.5);
+         STORENUMLINE(0, 0.5);
+       },
        "32 2E 35 0D 0A 2E 35 0D 0A"},
   };
   for (const Case& c : cases) {
@@ -179,8 +197,18 @@ TEST_F(ChannelDeathTest, BadChannelsAndFailedTransfersEndTheProgram) {
   EXPECT_FATAL(STOREBYTE(-0.5, 1), 7);
   EXPECT_FATAL(FETCHBYTE(std::numeric_limits<double>::quiet_NaN()), 7);
   EXPECT_FATAL(FETCHBYTE(0), 3);  // closed
-  EXPECT_FATAL({ RuntimeString text; FETCHTEXT(8, text, 0.5); }, 7);
-  EXPECT_FATAL({ OPENCHANNEL(0, "missing.bin", 1); FETCHBYTE(0); }, 3);
+  EXPECT_FATAL(
+      {
+        RuntimeString text;
+        FETCHTEXT(8, text, 0.5);
+      },
+      7);
+  EXPECT_FATAL(
+      {
+        OPENCHANNEL(0, "missing.bin", 1);
+        FETCHBYTE(0);
+      },
+      3);
   EXPECT_FATAL(
       {
         RuntimeString line;
@@ -190,9 +218,24 @@ TEST_F(ChannelDeathTest, BadChannelsAndFailedTransfersEndTheProgram) {
         FETCHLINE(0, line);
       },
       3);
-  EXPECT_FATAL({ OPENCHANNEL(0, "two.bin", 1); FETCHLONG(0); }, 3);
-  EXPECT_FATAL({ OPENCHANNEL(0, "two.bin", 1); STOREBYTE(0, 1); }, 3);
-  EXPECT_FATAL({ OPENCHANNEL(0, "w.bin", 0); FETCHBYTE(0); }, 3);
+  EXPECT_FATAL(
+      {
+        OPENCHANNEL(0, "two.bin", 1);
+        FETCHLONG(0);
+      },
+      3);
+  EXPECT_FATAL(
+      {
+        OPENCHANNEL(0, "two.bin", 1);
+        STOREBYTE(0, 1);
+      },
+      3);
+  EXPECT_FATAL(
+      {
+        OPENCHANNEL(0, "w.bin", 0);
+        FETCHBYTE(0);
+      },
+      3);
   EXPECT_FATAL(
       {
         RuntimeString text;
@@ -252,7 +295,12 @@ TEST_F(ChannelDeathTest, FailedCloseOfAWrittenChannelIsAnError) {
     setvbuf(FileChannelTable()[0].stream, nullptr, _IOFBF, 2 * kFileLimit);
     STORETEXT(0, RuntimeString(text.c_str()));
   };
-  EXPECT_FATAL({ fillBuffered(); CLOSECHANNEL(0); }, 3);
+  EXPECT_FATAL(
+      {
+        fillBuffered();
+        CLOSECHANNEL(0);
+      },
+      3);
   EXPECT_EXIT(
       {
         fillBuffered();

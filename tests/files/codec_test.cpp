@@ -34,9 +34,9 @@ TEST(LzssDecoder, ReadsLiteralsReferencesAndTheEndByte) {
       {"overlapping reference", {0x60, 'a', 0x01, 0x01, 0x00}, "aaaa"},
       {"reference of 7 at distance 5",
        {0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0xC0, 0x05, 0x05, 0x00},
-       "abcdefgh" "defghde"},
-      {"full group then end group", {0x00, '1', '2', '3', '4', '5', '6', '7', '8', 0xFF, 0x00},
-       "12345678"},
+       "abcdefgh"
+       "defghde"},
+      {"full group then end group", {0x00, '1', '2', '3', '4', '5', '6', '7', '8', 0xFF, 0x00}, "12345678"},
   };
   for (const Case& c : cases) {
     int32_t result = -1;
@@ -116,8 +116,7 @@ TEST(CrateCodec, LzoRoundTripsInTheEntryLayout) {
   for (const Bytes& input : inputs) {
     Bytes packed = Code(CrateCodec::kModeLzo, true, input);
     ASSERT_GE(packed.size(), 4u);
-    uint32_t length =
-        packed[0] | packed[1] << 8 | packed[2] << 16 | static_cast<uint32_t>(packed[3]) << 24;
+    uint32_t length = packed[0] | packed[1] << 8 | packed[2] << 16 | static_cast<uint32_t>(packed[3]) << 24;
     EXPECT_EQ(length, input.size());
     EXPECT_LE(packed.size(), 4 + input.size() + input.size() / 16 + 67);
     CrateCodec codec;
@@ -137,8 +136,7 @@ TEST(CrateCodec, LzoRefusesBrokenEntries) {
   tooLong[3] = 0x7F;  // claims far more than any resource
   Bytes shortClaim = good;
   shortClaim[1] = 0;  // claims fewer bytes than the stream makes
-  const std::vector<Bytes> broken = {Bytes{}, Bytes{1, 0, 0}, truncated, corrupt, tooLong,
-                                     shortClaim};
+  const std::vector<Bytes> broken = {Bytes{}, Bytes{1, 0, 0}, truncated, corrupt, tooLong, shortClaim};
   for (const Bytes& entry : broken) {
     CrateCodec codec;
     codec.mode = CrateCodec::kModeLzo;
@@ -177,8 +175,7 @@ TEST(LzssDecoder, OutputMayReachTheLengthCapButNotPassIt) {
     Bytes stream = runs(c.groups);
     CrateCodec codec;
     codec.mode = kLzss;
-    EXPECT_EQ(codec.Decompress(stream.data(), static_cast<int32_t>(stream.size())), c.decoded)
-        << c.groups;
+    EXPECT_EQ(codec.Decompress(stream.data(), static_cast<int32_t>(stream.size())), c.decoded) << c.groups;
     EXPECT_EQ(codec.Failed(), c.decoded == 0);
   }
 }

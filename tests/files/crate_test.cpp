@@ -252,15 +252,24 @@ TEST_F(CrateTest, BrokenArchivesFailCleanly) {
       {"negative size", [&](Bytes& a) { PutInt(a, l.dataSize, -8); }},
       {"offset beyond the file", [&](Bytes& a) { PutInt(a, l.dataOffset, 1 << 30); }},
       {"negative offset", [&](Bytes& a) { PutInt(a, l.dataOffset, -4); }},
-      {"corrupt stream", [&](Bytes& a) { for (size_t k = 6; k < l.directory; k += 5) a[k] ^= 0x5A; }},
+      {"corrupt stream",
+       [&](Bytes& a) {
+         for (size_t k = 6; k < l.directory; k += 5) a[k] ^= 0x5A;
+       }},
       {"stream cut in the middle", [&](Bytes& a) { PutInt(a, l.dataSize, storedSize / 2); }},
       {"decoded length too small", [&](Bytes& a) { PutInt(a, 0, 100); }},
       {"decoded length too large", [&](Bytes& a) { PutInt(a, 0, static_cast<int32_t>(content.size()) + 1); }},
       {"decoded length absurd", [&](Bytes& a) { PutInt(a, 0, 0x7FFFFFFF); }},
-      {"directory beyond the footer", [&](Bytes& a) { PutInt(a, l.footer + 3, static_cast<int32_t>(a.size())); }},
-      {"directory before the start", [&](Bytes& a) { PutInt(a, l.footer + 3, -static_cast<int32_t>(a.size()) - 5); }},
+      {"directory beyond the footer",
+       [&](Bytes& a) { PutInt(a, l.footer + 3, static_cast<int32_t>(a.size())); }},
+      {"directory before the start",
+       [&](Bytes& a) { PutInt(a, l.footer + 3, -static_cast<int32_t>(a.size()) - 5); }},
       {"record crosses the footer", [&](Bytes& a) { a[l.directory] = 200; }},
-      {"archive of the footer alone", [&](Bytes& a) { a.erase(a.begin(), a.begin() + l.footer); PutInt(a, 3, 0); }},
+      {"archive of the footer alone",
+       [&](Bytes& a) {
+         a.erase(a.begin(), a.begin() + l.footer);
+         PutInt(a, 3, 0);
+       }},
       {"shorter than a footer", [&](Bytes& a) { a.resize(5); }},
   };
   for (const Case& c : cases) {

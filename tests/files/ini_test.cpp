@@ -48,8 +48,7 @@ TEST_F(IniTest, ParsesSectionsEntriesAndComments) {
 }
 
 TEST_F(IniTest, HeaderNamesAndSectionsWithoutEntries) {
-  WriteFile("h.ini",
-            "top=1\n[Empty]\n[ Maps ]\na=1\n[Two Words]\nb=2\n[a]]\nc=3\n[]\nd=4\n[Next]\ne=5");
+  WriteFile("h.ini", "top=1\n[Empty]\n[ Maps ]\na=1\n[Two Words]\nb=2\n[a]]\nc=3\n[]\nd=4\n[Next]\ne=5");
   SELECTINI("h.ini");
   EXPECT_EQ(Get("", "top"), "1");
   EXPECT_EQ(Get("Maps", "a"), "1");
@@ -82,7 +81,7 @@ TEST_F(IniTest, WriteInsertsReplacesAndDeletes) {
   WRITEINI("P", "k", "1");
   WRITEINI("Q", "k", "2");
   WRITEINI("R", "k", "3");
-  WRITEINI("p", "K", "one");   // replaces, key keeps its case
+  WRITEINI("p", "K", "one");  // replaces, key keeps its case
   WRITEINI("P", "gone", "x");
   WRITEINI("P", "gone", "");   // removes
   WRITEINI("P", "blank", "");  // added with an empty value
@@ -94,7 +93,7 @@ TEST_F(IniTest, WriteInsertsReplacesAndDeletes) {
 
   SELECTINI("missing.ini");
   EXPECT_EQ(Get("P", "blank"), "NO_DATA");  // dropped by the load
-  WRITEINI("nothing", "", "");               // no such section: no change
+  WRITEINI("nothing", "", "");              // no such section: no change
   EXPECT_EQ(TheIniTable().dirty, 0);
   WRITEINI("p", "", "");
   EXPECT_EQ(TheIniTable().dirty, 1);

@@ -41,5 +41,4 @@ class GameDrawTest : public GameTest, protected HeadlessScreen {
       }
     ASSERT_EQ(pngio_save(name.c_str(), bgra.data(), w, h), 1);
   }
-
 };

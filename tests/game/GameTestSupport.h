@@ -38,7 +38,9 @@ class GameTest : public ::testing::Test {
   }
 
   // Byte `offset` of level record `level` in bank 0.
-  static void Poke(int level, int offset, double value) { PokeBank(0, level * kLevelRecordBytes + offset, value); }
+  static void Poke(int level, int offset, double value) {
+    PokeBank(0, level * kLevelRecordBytes + offset, value);
+  }
 
  private:
   std::string oldFolder_;

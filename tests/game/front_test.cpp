@@ -290,7 +290,7 @@ TEST_F(Front, PointerOnAnItemHighlightsItAndAClickChoosesIt) {
 TEST_F(Front, FlagRowMapsTouchesToLanguages) {
   const struct {
     double px, py, language;
-  } cases[] = {{85, 225, 0}, {110.9, 216, 0}, {111, 230, 1}, {240, 239, 5},
+  } cases[] = {{85, 225, 0},    {110.9, 216, 0},  {111, 230, 1},  {240, 239, 5},
                {84.9, 225, -1}, {240.1, 225, -1}, {165, 215, -1}, {165, 225, 3}};
   for (const auto& c : cases) EXPECT_EQ(MenuFlagAt(c.px, c.py), c.language) << c.px << "," << c.py;
 }

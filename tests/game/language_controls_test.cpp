@@ -12,13 +12,14 @@ using LanguageTest = GameTest;
 TEST_F(LanguageTest, OnlyLinesOfSevenPiecesMakeEntries) {
   FILE* f = fopen("lang.dat", "wb");
   ASSERT_NE(f, nullptr);
-  fputs("0,PLAY,JOUER,SPIELEN,JUGAR,GIOCA,SPELEN\r\n"  // entry 0 (CR dropped)
-        "x,A,,B,C,D,E\n"                               // an empty text: 6 pieces
-        ",A,B,C,D,E,F\n"                               // leading comma: 6 pieces
-        "1,A,B,C,D,E,F,G\n"                            // 8 pieces
-        "\n"
-        "name,ONE,UN,EINS,UNO,UNO,EEN",  // entry 1, last line without an end
-        f);
+  fputs(
+      "0,PLAY,JOUER,SPIELEN,JUGAR,GIOCA,SPELEN\r\n"  // entry 0 (CR dropped)
+      "x,A,,B,C,D,E\n"                               // an empty text: 6 pieces
+      ",A,B,C,D,E,F\n"                               // leading comma: 6 pieces
+      "1,A,B,C,D,E,F,G\n"                            // 8 pieces
+      "\n"
+      "name,ONE,UN,EINS,UNO,UNO,EEN",  // entry 1, last line without an end
+      f);
   fclose(f);
   LanguageTable.Dim(0);
   ASSERT_TRUE(ReadLanguageFile());
@@ -95,12 +96,8 @@ TEST(ControlsTest, ArrowKeysStandInForTheStickInsideItsDeadZone) {
     int keys[2];
     double moveX, moveY;
   } cases[] = {
-      {0.1, 0, {kKeyRight, 0}, 1, 0},
-      {0.11, 0, {kKeyLeft, 0}, 0.11, 0},
-      {-0.1, 0, {kKeyLeft, 0}, -1, 0},
-      {0, 0, {kKeyLeft, kKeyRight}, 1, 0},
-      {0, 0, {kKeyUp, kKeyDown}, 0, 1},
-      {0, -0.1, {kKeyUp, 0}, 0, -1},
+      {0.1, 0, {kKeyRight, 0}, 1, 0},      {0.11, 0, {kKeyLeft, 0}, 0.11, 0}, {-0.1, 0, {kKeyLeft, 0}, -1, 0},
+      {0, 0, {kKeyLeft, kKeyRight}, 1, 0}, {0, 0, {kKeyUp, kKeyDown}, 0, 1},  {0, -0.1, {kKeyUp, 0}, 0, -1},
       {0, 0.5, {kKeyUp, 0}, 0, 0.5},
   };
   for (const auto& c : cases) {

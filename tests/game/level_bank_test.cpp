@@ -102,7 +102,8 @@ TEST_F(LevelBankTest, StoreThenFetchGivesTheLevelBack) {
     s.food.At(i) = (i * 7) % 128;
     s.order.At(i) = i % 5;
   }
-  for (int k = 0; k < kEntityCount; ++k) s.entities.At(k) = {double(k + 1), double(k % 17), double(k % 11), double(k), 0, 0};
+  for (int k = 0; k < kEntityCount; ++k)
+    s.entities.At(k) = {double(k + 1), double(k % 17), double(k % 11), double(k), 0, 0};
   s.timeLeft = 805;
   StoreLevel(s, 42);
   EXPECT_EQ(PeekBank(0, 42 * 642 + 641), 80);

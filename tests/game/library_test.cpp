@@ -26,8 +26,8 @@ TEST(GameLibrary, ColourSplitsIntoBytes) {
   struct Case {
     double colour, red, green, blue;
   };
-  for (const Case& c : {Case{0x00332211, 0x11, 0x22, 0x33}, Case{0xFFFFFF, 255, 255, 255},
-                        Case{0, 0, 0, 0}, Case{-1, 255, 0, 0}, Case{0x01000102, 2, 1, 0}}) {
+  for (const Case& c : {Case{0x00332211, 0x11, 0x22, 0x33}, Case{0xFFFFFF, 255, 255, 255}, Case{0, 0, 0, 0},
+                        Case{-1, 255, 0, 0}, Case{0x01000102, 2, 1, 0}}) {
     double r = -1, g = -1, b = -1;
     SplitColour(c.colour, r, g, b);
     EXPECT_EQ(r, c.red) << c.colour;

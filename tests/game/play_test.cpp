@@ -83,21 +83,26 @@ TEST_F(Play, EachWayOfEndingALevel) {
       {"food under the mouth", 0, 1, 3, 100, kFoodUnderMouth, "0 buttons none\n", 3, 3, 20, 6000, 6100},
       {"germ on the mouth", 0, 1, 3, 100, kFarFood | kGermOnMouth, "0 buttons none\n", 2, 2, 0, 8000, 8100},
       // Checked before the mouth first moves: the food is never eaten.
-      {"germ on the mouth and food under it", 0, 1, 3, 100, kFoodUnderMouth | kGermOnMouth, "0 buttons none\n", 2,
-       2, 0, 8000, 8100},
-      {"germ on a bonus level", 0, 5, 3, 100, kFarFood | kGermOnMouth, "0 buttons none\n", 2, 3, 0, 8000, 8100},
+      {"germ on the mouth and food under it", 0, 1, 3, 100, kFoodUnderMouth | kGermOnMouth,
+       "0 buttons none\n", 2, 2, 0, 8000, 8100},
+      {"germ on a bonus level", 0, 5, 3, 100, kFarFood | kGermOnMouth, "0 buttons none\n", 2, 3, 0, 8000,
+       8100},
       // The timer takes 10 every 900 ms of play: 30 lasts 2.7 s.
       {"time runs out", 0, 1, 3, 30, kFarFood, "0 buttons none\n", 2, 2, 0, 10700, 10800},
       {"last life", 0, 1, 0, 100, kFarFood | kGermOnMouth, "0 buttons none\n", 2, -1, 0, 18500, 18600},
       {"start quits", 0, 1, 3, 100, kFarFood | kGermOnMouth, "2000 buttons start\n", 1, 3, 0, 2000, 2100},
-      {"touch on the quit corner", 0, 1, 3, 100, kFarFood | kGermOnMouth, "1000 touch 311 15 50\n", 1, 3, 0, 1000, 1100},
-      {"touch left of the corner", 0, 1, 3, 100, kFarFood | kGermOnMouth, "1000 touch 310 15 50\n", 2, 2, 0, 8000, 8100},
-      {"touch below the corner", 0, 1, 3, 100, kFarFood | kGermOnMouth, "1000 touch 311 16 50\n", 2, 2, 0, 8000, 8100},
-      {"test play left by start", 1, 1, 3, 100, kFarFood | kGermOnMouth, "2000 buttons start\n", 0, 3, 0, 2000, 2100},
-      {"test play left by a touch above the field", 1, 1, 3, 100, kFarFood | kGermOnMouth, "1000 touch 100 42 50\n", 0,
-       3, 0, 1000, 1100},
-      {"test play goes on after a touch on the field", 1, 1, 3, 100, kFarFood | kGermOnMouth, "1000 touch 100 43 50\n", 2,
-       2, 0, 8000, 8100},
+      {"touch on the quit corner", 0, 1, 3, 100, kFarFood | kGermOnMouth, "1000 touch 311 15 50\n", 1, 3, 0,
+       1000, 1100},
+      {"touch left of the corner", 0, 1, 3, 100, kFarFood | kGermOnMouth, "1000 touch 310 15 50\n", 2, 2, 0,
+       8000, 8100},
+      {"touch below the corner", 0, 1, 3, 100, kFarFood | kGermOnMouth, "1000 touch 311 16 50\n", 2, 2, 0,
+       8000, 8100},
+      {"test play left by start", 1, 1, 3, 100, kFarFood | kGermOnMouth, "2000 buttons start\n", 0, 3, 0,
+       2000, 2100},
+      {"test play left by a touch above the field", 1, 1, 3, 100, kFarFood | kGermOnMouth,
+       "1000 touch 100 42 50\n", 0, 3, 0, 1000, 1100},
+      {"test play goes on after a touch on the field", 1, 1, 3, 100, kFarFood | kGermOnMouth,
+       "1000 touch 100 43 50\n", 2, 2, 0, 8000, 8100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -160,7 +165,7 @@ TEST_F(Play, GermsTouchTheMouthByTheirPictures) {
     double kind, entity, dx, dy, touches;
   };
   const Case cases[] = {
-      {17, 1, 0, 0, 1},  {17, 19, 0, 0, 1}, {1, 1, 12, 0, 1}, {1, 1, 40, 0, 0},
+      {17, 1, 0, 0, 1}, {17, 19, 0, 0, 1}, {1, 1, 12, 0, 1}, {1, 1, 40, 0, 0},
       {1, 1, 0, 40, 0}, {0, 1, 0, 0, 0},   {17, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -172,8 +177,8 @@ TEST_F(Play, GermsTouchTheMouthByTheirPictures) {
     g.kind = c.kind;
     g.x = p.x + c.dx;
     g.y = p.y + c.dy;
-    EXPECT_EQ(GermTouchesPlayer(), c.touches) << "kind " << c.kind << " entity " << c.entity << " at +" << c.dx
-                                              << ",+" << c.dy;
+    EXPECT_EQ(GermTouchesPlayer(), c.touches)
+        << "kind " << c.kind << " entity " << c.entity << " at +" << c.dx << ",+" << c.dy;
   }
 }
 

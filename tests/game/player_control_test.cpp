@@ -16,7 +16,9 @@ class PlayerControlTest : public GameTest {
   MouthFrame Frame(const ControlsState& c, double speed = 1, bool desktop = false, double clock = 1) {
     return PlayerControl(P(), foodLeft, c, speed, desktop, clock);
   }
-  void Tile(double px, double py, double tile) { P().state.tiles.At(int(py / 16) * 17 + int(px / 16)) = tile; }
+  void Tile(double px, double py, double tile) {
+    P().state.tiles.At(int(py / 16) * 17 + int(px / 16)) = tile;
+  }
   double foodLeft = 10;
 };
 
@@ -90,8 +92,8 @@ TEST_F(PlayerControlTest, DesktopArrowPointsAtTheTarget) {
   const struct {
     double px, py;
     int octant;
-  } cases[] = {{100, 50, 0}, {104, 150, 4}, {50, 103, 6}, {150, 100, 2},
-               {150, 150, 3}, {150, 50, 1}, {50, 150, 5}, {50, 50, 7}, {100, 100, 7}};
+  } cases[] = {{100, 50, 0}, {104, 150, 4}, {50, 103, 6}, {150, 100, 2}, {150, 150, 3},
+               {150, 50, 1}, {50, 150, 5},  {50, 50, 7},  {100, 100, 7}};
   for (const auto& o : cases) EXPECT_EQ(TargetOctant(o.px, o.py, 100, 100), o.octant) << o.px << "," << o.py;
 }
 

@@ -15,7 +15,8 @@ class SessionTest : public GameTest {
     GameTest::SetUp();
     LanguageTable.Dim(23);
     for (int k = 0; k < 23; ++k)
-      for (int l = 0; l < kLanguageCount; ++l) LanguageTable.At(k).text[l] = ("T" + std::to_string(k) + "L" + std::to_string(l)).c_str();
+      for (int l = 0; l < kLanguageCount; ++l)
+        LanguageTable.At(k).text[l] = ("T" + std::to_string(k) + "L" + std::to_string(l)).c_str();
     CurrentLanguage = 0;
     // Every level has one food and a germ of kind 2 at cell (3, 4).
     for (int level = 0; level < kLevelCount; ++level) {

@@ -105,23 +105,21 @@ TEST_F(Sprites, DrawSpritePlacesTheHotspotThroughTheCommandTheSettingsCallFor) {
       {"frame past the last", 1, 0, 16777215, anim, 100, 50, 11, [] { BLITSPRITE(4, 90, 40); }},
       {"zoomed from the corner", 2, 0, 16777215, corner, 100, 100, 0,
        [] { BLITZOOMSPRITE(6, 110, 110, 2, 2); }},
-      {"turned about its centre", 1, 30, 16777215, img, 100, 50, 0,
-       [] { ROTATESPRITE(1, 90, 40, 30); }},
-      {"turned about the corner", 1, 90, 16777215, corner, 100, 100, 0,
-       [] { ROTATESPRITE(6, 100, 80, 90); }},
+      {"turned about its centre", 1, 30, 16777215, img, 100, 50, 0, [] { ROTATESPRITE(1, 90, 40, 30); }},
+      {"turned about the corner", 1, 90, 16777215, corner, 100, 100, 0, [] { ROTATESPRITE(6, 100, 80, 90); }},
       {"turned and zoomed about the corner", 2, 90, 16777215, corner, 100, 100, 0,
        [] { ROTATESCALESPRITE(6, 110, 70, 90, 2); }},
       {"tinted at scale 1", 1, 0, green, img, 100, 50, 0, tintedQuad},
       {"tile strip ignores the tint", 1, 0, green, tiles, 40, 30, 1, [] { BLITFRAME(5, 1, 32, 22); }},
-      {"tile strip zoomed", 2, 0, 16777215, tiles, 40, 30, 1,
-       [] { ROTATESCALEFRAME(5, 1, 32, 22, 0, 2); }},
+      {"tile strip zoomed", 2, 0, 16777215, tiles, 40, 30, 1, [] { ROTATESCALEFRAME(5, 1, 32, 22, 0, 2); }},
   };
   for (const Case& c : cases) {
     ResetDrawSettings();
     SetDrawScale(c.scale);
     SetDrawAngle(c.angle);
     SetDrawTint(c.tint);
-    ExpectSameDrawing(c.what, [&] { DrawSprite(c.entry, c.x, c.y, c.frame); }, c.expected);
+    ExpectSameDrawing(
+        c.what, [&] { DrawSprite(c.entry, c.x, c.y, c.frame); }, c.expected);
   }
   ResetDrawSettings();
   SetDrawTint(green);

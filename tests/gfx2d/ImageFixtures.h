@@ -79,8 +79,8 @@ struct BmpLayout {
 };
 
 inline BmpLayout Bmp(uint32_t infoSize, int32_t w, int32_t h, uint16_t bits,
-                   std::vector<std::vector<uint8_t>> palette, std::vector<Bytes> fileRows,
-                   uint32_t dataOffset = 0) {
+                     std::vector<std::vector<uint8_t>> palette, std::vector<Bytes> fileRows,
+                     uint32_t dataOffset = 0) {
   BmpLayout s;
   s.infoSize = infoSize;
   s.width = w;
@@ -94,8 +94,7 @@ inline BmpLayout Bmp(uint32_t infoSize, int32_t w, int32_t h, uint16_t bits,
 
 inline Bytes MakeBmp(const BmpLayout& s) {
   const int entry = s.infoSize == 12 ? 3 : 4;
-  const uint32_t offset =
-      s.dataOffset ? s.dataOffset : 14 + s.infoSize + uint32_t(s.palette.size()) * entry;
+  const uint32_t offset = s.dataOffset ? s.dataOffset : 14 + s.infoSize + uint32_t(s.palette.size()) * entry;
   Bytes b = {'B', 'M'};
   Put32(b, 0);
   Put32(b, 0);
@@ -140,7 +139,7 @@ struct PngLayout {
 };
 
 inline PngLayout Png(int w, int h, int colourType, int depth, std::vector<Bytes> rows,
-                   std::vector<png_color> palette = {}) {
+                     std::vector<png_color> palette = {}) {
   PngLayout s;
   s.width = w;
   s.height = h;
@@ -163,13 +162,12 @@ inline bool WritePng(const std::string& path, const PngLayout& s) {
   }
   png_init_io(png, f);
   png_set_IHDR(png, info, s.width, s.height, s.depth, s.colourType,
-               s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   if (!s.palette.empty())
     png_set_PLTE(png, info, const_cast<png_color*>(s.palette.data()), int(s.palette.size()));
   if (!s.trnsAlpha.empty())
-    png_set_tRNS(png, info, const_cast<uint8_t*>(s.trnsAlpha.data()), int(s.trnsAlpha.size()),
-                 nullptr);
+    png_set_tRNS(png, info, const_cast<uint8_t*>(s.trnsAlpha.data()), int(s.trnsAlpha.size()), nullptr);
   if (s.trnsColour) png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16*>(&s.trnsValue));
   png_write_info(png, info);
   std::vector<png_bytep> rows;

@@ -77,15 +77,13 @@ struct DriverRun {
 
 // Runs the driver for three frames with the given environment in front,
 // capturing into a fresh folder unless another is named.
-DriverRun RunDriver(const std::string& env, const char* frames,
-                    const std::string& captureDir = "") {
+DriverRun RunDriver(const std::string& env, const char* frames, const std::string& captureDir = "") {
   DriverRun r;
   char templ[] = "/tmp/korvex-display-XXXXXX";
   r.dir = mkdtemp(templ);
   std::string cmd = "env " + env + " KORVEX_CAPTURE_DIR=" + (captureDir.empty() ? r.dir : captureDir) +
-                    " KORVEX_CAPTURE_FRAMES=" +
-                    frames + " KORVEX_FRAME_LOG=" + r.dir + "/frames.log " + SCREEN_DRIVER +
-                    " 3 >" + r.dir + "/out 2>" + r.dir + "/err";
+                    " KORVEX_CAPTURE_FRAMES=" + frames + " KORVEX_FRAME_LOG=" + r.dir + "/frames.log " +
+                    SCREEN_DRIVER + " 3 >" + r.dir + "/out 2>" + r.dir + "/err";
   int s = system(cmd.c_str());
   r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
   r.out = ReadFile(r.dir + "/out");
@@ -154,8 +152,8 @@ TEST(Display, CaptureListTakesRangesAndReportsWhatItCannotRead) {
 TEST(Display, UnwritableCaptureFolderIsReported) {
   DriverRun r = RunDriver("KORVEX_HEADLESS=1", "1", "/nonexistent/folder");
   ASSERT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("cannot write capture /nonexistent/folder/frame-000001.png"),
-            std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cannot write capture /nonexistent/folder/frame-000001.png"), std::string::npos)
+      << r.err;
 }
 
 class WindowDisplay : public WindowTest {};

@@ -85,7 +85,11 @@ TEST_F(DrawCommands, TextAndNumbersPrintInTheCurrentFont) {
     double number;
     const char* text;
   };
-  const Case numbers[] = {{0.5, ".5"}, {0, "0"}, {3.0, "3"}, {2.5, "2.5"}, {-1234.5678, "-1234.5678"},
+  const Case numbers[] = {{0.5, ".5"},
+                          {0, "0"},
+                          {3.0, "3"},
+                          {2.5, "2.5"},
+                          {-1234.5678, "-1234.5678"},
                           {123456789012.0, "twelve digits"}};
   for (const Case& c : numbers)
     ExpectSameDrawing(
@@ -174,7 +178,7 @@ TEST_F(DrawCommands, SpriteSavingWritesTheSlotGiven) {
   ASSERT_TRUE(ReadPngReference(png, &pw, &ph, &rgba));
   EXPECT_EQ(pw, 6);
   EXPECT_EQ(ph, 4);
-  EXPECT_EQ(Bytes(rgba.begin(), rgba.begin() + 4), (Bytes{248, 0, 0, 255}));       // red
+  EXPECT_EQ(Bytes(rgba.begin(), rgba.begin() + 4), (Bytes{248, 0, 0, 255}));      // red
   EXPECT_EQ(Bytes(rgba.begin() + 28, rgba.begin() + 32), (Bytes{0, 0, 255, 0}));  // key
   SAVESPRITEIMAGE(RuntimeString((folder / "s1.bmp").c_str()), 1);
   EXPECT_EQ(ReadFile(folder / "s1.bmp").substr(0, 2), "BM");
@@ -196,8 +200,7 @@ TEST_F(DrawCommands, EachDrawsAsItsEngineMethodWithConvertedNumbers) {
       {"BLITSPRITE", [] { BLITSPRITE(1, 10.75, 20.5); }, [&] { e.BlitSprite(1, 10.75f, 20.5f); }},
       {"BLITSTRETCHSPRITE", [] { BLITSTRETCHSPRITE(1.9, 30, 40, 13, 7); },
        [&] { e.StretchSprite(1, 30, 40, 13, 7); }},
-      {"ROTATESPRITE", [] { ROTATESPRITE(1, 50, 60, 90); },
-       [&] { e.RotateZoomSprite(1, 50, 60, 90, 1); }},
+      {"ROTATESPRITE", [] { ROTATESPRITE(1, 50, 60, 90); }, [&] { e.RotateZoomSprite(1, 50, 60, 90, 1); }},
       {"ROTATESCALESPRITE", [] { ROTATESCALESPRITE(1, 50.5, 60, 30, 2.5); },
        [&] { e.RotateZoomSprite(1, 50.5f, 60, 30, 2.5f); }},
       {"BLITFRAME", [] { BLITFRAME(2, 3.7, 70, 80); }, [&] { e.DrawFrame(2, 3, 70, 80); }},
@@ -206,12 +209,9 @@ TEST_F(DrawCommands, EachDrawsAsItsEngineMethodWithConvertedNumbers) {
       {"BLITSTRETCHFRAME", [] { BLITSTRETCHFRAME(2, 2, 110, 120, 20, 9); },
        [&] { e.StretchFrame(2, 2, 110, 120, 20, 9); }},
       {"PLOTPIXEL", [] { PLOTPIXEL(5.5, 6, 0xFF); }, [&] { e.SetPixel(5.5f, 6, 0xFF); }},
-      {"PLOTLINE", [] { PLOTLINE(3, 4, 60, 30, 0xFF00); },
-       [&] { e.DrawLine(3, 4, 60, 30, 0xFF00); }},
-      {"FILLBOX", [] { FILLBOX(12, 13, 40, 7, 0xFF0000); },
-       [&] { e.FillRect(12, 13, 40, 7, 0xFF0000); }},
-      {"FILLBOX colour below 0", [] { FILLBOX(0, 0, 9, 9, -5); },
-       [&] { e.FillRect(0, 0, 9, 9, 0); }},
+      {"PLOTLINE", [] { PLOTLINE(3, 4, 60, 30, 0xFF00); }, [&] { e.DrawLine(3, 4, 60, 30, 0xFF00); }},
+      {"FILLBOX", [] { FILLBOX(12, 13, 40, 7, 0xFF0000); }, [&] { e.FillRect(12, 13, 40, 7, 0xFF0000); }},
+      {"FILLBOX colour below 0", [] { FILLBOX(0, 0, 9, 9, -5); }, [&] { e.FillRect(0, 0, 9, 9, 0); }},
       {"FILLBOX colour above 32 bits", [] { FILLBOX(0, 0, 9, 9, 1e10); },
        [&] { e.FillRect(0, 0, 9, 9, 0xFFFFFFFF); }},
       {"SETDRAWAREA",
@@ -301,8 +301,8 @@ TEST_F(DrawCommands, ZoomScalesAboutTheCentre) {
     int x, y;
     bool drawn;
   };
-  for (Probe p : {Probe{84, 54, true}, Probe{147, 61, true}, Probe{83, 54, false},
-                  Probe{148, 61, false}, Probe{84, 53, false}, Probe{147, 62, false}})
+  for (Probe p : {Probe{84, 54, true}, Probe{147, 61, true}, Probe{83, 54, false}, Probe{148, 61, false},
+                  Probe{84, 53, false}, Probe{147, 62, false}})
     EXPECT_EQ(At(p.x, p.y) == kRed, p.drawn) << p.x << "," << p.y;
   Paint();
   BLITZOOMSPRITE(40000000, 100, 50, 2, 2);  // no such sprite: nothing
@@ -316,9 +316,8 @@ TEST_F(DrawCommands, BlendingValues) {
     int32_t alpha;
     float fraction;
   };
-  const Case cases[] = {{0.001, 1, 0.001f}, {-0.5, -127, 0.5f}, {2.0, 255, 1.0f},
-                        {0, 0, 1.0f},       {1000, 255, 1.0f},  {-1000, -255, 1.0f},
-                        {-0.001, -1, 0.001f}};
+  const Case cases[] = {{0.001, 1, 0.001f}, {-0.5, -127, 0.5f},  {2.0, 255, 1.0f},    {0, 0, 1.0f},
+                        {1000, 255, 1.0f},  {-1000, -255, 1.0f}, {-0.001, -1, 0.001f}};
   for (const Case& c : cases) {
     SETBLENDALPHA(c.value);
     EXPECT_EQ(screen->alpha, c.alpha) << c.value;
@@ -357,7 +356,7 @@ TEST_F(DrawCommands, QueriesAndPixelReads) {
 }
 
 TEST_F(DrawCommands, HitTestsTakeSpriteThenPosition) {
-  Load(1, {"RRRRRR", "RRRRRR"});                      // 6 x 2
+  Load(1, {"RRRRRR", "RRRRRR"});                  // 6 x 2
   Load(2, {"GG", "GG", "GG", "GG", "GG", "GG"});  // 2 x 6
   graphics->SetFrameSize(1, 3, 2);
   graphics->SetFrameSize(2, 2, 3);
@@ -366,16 +365,18 @@ TEST_F(DrawCommands, HitTestsTakeSpriteThenPosition) {
     bool hit;
   };
   // Sprite 1 covers [xa, xa+6) x [ya, ya+2), sprite 2 [xb, xb+2) x [yb, yb+6).
-  const Case sprites[] = {{10, 20, 12, 17, true},  {10, 20, 17, 20, false},
-                          {10, 20, 15, 21, true},  {20, 10, 10, 20, false},
-                          {10, 20, 10, 13, false}, {10, 20, 14, 15, true}};
+  const Case sprites[] = {{10, 20, 12, 17, true},  {10, 20, 17, 20, false}, {10, 20, 15, 21, true},
+                          {20, 10, 10, 20, false}, {10, 20, 10, 13, false}, {10, 20, 14, 15, true}};
   for (const Case& c : sprites)
     EXPECT_EQ(TESTSPRITEHIT(1, c.xa, c.ya, 2, c.xb, c.yb), c.hit ? 1 : 0)
         << c.xa << "," << c.ya << " " << c.xb << "," << c.yb;
   // Cell 1 of sprite 1 covers [xa, xa+3) x [ya, ya+2), cell 1 of sprite 2
   // [xb, xb+2) x [yb, yb+3).
-  const Case cells[] = {{10, 20, 11, 19, true},  {10, 20, 14, 19, false}, {10, 20, 11, 24, false},
-                        {20, 10, 11, 19, false}, {10, 20, 9, 21, true}};
+  const Case cells[] = {{10, 20, 11, 19, true},
+                        {10, 20, 14, 19, false},
+                        {10, 20, 11, 24, false},
+                        {20, 10, 11, 19, false},
+                        {10, 20, 9, 21, true}};
   for (const Case& c : cells) {
     EXPECT_EQ(TESTFRAMEHIT(1, 1, c.xa, c.ya, 2, 1, c.xb, c.yb), c.hit ? 1 : 0)
         << c.xa << "," << c.ya << " " << c.xb << "," << c.yb;
@@ -414,8 +415,7 @@ TEST_F(DrawCommands, SpriteLoadsUseTheirKeyAndEmptyTheSlotOnFailure) {
     // The lookup may say why first.
     const std::string out = GetCapturedStdout();
     const std::string line = "LOADSPRITE: failed to open file: " + missing + "\n";
-    EXPECT_EQ(out.find("LOADSPRITE"), defaultKey ? std::string::npos : out.size() - line.size())
-        << out;
+    EXPECT_EQ(out.find("LOADSPRITE"), defaultKey ? std::string::npos : out.size() - line.size()) << out;
     EXPECT_EQ(gone.Compare(missing.c_str()), 0);
     double w = -1, h = -1;
     QUERYSPRITESIZE(4, w, h);

@@ -12,8 +12,7 @@
 
 namespace {
 
-std::string Picture(const std::string& folder, const char* name, int w, int h,
-                    uint16_t (*at)(int, int)) {
+std::string Picture(const std::string& folder, const char* name, int w, int h, uint16_t (*at)(int, int)) {
   std::vector<uint16_t> px(size_t(w) * h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = at(x, y);
@@ -30,10 +29,10 @@ int main(int argc, char** argv) {
   auto* engine = new OpenGLRainbows;
   engine->InitGraphics("scene", 320, 240, 0, 60, 0, 0);
   int loaded = engine->LoadBackground(0, Picture(folder, "bg.png", 320, 240, scene::BackgroundAt).c_str());
-  loaded += engine->LoadSprite(1, Picture(folder, "ball.png", 16, 16, scene::BallAt).c_str(),
-                               scene::kKeyColour);
-  loaded += engine->LoadSprite(2, Picture(folder, "strip.png", 32, 16, scene::StripAt).c_str(),
-                               scene::kKeyColour);
+  loaded +=
+      engine->LoadSprite(1, Picture(folder, "ball.png", 16, 16, scene::BallAt).c_str(), scene::kKeyColour);
+  loaded +=
+      engine->LoadSprite(2, Picture(folder, "strip.png", 32, 16, scene::StripAt).c_str(), scene::kKeyColour);
   engine->SetFrameSize(2, 16, 16);
   engine->ShowFrame();  // the first frame starts from background 0
   for (int f = 1; f <= scene::kFrames; ++f) {

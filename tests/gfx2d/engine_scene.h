@@ -14,9 +14,7 @@ constexpr uint16_t kYellow = 0xFFE0, kRed = 0xF800, kWhite = 0xFFFF, kMagenta = 
 // Background 0: dark blue left half, dark green right half.
 inline uint16_t BackgroundAt(int x, int /*y*/) { return x < 160 ? kLeft : kRight; }
 // Sprite 1, 16 x 16: yellow with a transparent 4 x 4 hole at (6, 6).
-inline uint16_t BallAt(int x, int y) {
-  return x >= 6 && x < 10 && y >= 6 && y < 10 ? kKey : kYellow;
-}
+inline uint16_t BallAt(int x, int y) { return x >= 6 && x < 10 && y >= 6 && y < 10 ? kKey : kYellow; }
 // Sprite 2, 32 x 16: cell 0 red, cell 1 white (16 x 16 cells).
 inline uint16_t StripAt(int x, int /*y*/) { return x < 16 ? kRed : kWhite; }
 inline uint16_t CellColour(int k) { return k == 0 ? kRed : kWhite; }

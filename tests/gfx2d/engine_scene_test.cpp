@@ -24,16 +24,16 @@ TEST(EngineScene, HeadlessRunWritesFramesWithTheScenesPixels) {
     ASSERT_TRUE(frame.Read(dir / name)) << name;
     const int bx = BallX(f), bar = 10 + BarWidth(f);
     const Point points[] = {
-        {bx + 1, kBallY + 1, kYellow},          // the ball
+        {bx + 1, kBallY + 1, kYellow},  // the ball
         {bx + 14, kBallY + 14, kYellow},
-        {bx + 7, kBallY + 7, BackgroundAt(bx + 7, 0)},  // through its hole
+        {bx + 7, kBallY + 7, BackgroundAt(bx + 7, 0)},    // through its hole
         {bx - 20, kBallY + 8, BackgroundAt(bx - 20, 0)},  // where it was: background again
-        {205, 55, CellColour(f % 2)},           // blitted cell
+        {205, 55, CellColour(f % 2)},                     // blitted cell
         {216, 55, kRight},
-        {110, 160, CellColour((f + 1) % 2)},    // stretched cell
+        {110, 160, CellColour((f + 1) % 2)},  // stretched cell
         {128, 178, CellColour((f + 1) % 2)},
         {98, 160, kLeft},
-        {bar - 1, 205, kMagenta},               // bar
+        {bar - 1, 205, kMagenta},  // bar
         {bar + 1, 205, BackgroundAt(bar + 1, 0)},
         {300, 10, kRight},
     };

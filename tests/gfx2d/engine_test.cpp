@@ -76,9 +76,7 @@ class Engine : public testing::Test {
     return std::vector<std::string>(size_t(h), std::string(size_t(w), c));
   }
   void LoadArt(int32_t n, const std::vector<std::string>& art) {
-    ASSERT_EQ(engine->LoadSprite(n, ArtFile("s" + std::to_string(n) + ".png", art).c_str(),
-                                 kKeyColour),
-              1);
+    ASSERT_EQ(engine->LoadSprite(n, ArtFile("s" + std::to_string(n) + ".png", art).c_str(), kKeyColour), 1);
   }
   struct Vertex {
     int32_t x, y;
@@ -227,8 +225,7 @@ TEST_F(Engine, ViewportSetsTheDeviceClampedAndTheRendererAsAsked) {
   };
   for (const auto& c : cases) {
     engine->SetViewport(c.x, c.y, c.w, c.h);
-    EXPECT_EQ((std::vector<int32_t>{screen->originX, screen->originY, screen->viewWidth,
-                                    screen->viewHeight}),
+    EXPECT_EQ((std::vector<int32_t>{screen->originX, screen->originY, screen->viewWidth, screen->viewHeight}),
               (std::vector<int32_t>{c.ox, c.oy, c.vw, c.vh}))
         << c.x << "," << c.y;
     EXPECT_EQ((std::vector<int32_t>{engine->viewportX, engine->viewportY, engine->viewportWidth,
@@ -270,8 +267,7 @@ TEST_F(Engine, QuantiseColourProbesWithoutChangingThePixel) {
 TEST_F(Engine, SpritesLoadDrawStretchAndRotate) {
   LoadArt(1, {"RG.", "BW."});
   const SpriteInfo& info = engine->spriteInfo[1];
-  EXPECT_EQ((std::vector<int>{info.textureWidth, info.textureHeight, info.imageWidth,
-                              info.imageHeight}),
+  EXPECT_EQ((std::vector<int>{info.textureWidth, info.textureHeight, info.imageWidth, info.imageHeight}),
             (std::vector<int>{3, 2, 3, 2}));
   int32_t w, h;
   engine->GetSpriteSize(1, &w, &h);
@@ -287,8 +283,7 @@ TEST_F(Engine, SpritesLoadDrawStretchAndRotate) {
   // Stretched onto (x, y) .. (x + w, y + h).
   Paint(kPaint);
   engine->StretchSprite(1, 30.5f, 40.0f, 6.0f, 4.0f);
-  EXPECT_EQ(Screen(30, 40, 7, 4),
-            (std::vector<std::string>{"RRRGG..", "RRRGG..", "BBBWW..", "BBBWW.."}));
+  EXPECT_EQ(Screen(30, 40, 7, 4), (std::vector<std::string>{"RRRGG..", "RRRGG..", "BBBWW..", "BBBWW.."}));
 
   // Rotated by 0 at zoom 1: the 28 x 28 rotated picture of a 10 x 20 sprite
   // is placed so that the sprite lands where an unrotated blit puts it.
@@ -456,7 +451,7 @@ TEST_F(Engine, CollisionsArePixelExactForSpritesAndCells) {
   EXPECT_EQ(engine->FrameCollision(9, 1, 0, 0, 7, 0, 3, 3), 1);
   EXPECT_EQ(engine->FrameCollision(9, 1, 0, 0, 7, 0, 12, 12), 0);  // transparent quarter
   EXPECT_EQ(engine->FrameCollision(9, 0, 0, 0, 7, 0, 12, 12), 1);
-  EXPECT_EQ(engine->FrameCollision(9, 2, 0, 0, 7, 0, 3, 3), 0);   // no cell 2
+  EXPECT_EQ(engine->FrameCollision(9, 2, 0, 0, 7, 0, 3, 3), 0);  // no cell 2
   EXPECT_EQ(engine->FrameCollision(9, -1, 0, 0, 7, 0, 3, 3), 0);
 }
 
@@ -467,8 +462,7 @@ TEST_F(Engine, OffscreensDrawInTheCornerAndBecomeSprites) {
   } sizes[] = {{0, 100, 50, 128, 64}, {0, 1, 1, 2, 2}, {1, 8, 4, 8, 4}};
   for (const auto& c : sizes) {
     engine->CreateOffscreen(c.n, 20, c.w, c.h);
-    EXPECT_EQ((std::vector<int>{info.textureWidth, info.textureHeight, info.imageWidth,
-                                info.imageHeight}),
+    EXPECT_EQ((std::vector<int>{info.textureWidth, info.textureHeight, info.imageWidth, info.imageHeight}),
               (std::vector<int>{c.tw, c.th, c.w, c.h}));
     EXPECT_EQ(engine->sprites[20].width, c.tw);
     EXPECT_EQ(engine->sprites[20].hasKey, 1);
@@ -493,8 +487,7 @@ TEST_F(Engine, OffscreensDrawInTheCornerAndBecomeSprites) {
   EXPECT_EQ(screen->viewWidth, 320);
   // The screen comes back, key-coloured pixels black.
   EXPECT_EQ(Screen(0, 0, 9, 5),
-            (std::vector<std::string>{"RK.......", ".........", ".........", ".........",
-                                      "........."}));
+            (std::vector<std::string>{"RK.......", ".........", ".........", ".........", "........."}));
   EXPECT_EQ(info.textureWidth, 8);
   EXPECT_EQ(Art(engine->sprites[20].pixels, 8, 4, 8, 0xF810),
             (std::vector<std::string>{"........", "..GGGGGG", "..GGGGGG", "B......."}));

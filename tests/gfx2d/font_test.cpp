@@ -156,12 +156,12 @@ TEST_F(Fonts, BuiltInGlyphsAreWhiteWithADarkRim) {
     }
     return rows;
   };
-  EXPECT_EQ(cell(127), (std::vector<std::string>{".ooooo..", "o#####o.", "o#ooo#o.", "o#o.o#o.",
-                                                 "o#o.o#o.", "o#ooo#o.", "o#####o.", ".ooooo.."}));
+  EXPECT_EQ(cell(127), (std::vector<std::string>{".ooooo..", "o#####o.", "o#ooo#o.", "o#o.o#o.", "o#o.o#o.",
+                                                 "o#ooo#o.", "o#####o.", ".ooooo.."}));
   EXPECT_EQ(cell(32), std::vector<std::string>(8, "........"));
   EXPECT_EQ(cell(0), std::vector<std::string>(8, "........"));
-  EXPECT_EQ(cell('|'), (std::vector<std::string>{"...o....", "..o#o...", "..o#o...", "..o#o...",
-                                                 "..o#o...", "..o#o...", "..o#o...", "...o...."}));
+  EXPECT_EQ(cell('|'), (std::vector<std::string>{"...o....", "..o#o...", "..o#o...", "..o#o...", "..o#o...",
+                                                 "..o#o...", "..o#o...", "...o...."}));
   // Every printable code but the blank has a glyph, and no two are alike.
   for (int c = 33; c < 127; ++c) {
     EXPECT_NE(defaultFontBits[c - 32], 0u) << c;
@@ -192,8 +192,7 @@ TEST_F(Fonts, EngineLoadsPrintsAndSizesFonts) {
 
   // A file of the font colour key; a missing file empties the font.
   TempFolder dir;
-  WriteFileBytes(dir / "f.bmp",
-                 MakeBmp(Bmp(40, 32, 16, 32, {}, std::vector<Bytes>(16, Bytes(128, 0xFF)))));
+  WriteFileBytes(dir / "f.bmp", MakeBmp(Bmp(40, 32, 16, 32, {}, std::vector<Bytes>(16, Bytes(128, 0xFF)))));
   engine->fontColourKey = 0xFFFFFF;  // white
   EXPECT_EQ(engine->LoadFont(3, (dir / "f.bmp").c_str()), 1);
   engine->GetFontSize(3, &w, &h);
@@ -222,8 +221,7 @@ TEST_F(Fonts, GameImagesReadAndGameFontsSplit) {
     const std::string path = e.path().string(), ext = e.path().extension().string();
     if (ext != ".png" && ext != ".bmp") continue;
     RgbaImage im;
-    const int ok =
-        ext == ".bmp" ? im.LoadBmp(path.c_str(), 0x8000FF) : im.LoadPng(path.c_str(), 0x8000FF);
+    const int ok = ext == ".bmp" ? im.LoadBmp(path.c_str(), 0x8000FF) : im.LoadPng(path.c_str(), 0x8000FF);
     EXPECT_EQ(ok, 1) << path;
     ++images;
     if (path.find("/fnt/") == std::string::npos && e.path().filename() != "smalfont.bmp") continue;

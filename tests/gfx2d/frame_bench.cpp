@@ -62,8 +62,8 @@ void BM_PresentedFrame(benchmark::State& state) {
       e.BlitSprite(1, float((i * 37 + frame) % 300), float((i * 53) % 220));
     }
     for (int j = 0; j < 20; ++j) {
-      e.RotateZoomFrame(2, j % 4, float(16 + (j % 5) * 60), float(20 + (j / 5) * 55),
-                        float(j * 18 + frame), 1.0f);
+      e.RotateZoomFrame(2, j % 4, float(16 + (j % 5) * 60), float(20 + (j / 5) * 55), float(j * 18 + frame),
+                        1.0f);
     }
     benchmark::DoNotOptimize(e.ShowFrame());
     ++frame;

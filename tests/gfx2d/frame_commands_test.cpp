@@ -100,7 +100,7 @@ TEST_F(FrameCommands, TextEntryDrawsOverTheSavedScreenAndFreesIt) {
 
 TEST_F(FrameCommands, NumberAndFileNameEntries) {
   UseScript("40 buttons click\n60 buttons a\n80 buttons click\n100 buttons none\n150 buttons start\n");
-  EXPECT_EQ(ENTERNUMBER(5, 6), 9);  // "9,9"
+  EXPECT_EQ(ENTERNUMBER(5, 6), 9);                  // "9,9"
   UseScript("0 buttons none\n20 buttons start\n");  // Start released in between
   EXPECT_STREQ(ENTERFILENAME().CStr(), "File:");
 }

@@ -50,8 +50,7 @@ TEST_F(ImageReaders, BmpDepthsAndHeaderFormsReadPixelForPixel) {
   // Two rows of three pixels: red green blue on top, white, black, (1,2,3) below.
   const std::vector<Pixel> want = {{255, 0, 0, 255},     {0, 255, 0, 255}, {0, 0, 255, 255},
                                    {255, 255, 255, 255}, {0, 0, 0, 255},   {1, 2, 3, 255}};
-  const Bytes bottom24 = {255, 255, 255, 0, 0, 0, 3, 2, 1},
-              top24 = {0, 0, 255, 0, 255, 0, 255, 0, 0};
+  const Bytes bottom24 = {255, 255, 255, 0, 0, 0, 3, 2, 1}, top24 = {0, 0, 255, 0, 255, 0, 255, 0, 0};
   const Bytes bottom32 = {255, 255, 255, 9, 0, 0, 0, 9, 3, 2, 1, 9};
   const Bytes top32 = {0, 0, 255, 9, 0, 255, 0, 9, 255, 0, 0, 9};
   const std::vector<std::vector<uint8_t>> pal = {{0, 0, 255},     {0, 255, 0}, {255, 0, 0},
@@ -85,8 +84,7 @@ TEST_F(ImageReaders, BmpDepthsAndHeaderFormsReadPixelForPixel) {
 TEST_F(ImageReaders, BmpColourValueClearsMatchingPixelsOnly) {
   // 0x00FF00 is green; (0, 255, 1) differs in blue and stays.
   RgbaImage im;
-  ASSERT_EQ(im.LoadBmp(BmpFile(Bmp(40, 2, 1, 24, {}, {{0, 255, 0, 1, 255, 0}})).c_str(), 0x00FF00),
-            1);
+  ASSERT_EQ(im.LoadBmp(BmpFile(Bmp(40, 2, 1, 24, {}, {{0, 255, 0, 1, 255, 0}})).c_str(), 0x00FF00), 1);
   EXPECT_EQ(All(im), (std::vector<Pixel>{kClear, {0, 255, 1, 255}}));
   // A value with bits above bit 23 matches nothing, not even black.
   ASSERT_EQ(im.LoadBmp(BmpFile(Bmp(40, 1, 1, 24, {}, {{0, 0, 0}})).c_str(), 0x1000000), 1);
@@ -166,8 +164,7 @@ TEST_F(ImageReaders, PngFormsExpandToGreyRgbOrRgba) {
   PngLayout rgbTrns = Png(2, 1, PNG_COLOR_TYPE_RGB, 8, {{10, 20, 30, 40, 50, 60}});
   rgbTrns.trnsColour = true;
   rgbTrns.trnsValue = rgbKey;
-  PngLayout palette =
-      Png(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {{2, 0, 1}}, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+  PngLayout palette = Png(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {{2, 0, 1}}, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
   PngLayout palette4 =
       Png(3, 1, PNG_COLOR_TYPE_PALETTE, 4, {{0x21, 0x00}}, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
   PngLayout paletteTrns = palette;
@@ -188,18 +185,12 @@ TEST_F(ImageReaders, PngFormsExpandToGreyRgbOrRgba) {
       {"RGB 16 stripped to 8",
        Png(1, 1, PNG_COLOR_TYPE_RGB, 16, {{0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00}}),
        {{0x12, 0xAB, 0xFF, 255}}},
-      {"grey 8",
-       Png(2, 1, PNG_COLOR_TYPE_GRAY, 8, {{0, 200}}),
-       {{0, 0, 0, 255}, {200, 200, 200, 255}}},
+      {"grey 8", Png(2, 1, PNG_COLOR_TYPE_GRAY, 8, {{0, 200}}), {{0, 0, 0, 255}, {200, 200, 200, 255}}},
       {"grey 1",
        Png(3, 1, PNG_COLOR_TYPE_GRAY, 1, {{0xA0}}),
        {{255, 255, 255, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}}},
-      {"grey 2",
-       Png(2, 1, PNG_COLOR_TYPE_GRAY, 2, {{0x60}}),
-       {{85, 85, 85, 255}, {170, 170, 170, 255}}},
-      {"grey 4",
-       Png(2, 1, PNG_COLOR_TYPE_GRAY, 4, {{0xF1}}),
-       {{255, 255, 255, 255}, {17, 17, 17, 255}}},
+      {"grey 2", Png(2, 1, PNG_COLOR_TYPE_GRAY, 2, {{0x60}}), {{85, 85, 85, 255}, {170, 170, 170, 255}}},
+      {"grey 4", Png(2, 1, PNG_COLOR_TYPE_GRAY, 4, {{0xF1}}), {{255, 255, 255, 255}, {17, 17, 17, 255}}},
       {"palette 8", palette, {{7, 8, 9, 255}, {1, 2, 3, 255}, {4, 5, 6, 255}}},
       {"palette 4", palette4, {{7, 8, 9, 255}, {4, 5, 6, 255}, {1, 2, 3, 255}}},
       {"palette with transparency keeps its alpha",
@@ -261,8 +252,8 @@ TEST_F(ImageReaders, PngRefusalsLeaveTheImageAsItWas) {
     Bytes file;
     bool silent;
   } cases[] = {
-      {"grey with alpha",
-       ReadFileBytes(PngFile(Png(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{1, 2}}), "a.png")), true},
+      {"grey with alpha", ReadFileBytes(PngFile(Png(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{1, 2}}), "a.png")),
+       true},
       {"grey with a transparency chunk", ReadFileBytes(PngFile(greyTrns, "b.png")), true},
       {"not a PNG", {'B', 'M', 0, 0}, false},
       {"empty file", {}, false},

@@ -65,8 +65,7 @@ class ImageWriters : public testing::Test {
   TempFolder dir;
   // 3 x 2 pixels B, G, R with a row length of 4: red, green, key / blue,
   // white, (1, 2, 3); the fourth column lies outside the picture.
-  const Bytes bgr = {0,   0, 255, 0,   255, 0,   16, 0, 248, 9, 9, 9,
-                     255, 0, 0,   255, 255, 255, 3,  2, 1,   9, 9, 9};
+  const Bytes bgr = {0, 0, 255, 0, 255, 0, 16, 0, 248, 9, 9, 9, 255, 0, 0, 255, 255, 255, 3, 2, 1, 9, 9, 9};
   const uint32_t key = 0xF8001000;  // red 248, green 0, blue 16
 };
 
@@ -169,8 +168,7 @@ TEST_F(ImageWriters, SurfaceBmpWidensRgb565WithLowBitsZero) {
   RgbaImage im;
   ASSERT_EQ(im.LoadBmp(path.c_str(), kNoColourKey), 1);
   // No colour is replaced: the key pixel is saved as its RGB565 value.
-  EXPECT_EQ(Pixels(im),
-            (std::vector<Pixel>{{248, 252, 248, 255}, {248, 0, 128, 255}, {8, 4, 16, 255}}));
+  EXPECT_EQ(Pixels(im), (std::vector<Pixel>{{248, 252, 248, 255}, {248, 0, 128, 255}, {8, 4, 16, 255}}));
   Bytes out(9);
   const uint16_t values[3] = {0xFFFF, 0x0821, 0x001F};
   Rgb565ToBgr(values, 3, out.data());
@@ -219,8 +217,7 @@ TEST_F(ImageWriters, EngineSavesASpriteAtItsImageSize) {
   engine->CreateOffscreen(0, 9, 3, 2);
   Surface& s = engine->sprites[9];
   ASSERT_EQ(s.width, 4);
-  const uint16_t px[8] = {0xF800, 0xFFFF, s.colourKey, 0x07E0,
-                          0x001F, 0x0000, 0x0821,      0x07E0};
+  const uint16_t px[8] = {0xF800, 0xFFFF, s.colourKey, 0x07E0, 0x001F, 0x0000, 0x0821, 0x07E0};
   std::copy(px, px + 8, s.pixels);
   const std::string png = dir / "sprite.png", bmp = dir / "sprite.bmp";
   ASSERT_EQ(engine->SaveSprite(9, png.c_str()), 1);
@@ -275,8 +272,8 @@ TEST_F(ImageWriters, FailedSavesLeaveNoPartialFileAndKeepTheOldOne) {
   s.MakeDefault();
   CaptureStdout();
   EXPECT_EQ(s.SaveBmp((dir / "no/s.bmp").c_str()), 0);
-  EXPECT_EQ(GetCapturedStdout(), "can't write to file: " + dir / "no/s.bmp" +
-                                     "\ncan't open out file " + dir / "no/s.bmp" + "\n");
+  EXPECT_EQ(GetCapturedStdout(),
+            "can't write to file: " + dir / "no/s.bmp" + "\ncan't open out file " + dir / "no/s.bmp" + "\n");
 
   // A file that cannot be written whole (the file size limit of the
   // process): the save fails and the old file stays as it was.

@@ -35,8 +35,7 @@ TEST_F(InputTest, PadCommandsScaleTheLastMask) {
     EXPECT_EQ(READPADZ(0) + READPADRY(0) + READPADHATX(0) + READPADHATY(0), 0);
     double x = 9, y = 9, b1 = 9, b2 = 9;
     GETPADSTATE(x, y, b1, b2);
-    EXPECT_TRUE(x == c.stateX && y == c.stateY && b1 == c.button1 && b2 == c.button2)
-        << std::hex << c.mask;
+    EXPECT_TRUE(x == c.stateX && y == c.stateY && b1 == c.button1 && b2 == c.button2) << std::hex << c.mask;
   }
   in().buttonMask = 0xFFFFFFFFu;
   for (double b : {0.0, 10.0, 10.9}) EXPECT_EQ(READPADBUTTON(0, b), 1) << b;
@@ -117,8 +116,8 @@ TEST_F(InputTest, WaitForInputIsBoundedAndEndsOnAnyInput) {
     const char* script;
     double by;  // the wait ends before this millisecond
   } cases[] = {
-      {"0 buttons a\n", kPass},            // held from the start: the first pass
-      {"0 buttons x\n", kPass},            // a key without a character is a key too
+      {"0 buttons a\n", kPass},  // held from the start: the first pass
+      {"0 buttons x\n", kPass},  // a key without a character is a key too
       {"0 buttons volup\n", kPass},
       {"1000 buttons b\n", 1000 + 2 * kPass},
       {"0 touch 5 5 5\n800 touch 9 5 5\n", 800 + 2 * kPass},  // the pointer moves
@@ -205,8 +204,9 @@ TEST_F(InputTest, TextEntryEditsWithThePadAndBlinksTheCursor) {
 }
 
 TEST_F(InputTest, NumberAndFileNameEntry) {
-  UseScript("1 buttons click\n2 buttons none\n3 buttons a\n4 buttons none\n5 buttons click\n"
-            "6 buttons start\n");
+  UseScript(
+      "1 buttons click\n2 buttons none\n3 buttons a\n4 buttons none\n5 buttons click\n"
+      "6 buttons start\n");
   RecordedScreen screen;
   screen.showX = 4;
   screen.showY = 5;

@@ -65,9 +65,9 @@ TEST_F(InputTest, EmulatedKeysFollowThePadControls) {
     int code;
     uint32_t mask;
   } keys[] = {
-      {1, 0x30000}, {15, 1u << 9}, {17, 1u << 15}, {28, 1u << 8}, {29, 1u << 14},
-      {30, 1u << 12}, {31, 1u << 14}, {32, 1u << 13}, {42, 1u << 10}, {44, 1u << 12},
-      {45, 1u << 13}, {54, 1u << 11}, {57, 1u << 18}, {58, 1u << 15}, {200, 1u << 0},
+      {1, 0x30000},    {15, 1u << 9},  {17, 1u << 15}, {28, 1u << 8},  {29, 1u << 14},
+      {30, 1u << 12},  {31, 1u << 14}, {32, 1u << 13}, {42, 1u << 10}, {44, 1u << 12},
+      {45, 1u << 13},  {54, 1u << 11}, {57, 1u << 18}, {58, 1u << 15}, {200, 1u << 0},
       {201, 1u << 16}, {203, 1u << 2}, {205, 1u << 6}, {208, 1u << 4}, {209, 1u << 17},
   };
   for (auto k : keys) {
@@ -90,9 +90,9 @@ TEST_F(InputTest, EmulatedKeysFollowThePadControls) {
 TEST(KeyCodeToChar, CharactersOfScanCodes) {
   struct {
     int code, character;
-  } cases[] = {{14, 8}, {28, 10}, {156, 10}, {29, 0}, {42, 0}, {54, 0}, {56, 0}, {58, 0},
-               {69, 0}, {221, 0}, {30, 0}, {1, 0}, {57, 57}, {32, 32}, {200, 200},
-               {209, 209}, {270, 0}, {321, 65}, {-1, 255}};
+  } cases[] = {{14, 8},    {28, 10},   {156, 10}, {29, 0},   {42, 0},  {54, 0},  {56, 0},
+               {58, 0},    {69, 0},    {221, 0},  {30, 0},   {1, 0},   {57, 57}, {32, 32},
+               {200, 200}, {209, 209}, {270, 0},  {321, 65}, {-1, 255}};
   for (auto c : cases) EXPECT_EQ(key_code_to_char(c.code), c.character) << c.code;
 }
 
@@ -104,8 +104,8 @@ TEST_F(InputTest, KeyCharactersComeOnceWhileHeld) {
   struct {
     const char* buttons;
     int character;
-  } held[] = {{"a+b", 32}, {"volup+voldown", 201}, {"x", 0}, {"select+l+r", 0},
-              {"right+click", 57}, {"left", 203}, {"voldown", 209}};
+  } held[] = {{"a+b", 32},         {"volup+voldown", 201}, {"x", 0},        {"select+l+r", 0},
+              {"right+click", 57}, {"left", 203},          {"voldown", 209}};
   for (auto h : held) {
     UseScript(std::string("0 buttons ") + h.buttons + "\n");
     lastKeyChar = 0;
@@ -175,14 +175,14 @@ TEST_F(InputTest, CalibrationFromThePointercalFile) {
   } cases[] = {
       {nullptr, 1000, 2000, true, 71, 117},  // built in
       {"1 0 0 0 1 0 1\n", 10, 20, true, 10, 20},
-      {"2  0   0 0 2 0 1", 10, 20, true, 20, 40},              // runs of blanks
-      {"1 0 -1 0 1 0 65536", 0, 5, false, 0, 0},              // -1 / 65536 floors to -1
-      {"1 0 -1 0 1 0 65535", 0, 5, true, 0, 0},               // -1 / 65535 truncates to 0
-      {"6553 0 0", 1000, 2000, true, 99, 117},                // the rest built in
+      {"2  0   0 0 2 0 1", 10, 20, true, 20, 40},                // runs of blanks
+      {"1 0 -1 0 1 0 65536", 0, 5, false, 0, 0},                 // -1 / 65536 floors to -1
+      {"1 0 -1 0 1 0 65535", 0, 5, true, 0, 0},                  // -1 / 65535 truncates to 0
+      {"6553 0 0", 1000, 2000, true, 99, 117},                   // the rest built in
       {"65536 0 0 0 65536 0 65536", 1000, 2000, true, 71, 117},  // would overflow: refused
-      {"1 0 0 0 1 0 0", 1000, 2000, true, 71, 117},           // no divisor: refused
-      {"99999999999 0 0 0 1 0 1", 1000, 2000, true, 71, 117},  // no 32-bit number: refused
-      {"1 0 2147483647 0 1 0 1", 1000, 2000, true, 71, 117},          // c + a * 65535 overflows
+      {"1 0 0 0 1 0 0", 1000, 2000, true, 71, 117},              // no divisor: refused
+      {"99999999999 0 0 0 1 0 1", 1000, 2000, true, 71, 117},    // no 32-bit number: refused
+      {"1 0 2147483647 0 1 0 1", 1000, 2000, true, 71, 117},     // c + a * 65535 overflows
   };
   for (auto c : cases) {
     if (c.file) {

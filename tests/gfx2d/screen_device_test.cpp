@@ -86,15 +86,14 @@ class Screen : public testing::Test {
 TEST_F(Screen, SetUpProgramsTheDeviceInOrder) {
   const uint16_t control = platform::PeekIoRegister(0x0904);
   ASSERT_TRUE(control & 0x400);
-  Writes want = {Io(0x090A, 0xFFFF), Io(0x0904, control), Io(0x0910, 0x5904),
-                 Io(0x2912, 0x1000), Io(0x290E, 0x1000),  Io(0x2914, 0x0310),
-                 Io(0x2910, 0x0310),
+  Writes want = {Io(0x090A, 0xFFFF), Io(0x0904, control), Io(0x0910, 0x5904), Io(0x2912, 0x1000),
+                 Io(0x290E, 0x1000), Io(0x2914, 0x0310), Io(0x2910, 0x0310),
                  // start-up operation
                  B(0x00, 0x60), B(0x04, 0x3101000), B(0x0C, 0x100), B(0x20, 0), B(0x2C, 0x00010008),
                  B(0x30, 0x3AA), B(0x34, 1),
                  // clear of buffer B
-                 B(0x04, 0x3381000), B(0x00, 0x20), B(0x08, 640), B(0x20, 0x30), B(0x24, 0),
-                 B(0x28, 0), B(0x2C, 0x00F00140), B(0x30, 0x3F0)};
+                 B(0x04, 0x3381000), B(0x00, 0x20), B(0x08, 640), B(0x20, 0x30), B(0x24, 0), B(0x28, 0),
+                 B(0x2C, 0x00F00140), B(0x30, 0x3F0)};
   EXPECT_EQ(Show(initWrites), Show(Join(want, RunAndFlush())));
 
   char expect[160];
@@ -178,8 +177,8 @@ TEST_F(Screen, ShutdownWritesBackTheSavedRegistersThenTheClock) {
 TEST_F(Screen, ClearBlacksTheWholeDrawingBuffer) {
   Paint(0xFFFF);
   s.Clear();
-  Writes want = {B(0x04, 0x3381000), B(0x00, 0x20), B(0x08, 640), B(0x20, 0x30), B(0x24, 0),
-                 B(0x28, 0), B(0x2C, 0x00F00140), B(0x30, 0x3F0)};
+  Writes want = {B(0x04, 0x3381000), B(0x00, 0x20), B(0x08, 640),        B(0x20, 0x30),
+                 B(0x24, 0),         B(0x28, 0),    B(0x2C, 0x00F00140), B(0x30, 0x3F0)};
   EXPECT_EQ(Show(platform::TakeRegisterLog()), Show(Join(want, RunAndFlush())));
   for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(s.drawBuffer[i], 0) << i;
 }
@@ -213,9 +212,10 @@ TEST_P(ScreenFill, ClipsToTheViewportAndFillsThroughTheBlitter) {
     EXPECT_TRUE(log.empty()) << Show(log);
   } else {
     uint32_t addr = 0x3381000 + c.fy0 * 640 + c.fx0 * 2;
-    Writes want = {B(0x04, addr & ~3u), B(0x00, (c.fx0 & 1) ? 0x30 : 0x20), B(0x08, 640),
-                   B(0x0C, 0), B(0x20, 0x30), B(0x24, 0xF800), B(0x28, 0xF800),
-                   B(0x2C, uint32_t(c.fx1 - c.fx0) | uint32_t(c.fy1 - c.fy0) << 16),
+    Writes want = {B(0x04, addr & ~3u), B(0x00, (c.fx0 & 1) ? 0x30 : 0x20),
+                   B(0x08, 640),        B(0x0C, 0),
+                   B(0x20, 0x30),       B(0x24, 0xF800),
+                   B(0x28, 0xF800),     B(0x2C, uint32_t(c.fx1 - c.fx0) | uint32_t(c.fy1 - c.fy0) << 16),
                    B(0x30, 0x7F0)};
     EXPECT_EQ(Show(log), Show(Join(want, RunAndFlush())));
   }
@@ -287,10 +287,15 @@ TEST_P(ScreenCopy, CopiesTheRectangleWithTheExactWrites) {
   // The second-pixel bits come from the addresses used (bit 1).
   const uint32_t dst = 0x3381000 + c.dstY * 640 + c.dstX * 2;
   const uint32_t src = base + c.srcY * sw * 2 + c.srcX * 2;
-  Writes want = {B(0x04, dst & ~3u), B(0x00, 0x20 | ((dst & 2) << 3)), B(0x08, 640),
-                 B(0x10, src & ~3u), B(0x14, uint32_t(sw * 2)), B(0x20, 0),
+  Writes want = {B(0x04, dst & ~3u),
+                 B(0x00, 0x20 | ((dst & 2) << 3)),
+                 B(0x08, 640),
+                 B(0x10, src & ~3u),
+                 B(0x14, uint32_t(sw * 2)),
+                 B(0x20, 0),
                  B(0x0C, 0x1A0 | ((src & 2) << 3)),
-                 B(0x30, c.keyed ? 0xF8100FCCu : 0x7CCu), B(0x2C, uint32_t(c.w) | uint32_t(c.h) << 16)};
+                 B(0x30, c.keyed ? 0xF8100FCCu : 0x7CCu),
+                 B(0x2C, uint32_t(c.w) | uint32_t(c.h) << 16)};
   EXPECT_EQ(Show(platform::TakeRegisterLog()), Show(Join(want, RunAndFlush())));
   for (int y = 0; y < 240; ++y) {
     for (int x = 0; x < 320; ++x) {
@@ -305,23 +310,26 @@ TEST_P(ScreenCopy, CopiesTheRectangleWithTheExactWrites) {
   UpperFree(pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScreenCopy,
-    testing::Values(CopyCase{"even_even", 16, 2, 1, 10, 10, 8, 5, false},
-                    CopyCase{"odd_source", 16, 3, 1, 10, 10, 8, 5, false},
-                    CopyCase{"odd_destination", 16, 2, 1, 11, 10, 7, 5, false},
-                    CopyCase{"odd_both", 16, 1, 0, 301, 230, 15, 10, false},
-                    // Odd width: every other row starts at the second pixel of a word.
-                    CopyCase{"odd_width_rows", 7, 0, 1, 0, 0, 7, 6, false},
-                    CopyCase{"odd_width_keyed", 9, 2, 3, 5, 7, 6, 9, true},
-                    CopyCase{"keyed_odd", 16, 1, 2, 33, 4, 9, 3, true}),
-    [](const testing::TestParamInfo<CopyCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenCopy,
+                         testing::Values(CopyCase{"even_even", 16, 2, 1, 10, 10, 8, 5, false},
+                                         CopyCase{"odd_source", 16, 3, 1, 10, 10, 8, 5, false},
+                                         CopyCase{"odd_destination", 16, 2, 1, 11, 10, 7, 5, false},
+                                         CopyCase{"odd_both", 16, 1, 0, 301, 230, 15, 10, false},
+                                         // Odd width: every other row starts at the second pixel of a word.
+                                         CopyCase{"odd_width_rows", 7, 0, 1, 0, 0, 7, 6, false},
+                                         CopyCase{"odd_width_keyed", 9, 2, 3, 5, 7, 6, 9, true},
+                                         CopyCase{"keyed_odd", 16, 1, 2, 33, 4, 9, 3, true}),
+                         [](const testing::TestParamInfo<CopyCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Screen, AlphaIsClampedAndSelectsTheWriter) {
-  struct { int16_t in; int32_t alpha; PixelWriter writer; } cases[] = {
-      {300, 255, write_pixel_add},     {255, 255, write_pixel_add},    {1, 1, write_pixel_add},
-      {0, 0, write_pixel_copy},        {-1, -1, write_pixel_blend},    {-255, -255, write_pixel_blend},
-      {-256, -255, write_pixel_blend}, {-300, -255, write_pixel_blend}};
+  struct {
+    int16_t in;
+    int32_t alpha;
+    PixelWriter writer;
+  } cases[] = {{300, 255, write_pixel_add},     {255, 255, write_pixel_add},
+               {1, 1, write_pixel_add},         {0, 0, write_pixel_copy},
+               {-1, -1, write_pixel_blend},     {-255, -255, write_pixel_blend},
+               {-256, -255, write_pixel_blend}, {-300, -255, write_pixel_blend}};
   for (auto c : cases) {
     s.SetAlpha(c.in);
     EXPECT_EQ(s.alpha, c.alpha) << c.in;
@@ -330,14 +338,14 @@ TEST_F(Screen, AlphaIsClampedAndSelectsTheWriter) {
 }
 
 TEST_F(Screen, WritersBlendAndAddPerChannel) {
-  struct { int16_t alpha; uint16_t dst, src, want; } cases[] = {
-      {0, 0x1234, 0xFFFF, 0xFFFF},
-      {-128, 0x0000, 0xFFFF, 0x7BEF},  // each channel half, truncated
-      {-255, 0x0000, 0xFFFF, 0xF7DE},  // s*255/256 + d/256, per channel
-      {-255, 0xFFFF, 0x0000, 0x0000},
-      {255, 0xFFFF, 0xFFFF, 0xFFFF},   // saturates
-      {128, 0x8410, 0xFFFF, 0xFFFF},
-      {64, 0x0000, 0xF800, 0x3800}};
+  struct {
+    int16_t alpha;
+    uint16_t dst, src, want;
+  } cases[] = {
+      {0, 0x1234, 0xFFFF, 0xFFFF},    {-128, 0x0000, 0xFFFF, 0x7BEF},  // each channel half, truncated
+      {-255, 0x0000, 0xFFFF, 0xF7DE},                                  // s*255/256 + d/256, per channel
+      {-255, 0xFFFF, 0x0000, 0x0000}, {255, 0xFFFF, 0xFFFF, 0xFFFF},   // saturates
+      {128, 0x8410, 0xFFFF, 0xFFFF},  {64, 0x0000, 0xF800, 0x3800}};
   for (auto c : cases) {
     s.SetAlpha(c.alpha);
     uint16_t p = c.dst;
@@ -350,13 +358,12 @@ TEST_F(Screen, LinesPlotBothEndsAndSkipPointsOffScreen) {
   struct Case {
     int x0, y0, x1, y1, originX;
     std::vector<std::pair<int, int>> points;  // screen positions
-  } cases[] = {
-      {0, 0, 3, 1, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
-      {5, 5, 5, 5, 0, {{5, 5}}},
-      {1, 0, 0, 3, 0, {{1, 0}, {1, 1}, {0, 2}, {0, 3}}},
-      {-2, 0, 2, 0, 0, {{0, 0}, {1, 0}, {2, 0}}},
-      {317, 239, 321, 239, 0, {{317, 239}, {318, 239}, {319, 239}}},
-      {0, 0, 1, 1, 100, {{100, 0}, {101, 1}}}};
+  } cases[] = {{0, 0, 3, 1, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+               {5, 5, 5, 5, 0, {{5, 5}}},
+               {1, 0, 0, 3, 0, {{1, 0}, {1, 1}, {0, 2}, {0, 3}}},
+               {-2, 0, 2, 0, 0, {{0, 0}, {1, 0}, {2, 0}}},
+               {317, 239, 321, 239, 0, {{317, 239}, {318, 239}, {319, 239}}},
+               {0, 0, 1, 1, 100, {{100, 0}, {101, 1}}}};
   for (auto& c : cases) {
     Paint(0);
     s.originX = c.originX;
@@ -384,13 +391,23 @@ std::vector<uint16_t> ReferenceLine(int64_t x0, int64_t y0, int64_t x1, int64_t 
     for (int64_t i = 0, e = 2 * dy - dx; i <= dx; ++i) {
       plot(x, y);
       x += sx;
-      if (e > 0) { y += sy; e += 2 * dy - 2 * dx; } else { e += 2 * dy; }
+      if (e > 0) {
+        y += sy;
+        e += 2 * dy - 2 * dx;
+      } else {
+        e += 2 * dy;
+      }
     }
   } else {
     for (int64_t i = 0, e = 2 * dx - dy; i <= dy; ++i) {
       plot(x, y);
       y += sy;
-      if (e > 0) { x += sx; e += 2 * dx - 2 * dy; } else { e += 2 * dx; }
+      if (e > 0) {
+        x += sx;
+        e += 2 * dx - 2 * dy;
+      } else {
+        e += 2 * dx;
+      }
     }
   }
   return out;
@@ -411,8 +428,7 @@ TEST_F(Screen, LinesStartingOffScreenMatchTheStepByStepLine) {
     s.DrawLine(x0, y0, x1, y1, 0xFFFF);
     std::vector<uint16_t> want = ReferenceLine(x0, y0, x1, y1, s.originX, s.originY);
     ASSERT_TRUE(std::equal(want.begin(), want.end(), s.drawBuffer))
-        << x0 << "," << y0 << " " << x1 << "," << y1 << " origin " << s.originX << ","
-        << s.originY;
+        << x0 << "," << y0 << " " << x1 << "," << y1 << " origin " << s.originX << "," << s.originY;
   }
   s.originX = s.originY = 0;
 }
@@ -421,11 +437,10 @@ TEST_F(Screen, LinesBetweenExtremeEndsDrawOnlyTheirVisiblePart) {
   struct {
     int32_t x0, y0, x1, y1;
     bool (*on)(int x, int y);
-  } cases[] = {
-      {INT32_MIN, 0, INT32_MAX, 0, [](int, int y) { return y == 0; }},
-      {INT32_MIN, -1, INT32_MAX, 1, [](int, int y) { return y == 0; }},
-      {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, [](int x, int y) { return x == y; }},
-      {5, INT32_MIN, 5, INT32_MAX, [](int x, int) { return x == 5; }}};
+  } cases[] = {{INT32_MIN, 0, INT32_MAX, 0, [](int, int y) { return y == 0; }},
+               {INT32_MIN, -1, INT32_MAX, 1, [](int, int y) { return y == 0; }},
+               {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, [](int x, int y) { return x == y; }},
+               {5, INT32_MIN, 5, INT32_MAX, [](int x, int) { return x == 5; }}};
   for (auto& c : cases) {
     Paint(0);
     s.DrawLine(c.x0, c.y0, c.x1, c.y1, 0xFFFF);
@@ -458,9 +473,9 @@ TEST_F(Screen, ClockSizeAndRotation) {
   std::vector<uint16_t> pic(320 * 240);
   for (int i = 0; i < 320 * 240; ++i) pic[i] = uint16_t(i);
   s.RotateBuffer(pic.data());
-  EXPECT_EQ(pic[0], 319);                      // was (319, 0)
-  EXPECT_EQ(pic[1], 320 + 319);                // was (319, 1)
-  EXPECT_EQ(pic[240 * 319], 0);                // (0, 0) is now bottom-left
+  EXPECT_EQ(pic[0], 319);                                // was (319, 0)
+  EXPECT_EQ(pic[1], 320 + 319);                          // was (319, 1)
+  EXPECT_EQ(pic[240 * 319], 0);                          // (0, 0) is now bottom-left
   EXPECT_EQ(pic[240 * 319 + 239], uint16_t(239 * 320));  // was (0, 239)
   s.width = 3;
   s.height = 2;
@@ -488,10 +503,9 @@ struct ExitChecker {
   bool armed = false;
   ~ExitChecker() {
     if (!armed) return;
-    bool ok = platform::PeekIoRegister(0x0904) == 0x0123 &&
-              platform::PeekIoRegister(0x090A) == 0x0456 &&
-              platform::PeekIoRegister(0x0910) == 0x4904 &&
-              platform::ShownFramePhysical() == 0x3381000 && upperBase == nullptr;
+    bool ok = platform::PeekIoRegister(0x0904) == 0x0123 && platform::PeekIoRegister(0x090A) == 0x0456 &&
+              platform::PeekIoRegister(0x0910) == 0x4904 && platform::ShownFramePhysical() == 0x3381000 &&
+              upperBase == nullptr;
     fflush(stdout);
     fprintf(stderr, ok ? "registers restored\n" : "registers NOT restored\n");
     _exit(ok ? 0 : 3);

@@ -50,8 +50,7 @@ Bytes SquareWav(int frames, int amplitude) {
 
 int Peak(const std::vector<int16_t>& samples, size_t from, size_t to) {
   int peak = 0;
-  for (size_t i = from; i < to && i < samples.size(); ++i)
-    peak = std::max(peak, std::abs(int(samples[i])));
+  for (size_t i = from; i < to && i < samples.size(); ++i) peak = std::max(peak, std::abs(int(samples[i])));
   return peak;
 }
 

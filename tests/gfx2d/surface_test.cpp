@@ -52,8 +52,7 @@ TEST_F(Surfaces, ImagePixelsBecomeRgb565AndTransparentOnesTheKey) {
   EXPECT_EQ(s.colourKey, 0xF810);
   EXPECT_EQ(s.hasKey, 1);
   // Any alpha but 0 is opaque; channels keep their top bits.
-  const std::vector<uint16_t> want = {0xFFFF, 0x0821, 0x0000, 0xF810, 0xF800,
-                                      0xF810, 0x07E0, 0x001F, 0x8410};
+  const std::vector<uint16_t> want = {0xFFFF, 0x0821, 0x0000, 0xF810, 0xF800, 0xF810, 0x07E0, 0x001F, 0x8410};
   EXPECT_EQ(std::vector<uint16_t>(s.pixels, s.pixels + 9), want);
   EXPECT_EQ(std::vector<uint8_t>(s.rowHasKey, s.rowHasKey + 3), (std::vector<uint8_t>{0, 1, 0}));
 
@@ -322,8 +321,7 @@ TEST_F(Surfaces, GrabbedRectanglesKeyWhatLiesOutsideTheViewport) {
   g.GrabRect(0, 0, 10, 10, 0x8000FF);
   EXPECT_EQ(g.hasKey, 1);
   EXPECT_EQ(g.colourKey, 0xF810);
-  EXPECT_EQ(std::vector<uint8_t>(g.rowHasKey + 4, g.rowHasKey + 7),
-            (std::vector<uint8_t>{0, 1, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(g.rowHasKey + 4, g.rowHasKey + 7), (std::vector<uint8_t>{0, 1, 0}));
 
   // Wholly right of the viewport: a size without pixels, which draws nothing.
   g.GrabRect(400, 0, 420, 10, 0);

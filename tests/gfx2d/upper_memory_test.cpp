@@ -51,7 +51,10 @@ TEST_F(UpperPool, FirstBlockIsTheBaseAtPhysical0x2000000) {
 }
 
 TEST_F(UpperPool, SizesRoundUpToWholePages) {
-  struct { uint32_t size; int32_t bytes; } cases[] = {{1, 1024}, {1024, 1024}, {1025, 2048}, {5000, 5120}};
+  struct {
+    uint32_t size;
+    int32_t bytes;
+  } cases[] = {{1, 1024}, {1024, 1024}, {1025, 2048}, {5000, 5120}};
   for (auto c : cases) {
     uint8_t* p = static_cast<uint8_t*>(UpperMalloc(c.size));
     ASSERT_NE(p, nullptr);
@@ -77,8 +80,9 @@ TEST_F(UpperPool, ReservedAreasAndFrameBuffersAreNeverHandedOut) {
   // The free runs after set-up, in pages: 0-16383, 16896-17411, 17562-19971,
   // 20122-22527, 22560-32767. Taking each run whole in address order shows
   // the reserved blocks between them.
-  struct { uint32_t first, count; } runs[] = {
-      {0, 16384}, {16896, 516}, {17562, 2410}, {20122, 2406}, {22560, 10208}};
+  struct {
+    uint32_t first, count;
+  } runs[] = {{0, 16384}, {16896, 516}, {17562, 2410}, {20122, 2406}, {22560, 10208}};
   for (auto r : runs) {
     EXPECT_EQ(UpperMalloc(r.count * 1024), Page(r.first)) << r.first;
   }
@@ -157,8 +161,10 @@ TEST_F(UpperPool, BeforeSetUpNothingIsHandedOut) {
 }
 
 TEST(UpperPoolSetUp, MissingMmuHackOrMemoryDeviceEndsWithStatus42) {
-  struct { const char* device; const char* message; } cases[] = {
-      {"/dev/mmuhack", "^MMU hack failed\n"}, {"/dev/mem", "^Cannot open /dev/mem\n"}};
+  struct {
+    const char* device;
+    const char* message;
+  } cases[] = {{"/dev/mmuhack", "^MMU hack failed\n"}, {"/dev/mem", "^Cannot open /dev/mem\n"}};
   for (auto c : cases) {
     EXPECT_EXIT(
         {

@@ -26,8 +26,9 @@ inline int32_t GetInt(const std::vector<uint8_t>& b, size_t at) {
 
 // A message on the wire: header, payload, zero padding; payloadLength + 20
 // bytes unless length or size say otherwise (for hostile messages).
-inline std::vector<uint8_t> Wire(uint8_t type, int32_t to, int32_t from, const std::vector<uint8_t>& payload = {},
-                                 int32_t length = INT32_MIN, size_t size = 0) {
+inline std::vector<uint8_t> Wire(uint8_t type, int32_t to, int32_t from,
+                                 const std::vector<uint8_t>& payload = {}, int32_t length = INT32_MIN,
+                                 size_t size = 0) {
   if (length == INT32_MIN) length = static_cast<int32_t>(payload.size());
   if (size == 0) size = static_cast<size_t>(length) + 20;
   std::vector<uint8_t> b(std::max(size, payload.size() + 17), 0);
@@ -40,7 +41,9 @@ inline std::vector<uint8_t> Wire(uint8_t type, int32_t to, int32_t from, const s
   return b;
 }
 
-inline std::vector<uint8_t> Text(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+inline std::vector<uint8_t> Text(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 inline std::vector<uint8_t> Int(int32_t v) {
   std::vector<uint8_t> b(4);

@@ -111,8 +111,16 @@ TEST_F(Download, TheBodyAfterTheFirstEmptyLineIsStored) {
   const Case cases[] = {
       {"CR LF lines", {"HTTP/1.0 200 OK\r\nServer: s\r\n\r\nabc"}, End::kClose, 1, "abc"},
       {"bare LF lines", {"HTTP/1.0 200 OK\nServer: s\n\nabc"}, End::kClose, 1, "abc"},
-      {"header split over reads", {"HTTP/1.0 200 OK\r", "\nServer: s\r\n", "\r", "\nab", "c"}, End::kClose, 1, "abc"},
-      {"header ending with a read", {"HTTP/1.0 200 OK\r\n\r\n", "abc", "\r\n\r\ndef"}, End::kClose, 1, "abc\r\n\r\ndef"},
+      {"header split over reads",
+       {"HTTP/1.0 200 OK\r", "\nServer: s\r\n", "\r", "\nab", "c"},
+       End::kClose,
+       1,
+       "abc"},
+      {"header ending with a read",
+       {"HTTP/1.0 200 OK\r\n\r\n", "abc", "\r\n\r\ndef"},
+       End::kClose,
+       1,
+       "abc\r\n\r\ndef"},
       {"header only", {"HTTP/1.0 200 OK\r\nServer: s\r\n\r\n"}, End::kClose, 1, ""},
       {"error page kept as the body", {"HTTP/1.0 404 Not Found\r\n\r\nmissing"}, End::kClose, 1, "missing"},
       {"reset in the body", {"HTTP/1.0 200 OK\r\n\r\npart of it"}, End::kReset, 0, old},
@@ -137,7 +145,9 @@ TEST_F(Download, TheBodyAfterTheFirstEmptyLineIsStored) {
 
 TEST_F(Download, TheRequestIsExactAndLongOrUnsafeOnesAreRefused) {
   EXPECT_EQ(Serve({"HTTP/1.0 200 OK\r\n\r\nx"}, End::kClose, "/dir/a.bin?x=1"), 1);
-  EXPECT_EQ(request, "GET /dir/a.bin?x=1 HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\nUser-Agent: Korvex game\r\n\r\n");
+  EXPECT_EQ(
+      request,
+      "GET /dir/a.bin?x=1 HTTP/1.0\r\nHost:127.0.0.1\r\nAccept: */*\r\nUser-Agent: Korvex game\r\n\r\n");
   // The longest request that fits: path and server take 4033 characters.
   std::string longest = "/" + std::string(4033 - 9 - 1, 'p');
   EXPECT_EQ(Serve({"HTTP/1.0 200 OK\r\n\r\nlong"}, End::kClose, longest), 1);
@@ -148,14 +158,10 @@ TEST_F(Download, TheRequestIsExactAndLongOrUnsafeOnesAreRefused) {
     std::string server, path;
   };
   const Case refused[] = {
-      {"127.0.0.1", longest + "p"},
-      {"127.0.0.1", "no-slash"},
-      {"127.0.0.1", "/a b"},
-      {"127.0.0.1", "/a\r\nX-Injected: 1"},
-      {"127.0.0.1", "/a\tb"},
-      {"127.0.0.1", "/\x7f"},
-      {"127.0.0.1\r\nX: 1", "/"},
-      {"", "/"},
+      {"127.0.0.1", longest + "p"}, {"127.0.0.1", "no-slash"},
+      {"127.0.0.1", "/a b"},        {"127.0.0.1", "/a\r\nX-Injected: 1"},
+      {"127.0.0.1", "/a\tb"},       {"127.0.0.1", "/\x7f"},
+      {"127.0.0.1\r\nX: 1", "/"},   {"", "/"},
       {"localhost", "/"},
   };
   for (const Case& c : refused) {
@@ -177,7 +183,8 @@ TEST_F(Download, AnUnwritableTargetIsReportedAndTheTransferStillRuns) {
 TEST_F(Download, ARunningSessionRefusesTheDownloadAndKeepsItsSockets) {
   netSession = new NetSession;
   ASSERT_EQ(HostSession(*netSession, 0), 1);
-  EXPECT_EQ(DOWNLOADFILE(RuntimeString("127.0.0.1"), RuntimeString("/"), port, RuntimeString(target.c_str())), 0);
+  EXPECT_EQ(DOWNLOADFILE(RuntimeString("127.0.0.1"), RuntimeString("/"), port, RuntimeString(target.c_str())),
+            0);
   EXPECT_TRUE(NoConnection());
   EXPECT_EQ(std::string(ADDPLAYER(RuntimeString("still")).CStr()), "101");
   ReleaseNetSession(netSession);
@@ -210,7 +217,8 @@ TEST_F(Download, AFileOfMegabytesFromARealServer) {
   std::string line;
   char c;
   // Python may take long to start on a loaded machine: allow it a minute.
-  while (line.find(')') == std::string::npos && rawpeer::WaitReadable(out[0], 60000) && read(out[0], &c, 1) == 1)
+  while (line.find(')') == std::string::npos && rawpeer::WaitReadable(out[0], 60000) &&
+         read(out[0], &c, 1) == 1)
     line += c;
   int serverPort = 0;
   size_t at = line.find(" port ");

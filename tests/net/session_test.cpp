@@ -157,8 +157,8 @@ TEST(NetPort, PortTexts) {
     const char* text;
     uint16_t port;
   };
-  const Case cases[] = {{"", 26000},      {"0", 26000},     {"-5", 26000}, {"27000.9", 27000},
-                        {"abc", 26000},   {"65537", 1},     {"12x", 12},   {"1e9", 51712}};
+  const Case cases[] = {{"", 26000},    {"0", 26000}, {"-5", 26000}, {"27000.9", 27000},
+                        {"abc", 26000}, {"65537", 1}, {"12x", 12},   {"1e9", 51712}};
   for (const Case& c : cases) EXPECT_EQ(NetPortFromText(c.text), c.port) << c.text;
 }
 

@@ -104,7 +104,9 @@ TEST(Planner, CostMapScalesPositiveValuesIntoOneToTwo) {
 
 TEST(Planner, InitClampsTheWeight) {
   const std::vector<double> map(4, 1.0);
-  const struct { float asked, kept; } cases[] = {{2.5f, 1.0f}, {1.0f, 1.0f}, {0.25f, 0.25f}, {0.0f, 0.0f}, {-3.0f, 0.0f}};
+  const struct {
+    float asked, kept;
+  } cases[] = {{2.5f, 1.0f}, {1.0f, 1.0f}, {0.25f, 0.25f}, {0.0f, 0.0f}, {-3.0f, 0.0f}};
   for (const auto& c : cases) {
     AStarPlanner p;
     ASSERT_EQ(p.Init(Settings(map, 4, 1, 0, 0, 3, 0, c.asked)), 1);

@@ -26,9 +26,7 @@ uint32_t ReadMask(int fd) {
 
 struct Touch {
   unsigned pressure, x, y;
-  bool operator==(const Touch& o) const {
-    return pressure == o.pressure && x == o.x && y == o.y;
-  }
+  bool operator==(const Touch& o) const { return pressure == o.pressure && x == o.x && y == o.y; }
 };
 
 Touch ReadSample(int fd) {

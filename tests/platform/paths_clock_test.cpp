@@ -69,8 +69,7 @@ TEST(HostPaths, RelativeRootIsTakenFromTheStartFolder) {
       {
         setenv("KORVEX_ROOT", "korvex-relative-root/", 1);
         if (chdir("/") != 0) exit(2);  // as the runtime changes folder at start-up
-        bool ok = platform::HostRoot() == want &&
-                  platform::HostPath("/mnt/sd/x") == want + "/mnt/sd/x";
+        bool ok = platform::HostRoot() == want && platform::HostPath("/mnt/sd/x") == want + "/mnt/sd/x";
         rmdir((want + "/mnt/sd").c_str());
         rmdir((want + "/mnt").c_str());
         rmdir(want.c_str());
@@ -81,12 +80,15 @@ TEST(HostPaths, RelativeRootIsTakenFromTheStartFolder) {
 
 TEST(Clock, VirtualClockStepsOnEveryRead) {
   // A step that would not advance the clock is reported and taken as 1 ms.
-  struct { const char* setting; double step; const char* message; } cases[] = {
-      {"5", 5, "^$"},
-      {"0.5", 0.5, "^$"},
-      {"0", 1, "KORVEX_VIRTUAL_CLOCK: \"0\" is not a positive step"},
-      {"-3", 1, "\"-3\" is not a positive step"},
-      {"fast", 1, "\"fast\" is not a positive step"}};
+  struct {
+    const char* setting;
+    double step;
+    const char* message;
+  } cases[] = {{"5", 5, "^$"},
+               {"0.5", 0.5, "^$"},
+               {"0", 1, "KORVEX_VIRTUAL_CLOCK: \"0\" is not a positive step"},
+               {"-3", 1, "\"-3\" is not a positive step"},
+               {"fast", 1, "\"fast\" is not a positive step"}};
   for (auto c : cases) {
     // The virtual mode is read once per process: check it in a child.
     EXPECT_EXIT(

@@ -14,7 +14,7 @@ namespace {
 
 const char* const kVariables[] = {"KORVEX_SCALE",     "KORVEX_CAPTURE_FRAMES", "KORVEX_CAPTURE_DIR",
                                   "KORVEX_FRAME_LOG", "KORVEX_ROOT",           "KORVEX_VIRTUAL_CLOCK",
-                                  "KORVEX_NET_BIND", "KORVEX_SOUND_LOG", "KORVEX_STATE_TRACE"};
+                                  "KORVEX_NET_BIND",  "KORVEX_SOUND_LOG",      "KORVEX_STATE_TRACE"};
 
 void ClearSettings() {
   for (const char* v : kVariables) unsetenv(v);

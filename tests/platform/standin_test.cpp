@@ -38,9 +38,8 @@ class StandIn : public testing::Test {
   }
 
   // Programs and runs one operation the way the screen device does.
-  void Run(uint32_t dstControl, uint32_t dst, uint32_t dstStride, uint32_t srcControl,
-           uint32_t src, uint32_t srcStride, uint32_t colour, uint32_t w, uint32_t h,
-           uint32_t operation) {
+  void Run(uint32_t dstControl, uint32_t dst, uint32_t dstStride, uint32_t srcControl, uint32_t src,
+           uint32_t srcStride, uint32_t colour, uint32_t w, uint32_t h, uint32_t operation) {
     platform::WriteBlitter32(blit_, 0x00, dstControl);
     platform::WriteBlitter32(blit_, 0x04, dst);
     platform::WriteBlitter32(blit_, 0x08, dstStride);
@@ -102,7 +101,8 @@ TEST_F(StandInDeath, FaultsAbortWithAClearMessage) {
   EXPECT_DEATH(platform::WriteBlitter32(blit_, 0x34, 2), "run word written with 2");
   EXPECT_DEATH(platform::ReadIo16(nullptr, 0x1182), "not the mapped block");
   EXPECT_DEATH(Run(0x20, 0x3FFFF00, 640, 0, 0, 0, 0, 8, 2, 0x7F0), "destination.*leaves physical RAM");
-  EXPECT_DEATH(Run(0x20, 0x3000000, 640, 0x1A0, 0x1000000, 64, 0, 8, 2, 0x7CC), "source.*leaves physical RAM");
+  EXPECT_DEATH(Run(0x20, 0x3000000, 640, 0x1A0, 0x1000000, 64, 0, 8, 2, 0x7CC),
+               "source.*leaves physical RAM");
   EXPECT_DEATH(Run(0x20, 0x3000000, 640, 0, 0, 0, 0, 8, 2, 0x766), "raster operation 0x66");
 }
 
@@ -124,18 +124,32 @@ TEST_F(StandIn, I2cAnswersTheIdentityRead) {
   auto set = [&](uint32_t off, uint16_t v) { platform::WriteIo16(io_, off, v); };
   auto wait = [&] { return (platform::ReadIo16(io_, 0x0D00) & 0x10) != 0; };
   char buf[32] = {};
-  set(0x0D00, 0xEF); set(0x0D04, 0xA0); set(0x0D02, 0x10);
-  set(0x0D06, 0xA0); set(0x0D02, 0xF0); ASSERT_TRUE(wait());
-  set(0x0D06, 0x00); set(0x0D00, 0xEF); ASSERT_TRUE(wait());
-  set(0x0D06, 0x20); set(0x0D00, 0xEF); ASSERT_TRUE(wait());
-  set(0x0D06, 0xA0); set(0x0D02, 0xB0); set(0x0D00, 0xEF); ASSERT_TRUE(wait());
+  set(0x0D00, 0xEF);
+  set(0x0D04, 0xA0);
+  set(0x0D02, 0x10);
+  set(0x0D06, 0xA0);
+  set(0x0D02, 0xF0);
+  ASSERT_TRUE(wait());
+  set(0x0D06, 0x00);
+  set(0x0D00, 0xEF);
+  ASSERT_TRUE(wait());
+  set(0x0D06, 0x20);
+  set(0x0D00, 0xEF);
+  ASSERT_TRUE(wait());
+  set(0x0D06, 0xA0);
+  set(0x0D02, 0xB0);
+  set(0x0D00, 0xEF);
+  ASSERT_TRUE(wait());
   for (int i = 0; i < 24; ++i) {
     set(0x0D00, 0xEF);
     ASSERT_TRUE(wait());
     buf[i] = static_cast<char>(platform::ReadIo16(io_, 0x0D06) & 0xFF);
     buf[i + 1] = 0;
   }
-  set(0x0D02, 0x90); set(0x0D00, 0xEF); set(0x0D00, 0x40); set(0x0D02, 0x00);
+  set(0x0D02, 0x90);
+  set(0x0D00, 0xEF);
+  set(0x0D00, 0x40);
+  set(0x0D02, 0x00);
   EXPECT_STREQ(buf, "KORVEX-PC-STANDIN-000001");
 }
 
@@ -178,8 +192,7 @@ TEST_P(BlitterFill, FillsFromTheSelectedPixelAndLeavesTheRest) {
   EXPECT_EQ(ops[0].source, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(EvenAndOdd, BlitterFill,
-                         testing::Values(FillCase{0x20, 0}, FillCase{0x30, 1}));
+INSTANTIATE_TEST_SUITE_P(EvenAndOdd, BlitterFill, testing::Values(FillCase{0x20, 0}, FillCase{0x30, 1}));
 
 struct CopyCase {
   const char* name;
@@ -198,8 +211,7 @@ TEST_P(BlitterCopy, CopiesRowsFromTheSelectedPixelsSkippingTheKey) {
   for (int i = 0; i < 60; ++i) s[i] = static_cast<uint16_t>(i % 5 == 0 ? 0xF810 : 0x100 + i);
   for (int i = 0; i < 96; ++i) d[i] = 0x2222;
   const int sx = (c.srcControl & 0x10) ? 1 : 0, dx = (c.dstControl & 0x10) ? 1 : 0;
-  Run(c.dstControl, dst, 64, c.srcControl, src, 40, 0, 7, 3,
-      c.keyed ? (0xFCC | 0xF810u << 16) : 0x7CC);
+  Run(c.dstControl, dst, 64, c.srcControl, src, 40, 0, 7, 3, c.keyed ? (0xFCC | 0xF810u << 16) : 0x7CC);
   for (int row = 0; row < 3; ++row) {
     for (int x = 0; x < 32; ++x) {
       uint16_t want = 0x2222;
@@ -212,16 +224,18 @@ TEST_P(BlitterCopy, CopiesRowsFromTheSelectedPixelsSkippingTheKey) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllStarts, BlitterCopy,
-    testing::Values(CopyCase{"even-even", 0x1A0, 0x20, false}, CopyCase{"odd-even", 0x1B0, 0x20, false},
-                    CopyCase{"even-odd", 0x1A0, 0x30, false}, CopyCase{"odd-odd", 0x1B0, 0x30, true},
-                    CopyCase{"keyed", 0x1A0, 0x20, true}),
-    [](const testing::TestParamInfo<CopyCase>& i) {
-      std::string n = i.param.name;
-      for (char& ch : n) if (ch == '-') ch = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(AllStarts, BlitterCopy,
+                         testing::Values(CopyCase{"even-even", 0x1A0, 0x20, false},
+                                         CopyCase{"odd-even", 0x1B0, 0x20, false},
+                                         CopyCase{"even-odd", 0x1A0, 0x30, false},
+                                         CopyCase{"odd-odd", 0x1B0, 0x30, true},
+                                         CopyCase{"keyed", 0x1A0, 0x20, true}),
+                         [](const testing::TestParamInfo<CopyCase>& i) {
+                           std::string n = i.param.name;
+                           for (char& ch : n)
+                             if (ch == '-') ch = '_';
+                           return n;
+                         });
 
 // Fills and keyed copies of every width class (below 8 pixels, whole blocks
 // of 8 and 16, a last partial block), at even and odd pixels, against a
@@ -238,8 +252,8 @@ TEST_F(StandIn, WideFillsAndKeyedCopiesMatchThePixelRule) {
     for (int parity = 0; parity < 4; ++parity) {
       const int sx = parity & 1, dx = parity >> 1;
       for (bool fill : {false, true}) {
-        SCOPED_TRACE(testing::Message() << (fill ? "fill" : "keyed copy") << " width " << w
-                                        << " source x " << sx << " destination x " << dx);
+        SCOPED_TRACE(testing::Message() << (fill ? "fill" : "keyed copy") << " width " << w << " source x "
+                                        << sx << " destination x " << dx);
         for (int i = 0; i < int(dStride / 2) * rows; ++i) d[i] = static_cast<uint16_t>(0x1000 + i);
         const uint32_t dControl = 0x20 | uint32_t(dx) << 4;
         if (fill)

@@ -6,18 +6,18 @@
 namespace rastertest {
 
 void DrawVariant(int variant, Canvas& cv, const Vertex& a, const Vertex& b, const Vertex& c) {
-    swr::RasterizerSubdivAffine& rz = renderState.rasterizer;
-    rz.clipX0 = cv.clipX0, rz.clipY0 = cv.clipY0, rz.clipX1 = cv.clipX1, rz.clipY1 = cv.clipY1;
-    rz.rowOffset = cv.rowOffset, rz.rowMask = cv.rowMask;
-    rz.useSpanFillers = cv.useSpanFillers ? 1 : 0;
-    rz.spanAreaThreshold = cv.spanAreaThreshold;
-    renderState.colourBuffer = cv.colour.data();
-    renderState.depthBuffer = cv.depth.data();
-    renderState.pitch = cv.pitch;
-    BindTexture(cv.texels.data(), cv.texWidth, cv.texHeight);
-    SetTextureColourKey(cv.key, cv.keyEnabled ? 1 : 0);
-    rz.drawTriangleFn = swr::TriangleRoutineOf(variant);
-    rz.DrawTriangle(&a, &b, &c);
+  swr::RasterizerSubdivAffine& rz = renderState.rasterizer;
+  rz.clipX0 = cv.clipX0, rz.clipY0 = cv.clipY0, rz.clipX1 = cv.clipX1, rz.clipY1 = cv.clipY1;
+  rz.rowOffset = cv.rowOffset, rz.rowMask = cv.rowMask;
+  rz.useSpanFillers = cv.useSpanFillers ? 1 : 0;
+  rz.spanAreaThreshold = cv.spanAreaThreshold;
+  renderState.colourBuffer = cv.colour.data();
+  renderState.depthBuffer = cv.depth.data();
+  renderState.pitch = cv.pitch;
+  BindTexture(cv.texels.data(), cv.texWidth, cv.texHeight);
+  SetTextureColourKey(cv.key, cv.keyEnabled ? 1 : 0);
+  rz.drawTriangleFn = swr::TriangleRoutineOf(variant);
+  rz.DrawTriangle(&a, &b, &c);
 }
 
 }  // namespace rastertest

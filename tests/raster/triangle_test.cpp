@@ -19,19 +19,19 @@ using rastertest::Vertex;
 // Reference renderer: no edge walking, no shared code with the routines.
 
 struct RefSlots {
-    int count = 0;
-    uint32_t ddx[9] = {};
-    uint32_t ddy[9] = {};
+  int count = 0;
+  uint32_t ddx[9] = {};
+  uint32_t ddy[9] = {};
 };
 
 int VaryingCount(int variant) {
-    return ((variant & 8) ? 2 : 0) + ((variant & 4) ? 3 : 0) + ((variant & 2) ? 1 : 0);
+  return ((variant & 8) ? 2 : 0) + ((variant & 4) ? 3 : 0) + ((variant & 2) ? 1 : 0);
 }
 
 int64_t FloorDiv64(int64_t n, int64_t d) {
-    int64_t q = n / d;
-    if ((n % d != 0) && ((n < 0) != (d < 0))) --q;
-    return q;
+  int64_t q = n / d;
+  if ((n % d != 0) && ((n < 0) != (d < 0))) --q;
+  return q;
 }
 
 // Inline-path slot s of a vertex: 0 = z, 1 + k = varying k.
@@ -40,245 +40,244 @@ int32_t SlotOf(const Vertex& v, int s) { return s == 0 ? v.z : v.varyings[s - 1]
 bool SlotUsed(int variant, int s) { return s == 0 ? (variant & 1) != 0 : s <= VaryingCount(variant); }
 
 uint16_t RefColour(int variant, const Canvas& cv, const uint32_t* val, bool* write) {
-    const bool T = variant & 8, C = variant & 4, L = variant & 2;
-    uint32_t u = val[1], v = val[2];
-    const int base = T ? 3 : 1;
-    uint32_t r = val[base], g = val[base + 1], b = val[base + 2];
-    uint32_t light = val[(T ? 2 : 0) + (C ? 3 : 0) + 1];
-    int32_t e = static_cast<int32_t>(light) >> 16;
-    if (e < 0) e = 0;
-    if (e > 255) e = 255;
-    const uint32_t ue = static_cast<uint32_t>(e);
-    *write = true;
-    uint32_t t = 0;
-    if (T) {
-        uint32_t col = (static_cast<uint32_t>(cv.texWidth - 1) * (u & 0xFFFF)) >> 16;
-        uint32_t row = static_cast<uint32_t>(cv.texHeight - 1) -
-                       ((static_cast<uint32_t>(cv.texHeight - 1) * (v & 0xFFFF)) >> 16);
-        t = cv.texels[row * cv.texWidth + col];
-        if (cv.keyEnabled && t == cv.key) {
-            *write = false;
-            return 0;
-        }
+  const bool T = variant & 8, C = variant & 4, L = variant & 2;
+  uint32_t u = val[1], v = val[2];
+  const int base = T ? 3 : 1;
+  uint32_t r = val[base], g = val[base + 1], b = val[base + 2];
+  uint32_t light = val[(T ? 2 : 0) + (C ? 3 : 0) + 1];
+  int32_t e = static_cast<int32_t>(light) >> 16;
+  if (e < 0) e = 0;
+  if (e > 255) e = 255;
+  const uint32_t ue = static_cast<uint32_t>(e);
+  *write = true;
+  uint32_t t = 0;
+  if (T) {
+    uint32_t col = (static_cast<uint32_t>(cv.texWidth - 1) * (u & 0xFFFF)) >> 16;
+    uint32_t row = static_cast<uint32_t>(cv.texHeight - 1) -
+                   ((static_cast<uint32_t>(cv.texHeight - 1) * (v & 0xFFFF)) >> 16);
+    t = cv.texels[row * cv.texWidth + col];
+    if (cv.keyEnabled && t == cv.key) {
+      *write = false;
+      return 0;
     }
-    uint32_t R, G, B;
-    if (T && C) {
-        uint32_t tr = (t >> 11) * 8, tg = ((t >> 5) & 63) * 4, tb = (t & 31) * 8;
-        if (L) {
-            R = (ue * ((r * tr) >> 16)) >> 11;
-            G = (ue * ((g * tg) >> 16)) >> 10;
-            B = (ue * ((b * tb) >> 16)) >> 11;
-        } else {
-            R = (r * tr) >> 19;
-            G = (g * tg) >> 18;
-            B = (b * tb) >> 19;
-        }
-    } else if (T) {
-        return static_cast<uint16_t>(t);  // T, TZ, TL, TLZ: the texel unscaled
-    } else if (C && L) {
-        R = (ue * ((r * 255) >> 16)) >> 11;
-        G = (ue * ((g * 255) >> 16)) >> 10;
-        B = (ue * ((b * 255) >> 16)) >> 11;
-    } else if (C) {
-        R = (r * 255) >> 19;
-        G = (g * 255) >> 18;
-        B = (b * 255) >> 19;
-    } else if (L) {
-        R = B = (255 * ue) >> 11;
-        G = (255 * ue) >> 10;
+  }
+  uint32_t R, G, B;
+  if (T && C) {
+    uint32_t tr = (t >> 11) * 8, tg = ((t >> 5) & 63) * 4, tb = (t & 31) * 8;
+    if (L) {
+      R = (ue * ((r * tr) >> 16)) >> 11;
+      G = (ue * ((g * tg) >> 16)) >> 10;
+      B = (ue * ((b * tb) >> 16)) >> 11;
     } else {
-        return 0xFFFF;
+      R = (r * tr) >> 19;
+      G = (g * tg) >> 18;
+      B = (b * tb) >> 19;
     }
-    return static_cast<uint16_t>(R * 2048 + G * 32 + B);
+  } else if (T) {
+    return static_cast<uint16_t>(t);  // T, TZ, TL, TLZ: the texel unscaled
+  } else if (C && L) {
+    R = (ue * ((r * 255) >> 16)) >> 11;
+    G = (ue * ((g * 255) >> 16)) >> 10;
+    B = (ue * ((b * 255) >> 16)) >> 11;
+  } else if (C) {
+    R = (r * 255) >> 19;
+    G = (g * 255) >> 18;
+    B = (b * 255) >> 19;
+  } else if (L) {
+    R = B = (255 * ue) >> 11;
+    G = (255 * ue) >> 10;
+  } else {
+    return 0xFFFF;
+  }
+  return static_cast<uint16_t>(R * 2048 + G * 32 + B);
 }
 
 void RefDraw(int variant, Canvas& cv, const Vertex& v0, const Vertex& v1, const Vertex& v2) {
-    const Vertex* p[3] = {&v0, &v1, &v2};
-    int64_t xmin = v0.x, xmax = v0.x, ymin = v0.y, ymax = v0.y;
-    for (const Vertex* q : p) {
-        xmin = std::min<int64_t>(xmin, q->x), xmax = std::max<int64_t>(xmax, q->x);
-        ymin = std::min<int64_t>(ymin, q->y), ymax = std::max<int64_t>(ymax, q->y);
-    }
-    if ((xmin >> 4) >= cv.clipX1 || (ymin >> 4) >= cv.clipY1 || (xmax >> 4) < cv.clipX0 ||
-        (ymax >> 4) < cv.clipY0)
-        return;
-    const int64_t x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
-    const int64_t area = (y2 - y0) * (x0 - x1) - (y0 - y1) * (x2 - x0);
-    if (area <= 15) return;
-    const int64_t negR = -static_cast<int64_t>(fixed_recip24(static_cast<int32_t>(area)));
+  const Vertex* p[3] = {&v0, &v1, &v2};
+  int64_t xmin = v0.x, xmax = v0.x, ymin = v0.y, ymax = v0.y;
+  for (const Vertex* q : p) {
+    xmin = std::min<int64_t>(xmin, q->x), xmax = std::max<int64_t>(xmax, q->x);
+    ymin = std::min<int64_t>(ymin, q->y), ymax = std::max<int64_t>(ymax, q->y);
+  }
+  if ((xmin >> 4) >= cv.clipX1 || (ymin >> 4) >= cv.clipY1 || (xmax >> 4) < cv.clipX0 ||
+      (ymax >> 4) < cv.clipY0)
+    return;
+  const int64_t x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
+  const int64_t area = (y2 - y0) * (x0 - x1) - (y0 - y1) * (x2 - x0);
+  if (area <= 15) return;
+  const int64_t negR = -static_cast<int64_t>(fixed_recip24(static_cast<int32_t>(area)));
 
-    RefSlots sl;
-    for (int s = 0; s < 9; ++s) {
+  RefSlots sl;
+  for (int s = 0; s < 9; ++s) {
+    if (!SlotUsed(variant, s)) continue;
+    const int64_t a0 = SlotOf(v0, s), a1 = SlotOf(v1, s), a2 = SlotOf(v2, s);
+    const int64_t dx = (a2 - a0) * (y0 - y1) - (a0 - a1) * (y2 - y0);
+    const int64_t dy = (a0 - a1) * (x2 - x0) - (a2 - a0) * (x0 - x1);
+    auto grad = [&](int64_t n) {
+      const __int128 prod = static_cast<__int128>(n) * negR;
+      const int64_t low = static_cast<int64_t>(static_cast<uint64_t>(prod));
+      return static_cast<uint32_t>(low >> 28);
+    };
+    sl.ddx[s] = grad(dx);
+    sl.ddy[s] = grad(dy);
+  }
+
+  for (int row = cv.clipY0; row < cv.clipY1; ++row) {
+    if (((row + cv.rowOffset) & cv.rowMask) != 0) continue;
+    for (int col = cv.clipX0; col < cv.clipX1; ++col) {
+      const int64_t px = 16 * col, py = 16 * row;
+      bool inside = true;
+      const Vertex* anchor = nullptr;
+      const Vertex* anchorEnd = nullptr;
+      for (int i = 0; i < 3 && inside; ++i) {
+        const Vertex& a = *p[i];
+        const Vertex& b = *p[(i + 1) % 3];
+        const int64_t ex = int64_t(b.x) - a.x, ey = int64_t(b.y) - a.y;
+        const int64_t e = ey * (px - a.x) - ex * (py - a.y);
+        const bool leftOrTop = ey > 0 || (ey == 0 && ex < 0);
+        inside = e > 0 || (e == 0 && leftOrTop);
+        // A left edge whose rows hold this one anchors the values.
+        if (ey > 0 && FloorDiv64(a.y + 15, 16) <= row && row < FloorDiv64(b.y + 15, 16))
+          anchor = &a, anchorEnd = &b;
+      }
+      if (!inside) continue;
+      ASSERT_NE(anchor, nullptr);
+      const int64_t ax = anchor->x, ay = anchor->y;
+      const int64_t dx = int64_t(anchorEnd->x) - ax, dy = int64_t(anchorEnd->y) - ay;
+      const int64_t ys = FloorDiv64(ay + 15, 16);
+      const int64_t xs = -FloorDiv64(-(ax * dy + dx * (16 * ys - ay)), 16 * dy);
+      uint32_t val[9] = {};
+      for (int s = 0; s < 9; ++s) {
         if (!SlotUsed(variant, s)) continue;
-        const int64_t a0 = SlotOf(v0, s), a1 = SlotOf(v1, s), a2 = SlotOf(v2, s);
-        const int64_t dx = (a2 - a0) * (y0 - y1) - (a0 - a1) * (y2 - y0);
-        const int64_t dy = (a0 - a1) * (x2 - x0) - (a2 - a0) * (x0 - x1);
-        auto grad = [&](int64_t n) {
-            const __int128 prod = static_cast<__int128>(n) * negR;
-            const int64_t low = static_cast<int64_t>(static_cast<uint64_t>(prod));
-            return static_cast<uint32_t>(low >> 28);
-        };
-        sl.ddx[s] = grad(dx);
-        sl.ddy[s] = grad(dy);
+        const uint32_t prex = sl.ddx[s] * static_cast<uint32_t>(16 * xs - ax);
+        const uint32_t prey = sl.ddy[s] * static_cast<uint32_t>(16 * ys - ay);
+        val[s] = static_cast<uint32_t>(SlotOf(*anchor, s)) +
+                 static_cast<uint32_t>(static_cast<int32_t>(prex) >> 4) +
+                 static_cast<uint32_t>(static_cast<int32_t>(prey) >> 4) +
+                 static_cast<uint32_t>(row - ys) * sl.ddy[s] + static_cast<uint32_t>(col - xs) * sl.ddx[s];
+      }
+      const size_t i = static_cast<size_t>(row) * cv.pitch + col;
+      if (variant & 1) {
+        const uint32_t d = val[0] >> 16;
+        if (cv.depth[i] < d) continue;
+        cv.depth[i] = static_cast<uint16_t>(d);
+      }
+      bool write = false;
+      const uint16_t c = RefColour(variant, cv, val, &write);
+      if (write) cv.colour[i] = c;
     }
-
-    for (int row = cv.clipY0; row < cv.clipY1; ++row) {
-        if (((row + cv.rowOffset) & cv.rowMask) != 0) continue;
-        for (int col = cv.clipX0; col < cv.clipX1; ++col) {
-            const int64_t px = 16 * col, py = 16 * row;
-            bool inside = true;
-            const Vertex* anchor = nullptr;
-            const Vertex* anchorEnd = nullptr;
-            for (int i = 0; i < 3 && inside; ++i) {
-                const Vertex& a = *p[i];
-                const Vertex& b = *p[(i + 1) % 3];
-                const int64_t ex = int64_t(b.x) - a.x, ey = int64_t(b.y) - a.y;
-                const int64_t e = ey * (px - a.x) - ex * (py - a.y);
-                const bool leftOrTop = ey > 0 || (ey == 0 && ex < 0);
-                inside = e > 0 || (e == 0 && leftOrTop);
-                // A left edge whose rows hold this one anchors the values.
-                if (ey > 0 && FloorDiv64(a.y + 15, 16) <= row && row < FloorDiv64(b.y + 15, 16))
-                    anchor = &a, anchorEnd = &b;
-            }
-            if (!inside) continue;
-            ASSERT_NE(anchor, nullptr);
-            const int64_t ax = anchor->x, ay = anchor->y;
-            const int64_t dx = int64_t(anchorEnd->x) - ax, dy = int64_t(anchorEnd->y) - ay;
-            const int64_t ys = FloorDiv64(ay + 15, 16);
-            const int64_t xs = -FloorDiv64(-(ax * dy + dx * (16 * ys - ay)), 16 * dy);
-            uint32_t val[9] = {};
-            for (int s = 0; s < 9; ++s) {
-                if (!SlotUsed(variant, s)) continue;
-                const uint32_t prex = sl.ddx[s] * static_cast<uint32_t>(16 * xs - ax);
-                const uint32_t prey = sl.ddy[s] * static_cast<uint32_t>(16 * ys - ay);
-                val[s] = static_cast<uint32_t>(SlotOf(*anchor, s)) +
-                         static_cast<uint32_t>(static_cast<int32_t>(prex) >> 4) +
-                         static_cast<uint32_t>(static_cast<int32_t>(prey) >> 4) +
-                         static_cast<uint32_t>(row - ys) * sl.ddy[s] +
-                         static_cast<uint32_t>(col - xs) * sl.ddx[s];
-            }
-            const size_t i = static_cast<size_t>(row) * cv.pitch + col;
-            if (variant & 1) {
-                const uint32_t d = val[0] >> 16;
-                if (cv.depth[i] < d) continue;
-                cv.depth[i] = static_cast<uint16_t>(d);
-            }
-            bool write = false;
-            const uint16_t c = RefColour(variant, cv, val, &write);
-            if (write) cv.colour[i] = c;
-        }
-    }
+  }
 }
 
 // ---------------------------------------------------------------------------
 
 struct RandomScene {
-    std::mt19937 rng;
-    explicit RandomScene(uint32_t seed) : rng(seed) {}
-    int32_t Range(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); }
+  std::mt19937 rng;
+  explicit RandomScene(uint32_t seed) : rng(seed) {}
+  int32_t Range(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); }
 
-    Vertex MakeVertex(const Canvas& cv) {
-        Vertex v;
-        v.x = Range(-24 * 16, (cv.width + 24) * 16);
-        v.y = Range(-24 * 16, (cv.height + 24) * 16);
-        v.z = Range(0, 0x3fffffff);
-        v.w = 0x10000;
-        return v;
+  Vertex MakeVertex(const Canvas& cv) {
+    Vertex v;
+    v.x = Range(-24 * 16, (cv.width + 24) * 16);
+    v.y = Range(-24 * 16, (cv.height + 24) * 16);
+    v.z = Range(0, 0x3fffffff);
+    v.w = 0x10000;
+    return v;
+  }
+  bool white = false;  // every colour exactly 1.0 (the 2D layer's usual polygon)
+  bool wide = false;   // colours far outside 0..1.0, whose products with 255 wrap
+  void FillVaryings(int variant, Vertex& v) {
+    int k = 0;
+    if (variant & 8) {
+      v.varyings[k++] = Range(-3 * 65536, 3 * 65536);
+      v.varyings[k++] = Range(-3 * 65536, 3 * 65536);
     }
-    bool white = false;  // every colour exactly 1.0 (the 2D layer's usual polygon)
-    bool wide = false;   // colours far outside 0..1.0, whose products with 255 wrap
-    void FillVaryings(int variant, Vertex& v) {
-        int k = 0;
-        if (variant & 8) {
-            v.varyings[k++] = Range(-3 * 65536, 3 * 65536);
-            v.varyings[k++] = Range(-3 * 65536, 3 * 65536);
-        }
-        if (variant & 4)
-            for (int c = 0; c < 3; ++c)  // up to a little above 1.0, or wide
-                v.varyings[k++] = white ? 0x10000 : wide ? Range(-300 * 65536, 300 * 65536) : Range(0, 0x13000);
-        if (variant & 2) v.varyings[k++] = Range(-20 * 65536, 300 * 65536);
-    }
+    if (variant & 4)
+      for (int c = 0; c < 3; ++c)  // up to a little above 1.0, or wide
+        v.varyings[k++] = white ? 0x10000 : wide ? Range(-300 * 65536, 300 * 65536) : Range(0, 0x13000);
+    if (variant & 2) v.varyings[k++] = Range(-20 * 65536, 300 * 65536);
+  }
 };
 
 Canvas MakeCanvas(uint32_t seed) {
-    Canvas cv(48, 40);
-    std::mt19937 rng(seed);
-    for (auto& d : cv.depth) d = static_cast<uint16_t>(rng() & 0x3fff) | 0x1000;
-    for (auto& c : cv.colour) c = static_cast<uint16_t>(rng());
-    cv.SetTexture(7, 5, seed);
-    return cv;
+  Canvas cv(48, 40);
+  std::mt19937 rng(seed);
+  for (auto& d : cv.depth) d = static_cast<uint16_t>(rng() & 0x3fff) | 0x1000;
+  for (auto& c : cv.colour) c = static_cast<uint16_t>(rng());
+  cv.SetTexture(7, 5, seed);
+  return cv;
 }
 
 class AllVariants : public ::testing::TestWithParam<int> {};
 
 TEST_P(AllVariants, MatchesPerPixelReference) {
-    const int variant = GetParam();
-    struct ClipCase {
-        int x0, y0, x1, y1, rowOffset, rowMask;
-    };
-    const ClipCase clips[] = {{0, 0, 48, 40, 0, 0}, {5, 3, 41, 33, 0, 0}, {0, 0, 48, 40, 1, 1}};
-    for (const ClipCase& clip : clips) {
-        for (uint32_t seed = 1; seed <= 12; ++seed) {
-            Canvas impl = MakeCanvas(seed), ref = MakeCanvas(seed);
-            for (Canvas* cv : {&impl, &ref}) {
-                cv->SetClip(clip.x0, clip.y0, clip.x1, clip.y1);
-                cv->rowOffset = clip.rowOffset;
-                cv->rowMask = clip.rowMask;
-                cv->keyEnabled = seed % 3 != 0;
-            }
-            RandomScene scene(seed * 7919 + variant);
-            scene.white = seed % 4 == 0;
-            scene.wide = seed % 6 == 5;
-            for (int n = 0; n < 24; ++n) {
-                Vertex a = scene.MakeVertex(impl), b = scene.MakeVertex(impl), c = scene.MakeVertex(impl);
-                scene.FillVaryings(variant, a);
-                scene.FillVaryings(variant, b);
-                scene.FillVaryings(variant, c);
-                // Most triangles in drawing order; every fourth reversed (drawn by neither).
-                const int64_t area = (int64_t(c.y) - a.y) * (int64_t(a.x) - b.x) -
-                                     (int64_t(a.y) - b.y) * (int64_t(c.x) - a.x);
-                if ((area < 0) != (n % 4 == 3)) std::swap(b, c);
-                DrawVariant(variant, impl, a, b, c);
-                RefDraw(variant, ref, a, b, c);
-            }
-            ASSERT_EQ(impl.colour, ref.colour) << "variant " << variant << " seed " << seed << " clip "
-                                               << clip.x0 << "," << clip.y0;
-            ASSERT_EQ(impl.depth, ref.depth) << "variant " << variant << " seed " << seed;
-        }
+  const int variant = GetParam();
+  struct ClipCase {
+    int x0, y0, x1, y1, rowOffset, rowMask;
+  };
+  const ClipCase clips[] = {{0, 0, 48, 40, 0, 0}, {5, 3, 41, 33, 0, 0}, {0, 0, 48, 40, 1, 1}};
+  for (const ClipCase& clip : clips) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+      Canvas impl = MakeCanvas(seed), ref = MakeCanvas(seed);
+      for (Canvas* cv : {&impl, &ref}) {
+        cv->SetClip(clip.x0, clip.y0, clip.x1, clip.y1);
+        cv->rowOffset = clip.rowOffset;
+        cv->rowMask = clip.rowMask;
+        cv->keyEnabled = seed % 3 != 0;
+      }
+      RandomScene scene(seed * 7919 + variant);
+      scene.white = seed % 4 == 0;
+      scene.wide = seed % 6 == 5;
+      for (int n = 0; n < 24; ++n) {
+        Vertex a = scene.MakeVertex(impl), b = scene.MakeVertex(impl), c = scene.MakeVertex(impl);
+        scene.FillVaryings(variant, a);
+        scene.FillVaryings(variant, b);
+        scene.FillVaryings(variant, c);
+        // Most triangles in drawing order; every fourth reversed (drawn by neither).
+        const int64_t area =
+            (int64_t(c.y) - a.y) * (int64_t(a.x) - b.x) - (int64_t(a.y) - b.y) * (int64_t(c.x) - a.x);
+        if ((area < 0) != (n % 4 == 3)) std::swap(b, c);
+        DrawVariant(variant, impl, a, b, c);
+        RefDraw(variant, ref, a, b, c);
+      }
+      ASSERT_EQ(impl.colour, ref.colour)
+          << "variant " << variant << " seed " << seed << " clip " << clip.x0 << "," << clip.y0;
+      ASSERT_EQ(impl.depth, ref.depth) << "variant " << variant << " seed " << seed;
     }
+  }
 }
 
 // Small triangles (areas near the limit, slivers) stress the set-up rounding.
 TEST_P(AllVariants, MatchesReferenceOnSmallAndThinTriangles) {
-    const int variant = GetParam();
-    Canvas impl = MakeCanvas(99), ref = MakeCanvas(99);
-    RandomScene scene(4242 + variant);
-    for (int n = 0; n < 400; ++n) {
-        Vertex a = scene.MakeVertex(impl);
-        a.x = scene.Range(0, 47 * 16);
-        a.y = scene.Range(0, 39 * 16);
-        Vertex b = a, c = a;
-        const int spread = n % 2 ? 40 : 600;
-        b.x += scene.Range(-spread, spread), b.y += scene.Range(-spread / 8, spread / 8);
-        c.x += scene.Range(-spread / 8, spread / 8), c.y += scene.Range(-spread, spread);
-        b.z = scene.Range(0, 0x3fffffff), c.z = scene.Range(0, 0x3fffffff);
-        scene.FillVaryings(variant, a);
-        scene.FillVaryings(variant, b);
-        scene.FillVaryings(variant, c);
-        const int64_t area = (int64_t(c.y) - a.y) * (int64_t(a.x) - b.x) -
-                             (int64_t(a.y) - b.y) * (int64_t(c.x) - a.x);
-        if (area < 0) std::swap(b, c);
-        DrawVariant(variant, impl, a, b, c);
-        RefDraw(variant, ref, a, b, c);
-    }
-    EXPECT_EQ(impl.colour, ref.colour);
-    EXPECT_EQ(impl.depth, ref.depth);
+  const int variant = GetParam();
+  Canvas impl = MakeCanvas(99), ref = MakeCanvas(99);
+  RandomScene scene(4242 + variant);
+  for (int n = 0; n < 400; ++n) {
+    Vertex a = scene.MakeVertex(impl);
+    a.x = scene.Range(0, 47 * 16);
+    a.y = scene.Range(0, 39 * 16);
+    Vertex b = a, c = a;
+    const int spread = n % 2 ? 40 : 600;
+    b.x += scene.Range(-spread, spread), b.y += scene.Range(-spread / 8, spread / 8);
+    c.x += scene.Range(-spread / 8, spread / 8), c.y += scene.Range(-spread, spread);
+    b.z = scene.Range(0, 0x3fffffff), c.z = scene.Range(0, 0x3fffffff);
+    scene.FillVaryings(variant, a);
+    scene.FillVaryings(variant, b);
+    scene.FillVaryings(variant, c);
+    const int64_t area =
+        (int64_t(c.y) - a.y) * (int64_t(a.x) - b.x) - (int64_t(a.y) - b.y) * (int64_t(c.x) - a.x);
+    if (area < 0) std::swap(b, c);
+    DrawVariant(variant, impl, a, b, c);
+    RefDraw(variant, ref, a, b, c);
+  }
+  EXPECT_EQ(impl.colour, ref.colour);
+  EXPECT_EQ(impl.depth, ref.depth);
 }
 
 std::string VariantName(const ::testing::TestParamInfo<int>& info) {
-    static const char* const names[16] = {"Plain", "Z", "L",  "LZ",  "C",  "CZ",  "CL",  "CLZ",
-                                          "T",     "TZ", "TL", "TLZ", "TC", "TCZ", "TCL", "TCLZ"};
-    return names[info.param];
+  static const char* const names[16] = {"Plain", "Z",  "L",  "LZ",  "C",  "CZ",  "CL",  "CLZ",
+                                        "T",     "TZ", "TL", "TLZ", "TC", "TCZ", "TCL", "TCLZ"};
+  return names[info.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Raster, AllVariants, ::testing::Range(0, 16), VariantName);

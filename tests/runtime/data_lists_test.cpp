@@ -8,7 +8,7 @@
 namespace {
 
 const DataItem kTiles[] = {
-    {8, nullptr}, {0, "UP"}, {0, "DOWN"}, {0, "LEFT"}, {0, "RIGHT"},
+    {8, nullptr},  {0, "UP"},     {0, "DOWN"},  {0, "LEFT"},  {0, "RIGHT"},
     {0, "STICKY"}, {0, "SLIPPY"}, {0, "SOLID"}, {0, "SPARE"},
 };
 const DataItem kMixed[] = {{0.5, nullptr}, {0, " 12.5x"}, {1e20, nullptr}, {-3, nullptr}};

@@ -60,9 +60,7 @@ TEST(Timers, ElapsedCountsFromTheTimerOrigin) {
   EXPECT_EQ(GETELAPSEDMS(), 252.0);
 }
 
-TEST(Timers, ClockCountsFromTheEpochSoTheSeedSaturates) {
-  EXPECT_GT(EngineClockNow(), 2147483647.0);
-}
+TEST(Timers, ClockCountsFromTheEpochSoTheSeedSaturates) { EXPECT_GT(EngineClockNow(), 2147483647.0); }
 
 TEST(Timers, SleepMillisSleepsWholeSecondsAndTheRestInNanoseconds) {
   const struct {

@@ -146,9 +146,18 @@ TEST(MathCommands, IntMod) {
   const struct {
     double a, b, want;
   } cases[] = {
-      {7.9, 0, 0},    {7.9, 2.5, 1},  {-7, 3, -1},       {7, -3, 1},     {7, 0.5, 0},  // int(0.5) is 0
-      {7, -0.9, 0},   {-2147483648.0, -1, 0},              {1e12, 7, 2147483647 % 7},
-      {-1e12, 10, -8}, {NAN, 3, 0},   {5, NAN, 0},       {INFINITY, 1e10, 0},
+      {7.9, 0, 0},
+      {7.9, 2.5, 1},
+      {-7, 3, -1},
+      {7, -3, 1},
+      {7, 0.5, 0},  // int(0.5) is 0
+      {7, -0.9, 0},
+      {-2147483648.0, -1, 0},
+      {1e12, 7, 2147483647 % 7},
+      {-1e12, 10, -8},
+      {NAN, 3, 0},
+      {5, NAN, 0},
+      {INFINITY, 1e10, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(INTMOD(c.a, c.b), c.want) << c.a << " mod " << c.b;
 }
@@ -158,12 +167,11 @@ TEST(MathCommands, RectOverlap) {
     double r[8];
     double want;
   } cases[] = {
-      {{0, 0, 10, 10, 10, 10, 5, 5}, 1},     // corners touch
-      {{0, 0, 10, 10, 10.5, 0, 5, 5}, 0},
-      {{10, 0, -10, 10, 5, 5, 1, 1}, 1},     // negative width
-      {{0, 0, 10, 10, 2, 11, 3, 3}, 0},      // apart vertically only
-      {{0, 0, 10, -10, 2, -5, 1, 1}, 1},     // negative height
-      {{0, 0, NAN, 10, 2, 2, 1, 1}, 0},      // NaN never overlaps
+      {{0, 0, 10, 10, 10, 10, 5, 5}, 1},                                      // corners touch
+      {{0, 0, 10, 10, 10.5, 0, 5, 5}, 0}, {{10, 0, -10, 10, 5, 5, 1, 1}, 1},  // negative width
+      {{0, 0, 10, 10, 2, 11, 3, 3}, 0},                                       // apart vertically only
+      {{0, 0, 10, -10, 2, -5, 1, 1}, 1},                                      // negative height
+      {{0, 0, NAN, 10, 2, 2, 1, 1}, 0},                                       // NaN never overlaps
       {{0, 0, 10, 10, 2, 2, 1, NAN}, 0},
   };
   for (const auto& c : cases) {

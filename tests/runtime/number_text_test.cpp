@@ -84,7 +84,7 @@ TEST(NumberText, TextToNumber) {
     const char* text;
     double value;
   } cases[] = {
-      {"  12.5abc", 12.5}, {"abc", 0}, {"", 0},     {".", 0},      {"-", 0},
+      {"  12.5abc", 12.5}, {"abc", 0},   {"", 0},       {".", 0},     {"-", 0},
       {"1e3", 1000},       {"0x10", 16}, {"-.5", -0.5}, {"\t\n7", 7},
   };
   for (const auto& c : cases) {
@@ -102,12 +102,9 @@ TEST(NumberText, FormatFixed) {
     double width, decimals, value;
     const char* text;
   } cases[] = {
-      {2, 0, 5, " 5"},
-      {8, 3, 3.14159, "   3.142"},
-      {-6, 1, 2.25, "2.2   "},
-      {2.9, 1.9, 7.25, "7.2"},
-      {0, -3, 7.6, "8"},          // negative decimals count as none
-      {NAN, NAN, 1.5, "2"},       // NaN width and decimals count as 0
+      {2, 0, 5, " 5"},         {8, 3, 3.14159, "   3.142"}, {-6, 1, 2.25, "2.2   "},
+      {2.9, 1.9, 7.25, "7.2"}, {0, -3, 7.6, "8"},  // negative decimals count as none
+      {NAN, NAN, 1.5, "2"},                        // NaN width and decimals count as 0
   };
   for (const auto& c : cases) {
     RuntimeString s = FORMATFIXED(c.width, c.decimals, c.value);
@@ -118,8 +115,14 @@ TEST(NumberText, FormatFixed) {
 
 TEST(NumberText, FormatFixedNeverOverflows) {
   const double wild[][3] = {
-      {1e9, 0, 1},     {-1e9, 0, 1},   {600, 0, 1},      {0, 1e9, 1},
-      {0, 400, 1e308}, {4096, 400, -1e308}, {INFINITY, INFINITY, 1}, {-INFINITY, 2, NAN},
+      {1e9, 0, 1},
+      {-1e9, 0, 1},
+      {600, 0, 1},
+      {0, 1e9, 1},
+      {0, 400, 1e308},
+      {4096, 400, -1e308},
+      {INFINITY, INFINITY, 1},
+      {-INFINITY, 2, NAN},
   };
   for (const auto& w : wild) {
     RuntimeString s = FORMATFIXED(w[0], w[1], w[2]);

@@ -63,7 +63,8 @@ TEST(QueryPlatform, TimeIsDateThenTwoCharacterFields) {
   std::string t = QUERYPLATFORM(q).CStr();
   EXPECT_STREQ(q.CStr(), "TIME");
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(t, m, std::regex(R"((\d{4})-([1-9]\d?)-([1-9]\d?) ([ \d]\d):([ \d]\d):([ \d]\d))")))
+  ASSERT_TRUE(
+      std::regex_match(t, m, std::regex(R"((\d{4})-([1-9]\d?)-([1-9]\d?) ([ \d]\d):([ \d]\d):([ \d]\d))")))
       << t;
   for (int i = 4; i <= 6; ++i) EXPECT_NE(m[i].str()[0], '0') << t;  // blank-padded, never 0-padded
 }

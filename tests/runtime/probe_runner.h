@@ -19,8 +19,7 @@ struct ProbeResult {
 
 class ProbeFolder {
  public:
-  explicit ProbeFolder(const std::string& program = EXIT_PROBE_PATH,
-                       const std::string& name = "exit_probe")
+  explicit ProbeFolder(const std::string& program = EXIT_PROBE_PATH, const std::string& name = "exit_probe")
       : name_(name) {
     char templ[] = "/tmp/korvex-probe-XXXXXX";
     char* made = mkdtemp(templ);
@@ -52,8 +51,8 @@ class ProbeFolder {
 
   // env: further variable settings ("A=1 B=2") for the run.
   ProbeResult Run(const std::string& args, const std::string& env = "") const {
-    std::string cmd = "cd / && KORVEX_ROOT='" + dir_ + "' " + env + " '" + dir_ + "/" + name_ + "' " +
-                      args + " 2>/dev/null";
+    std::string cmd = "cd / && KORVEX_ROOT='" + dir_ + "' " + env + " '" + dir_ + "/" + name_ + "' " + args +
+                      " 2>/dev/null";
     ProbeResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;

@@ -80,11 +80,12 @@ TEST(ProgramEnd, ExecChainTriesEachMenuProgramInOrder) {
     ProbeFolder f;
     f.AddMenu(c.file);
     ProbeResult r = f.Run("end");
-    std::string chain = "shutdown\nget pid\nread link\nexepath via /proc/ = " + f.dir() + "/exit_probe\nchdir(\"" +
-                        f.dir() + "\") = 1\n";
+    std::string chain = "shutdown\nget pid\nread link\nexepath via /proc/ = " + f.dir() +
+                        "/exit_probe\nchdir(\"" + f.dir() + "\") = 1\n";
     if (c.folder[0]) chain += "chdir(\"/usr/gp2x\") = 1\n";
     // Everything printed before the exec reaches the pipe before the menu's own line.
-    EXPECT_EQ(r.output, "probe start\n" + chain + "menu argv0=" + c.argv0 + " cwd=" + f.dir() + c.folder + "\n")
+    EXPECT_EQ(r.output,
+              "probe start\n" + chain + "menu argv0=" + c.argv0 + " cwd=" + f.dir() + c.folder + "\n")
         << c.file;
     EXPECT_EQ(r.status, 7) << c.file;  // the menu program's own status
   }
@@ -101,8 +102,7 @@ TEST(ProgramEnd, EarlierMenuProgramWins) {
 TEST(ProgramEnd, ExitElsewhereEndsThroughTheHandlerAndKeepsItsStatus) {
   ProbeFolder f;
   ProbeResult r = f.Run("exit42");
-  EXPECT_EQ(r.output,
-            "probe start\nshutdown\n" + FailedChain(f.dir()) + "late handler\n" + kScreenCleanUp);
+  EXPECT_EQ(r.output, "probe start\nshutdown\n" + FailedChain(f.dir()) + "late handler\n" + kScreenCleanUp);
   EXPECT_EQ(r.status, 42);
 }
 
@@ -111,8 +111,8 @@ TEST(ProgramEnd, ExitHandlerReachingTheMenuProgramReplacesTheProcess) {
   f.AddMenu("gp2xmenu.pge");
   ProbeResult r = f.Run("exit42");
   EXPECT_EQ(r.output, "probe start\nshutdown\nget pid\nread link\nexepath via /proc/ = " + f.dir() +
-                          "/exit_probe\nchdir(\"" + f.dir() + "\") = 1\nmenu argv0=gp2xmenu.gpe cwd=" + f.dir() +
-                          "\n");
+                          "/exit_probe\nchdir(\"" + f.dir() +
+                          "\") = 1\nmenu argv0=gp2xmenu.gpe cwd=" + f.dir() + "\n");
   EXPECT_EQ(r.status, 7);
 }
 
@@ -134,9 +134,8 @@ TEST(ProgramEnd, CallProgram) {
 
   ProbeResult missing = f.Run("call /no/such/program");
   std::string once = "shutdown\n" + FailedChain(f.dir());
-  EXPECT_EQ(missing.output,
-            "probe start\nshutdown\nfailed to call: /no/such/program\n" + once + once +
-                "late handler\n" + kScreenCleanUp);
+  EXPECT_EQ(missing.output, "probe start\nshutdown\nfailed to call: /no/such/program\n" + once + once +
+                                "late handler\n" + kScreenCleanUp);
   EXPECT_EQ(missing.status, 0);
 }
 
@@ -154,8 +153,8 @@ TEST(ProgramEnd, ExecutableFolderCut) {
   } cases[] = {
       {"/home/gp2x/game/zabbermaw", "/home/gp2x/game"},
       {"./", "."},
-      {"zabbermaw", "zabbermaw"},        // no separator: the whole path
-      {"/zabbermaw", "/zabbermaw"},      // index 0 is not examined
+      {"zabbermaw", "zabbermaw"},    // no separator: the whole path
+      {"/zabbermaw", "/zabbermaw"},  // index 0 is not examined
       {"C:\\games\\zm.exe", "C:\\games"},
       {"a/b/", "a/b"},
   };
@@ -322,7 +321,7 @@ TEST(Shutdown, LeaveMessageToAPeerThatNeverReadsIsGivenUp) {
 TEST(Shutdown, AWorkerThatNeverStopsIsReportedAndTheEndGoesOn) {
   NetSession* s = new NetSession;
   s->stopRequested = 0;
-  s->threadRunning = 1;  // nobody will ever clear it
+  s->threadRunning = 1;         // nobody will ever clear it
   static NetSession* kept = s;  // the release keeps it for the lost worker
   netSession = kept;
   testing::internal::CaptureStdout();

@@ -41,9 +41,8 @@ TEST(RuntimeString, ReserveCapacityRule) {
     uint32_t capacity;
   };
   const Case cases[] = {
-      {0, 0, 512},      {0, 511, 512},     {0, 512, 1024},    {0, 1023, 1024},
-      {0, 1024, 1536},  {511, 0, 512},     {511, 511, 512},   {511, 512, 1024},
-      {1000, 100, 1024}, {1000, 1024, 1536},
+      {0, 0, 512},   {0, 511, 512},   {0, 512, 1024},   {0, 1023, 1024},   {0, 1024, 1536},
+      {511, 0, 512}, {511, 511, 512}, {511, 512, 1024}, {1000, 100, 1024}, {1000, 1024, 1536},
   };
   for (const Case& c : cases) {
     RuntimeString s;
@@ -166,7 +165,7 @@ TEST(RuntimeString, GetBufferUpdateLengthAndTruncate) {
 
 TEST(RuntimeString, UpdateLengthNeverScansPastTheBuffer) {
   RuntimeString s;
-  s.AssignExact("abc");  // capacity 4
+  s.AssignExact("abc");    // capacity 4
   memset(s.data, 'z', 4);  // no terminator left
   s.UpdateLength();
   EXPECT_EQ(s.Length(), 4u);

@@ -67,8 +67,8 @@ std::vector<double> FrameTimes(const std::string& output) {
 
 // What the frame call does once the frame is drawn, as traced.
 const std::vector<std::string> kFrameCall = {
-    "> ReadButtons",   "> GetPadState 0",    "> SetFrameFlag 0",          "> ShowFrame",
-    "> SetAlpha 0",    "> DrawBackground 0", "> SetViewport 0 0 0 0",  "> SETTEXTUREMODE 0",
+    "> ReadButtons", "> GetPadState 0",    "> SetFrameFlag 0",      "> ShowFrame",
+    "> SetAlpha 0",  "> DrawBackground 0", "> SetViewport 0 0 0 0", "> SETTEXTUREMODE 0",
 };
 
 }  // namespace

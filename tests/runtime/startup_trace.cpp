@@ -40,12 +40,10 @@ KORVEX_WRAP(void, _ZN14OpenGLRainbowsC1Ev, (void* self)) {
   __real__ZN14OpenGLRainbowsC1Ev(self);
 }
 KORVEX_WRAP(int, _ZN14OpenGLRainbows12InitGraphicsEPKciiiiii,
-            (void* self, const char* host, int w, int h, int reserved, int fps, int option,
-             int full)) {
-  Nest nest("> InitGraphics %s %d %d %d %d %d %d\n", host ? "host" : "null", w, h, reserved, fps,
-         option, full);
-  return __real__ZN14OpenGLRainbows12InitGraphicsEPKciiiiii(self, host, w, h, reserved, fps,
-                                                           option, full);
+            (void* self, const char* host, int w, int h, int reserved, int fps, int option, int full)) {
+  Nest nest("> InitGraphics %s %d %d %d %d %d %d\n", host ? "host" : "null", w, h, reserved, fps, option,
+            full);
+  return __real__ZN14OpenGLRainbows12InitGraphicsEPKciiiiii(self, host, w, h, reserved, fps, option, full);
 }
 KORVEX_WRAP(void, _ZN11InputDeviceC1Ev, (void* self)) {
   Nest nest("> InputDevice\n");

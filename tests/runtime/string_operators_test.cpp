@@ -15,13 +15,13 @@ using Answers = std::array<double, 6>;
 
 template <typename L, typename R>
 Answers Operators(const L& a, const R& b) {
-  return {a == b, a != b, a < b, a > b, a <= b, a >= b};
+  return {a == b, a != b, a<b, a> b, a <= b, a >= b};
 }
 
 template <typename L, typename R>
 Answers Named(const L& a, const R& b) {
-  return {TextEqual(a, b), TextNotEqual(a, b), TextLess(a, b), TextGreater(a, b), TextLessEqual(a, b),
-          TextGreaterEqual(a, b)};
+  return {TextEqual(a, b),   TextNotEqual(a, b),  TextLess(a, b),
+          TextGreater(a, b), TextLessEqual(a, b), TextGreaterEqual(a, b)};
 }
 
 struct Relations {
@@ -70,7 +70,7 @@ TEST(StringOperators, TextWithText) {
   ExpectAllTextForms("A", "a", kLess);
   ExpectAllTextForms("\xC4", "z", kGreater);  // bytes compare unsigned
   ExpectAllTextForms("x", "x", kEqual);
-  ExpectAllTextForms("3", "10", kGreater);    // by characters
+  ExpectAllTextForms("3", "10", kGreater);  // by characters
 }
 
 TEST(StringOperators, EqualityOfEmptyForms) {

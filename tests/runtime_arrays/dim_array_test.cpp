@@ -69,8 +69,8 @@ TEST(DimArray, CapacityTable) {
     double count;
     int stringCapacity, boardCapacity;
   };
-  const Case table[] = {{0, 64, 8}, {1, 64, 8}, {7, 64, 8}, {8, 64, 16}, {15, 64, 16},
-                        {63, 64, 64}, {64, 128, 72}, {127, 128, 128}};
+  const Case table[] = {{0, 64, 8},   {1, 64, 8},   {7, 64, 8},    {8, 64, 16},
+                        {15, 64, 16}, {63, 64, 64}, {64, 128, 72}, {127, 128, 128}};
   for (const Case& c : table) {
     DimArray<RuntimeString> strings;
     strings.Dim(c.count);

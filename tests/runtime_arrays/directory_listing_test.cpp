@@ -73,7 +73,8 @@ TEST_F(ListFiles, DirectoriesFirstThenMatchingFiles) {
 }
 
 TEST_F(ListFiles, PatternTable) {
-  for (const char* name : {"title.png", "title.png.bak", "abc", "a.c", "a.b", "ab", "TITLE.PNG.txt"}) MakeFile(name);
+  for (const char* name : {"title.png", "title.png.bak", "abc", "a.c", "a.b", "ab", "TITLE.PNG.txt"})
+    MakeFile(name);
   MakeDir("dir.png");
   struct Case {
     const char* pattern;
@@ -99,7 +100,7 @@ TEST_F(ListFiles, PatternTable) {
 
 TEST_F(ListFiles, EntriesStatCannotExamineCountAsFiles) {
   MakeDir("real");
-  ASSERT_EQ(symlink("real", "linked"), 0);        // a link to a folder is a folder
+  ASSERT_EQ(symlink("real", "linked"), 0);       // a link to a folder is a folder
   ASSERT_EQ(symlink("missing", "dangling"), 0);  // stat fails: listed as a file
   const Listing l = List("*");
   EXPECT_EQ(l.directories, (Names{".", "..", "linked", "real"}));

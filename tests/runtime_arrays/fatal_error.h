@@ -9,12 +9,12 @@
 #include "gtest/gtest.h"
 #include "runtime/RuntimeGlobals.h"
 
-#define EXPECT_ENDS_WITH_ERROR(statement, number)                                  \
-  EXPECT_EXIT(                                                                      \
-      {                                                                             \
-        debugMode = 1;                                                              \
-        std::fflush(stdout);                                                        \
-        dup2(2, 1);                                                                 \
-        statement;                                                                  \
-      },                                                                            \
+#define EXPECT_ENDS_WITH_ERROR(statement, number) \
+  EXPECT_EXIT(                                    \
+      {                                           \
+        debugMode = 1;                            \
+        std::fflush(stdout);                      \
+        dup2(2, 1);                               \
+        statement;                                \
+      },                                          \
       ::testing::ExitedWithCode(0), "-End On Line\n" #number "\n")

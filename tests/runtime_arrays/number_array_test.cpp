@@ -42,27 +42,26 @@ TEST_P(NumberArrayDim, SetsSizesStridesAndCapacity) {
   for (int i = 0; i < a.capacity; ++i) EXPECT_EQ(a.data[i], 0.0) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, NumberArrayDim,
-    ::testing::Values(
-        // d0 below 1 leaves no elements on inline storage of 8.
-        DimCase{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, true},
-        DimCase{0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, true},
-        DimCase{-3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, true},
-        // Capacity is the next multiple of 8 above the count.
-        DimCase{7, 0, 0, 0, 7, 0, 0, 0, 1, 7, 0, 0, 8, true},
-        DimCase{8, 0, 0, 0, 8, 0, 0, 0, 1, 8, 0, 0, 16, true},
-        DimCase{15, 0, 0, 0, 15, 0, 0, 0, 1, 15, 0, 0, 16, true},
-        DimCase{16, 0, 0, 0, 16, 0, 0, 0, 1, 16, 0, 0, 24, false},
-        DimCase{3, 4, 0, 0, 3, 4, 0, 0, 2, 3, 12, 0, 16, true},
-        // A fractional size counts as in use but stores 0.
-        DimCase{5, 0.5, 0, 0, 5, 0, 0, 0, 2, 5, 0, 0, 8, true},
-        DimCase{5, 0, 3, 0, 5, 0, 3, 0, 3, 5, 0, 0, 16, true},
-        // The count follows the product of the doubles: 2.5 x 2.5 = 6.
-        DimCase{2.5, 2.5, 0, 0, 2, 2, 0, 0, 2, 2, 4, 0, 8, true},
-        DimCase{2, 3, 4, 5, 2, 3, 4, 5, 4, 2, 6, 24, 128, false},
-        // A negative size stays negative (every index of it is out of bounds).
-        DimCase{4, -2, 0, 0, 4, -2, 0, 0, 2, 4, -8, 0, 8, true}));
+INSTANTIATE_TEST_SUITE_P(Table, NumberArrayDim,
+                         ::testing::Values(
+                             // d0 below 1 leaves no elements on inline storage of 8.
+                             DimCase{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, true},
+                             DimCase{0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, true},
+                             DimCase{-3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, true},
+                             // Capacity is the next multiple of 8 above the count.
+                             DimCase{7, 0, 0, 0, 7, 0, 0, 0, 1, 7, 0, 0, 8, true},
+                             DimCase{8, 0, 0, 0, 8, 0, 0, 0, 1, 8, 0, 0, 16, true},
+                             DimCase{15, 0, 0, 0, 15, 0, 0, 0, 1, 15, 0, 0, 16, true},
+                             DimCase{16, 0, 0, 0, 16, 0, 0, 0, 1, 16, 0, 0, 24, false},
+                             DimCase{3, 4, 0, 0, 3, 4, 0, 0, 2, 3, 12, 0, 16, true},
+                             // A fractional size counts as in use but stores 0.
+                             DimCase{5, 0.5, 0, 0, 5, 0, 0, 0, 2, 5, 0, 0, 8, true},
+                             DimCase{5, 0, 3, 0, 5, 0, 3, 0, 3, 5, 0, 0, 16, true},
+                             // The count follows the product of the doubles: 2.5 x 2.5 = 6.
+                             DimCase{2.5, 2.5, 0, 0, 2, 2, 0, 0, 2, 2, 4, 0, 8, true},
+                             DimCase{2, 3, 4, 5, 2, 3, 4, 5, 4, 2, 6, 24, 128, false},
+                             // A negative size stays negative (every index of it is out of bounds).
+                             DimCase{4, -2, 0, 0, 4, -2, 0, 0, 2, 4, -8, 0, 8, true}));
 
 TEST(NumberArray, NewArrayHasNoStorage) {
   NumberArray a;
@@ -295,8 +294,8 @@ TEST_F(NumberArrayDeathTest, UnusableSizesEndWithError7) {
   EXPECT_ENDS_WITH_ERROR(a.Dim(4, nan), 7);
   EXPECT_ENDS_WITH_ERROR(a.Dim(inf), 7);
   EXPECT_ENDS_WITH_ERROR(a.Dim(65536, 65536), 7);  // count beyond int32
-  EXPECT_ENDS_WITH_ERROR(a.Dim(2147483647), 7);     // capacity beyond int32
-  EXPECT_ENDS_WITH_ERROR(a.Dim(0, 1e10), 7);        // size beyond int32
+  EXPECT_ENDS_WITH_ERROR(a.Dim(2147483647), 7);    // capacity beyond int32
+  EXPECT_ENDS_WITH_ERROR(a.Dim(0, 1e10), 7);       // size beyond int32
   EXPECT_ENDS_WITH_ERROR(a.Redim(nan), 7);
 }
 

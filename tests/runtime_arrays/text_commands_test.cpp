@@ -35,8 +35,8 @@ TEST(TextCommands, CharFromCode) {
     double code;
     std::string text;
   };
-  const Case table[] = {{65, "A"},  {65.9, "A"}, {321, "A"},      {0, ""},  {256, ""},
-                        {-5, ""},   {255, "\xFF"}, {kNaN, ""},     {kInf, "\xFF"}, {4294967296.0 + 66, "\xFF"}};
+  const Case table[] = {{65, "A"}, {65.9, "A"},   {321, "A"}, {0, ""},        {256, ""},
+                        {-5, ""},  {255, "\xFF"}, {kNaN, ""}, {kInf, "\xFF"}, {4294967296.0 + 66, "\xFF"}};
   for (const Case& c : table) EXPECT_EQ(S(CHARFROMCODE(c.code)), c.text) << c.code;
   EXPECT_EQ(CHARFROMCODE(0).capacity, 512u);
 }
@@ -65,7 +65,7 @@ TEST(TextCommands, FindText) {
     double position;
   };
   const Case table[] = {{"hello", "l", 2}, {"hello", "lo", 3}, {"hello", "x", -1},
-                        {"hello", "", 0},  {"", "", 0},         {"", "a", -1}};
+                        {"hello", "", 0},  {"", "", 0},        {"", "a", -1}};
   for (const Case& c : table) {
     const RuntimeString text(c.text), part(c.part);
     EXPECT_EQ(FINDTEXT(text, part), c.position) << c.text << " / " << c.part;
@@ -83,15 +83,26 @@ TEST(TextCommands, GetSubText) {
     std::string result;
   };
   const Case table[] = {
-      {"abcdef", 2, 3, "cde"},   {"abcdef", 4, 10, "ef"},  {"abcdef", 6, 1, ""},
-      {"abcdef", 7, 1, ""},      {"abcdef", -1, 3, ""},    {"abcdef", 0, 0, ""},
-      {"abcdef", 1.9, 2, "bc"},  {"abcdef", 0, 6, "abcdef"}, {"abcdef", 0, -2, ""},
-      {"abcdef", 3, kInf, "def"}, {"abcdef", kNaN, 3, ""}, {"abcdef", 1, kNaN, ""},
-      {"abcdef", kInf, 1, ""},   {"abcdef", -kInf, 10, ""}, {"", 0, 5, ""},
+      {"abcdef", 2, 3, "cde"},
+      {"abcdef", 4, 10, "ef"},
+      {"abcdef", 6, 1, ""},
+      {"abcdef", 7, 1, ""},
+      {"abcdef", -1, 3, ""},
+      {"abcdef", 0, 0, ""},
+      {"abcdef", 1.9, 2, "bc"},
+      {"abcdef", 0, 6, "abcdef"},
+      {"abcdef", 0, -2, ""},
+      {"abcdef", 3, kInf, "def"},
+      {"abcdef", kNaN, 3, ""},
+      {"abcdef", 1, kNaN, ""},
+      {"abcdef", kInf, 1, ""},
+      {"abcdef", -kInf, 10, ""},
+      {"", 0, 5, ""},
       {"0123456789", 2.5, 1000, "2345678"},  // a fractional start cuts the count too
   };
   for (const Case& c : table) {
-    EXPECT_EQ(S(GETSUBTEXT(c.text, c.start, c.count)), c.result) << c.text << " " << c.start << " " << c.count;
+    EXPECT_EQ(S(GETSUBTEXT(c.text, c.start, c.count)), c.result)
+        << c.text << " " << c.start << " " << c.count;
   }
 }
 
@@ -162,8 +173,9 @@ TEST(TextCommands, ReplaceText) {
     std::string result;
   };
   const Case table[] = {
-      {"a-b-c", "-", "+", "a+b+c"}, {"hello", "l", "LL", "heLLLLo"}, {"aaaa", "aa", "a", "aa"},
-      {"xx", "x", "xx", "xxxx"},    {"abc", "b", "", "ac"},          {"abc", "", "x", "abc"},
+      {"a-b-c", "-", "+", "a+b+c"}, {"hello", "l", "LL", "heLLLLo"},
+      {"aaaa", "aa", "a", "aa"},    {"xx", "x", "xx", "xxxx"},
+      {"abc", "b", "", "ac"},       {"abc", "", "x", "abc"},
       {"abc", "d", "x", "abc"},     {"", "a", "b", ""},
   };
   for (const Case& c : table) {

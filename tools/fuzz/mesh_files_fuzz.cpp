@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   MeshObject mesh;
   if (mesh.Load(input.c_str(), false) != 1) {
-    Check(mesh.frames.count == 0 && mesh.colours.count == 0 && mesh.texU.count == 0 && mesh.normalsValid == 0);
+    Check(mesh.frames.count == 0 && mesh.colours.count == 0 && mesh.texU.count == 0 &&
+          mesh.normalsValid == 0);
     return 0;
   }
   CheckLoaded(mesh);

@@ -27,7 +27,8 @@ std::vector<uint8_t> Message(uint8_t type, int32_t to, int32_t from, const std::
   m[0] = 'K', m[1] = 'V', m[2] = 'X', m[3] = 'N', m[4] = type;
   int32_t fields[3] = {static_cast<int32_t>(payload.size()), to, from};
   for (int f = 0; f < 3; ++f) {
-    for (int i = 0; i < 4; ++i) m[5 + 4 * f + i] = static_cast<uint8_t>(static_cast<uint32_t>(fields[f]) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      m[5 + 4 * f + i] = static_cast<uint8_t>(static_cast<uint32_t>(fields[f]) >> (8 * i));
   }
   std::copy(payload.begin(), payload.end(), m.begin() + 17);
   return m;
@@ -62,7 +63,8 @@ void StartSession() {
   rawpeer::SendFrame(bystander, Message(1, 0, -1, registration));
   std::vector<uint8_t> answer = rawpeer::ReadFrame(bystander);
   if (answer.size() != 20 || answer[4] != 2) Fail("bystander not registered");
-  bystanderId = static_cast<int32_t>(answer[9] | answer[10] << 8 | answer[11] << 16 | static_cast<uint32_t>(answer[12]) << 24);
+  bystanderId = static_cast<int32_t>(answer[9] | answer[10] << 8 | answer[11] << 16 |
+                                     static_cast<uint32_t>(answer[12]) << 24);
   if (bystanderId != 101) Fail("ids do not start at 101");
 }
 

@@ -24,7 +24,9 @@ namespace {
 
 const std::string& WorkFolder() { return FuzzWorkFolder("TEXT_FUZZ_DIR"); }
 
-void WriteInput(const std::string& path, const std::string& bytes) { WriteFuzzInput(path, bytes.data(), bytes.size()); }
+void WriteInput(const std::string& path, const std::string& bytes) {
+  WriteFuzzInput(path, bytes.data(), bytes.size());
+}
 
 std::string ReadBack(const std::string& path) {
   std::string bytes;
@@ -56,7 +58,8 @@ void ReadChannel(const std::string& path, const std::string& content, FuzzedData
   const int32_t textCount = choices.ConsumeIntegralInRange<int32_t>(-1, 1100);
   RuntimeString text;
   size_t at = 0;
-  for (int step = 0; step < 48 && CHANNELATEND(channel) == 0.0; ++step, pattern = pattern >> 2 | pattern << 30) {
+  for (int step = 0; step < 48 && CHANNELATEND(channel) == 0.0;
+       ++step, pattern = pattern >> 2 | pattern << 30) {
     const uint32_t left = static_cast<uint32_t>(record.size) - static_cast<uint32_t>(record.position);
     switch (pattern & 3) {
       case 0:
@@ -75,10 +78,14 @@ void ReadChannel(const std::string& path, const std::string& content, FuzzedData
         break;
       }
       default:
-        if (left >= 8) FETCHNUMBER(channel), at += 8;
-        else if (left >= 4) FETCHLONG(channel), at += 4;
-        else if (left >= 2) FETCHWORD(channel), at += 2;
-        else FETCHBYTE(channel), at += 1;
+        if (left >= 8)
+          FETCHNUMBER(channel), at += 8;
+        else if (left >= 4)
+          FETCHLONG(channel), at += 4;
+        else if (left >= 2)
+          FETCHWORD(channel), at += 2;
+        else
+          FETCHBYTE(channel), at += 1;
         break;
     }
     if (static_cast<uint32_t>(record.position) != at) abort();
@@ -160,7 +167,8 @@ std::vector<std::string> Snapshot(const IniFile& store) {
     const IniSection& section = store.sections.data[s];
     texts.push_back(std::string("[") + section.name.CStr());
     for (int32_t e = 0; e < section.entries.count; ++e)
-      texts.push_back(std::string(section.entries.data[e].key.CStr()) + "=" + section.entries.data[e].value.CStr());
+      texts.push_back(std::string(section.entries.data[e].key.CStr()) + "=" +
+                      section.entries.data[e].value.CStr());
   }
   return texts;
 }
@@ -185,10 +193,18 @@ void Ini(const std::string& path, const std::string& storeText, FuzzedDataProvid
   READINI(RuntimeString("missing"), key);
   const RuntimeString value(storeText.c_str());
   switch (choices.ConsumeIntegral<uint8_t>() & 3) {
-    case 0: WRITEINI(section, key, RuntimeString("")); break;         // remove the entry
-    case 1: WRITEINI(section, RuntimeString(""), RuntimeString("")); break;  // remove the section
-    case 2: WRITEINI(section, value, value); break;
-    default: WRITEINI(value, key, value); break;
+    case 0:
+      WRITEINI(section, key, RuntimeString(""));
+      break;  // remove the entry
+    case 1:
+      WRITEINI(section, RuntimeString(""), RuntimeString(""));
+      break;  // remove the section
+    case 2:
+      WRITEINI(section, value, value);
+      break;
+    default:
+      WRITEINI(value, key, value);
+      break;
   }
   WRITEINI(RuntimeString("fuzz-check"), RuntimeString("key"), RuntimeString("value"));
   SELECTINI(name);  // saves the edits, then reads them back
@@ -196,7 +212,8 @@ void Ini(const std::string& path, const std::string& storeText, FuzzedDataProvid
   // read back as other entries; with plain words the written entry must hold.
   bool plain = true;
   for (char c : storeText) plain = plain && isalnum(static_cast<unsigned char>(c));
-  if (plain && strcmp(READINI(RuntimeString("fuzz-check"), RuntimeString("key")).CStr(), "value") != 0) abort();
+  if (plain && strcmp(READINI(RuntimeString("fuzz-check"), RuntimeString("key")).CStr(), "value") != 0)
+    abort();
   READINI(section, key);
   FlushIniTable();
 }
