@@ -31,6 +31,15 @@ void StoreEntity(EditorState& e) {
   s.look = e.currentLook;
 }
 
+void PlaceEntity(EditorState& e) {
+  Entity& s = e.state.entities.At(static_cast<int>(e.selectedEntity));
+  s.x = e.entityX = e.cursorX;
+  s.y = e.entityY = e.cursorY;
+  StoreEntity(e);
+}
+
+void SetTile(NumberArray& layer, double x, double y, double value) { layer.At(CellIndex(x, y)) = value; }
+
 void SelectEntityAtCursor(EditorState& e) {
   for (int k = 0; k < kEntityCount; ++k) {
     const Entity& s = e.state.entities.At(k);

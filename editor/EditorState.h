@@ -29,6 +29,10 @@ void SelectEntity(EditorState& e);
 void SelectEntityAtCursor(EditorState& e);
 // Writes the selection's kind and look into the selected entity.
 void StoreEntity(EditorState& e);
+// Moves the selected entity to the cursor cell with the selection's kind and look.
+void PlaceEntity(EditorState& e);
+// Stores value in cell (x, y) of a 187-cell layer.
+void SetTile(NumberArray& layer, double x, double y, double value);
 
 // Places food `value`, replaces another kind, or removes the same kind
 // (closing up the order numbers above it).

@@ -137,6 +137,29 @@ TEST_F(EditRulesTest, SelectingAtTheCursorPicksTheEntityThereOrMovesTheSelectedO
   EXPECT_EQ(e.currentKind, 0);
 }
 
+TEST_F(EditRulesTest, PlacingMovesTheSelectedEntityAndSetTileAddressesRowsOf17) {
+  EditorState& e = loop.e;
+  ClearLevel(e);
+  e.selectedEntity = 3;
+  e.currentKind = 4;
+  e.currentLook = 2;
+  e.cursorX = 16;
+  e.cursorY = 10;
+  PlaceEntity(e);
+  const Entity& s = e.state.entities.At(3);
+  EXPECT_EQ(s.x, 16);
+  EXPECT_EQ(s.y, 10);
+  EXPECT_EQ(s.kind, 4);
+  EXPECT_EQ(s.look, 2);
+  EXPECT_EQ(e.entityX, 16);
+  EXPECT_EQ(e.entityY, 10);
+
+  SetTile(e.state.tiles, 3, 2, 7);
+  SetTile(e.state.food, 16, 10, 5);
+  EXPECT_EQ(e.state.tiles.At(37), 7);
+  EXPECT_EQ(e.state.food.At(186), 5);
+}
+
 TEST(EditorButtons, StepSelectionWrapsAcrossButtons) {
   DimArray<EditorButton> buttons;
   const int itemCounts[] = {4, 2, 1};
