@@ -167,6 +167,8 @@ void SETRUNTIMEFLAG(double value) { runtimeFlag = value != 0; }
 
 int GetInputHandle() { return inputHandle; }
 
+void ReservedInputEntry(double) {}
+
 void WaitForInput() {
   const Pointer start = ReadPointerState();
   for (int pass = 0; pass < 15; ++pass) {

@@ -43,6 +43,8 @@ double WAITPOINTERPRESS();
 void SETINPUTOPTION(double value);
 void SETRUNTIMEFLAG(double value);
 int GetInputHandle();
+// Takes a number and does nothing on this console; nothing calls it.
+void ReservedInputEntry(double value);
 
 // The short wait of the wait commands: up to 15 passes over buttons, keys,
 // pointer and pads, returning as soon as anything is active. Ends the program
