@@ -190,13 +190,58 @@ template <unsigned V>
   constexpr int kVaryings = Var::kVaryings > 0 ? Var::kVaryings : 1;
   uint32_t z = 0, dz = 0;
   uint32_t val[kVaryings] = {}, step[kVaryings] = {};
-  if constexpr (Var::kDepth) dz = ddx[0], z = wrap_add(start[0], wrap_mul(skipped, ddx[0]));
+  if constexpr (Var::kDepth) dz = ddx[0], z = start[0];
 #pragma GCC unroll 6
-  for (int k = 0; k < Var::kVaryings; ++k)
-    step[k] = ddx[1 + k], val[k] = wrap_add(start[1 + k], wrap_mul(skipped, ddx[1 + k]));
+  for (int k = 0; k < Var::kVaryings; ++k) step[k] = ddx[1 + k], val[k] = start[1 + k];
+  if (skipped != 0) {  // rows cut by the clip's left side
+    if constexpr (Var::kDepth) z += static_cast<uint32_t>(skipped) * dz;
+#pragma GCC unroll 6
+    for (int k = 0; k < Var::kVaryings; ++k) val[k] += static_cast<uint32_t>(skipped) * step[k];
+  }
   linespan::ScaleColours<V>(val, step);
 
   const linespan::TexelSource tex = t.texture;
+
+  // Texel times vertex colour: only the low 16 bits of u and v reach the
+  // fetch, so they run in one 64-bit register (v whole in bits 0-31, its
+  // carries counted in bits 32-47, u's low 16 bits in bits 48-63) and the
+  // row runs on a pointer; the registers this frees keep the loop off the
+  // stack. Rows of more than 65536 pixels would let the carry count reach
+  // u's bits, so they take the loop below.
+  if constexpr (Var::T && Var::C && !Var::L && !Var::kDepth) {
+    if (static_cast<int64_t>(x1) - x0 <= 65536) {
+      constexpr int iu = linespan::Features<V>::IdxU, iv = linespan::Features<V>::IdxV;
+      constexpr int ir = linespan::Features<V>::IdxR;
+      uint64_t uv = (static_cast<uint64_t>(val[iu]) << 48) | val[iv];
+      const uint64_t duv = (static_cast<uint64_t>(step[iu]) << 48) | step[iv];
+      uint32_t r = val[ir], g = val[ir + 1], b = val[ir + 2];
+      const uint32_t dr = step[ir], dg = step[ir + 1], db = step[ir + 2];
+      const uint32_t wm1 = tex.fetch.widthMinus1, hm1 = tex.fetch.heightMinus1;
+      const intptr_t width = tex.fetch.width;
+      const uint16_t* const last = tex.fetch.lastRow;
+      const uint32_t key = tex.key;
+      uint16_t* p = colour + x0;
+      uint16_t* const end = colour + x1;
+      auto texel = [&](uint16_t* q) __attribute__((always_inline)) {
+        const uint32_t column = (wm1 * static_cast<uint32_t>(uv >> 48)) >> 16;
+        const uint32_t rowsUp = (hm1 * static_cast<uint32_t>(uv & 0xFFFFu)) >> 16;
+        const uint32_t tx = last[static_cast<intptr_t>(column) - static_cast<intptr_t>(rowsUp) * width];
+        if (tx != key) *q = shade::ModulatedTexel(tx, r, g, b);
+        uv += duv, r += dr, g += dg, b += db;
+        // Keeps uv one running register (gcc would otherwise keep four
+        // staggered copies of it on the stack); no instruction.
+        __asm__("" : "+r"(uv));
+      };
+      for (; end - p >= 4; p += 4) {
+        texel(p);
+        texel(p + 1);
+        texel(p + 2);
+        texel(p + 3);
+      }
+      for (; p < end; ++p) texel(p);
+      return;
+    }
+  }
 
   auto pixel = [&](int32_t x) {
     linespan::ShadePixel<V, true>(colour + x, Var::kDepth ? depth + x : nullptr, &tex, z, val);
