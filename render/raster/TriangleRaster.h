@@ -203,44 +203,41 @@ template <unsigned V>
   const linespan::TexelSource tex = t.texture;
 
   // Texel times vertex colour: only the low 16 bits of u and v reach the
-  // fetch, so they run in one 64-bit register (v whole in bits 0-31, its
-  // carries counted in bits 32-47, u's low 16 bits in bits 48-63) and the
-  // row runs on a pointer; the registers this frees keep the loop off the
-  // stack. Rows of more than 65536 pixels would let the carry count reach
-  // u's bits, so they take the loop below.
+  // fetch, so they run in one 64-bit register (v's in bits 0-15, u's in bits
+  // 48-63, the carries out of v counted in bits 16-47, which no row can
+  // fill) and the row runs on a pointer; the registers this frees keep the
+  // loop off the stack.
   if constexpr (Var::T && Var::C && !Var::L && !Var::kDepth) {
-    if (static_cast<int64_t>(x1) - x0 <= 65536) {
-      constexpr int iu = linespan::Features<V>::IdxU, iv = linespan::Features<V>::IdxV;
-      constexpr int ir = linespan::Features<V>::IdxR;
-      uint64_t uv = (static_cast<uint64_t>(val[iu]) << 48) | val[iv];
-      const uint64_t duv = (static_cast<uint64_t>(step[iu]) << 48) | step[iv];
-      uint32_t r = val[ir], g = val[ir + 1], b = val[ir + 2];
-      const uint32_t dr = step[ir], dg = step[ir + 1], db = step[ir + 2];
-      const uint32_t wm1 = tex.fetch.widthMinus1, hm1 = tex.fetch.heightMinus1;
-      const intptr_t width = tex.fetch.width;
-      const uint16_t* const last = tex.fetch.lastRow;
-      const uint32_t key = tex.key;
-      uint16_t* p = colour + x0;
-      uint16_t* const end = colour + x1;
-      auto texel = [&](uint16_t* q) __attribute__((always_inline)) {
-        const uint32_t column = (wm1 * static_cast<uint32_t>(uv >> 48)) >> 16;
-        const uint32_t rowsUp = (hm1 * static_cast<uint32_t>(uv & 0xFFFFu)) >> 16;
-        const uint32_t tx = last[static_cast<intptr_t>(column) - static_cast<intptr_t>(rowsUp) * width];
-        if (tx != key) *q = shade::ModulatedTexel(tx, r, g, b);
-        uv += duv, r += dr, g += dg, b += db;
-        // Keeps uv one running register (gcc would otherwise keep four
-        // staggered copies of it on the stack); no instruction.
-        __asm__("" : "+r"(uv));
-      };
-      for (; end - p >= 4; p += 4) {
-        texel(p);
-        texel(p + 1);
-        texel(p + 2);
-        texel(p + 3);
-      }
-      for (; p < end; ++p) texel(p);
-      return;
+    constexpr int iu = linespan::Features<V>::IdxU, iv = linespan::Features<V>::IdxV;
+    constexpr int ir = linespan::Features<V>::IdxR;
+    uint64_t uv = (static_cast<uint64_t>(val[iu]) << 48) | (val[iv] & 0xFFFFu);
+    const uint64_t duv = (static_cast<uint64_t>(step[iu]) << 48) | (step[iv] & 0xFFFFu);
+    uint32_t r = val[ir], g = val[ir + 1], b = val[ir + 2];
+    const uint32_t dr = step[ir], dg = step[ir + 1], db = step[ir + 2];
+    const uint32_t wm1 = tex.fetch.widthMinus1, hm1 = tex.fetch.heightMinus1;
+    const intptr_t width = tex.fetch.width;
+    const uint16_t* const last = tex.fetch.lastRow;
+    const uint32_t key = tex.key;
+    uint16_t* p = colour + x0;
+    uint16_t* const end = colour + x1;
+    auto texel = [&](uint16_t * q) __attribute__((always_inline)) {
+      const uint32_t column = (wm1 * static_cast<uint32_t>(uv >> 48)) >> 16;
+      const uint32_t rowsUp = (hm1 * static_cast<uint32_t>(uv & 0xFFFFu)) >> 16;
+      const uint32_t tx = last[static_cast<intptr_t>(column) - static_cast<intptr_t>(rowsUp) * width];
+      if (tx != key) *q = shade::ModulatedTexel(tx, r, g, b);
+      uv += duv, r += dr, g += dg, b += db;
+      // Keeps uv one running register (gcc would otherwise keep four
+      // staggered copies of it on the stack); no instruction.
+      __asm__("" : "+r"(uv));
+    };
+    for (; end - p >= 4; p += 4) {
+      texel(p);
+      texel(p + 1);
+      texel(p + 2);
+      texel(p + 3);
     }
+    for (; p < end; ++p) texel(p);
+    return;
   }
 
   auto pixel = [&](int32_t x) {
