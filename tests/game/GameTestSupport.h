@@ -7,20 +7,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "files/FilesTestSupport.h"
 #include "game/GameGlobals.h"
 #include "game/LevelBank.h"
 #include "runtime/RuntimeGlobals.h"
 
-class GameTest : public ::testing::Test {
+class GameTest : public InTempFolder {
  protected:
   void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    oldFolder_ = cwd;
-    char templ[] = "/tmp/korvex-game-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    folder_ = templ;
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    InTempFolder::SetUp();
     if (BankCount() == 0) AllocBank(0, kLevelBankBytes);
     ClearBank(0, kLevelBankBytes);
     DrawSettings = DrawSettingsRecord();
@@ -31,20 +26,11 @@ class GameTest : public ::testing::Test {
     Players.Dim(2);
     if (FoodPoints.data == nullptr) ReadFoodPoints();
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(oldFolder_.c_str()), 0);
-    std::string command = "rm -rf '" + folder_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-  }
 
   // Byte `offset` of level record `level` in bank 0.
   static void Poke(int level, int offset, double value) {
     PokeBank(0, level * kLevelRecordBytes + offset, value);
   }
-
- private:
-  std::string oldFolder_;
-  std::string folder_;
 };
 
 // The fatal path ends the process: its report goes where the death test reads it.
