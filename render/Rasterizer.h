@@ -50,10 +50,11 @@ struct TriangleEdgeT {
   int32_t errorStep;         // (16 dx) mod (16 dy)
   int32_t errorDenominator;  // 16 dy
   int32_t error;             // running remainder, 0 <= error < 16 dy
-  int32_t y;                 // current row
-  int32_t rowsLeft;          // rows still covered
+  int32_t y;                 // first row; the walk keeps the left edge's current
+  int32_t rowsLeft;          // rows covered from y (read before the walk)
   Fixed value[N];            // slots at the sample point of (x, y)
   Fixed valueStep[N];        // ddy + xStep * ddx
+  Fixed valueCarryStep[N];   // valueStep + ddx, for rows where x steps one further
   SpanGradientsT<N>* gradients;
 };
 

@@ -142,16 +142,17 @@ inline bool SetupEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N], 
     if (!UsesSlot<V, Span>(s)) continue;
     e.value[s] = wrap_add(wrap_add(qa[s], wrap_mul(g.ddx[s], px) >> 4), wrap_mul(g.ddy[s], py) >> 4);
     e.valueStep[s] = wrap_add(wrap_mul(g.ddx[s], e.xStep), g.ddy[s]);
+    e.valueCarryStep[s] = wrap_add(e.valueStep[s], g.ddx[s]);
   }
   return true;
 }
 
-// One row down: x by its exact fraction, the slots along with it.
+// One row down: x by its exact fraction, the slots along with it. The row
+// itself is counted by the walk (only the left edge's row is read, and
+// rowsLeft only before the walk starts).
 template <unsigned V, bool Span, bool WithValues, int N>
 inline void StepEdge(TriangleEdgeT<N>& e) {
   e.x = wrap_add(e.x, e.xStep);
-  e.y = wrap_add(e.y, 1);
-  e.rowsLeft -= 1;
   // error and errorStep both lie in [0, errorDenominator): the sum fits unsigned.
   uint32_t error = static_cast<uint32_t>(e.error) + static_cast<uint32_t>(e.errorStep);
   const bool carry = error >= static_cast<uint32_t>(e.errorDenominator);
@@ -161,11 +162,11 @@ inline void StepEdge(TriangleEdgeT<N>& e) {
   }
   e.error = static_cast<int32_t>(error);
   if constexpr (WithValues) {
+    const Fixed* const step = carry ? e.valueCarryStep : e.valueStep;
 #pragma GCC unroll 10
     for (int s = 0; s < N; ++s) {
       if (!UsesSlot<V, Span>(s)) continue;
-      e.value[s] = wrap_add(e.value[s], e.valueStep[s]);
-      if (carry) e.value[s] = wrap_add(e.value[s], e.gradients->ddx[s]);
+      e.value[s] = wrap_add(e.value[s], step[s]);
     }
   }
 }
@@ -175,11 +176,10 @@ inline void StepEdge(TriangleEdgeT<N>& e) {
 // by ddx per column. Kept out of line: the row walk around it would take
 // the registers the pixel loop needs.
 template <unsigned V>
-[[gnu::noinline]] void ShadeRow(const TriangleTarget& t, const InlineTriangleEdge& left, int32_t skipped,
-                                int32_t x0, int32_t x1) {
+[[gnu::noinline]] void ShadeRow(const TriangleTarget& t, const InlineTriangleEdge& left, int32_t row,
+                                int32_t skipped, int32_t x0, int32_t x1) {
   const int32_t* const start = left.value;
   const int32_t* const ddx = left.gradients->ddx;
-  const int32_t row = left.y;
   using Var = Variant<V>;
   const ptrdiff_t rowBase = static_cast<ptrdiff_t>(row) * t.pitch;
   uint16_t* const colour = t.colourBuffer + rowBase;
@@ -260,13 +260,15 @@ template <unsigned V>
 // PixelV: the variant whose pixel stage shades the row (V itself, or the
 // variant without vertex colour when every colour is exactly white).
 template <unsigned V, unsigned PixelV, bool Span, int N>
-inline void DrawRow(const TriangleTarget& t, const TriangleEdgeT<N>& left, const TriangleEdgeT<N>& right) {
+inline void DrawRow(const TriangleTarget& t, TriangleEdgeT<N>& left, const TriangleEdgeT<N>& right,
+                    int32_t y) {
   if constexpr (Span) {
+    left.y = y;  // the span fillers take the row from the edge
     kSpanFillers[V](&left, &right, t.clipX0, t.clipX1);
   } else {
     const int32_t end = right.x < t.clipX1 ? right.x : t.clipX1;
     const int32_t start = left.x < t.clipX0 ? t.clipX0 : left.x;
-    if (start < end) ShadeRow<PixelV>(t, left, wrap_sub(start, left.x), start, end);
+    if (start < end) ShadeRow<PixelV>(t, left, y, wrap_sub(start, left.x), start, end);
   }
 }
 
@@ -301,14 +303,18 @@ inline bool WalkRows(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& le
     SkipRows<V, Span, false>(right, k);
     rows -= k;
   }
-  for (; rows > 0; --rows) {
-    const int32_t y = left.y;
-    if (y >= t.clipY1) return false;  // rows only grow from here
-    if ((wrap_add(y, t.rowOffset) & t.rowMask) == 0) DrawRow<V, PixelV, Span>(t, left, right);
+  if (rows <= 0) return true;
+  // Rows only grow, so the walk stops at the clip bottom for good.
+  int32_t y = left.y;
+  const bool pastBottom = rows > static_cast<int64_t>(t.clipY1) - y;
+  const int32_t last = pastBottom ? t.clipY1 : y + rows;
+  for (; y < last; ++y) {
+    if ((wrap_add(y, t.rowOffset) & t.rowMask) == 0) DrawRow<V, PixelV, Span>(t, left, right, y);
     StepEdge<V, Span, true>(left);
     StepEdge<V, Span, false>(right);
   }
-  return true;
+  left.y = y;
+  return !pastBottom;
 }
 
 // Upper half between the upper and the long edge, lower half between the
