@@ -69,12 +69,22 @@ struct TexelFetch {
   uint32_t widthMinus1;
   uint32_t heightMinus1;
   intptr_t width;
+  // Widths 2^k: ((h - 1) v >> 16) << k equals ((h - 1) 2^k v >> 16) with its
+  // low k bits cleared, so the row offset takes a mask, not a multiply.
+  bool widthIsPowerOfTwo;
+  uint64_t heightMinus1TimesWidth;
+  intptr_t rowMask;  // -width
 
   TexelFetch(const uint16_t* texels, int32_t w, int32_t h)
       : lastRow(texels + static_cast<intptr_t>(h - 1) * w),
         widthMinus1(static_cast<uint32_t>(w - 1)),
         heightMinus1(static_cast<uint32_t>(h - 1)),
-        width(w) {}
+        width(w),
+        heightMinus1TimesWidth(static_cast<uint64_t>(heightMinus1) * static_cast<uint32_t>(w)),
+        rowMask(-static_cast<intptr_t>(w)) {
+    // The product times a 16-bit v must stay within 64 bits.
+    widthIsPowerOfTwo = w > 0 && (w & (w - 1)) == 0 && heightMinus1TimesWidth < (uint64_t{1} << 47);
+  }
 
   uint16_t operator()(uint32_t u, uint32_t v) const {
     uint32_t column = (widthMinus1 * (u & 0xFFFFu)) >> 16;

@@ -36,6 +36,8 @@ template <unsigned V>
 struct Variant : linespan::Features<V> {
   static constexpr bool kDepth = linespan::Features<V>::Z;
   static constexpr int kVaryings = 2 * Variant::T + 3 * Variant::C + Variant::L;
+  // Texel times vertex colour, no light, no depth: inline rows with a loop of their own.
+  static constexpr bool kModulatedLoop = Variant::T && Variant::C && !Variant::L && !kDepth;
 
   // Inline path: slot 0 = z, slot 1 + k = varying k.
   static constexpr bool InlineSlot(int s) { return s == 0 ? kDepth : s <= kVaryings; }
@@ -174,8 +176,9 @@ inline void StepEdge(TriangleEdgeT<N>& e) {
 // Inline row fill of columns [x0, x1) of the left edge's row; the slots start
 // at the edge's values advanced over the `skipped` clipped columns and step
 // by ddx per column. Kept out of line: the row walk around it would take
-// the registers the pixel loop needs.
-template <unsigned V>
+// the registers the pixel loop needs. Pow2 (modulated rows only): the
+// texture width is a power of two.
+template <unsigned V, bool Pow2>
 [[gnu::noinline]] void ShadeRow(const TriangleTarget& t, const InlineTriangleEdge& left, int32_t row,
                                 int32_t skipped, int32_t x0, int32_t x1) {
   const int32_t* const start = left.value;
@@ -207,23 +210,30 @@ template <unsigned V>
   // 48-63, the carries out of v counted in bits 16-47, which no row can
   // fill) and the row runs on a pointer; the registers this frees keep the
   // loop off the stack.
-  if constexpr (Var::T && Var::C && !Var::L && !Var::kDepth) {
+  if constexpr (Var::kModulatedLoop) {
     constexpr int iu = linespan::Features<V>::IdxU, iv = linespan::Features<V>::IdxV;
     constexpr int ir = linespan::Features<V>::IdxR;
     uint64_t uv = (static_cast<uint64_t>(val[iu]) << 48) | (val[iv] & 0xFFFFu);
     const uint64_t duv = (static_cast<uint64_t>(step[iu]) << 48) | (step[iv] & 0xFFFFu);
     uint32_t r = val[ir], g = val[ir + 1], b = val[ir + 2];
     const uint32_t dr = step[ir], dg = step[ir + 1], db = step[ir + 2];
-    const uint32_t wm1 = tex.fetch.widthMinus1, hm1 = tex.fetch.heightMinus1;
-    const intptr_t width = tex.fetch.width;
+    const uint32_t wm1 = tex.fetch.widthMinus1;
+    // Pow2: (h - 1) x width and -width; else h - 1 and width.
+    const uint64_t hm1 = Pow2 ? tex.fetch.heightMinus1TimesWidth : tex.fetch.heightMinus1;
+    const intptr_t width = Pow2 ? tex.fetch.rowMask : tex.fetch.width;
     const uint16_t* const last = tex.fetch.lastRow;
     const uint32_t key = tex.key;
     uint16_t* p = colour + x0;
     uint16_t* const end = colour + x1;
     auto texel = [&](uint16_t * q) __attribute__((always_inline)) {
       const uint32_t column = (wm1 * static_cast<uint32_t>(uv >> 48)) >> 16;
-      const uint32_t rowsUp = (hm1 * static_cast<uint32_t>(uv & 0xFFFFu)) >> 16;
-      const uint32_t tx = last[static_cast<intptr_t>(column) - static_cast<intptr_t>(rowsUp) * width];
+      intptr_t up;
+      if constexpr (Pow2)
+        up = static_cast<intptr_t>((hm1 * (uv & 0xFFFFu)) >> 16) & width;
+      else
+        up = static_cast<intptr_t>((static_cast<uint32_t>(hm1) * static_cast<uint32_t>(uv & 0xFFFFu)) >> 16) *
+             width;
+      const uint32_t tx = last[static_cast<intptr_t>(column) - up];
       if (tx != key) *q = shade::ModulatedTexel(tx, r, g, b);
       uv += duv, r += dr, g += dg, b += db;
       // Keeps uv one running register (gcc would otherwise keep four
@@ -259,7 +269,7 @@ template <unsigned V>
 
 // PixelV: the variant whose pixel stage shades the row (V itself, or the
 // variant without vertex colour when every colour is exactly white).
-template <unsigned V, unsigned PixelV, bool Span, int N>
+template <unsigned V, unsigned PixelV, bool Span, bool Pow2, int N>
 inline void DrawRow(const TriangleTarget& t, TriangleEdgeT<N>& left, const TriangleEdgeT<N>& right,
                     int32_t y) {
   if constexpr (Span) {
@@ -268,7 +278,7 @@ inline void DrawRow(const TriangleTarget& t, TriangleEdgeT<N>& left, const Trian
   } else {
     const int32_t end = right.x < t.clipX1 ? right.x : t.clipX1;
     const int32_t start = left.x < t.clipX0 ? t.clipX0 : left.x;
-    if (start < end) ShadeRow<PixelV>(t, left, y, wrap_sub(start, left.x), start, end);
+    if (start < end) ShadeRow<PixelV, Pow2>(t, left, y, wrap_sub(start, left.x), start, end);
   }
 }
 
@@ -294,7 +304,7 @@ inline void SkipRows(TriangleEdgeT<N>& e, int32_t k) {
 
 // Walks `rows` rows; returns false once the walk has passed the clip bottom.
 // Rows above the clip are passed over in one step.
-template <unsigned V, unsigned PixelV, bool Span, int N>
+template <unsigned V, unsigned PixelV, bool Span, bool Pow2, int N>
 inline bool WalkRows(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& left, TriangleEdgeT<N>& right) {
   if (rows > 0 && left.y < t.clipY0) {
     const int64_t above = static_cast<int64_t>(t.clipY0) - left.y;
@@ -309,7 +319,7 @@ inline bool WalkRows(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& le
   const bool pastBottom = rows > static_cast<int64_t>(t.clipY1) - y;
   const int32_t last = pastBottom ? t.clipY1 : y + rows;
   for (; y < last; ++y) {
-    if ((wrap_add(y, t.rowOffset) & t.rowMask) == 0) DrawRow<V, PixelV, Span>(t, left, right, y);
+    if ((wrap_add(y, t.rowOffset) & t.rowMask) == 0) DrawRow<V, PixelV, Span, Pow2>(t, left, right, y);
     StepEdge<V, Span, true>(left);
     StepEdge<V, Span, false>(right);
   }
@@ -319,16 +329,30 @@ inline bool WalkRows(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& le
 
 // Upper half between the upper and the long edge, lower half between the
 // lower edge and the long edge where the upper half left it.
-template <unsigned V, unsigned PixelV, bool Span, int N>
+template <unsigned V, unsigned PixelV, bool Span, bool Pow2, int N>
 inline void WalkHalves(const TriangleTarget& t, TriangleEdgeT<N>& upper, TriangleEdgeT<N>& longEdge,
                        TriangleEdgeT<N>& lower, bool middleOnLeft) {
   if (middleOnLeft) {
-    if (WalkRows<V, PixelV, Span>(t, upper.rowsLeft, upper, longEdge))
-      WalkRows<V, PixelV, Span>(t, lower.rowsLeft, lower, longEdge);
+    if (WalkRows<V, PixelV, Span, Pow2>(t, upper.rowsLeft, upper, longEdge))
+      WalkRows<V, PixelV, Span, Pow2>(t, lower.rowsLeft, lower, longEdge);
   } else {
-    if (WalkRows<V, PixelV, Span>(t, upper.rowsLeft, longEdge, upper))
-      WalkRows<V, PixelV, Span>(t, lower.rowsLeft, longEdge, lower);
+    if (WalkRows<V, PixelV, Span, Pow2>(t, upper.rowsLeft, longEdge, upper))
+      WalkRows<V, PixelV, Span, Pow2>(t, lower.rowsLeft, longEdge, lower);
   }
+}
+
+// Modulated inline rows take their own instance for power-of-two texture
+// widths (the other loops measured no faster with it).
+template <unsigned V, unsigned PixelV, bool Span, int N>
+inline void WalkTexture(const TriangleTarget& t, TriangleEdgeT<N>& upper, TriangleEdgeT<N>& longEdge,
+                        TriangleEdgeT<N>& lower, bool middleOnLeft) {
+  if constexpr (!Span && Variant<PixelV>::kModulatedLoop) {
+    if (t.texture.fetch.widthIsPowerOfTwo) {
+      WalkHalves<V, PixelV, Span, true>(t, upper, longEdge, lower, middleOnLeft);
+      return;
+    }
+  }
+  WalkHalves<V, PixelV, Span, false>(t, upper, longEdge, lower, middleOnLeft);
 }
 
 template <unsigned V, bool Span, class Vtx>
@@ -354,11 +378,11 @@ inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], c
     for (int i = 0; i < 3; ++i)
       white = white && q[i][3] == 0x10000 && q[i][4] == 0x10000 && q[i][5] == 0x10000;
     if (white) {
-      WalkHalves<V, V & ~4u, Span>(t, upper, longEdge, lower, middleOnLeft);
+      WalkTexture<V, V & ~4u, Span>(t, upper, longEdge, lower, middleOnLeft);
       return;
     }
   }
-  WalkHalves<V, V, Span>(t, upper, longEdge, lower, middleOnLeft);
+  WalkTexture<V, V, Span>(t, upper, longEdge, lower, middleOnLeft);
 }
 
 // Vtx: x, y (28.4 screen, y down), z, w and varyings[] (u, v, r, g, b, light).

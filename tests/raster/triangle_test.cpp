@@ -199,12 +199,12 @@ struct RandomScene {
   }
 };
 
-Canvas MakeCanvas(uint32_t seed) {
+Canvas MakeCanvas(uint32_t seed, int texWidth = 7, int texHeight = 5) {
   Canvas cv(48, 40);
   std::mt19937 rng(seed);
   for (auto& d : cv.depth) d = static_cast<uint16_t>(rng() & 0x3fff) | 0x1000;
   for (auto& c : cv.colour) c = static_cast<uint16_t>(rng());
-  cv.SetTexture(7, 5, seed);
+  cv.SetTexture(texWidth, texHeight, seed);
   return cv;
 }
 
@@ -216,33 +216,37 @@ TEST_P(AllVariants, MatchesPerPixelReference) {
     int x0, y0, x1, y1, rowOffset, rowMask;
   };
   const ClipCase clips[] = {{0, 0, 48, 40, 0, 0}, {5, 3, 41, 33, 0, 0}, {0, 0, 48, 40, 1, 1}};
-  for (const ClipCase& clip : clips) {
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
-      Canvas impl = MakeCanvas(seed), ref = MakeCanvas(seed);
-      for (Canvas* cv : {&impl, &ref}) {
-        cv->SetClip(clip.x0, clip.y0, clip.x1, clip.y1);
-        cv->rowOffset = clip.rowOffset;
-        cv->rowMask = clip.rowMask;
-        cv->keyEnabled = seed % 3 != 0;
+  // Power-of-two texture widths take their own texel addressing.
+  const int textures[][2] = {{7, 5}, {8, 5}, {32, 3}, {1, 4}};
+  for (const auto& tex : textures) {
+    for (const ClipCase& clip : clips) {
+      for (uint32_t seed = 1; seed <= 12; ++seed) {
+        Canvas impl = MakeCanvas(seed, tex[0], tex[1]), ref = MakeCanvas(seed, tex[0], tex[1]);
+        for (Canvas* cv : {&impl, &ref}) {
+          cv->SetClip(clip.x0, clip.y0, clip.x1, clip.y1);
+          cv->rowOffset = clip.rowOffset;
+          cv->rowMask = clip.rowMask;
+          cv->keyEnabled = seed % 3 != 0;
+        }
+        RandomScene scene(seed * 7919 + variant);
+        scene.white = seed % 4 == 0;
+        scene.wide = seed % 6 == 5;
+        for (int n = 0; n < 24; ++n) {
+          Vertex a = scene.MakeVertex(impl), b = scene.MakeVertex(impl), c = scene.MakeVertex(impl);
+          scene.FillVaryings(variant, a);
+          scene.FillVaryings(variant, b);
+          scene.FillVaryings(variant, c);
+          // Most triangles in drawing order; every fourth reversed (drawn by neither).
+          const int64_t area =
+              (int64_t(c.y) - a.y) * (int64_t(a.x) - b.x) - (int64_t(a.y) - b.y) * (int64_t(c.x) - a.x);
+          if ((area < 0) != (n % 4 == 3)) std::swap(b, c);
+          DrawVariant(variant, impl, a, b, c);
+          RefDraw(variant, ref, a, b, c);
+        }
+        ASSERT_EQ(impl.colour, ref.colour) << "variant " << variant << " seed " << seed << " clip " << clip.x0
+                                           << "," << clip.y0 << " texture " << tex[0] << "x" << tex[1];
+        ASSERT_EQ(impl.depth, ref.depth) << "variant " << variant << " seed " << seed;
       }
-      RandomScene scene(seed * 7919 + variant);
-      scene.white = seed % 4 == 0;
-      scene.wide = seed % 6 == 5;
-      for (int n = 0; n < 24; ++n) {
-        Vertex a = scene.MakeVertex(impl), b = scene.MakeVertex(impl), c = scene.MakeVertex(impl);
-        scene.FillVaryings(variant, a);
-        scene.FillVaryings(variant, b);
-        scene.FillVaryings(variant, c);
-        // Most triangles in drawing order; every fourth reversed (drawn by neither).
-        const int64_t area =
-            (int64_t(c.y) - a.y) * (int64_t(a.x) - b.x) - (int64_t(a.y) - b.y) * (int64_t(c.x) - a.x);
-        if ((area < 0) != (n % 4 == 3)) std::swap(b, c);
-        DrawVariant(variant, impl, a, b, c);
-        RefDraw(variant, ref, a, b, c);
-      }
-      ASSERT_EQ(impl.colour, ref.colour)
-          << "variant " << variant << " seed " << seed << " clip " << clip.x0 << "," << clip.y0;
-      ASSERT_EQ(impl.depth, ref.depth) << "variant " << variant << " seed " << seed;
     }
   }
 }
