@@ -8,8 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "GameEngineSupport.h"
-#include "ScriptedInput.h"
+#include "GameEngineFixture.h"
 #include "files/Crate.h"
 #include "game/GameFrame.h"
 #include "game/GameGlobals.h"
@@ -36,21 +35,9 @@ using testing::internal::GetCapturedStdout;
 
 uint32_t Presented() { return platform::PresentedFrameCount(); }
 
-// The engine set up as on the console, with the fonts, sprites and texts of
-// the game loaded once for the whole program as the start-up loads them.
-class Front : public testing::Test {
+// The menus and screens, over the engine as the start-up leaves it.
+class Front : public GameEngineTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(kScriptedInputClock);
-    ASSERT_TRUE(StartGameEngine(KORVEX_ASSET_DIR));
-  }
-  void SetUp() override {
-    UseScript("0 buttons none\n");
-    Controls = ControlsState();
-    SpeedFactor = 1;
-  }
-  void TearDown() override { platform::UseInputScript(nullptr); }
-
   static const uint16_t* Shown() { return platform::ShownPixels(); }
   // Pixels of the shown frame in the rectangle that are not black.
   static int LitPixels(int x, int y, int w, int h) {

@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "GameEngineSupport.h"
-#include "ScriptedInput.h"
+#include "GameEngineFixture.h"
 #include "game/Hud.h"
 #include "game/Play.h"
 #include "gfx2d/DrawCommands.h"
@@ -21,21 +20,14 @@ namespace {
 constexpr int kMouthCell = 2 * 17 + 2;  // the mouth starts in cell (2, 2)
 constexpr int kFarCell = 10 * 17 + 16;
 
-class Play : public testing::Test {
+class Play : public GameEngineTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(kScriptedInputClock);
-    ASSERT_TRUE(StartGameEngine(KORVEX_ASSET_DIR));
-  }
   void SetUp() override {
-    UseScript("0 buttons none\n");
-    Controls = ControlsState();
-    SpeedFactor = 1;
+    GameEngineTest::SetUp();
     CurrentPlayer = 0;
     LastPlayerIndex = 0;
     Players.Dim(2);
   }
-  void TearDown() override { platform::UseInputScript(nullptr); }
 
   // Player 0 on an empty field at `level`, the mouth in cell (2, 2).
   static PlayerRecord& Player(double level, double lives, double timeLeft) {
