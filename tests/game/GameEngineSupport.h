@@ -9,7 +9,7 @@
 
 #include "files/Crate.h"
 #include "game/GameGlobals.h"
-#include "game/GameMain.h"
+#include "start/GameMain.h"
 #include "game/ReadControls.h"
 #include "game/Sprites.h"
 #include "gfx2d/InputDevice.h"

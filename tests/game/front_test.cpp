@@ -12,7 +12,7 @@
 #include "files/Crate.h"
 #include "game/GameFrame.h"
 #include "game/GameGlobals.h"
-#include "game/GameMain.h"
+#include "start/GameMain.h"
 #include "game/Language.h"
 #include "game/LevelBank.h"
 #include "game/MainMenu.h"

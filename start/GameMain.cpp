@@ -1,4 +1,4 @@
-#include "game/GameMain.h"
+#include "start/GameMain.h"
 
 #include "editor/LevelEditor.h"
 #include "files/CrateCommands.h"

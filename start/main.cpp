@@ -1,5 +1,5 @@
 // The program's entry routine: keeps the command line and runs the program.
-#include "game/GameMain.h"
+#include "start/GameMain.h"
 #include "platform/Settings.h"
 #include "runtime/FrameCommands.h"
 #include "runtime/RuntimeGlobals.h"
