@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "editor/LevelView.h"
+#include "game/LevelView.h"
 #include "game/Sprites.h"
 #include "gfx2d/DrawCommands.h"
 #include "runtime/FrameCommands.h"

@@ -1,7 +1,7 @@
 // Drawing of the editor's buttons and side panel.
 #include "editor/EditorButtons.h"
 #include "editor/EditorState.h"
-#include "editor/LevelView.h"
+#include "game/LevelView.h"
 #include "game/GameGlobals.h"
 #include "game/SpriteList.h"
 #include "game/Sprites.h"

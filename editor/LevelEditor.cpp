@@ -2,7 +2,7 @@
 
 #include "editor/EditorLoop.h"
 #include "editor/EditorOverlays.h"
-#include "editor/LevelView.h"
+#include "game/LevelView.h"
 #include "game/GameFrame.h"
 #include "game/GameGlobals.h"
 #include "game/LevelBank.h"

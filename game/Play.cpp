@@ -1,6 +1,6 @@
 #include "game/Play.h"
 
-#include "editor/LevelView.h"
+#include "game/LevelView.h"
 #include "game/GameFrame.h"
 #include "game/GameGlobals.h"
 #include "game/GameMath.h"

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "editor/EditorOverlays.h"
-#include "editor/LevelView.h"
+#include "game/LevelView.h"
 #include "game/Sprites.h"
 #include "gfx2d/DrawCommands.h"
 #include "tests/game/GameDrawSupport.h"

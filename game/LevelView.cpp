@@ -1,4 +1,4 @@
-#include "editor/LevelView.h"
+#include "game/LevelView.h"
 
 #include "game/GameGlobals.h"
 #include "game/GameMath.h"
