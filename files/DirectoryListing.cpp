@@ -1,4 +1,4 @@
-#include "runtime/DirectoryListing.h"
+#include "files/DirectoryListing.h"
 
 #include <dirent.h>
 
