@@ -15,7 +15,7 @@
 #include "gfx2d/InputCommands.h"
 #include "gfx2d/SoundCommands.h"
 #include "runtime/FrameCommands.h"
-#include "runtime/PlatformCommands.h"
+#include "gfx2d/PlatformCommands.h"
 #include "runtime/RuntimeGlobals.h"
 
 namespace {

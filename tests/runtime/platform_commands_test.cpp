@@ -12,7 +12,7 @@
 #include "platform/PhysicalMemory.h"
 #include "platform/Registers.h"
 #include "platform/SystemPaths.h"
-#include "runtime/PlatformCommands.h"
+#include "gfx2d/PlatformCommands.h"
 #include "runtime/RuntimeGlobals.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/PlatformCommands.h"
+#include "gfx2d/PlatformCommands.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
