@@ -1,7 +1,7 @@
 #include "render/Rasterizer.h"
 
 #include "render/RenderState.h"
-#include "render/raster/LineSpanShading.h"
+#include "render/LineSpanShading.h"
 
 namespace swr {
 

@@ -3,7 +3,7 @@
 #include "render/DisplayList.h"
 #include "render/GeometryPipeline.h"
 #include "render/Rasterizer.h"
-#include "render/raster/RoutineTables.h"
+#include "render/RoutineTables.h"
 
 namespace swr {
 

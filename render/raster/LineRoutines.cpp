@@ -7,7 +7,7 @@
 #include "render/FixedMath.h"
 #include "render/Rasterizer.h"
 #include "render/RenderState.h"
-#include "render/raster/LineSpanShading.h"
+#include "render/LineSpanShading.h"
 
 namespace swr {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "render/FixedMath.h"
 #include "render/RenderState.h"
-#include "render/raster/LineSpanShading.h"
+#include "render/LineSpanShading.h"
 
 namespace swr {
 namespace {

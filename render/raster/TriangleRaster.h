@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "render/FixedMath.h"
-#include "render/raster/LineSpanShading.h"
-#include "render/raster/ShadeRules.h"
+#include "render/LineSpanShading.h"
+#include "render/ShadeRules.h"
 #include "render/raster/SpanFillers.h"
 #include "render/raster/TriangleEdge.h"
 

@@ -2,7 +2,7 @@
 // of TriangleRaster.h instantiated for one shader variant.
 #include "render/Rasterizer.h"
 #include "render/RenderState.h"
-#include "render/raster/RoutineTables.h"
+#include "render/RoutineTables.h"
 #include "render/raster/TriangleRaster.h"
 
 namespace swr {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "render/raster/RoutineTables.h"
+#include "render/RoutineTables.h"
 #include "tests/lines_spans/raster_fixture.h"
 
 namespace {

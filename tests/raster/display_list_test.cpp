@@ -13,7 +13,7 @@
 #include "render/DisplayList.h"
 #include "render/GeometryPipeline.h"
 #include "render/RenderState.h"
-#include "render/raster/RoutineTables.h"
+#include "render/RoutineTables.h"
 
 namespace {
 

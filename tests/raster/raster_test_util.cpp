@@ -1,7 +1,7 @@
 #include "raster/raster_test_util.h"
 
 #include "render/RenderState.h"
-#include "render/raster/RoutineTables.h"
+#include "render/RoutineTables.h"
 
 namespace rastertest {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "raster/raster_test_util.h"
-#include "render/raster/ShadeRules.h"
+#include "render/ShadeRules.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "render/RenderState.h"
-#include "render/raster/ShadeRules.h"
+#include "render/ShadeRules.h"
 
 namespace swr {
 namespace linespan {
