@@ -436,7 +436,10 @@ void Rainbows3D::AppendMatrix(const float* m) {
 }
 
 void Rainbows3D::PushTransform() {
-  if (levelDepth >= kTransformLevels - 1) return;  // no level above the last
+  if (levelDepth >= kTransformLevels - 1) {
+    ++refusedPushes;  // no level above the last: its pop must not pop a level
+    return;
+  }
   ComposeLevelMatrix();
   const float* parent = CurrentLevel().composed;
   ++levelDepth;
@@ -446,7 +449,9 @@ void Rainbows3D::PushTransform() {
 }
 
 void Rainbows3D::PopTransform() {
-  if (levelDepth > 0)
+  if (refusedPushes > 0)
+    --refusedPushes;
+  else if (levelDepth > 0)
     --levelDepth;
   else
     levels[0].MakeIdentity();
@@ -457,6 +462,7 @@ int32_t Rainbows3D::LookAt(float eyeX, float eyeY, float eyeZ, float targetX, fl
   Store3(target, targetX, targetY, targetZ);
   ::LookAt(eyeX, eyeY, eyeZ, targetX, targetY, targetZ, viewUp[0], viewUp[1], viewUp[2]);
   levelDepth = 0;
+  refusedPushes = 0;
   levels[0].MakeIdentity();
   return 1;
 }
@@ -476,6 +482,7 @@ void Rainbows3D::SetPerspective(float nearValue, float farValue, float fieldOfVi
   ::SetPerspective(fieldOfView, aspect, nearValue, farValue);
   SetDepthTest(1);
   levelDepth = 0;
+  refusedPushes = 0;
   optionB = 0;
   viewFlag = 0;
   levels[0].MakeIdentity();
