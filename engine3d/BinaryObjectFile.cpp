@@ -1,5 +1,8 @@
 // The binary object file, and Load, which tells it from the text form.
+#include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "engine3d/MeshObject.h"
@@ -76,16 +79,6 @@ class FileReader {
   uint64_t left_;
 };
 
-// Room for exactly n entries; later appends grow by the list's usual steps.
-template <typename T>
-void ReserveExact(GrowArray<T>& list, int32_t n) {
-  const int32_t step = list.growStep, minimum = list.minCapacity;
-  list.growStep = list.minCapacity = 1;
-  list.Reserve(n);
-  list.growStep = step;
-  list.minCapacity = minimum;
-}
-
 uint64_t BytesLeft(FILE* file) {
   const long at = ftell(file);
   if (at < 0 || fseek(file, 0, SEEK_END) != 0) return 0;
@@ -98,8 +91,9 @@ enum class BinaryResult { kLoaded, kReadError, kWrongVersion };
 
 // The file after its magic. Every count is checked against the bytes the rest
 // of the file holds before storage is reserved for it; every packed entry
-// must name a colour of the table and an entry of the normal table, and
-// every frame must have as many entries as the first, with a texture pair each.
+// must name a colour of the table and an entry of the normal table, every
+// frame must have as many entries as the first, with a texture pair each, and
+// every number must be finite, positions once decoded included.
 BinaryResult ReadBinaryBody(FileReader& in, MeshObject& mesh, bool unpack) {
   double version;
   if (!in.F64(&version) || version != kVersion) return BinaryResult::kWrongVersion;
@@ -110,22 +104,22 @@ BinaryResult ReadBinaryBody(FileReader& in, MeshObject& mesh, bool unpack) {
   const uint64_t tables = 4 * uint64_t(colourCount) + 8 * uint64_t(texCoordCount);
   if (tables + kFrameHeaderSize * uint64_t(frameCount) > in.Left()) return BinaryResult::kReadError;
 
-  ReserveExact(mesh.colours, colourCount);
+  mesh.colours.ReserveExact(colourCount);
   for (int32_t i = 0; i < colourCount; ++i) {
     uint32_t word;
     if (!in.U32(&word)) return BinaryResult::kReadError;
     mesh.colours.Append(word);
   }
-  ReserveExact(mesh.texU, texCoordCount);
-  ReserveExact(mesh.texV, texCoordCount);
+  mesh.texU.ReserveExact(texCoordCount);
+  mesh.texV.ReserveExact(texCoordCount);
   for (int32_t i = 0; i < texCoordCount; ++i) {
     float u, v;
-    if (!in.F32(&u) || !in.F32(&v)) return BinaryResult::kReadError;
+    if (!in.F32(&u) || !in.F32(&v) || !std::isfinite(u) || !std::isfinite(v)) return BinaryResult::kReadError;
     mesh.texU.Append(u);
     mesh.texV.Append(v);
   }
 
-  ReserveExact(mesh.frames, frameCount);
+  mesh.frames.ReserveExact(frameCount);
   MeshFrame frame;
   for (int32_t f = 0; f < frameCount; ++f) {
     int32_t packedCount;
@@ -136,9 +130,10 @@ BinaryResult ReadBinaryBody(FileReader& in, MeshObject& mesh, bool unpack) {
       if (!in.F32(&frame.offset[axis])) return BinaryResult::kReadError;
     for (int axis = 0; axis < 3; ++axis)
       if (!in.F32(&frame.scale[axis])) return BinaryResult::kReadError;
+    if (!DecodesFinite(frame)) return BinaryResult::kReadError;
     if (kPackedSize * uint64_t(packedCount) > in.Left()) return BinaryResult::kReadError;
     frame.packed.count = 0;
-    ReserveExact(frame.packed, packedCount);
+    frame.packed.ReserveExact(packedCount);
     for (int32_t k = 0; k < packedCount; ++k) {
       uint8_t b[kPackedSize];
       if (!in.Bytes(b, kPackedSize)) return BinaryResult::kReadError;
@@ -155,7 +150,7 @@ BinaryResult ReadBinaryBody(FileReader& in, MeshObject& mesh, bool unpack) {
     if (unpack) {
       MeshFrame& added = mesh.frames.data[mesh.frames.count - 1];
       added.vertices.Clear();
-      ReserveExact(added.vertices, packedCount);
+      added.vertices.ReserveExact(packedCount);
       MeshVertex vertex;
       for (int32_t k = 0; k < packedCount; ++k) {
         mesh.DecodeVertex(added, k, &vertex);
@@ -197,30 +192,38 @@ int32_t MeshObject::SaveBinary(const char* fileName) const {
 
 int32_t MeshObject::Load(const char* fileName, bool unpack) {
   Clear(true);
-  FILE* file = fopen_case(fileName, "rb");
-  if (!file) return 0;
-  uint8_t head[4];
-  const bool binary = fread(head, 1, 4, file) == 4 && (head[0] | head[1] << 8 | head[2] << 16 |
-                                                       static_cast<uint32_t>(head[3]) << 24) == kMagic;
+  const char* failure = "# read error";
   bool loaded = false;
-  if (binary) {
-    FileReader in(file, BytesLeft(file));
-    const BinaryResult result = ReadBinaryBody(in, *this, unpack);
-    if (result == BinaryResult::kWrongVersion) puts("Wrong .vmo version.");
-    loaded = result == BinaryResult::kLoaded;
-    fclose(file);
-  } else {
-    fclose(file);
-    ParsedObject* parsed = new ParsedObject;
-    loaded = LoadText(parsed, fileName) == 1;
-    if (loaded) {
-      ConvertParsedText(*parsed, this);
-      PackVertices();
+  try {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(fopen_case(fileName, "rb"), fclose);
+    if (!file) return 0;
+    uint8_t head[4];
+    const bool regular = IsRegularFile(file.get());
+    const bool binary = regular && fread(head, 1, 4, file.get()) == 4 &&
+                        (head[0] | head[1] << 8 | head[2] << 16 | static_cast<uint32_t>(head[3]) << 24) == kMagic;
+    if (binary) {
+      FileReader in(file.get(), BytesLeft(file.get()));
+      const BinaryResult result = ReadBinaryBody(in, *this, unpack);
+      if (result == BinaryResult::kWrongVersion) puts("Wrong .vmo version.");
+      loaded = result == BinaryResult::kLoaded;
+    } else if (regular) {
+      file.reset();
+      std::unique_ptr<ParsedObject> parsed(new ParsedObject);
+      loaded = LoadText(parsed.get(), fileName) == 1;
+      if (loaded) {
+        ConvertParsedText(*parsed, this);
+        parsed.reset();
+        PackVertices();
+        // Coordinates too far apart for a float scale decode to infinities.
+        for (int32_t f = 0; f < frames.count && loaded; ++f) loaded = DecodesFinite(frames.data[f]);
+      }
     }
-    delete parsed;
+  } catch (const std::bad_alloc&) {
+    failure = "# malloc error";
+    loaded = false;
   }
   if (loaded) return 1;
-  printf("# read error\n%s\n", fileName);
+  printf("%s\n%s\n", failure, fileName);
   Clear(true);
   return 0;
 }

@@ -13,17 +13,29 @@ namespace {
 float scratchInverse[16];
 float scratchPoint[3];
 
+// A query shape that is not finite, in object space (so a level matrix that
+// is not finite counts too), hits nothing: every comparison with a NaN fails,
+// which the overlap tests would read as "no separation".
+bool AllFinite(const float* v, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(v[i])) return false;
+  return true;
+}
+
 inline float SquaredGap(const float* a, const float* b) {
   const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
   return dx * dx + dy * dy + dz * dz;
 }
 
-// The frame a query tests, or null when the mesh has no such frame or the
-// frame has no triangle.
+// The frame a query tests, or null when the mesh has no such frame, the
+// frame has no triangle or its bounds are not finite (geometry that is not
+// finite is hit by nothing).
 const MeshFrame* QueryFrame(const MeshObjectX& mesh, int32_t f) {
   if (uint32_t(f) >= uint32_t(mesh.frames.count)) return nullptr;
   const MeshFrame* frame = &mesh.frames.data[f];
-  return frame->drawVertices.count < 3 ? nullptr : frame;
+  if (frame->drawVertices.count < 3) return nullptr;
+  const float bounds[4] = {frame->centre[0], frame->centre[1], frame->centre[2], frame->radius};
+  return AllFinite(bounds, 4) ? frame : nullptr;
 }
 
 // Composes the current level and leaves its rigid inverse in scratchInverse.
@@ -108,11 +120,13 @@ int32_t Rainbows3D::TestMeshBox(const MeshObjectX& mesh, int32_t f, const float*
   ToObject(k, centre);
   const float corner[3] = {a0[0] + a1[0] + a2[0], a0[1] + a1[1] + a2[1], a0[2] + a1[2] + a2[2]};
   const float b2 = corner[0] * corner[0] + corner[1] * corner[1] + corner[2] * corner[2];
+  if (!std::isfinite(b2)) return 0;
   if (b2 + frame->radius * frame->radius < SquaredGap(centre, frame->centre)) return 0;
   float axes[3][3];
   DirectionToObject(k, centre, a0, axes[0]);
   DirectionToObject(k, centre, a1, axes[1]);
   DirectionToObject(k, centre, a2, axes[2]);
+  if (!AllFinite(centre, 3) || !AllFinite(axes[0], 9)) return 0;
   const MeshVertex* v = frame->drawVertices.data;
   for (int32_t i = 0; i + 2 < frame->drawVertices.count; i += 3)
     if (TriangleBoxOverlap(centre, axes[0], axes[1], axes[2], &v[i].x, &v[i + 1].x, &v[i + 2].x)) return 1;
@@ -127,6 +141,7 @@ int32_t Rainbows3D::TestMeshSphere(const MeshObjectX& mesh, int32_t f, float rad
   const float world[3] = {x, y, z};
   float centre[3];
   ToObject(world, centre);
+  if (!AllFinite(centre, 3) || !std::isfinite(radius)) return 0;
   const float reach = radius + frame->radius;
   if (reach * reach < SquaredGap(centre, frame->centre)) return 0;
   const MeshVertex& first = frame->drawVertices.data[0];
@@ -151,6 +166,7 @@ float Rainbows3D::CastRayMesh(const MeshObjectX& mesh, int32_t f, float x, float
   float s[3], e[3];
   ToObject(start, s);
   ToObject(end, e);
+  if (!AllFinite(s, 3) || !AllFinite(e, 3)) return 0.0f;
   RayBest best;
   float triangle[9];
   for (int32_t i = 0; i + 2 < frame->drawVertices.count; i += 3) {
@@ -172,6 +188,7 @@ float Rainbows3D::TestMeshRay(const MeshObjectX& mesh, int32_t f, float x, float
   float apex[3], axis[3];
   ToObject(start, apex);
   DirectionToObject(start, apex, d, axis);
+  if (!AllFinite(apex, 3) || !AllFinite(axis, 3) || !std::isfinite(c)) return 0.0f;
   float triangle[9];
   for (int32_t i = 0; i + 2 < frame->drawVertices.count; i += 3) {
     TriangleAt(*frame, i, triangle);

@@ -1,5 +1,7 @@
 #include "engine3d/MeshObject.h"
 
+#include <cmath>
+
 #include "engine3d/NormalTable.h"
 
 void ColourWordToRgb(uint32_t word, float* red, float* green, float* blue) {
@@ -20,10 +22,12 @@ void MeshFrame::Release() {
 
 namespace {
 
+// Room for exactly the source's entries, none for an empty source: a copied
+// frame holds no spare capacity, so a file's frames cost what they hold.
 template <typename T>
 void CopyList(GrowArray<T>& to, const GrowArray<T>& from) {
   to.count = 0;
-  if (from.count >= to.capacity) to.Reserve(from.count);
+  if (from.count > 0) to.ReserveExact(from.count);
   for (int32_t i = 0; i < from.count; ++i) to.data[i] = from.data[i];
   to.count = from.count;
 }
@@ -39,6 +43,16 @@ void MeshFrame::Assign(const MeshFrame& source) {
     offset[axis] = source.offset[axis];
     scale[axis] = source.scale[axis];
   }
+}
+
+bool DecodesFinite(const MeshFrame& frame) {
+  // Decoding is linear in the byte: its two ends bound every coordinate.
+  for (int axis = 0; axis < 3; ++axis) {
+    const float low = (0.0f - frame.offset[axis]) * frame.scale[axis];
+    const float high = (255.0f - frame.offset[axis]) * frame.scale[axis];
+    if (!std::isfinite(frame.scale[axis]) || !std::isfinite(low) || !std::isfinite(high)) return false;
+  }
+  return true;
 }
 
 MeshObject::MeshObject(const MeshObject& other) { *this = other; }

@@ -54,6 +54,10 @@ struct MeshFrame {
   void Assign(const MeshFrame& source);
 };
 
+// True when offset and scale are finite and every position byte of the frame
+// decodes to a finite coordinate.
+bool DecodesFinite(const MeshFrame& frame);
+
 struct ParsedObject;
 
 class MeshObject {

@@ -97,6 +97,9 @@ void MeshObject::PackVertices() {
   for (int32_t f = 0; f < frames.count; ++f) {
     MeshFrame& frame = frames.data[f];
     frame.packed.count = 0;
+    // Room for exactly this frame's entries: a frame of a few entries costs
+    // no more than it holds (a rebuild of the same size reuses the storage).
+    frame.packed.ReserveExact(frame.vertices.count);
     for (int axis = 0; axis < 3; ++axis) {
       float low = 0.0f, high = 0.0f;
       bool any = false;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "engine3d/ObjectList.h"
@@ -193,7 +194,9 @@ void Rainbows3D::AddVertex(float x, float y, float z, float u, float v, uint32_t
   e.z = z;
   e.u = u;
   e.v = v;
-  e.colour = colour;
+  // Words above the last colour draw white; stored as they are, they would
+  // read as markers and the vertex would lose its place.
+  e.colour = colour > kLastColourWord ? 0x00FFFFFFu : colour;
   ColourWordToRgb(colour, &e.red, &e.green, &e.blue);
   list->Append(e);
 }
@@ -217,11 +220,14 @@ void Rainbows3D::EndObject() {
   MeshObjectX& mesh = slot->meshes.data[0];
   if (mesh.frames.count >= 1 && mesh.frames.data[0].vertices.count > 2) {
     mesh.PackVertices();
+    // Computing normals ends with a build (the packed frame 0 is not empty);
+    // without normals the mesh is built here, so it is built once either way.
     if (normalMode == 1)
       mesh.ComputeNormals(true, false, false);
     else if (normalMode == 2)
       mesh.ComputeNormals(true, true, false);
-    mesh.Build();
+    else
+      mesh.Build();
     mesh.UpdateBounds();
   } else {
     mesh.Clear(false);
@@ -232,28 +238,38 @@ int32_t Rainbows3D::LoadObject(const char* fileName, int32_t n) {
   ObjectSlot* slot = Slot(n);
   if (!slot || !fileName) return 0;
   // The slot is emptied: an object being built in it is given up rather than
-  // written through later.
+  // written through later. Its first mesh's display lists are re-recorded by
+  // the mesh loaded in its place.
   if (n == currentObject) currentObject = -1;
+  GrowArray<int32_t> lists;
+  if (slot->meshes.count > 0) lists.Swap(slot->meshes.data[0].displayLists);
   slot->Release();
 
-  uint8_t head[4];
-  bool isList = false;
-  if (FILE* file = fopen_case(fileName, "rb")) {
-    isList = fread(head, 1, 4, file) == 4 && std::memcmp(head, kListTag, 4) == 0;
-    fclose(file);
+  try {
+    uint8_t head[4];
+    bool isList = false;
+    if (FILE* file = fopen_case(fileName, "rb")) {
+      isList = fread(head, 1, 4, file) == 4 && std::memcmp(head, kListTag, 4) == 0;
+      fclose(file);
+    }
+    if (isList) return LoadObjectList(fileName, *slot, screen ? screen->spriteColourKey : 0);
+    ReserveMeshArray(slot->meshes, 1);
+    slot->meshes.count = 1;
+    MeshObjectX& mesh = slot->meshes.data[0];
+    if (mesh.Load(fileName, false) && mesh.frames.count >= 1 && mesh.frames.data[0].packed.count > 0) {
+      slot->multiMesh = 0;
+      slot->valid = 1;
+      mesh.displayLists.Swap(lists);
+      mesh.Build();
+      mesh.UpdateBounds();
+      return 1;
+    }
+  } catch (const std::bad_alloc&) {
+    EndDisplayList();  // a build cut short leaves no list recording
+    printf("# malloc error\n%s\n", fileName);
   }
-  if (isList) return LoadObjectList(fileName, *slot, screen ? screen->spriteColourKey : 0);
-
-  ReserveMeshArray(slot->meshes, 1);
-  slot->meshes.count = 1;
-  MeshObjectX& mesh = slot->meshes.data[0];
-  if (mesh.Load(fileName, false) && mesh.frames.count >= 1 && mesh.frames.data[0].packed.count > 0) {
-    slot->multiMesh = 0;
-    slot->valid = 1;
-    mesh.Build();
-    mesh.UpdateBounds();
-    return 1;
-  }
+  // A failed load leaves nothing in the slot.
+  slot->Release();
   return 0;
 }
 
@@ -310,17 +326,24 @@ void MeshObjectX::Build() {
   for (int32_t i = 0; i < colours.count; ++i)
     if (colours.data[i] != 0x00FFFFFFu && colours.data[i] <= kLastColourWord) coloured = 1;
 
+  // Every frame re-records the list it already has (one the renderer still
+  // holds); only frames without one get new lists, so rebuilding costs no
+  // renderer memory.
+  int32_t owned = 0;
+  while (owned < displayLists.count && owned < frames.count && displayLists.data[owned] >= 0 &&
+         displayLists.data[owned] < renderState.displayLists.count)
+    ++owned;
   if (frames.count >= displayLists.capacity) displayLists.Reserve(frames.count);
   displayLists.count = frames.count;
-  const int32_t firstList = GenDisplayLists(frames.count);
+  const int32_t firstList = owned < frames.count ? GenDisplayLists(frames.count - owned) - owned : 0;
   int32_t largest = 0;
   for (int32_t f = 0; f < frames.count; ++f)
     if (frames.data[f].drawVertices.count > largest) largest = frames.data[f].drawVertices.count;
   std::vector<float> buffer(size_t(largest) * 12 + 12);
   for (int32_t f = 0; f < frames.count; ++f) {
     const GrowArray<MeshVertex>& list = frames.data[f].drawVertices;
-    displayLists.data[f] = firstList + f;
-    BeginDisplayList(firstList + f);
+    if (f >= owned) displayLists.data[f] = firstList + f;
+    BeginDisplayList(displayLists.data[f]);
     int32_t anyColour = 0;
     float* out = buffer.data();
     for (int32_t i = 0; i < list.count; ++i, out += 12) {
@@ -436,7 +459,10 @@ void Rainbows3D::AppendMatrix(const float* m) {
 }
 
 void Rainbows3D::PushTransform() {
-  if (levelDepth >= kTransformLevels - 1) return;  // no level above the last
+  if (levelDepth >= kTransformLevels - 1) {
+    ++refusedPushes;  // no level above the last: its pop must not pop a level
+    return;
+  }
   ComposeLevelMatrix();
   const float* parent = CurrentLevel().composed;
   ++levelDepth;
@@ -446,7 +472,9 @@ void Rainbows3D::PushTransform() {
 }
 
 void Rainbows3D::PopTransform() {
-  if (levelDepth > 0)
+  if (refusedPushes > 0)
+    --refusedPushes;
+  else if (levelDepth > 0)
     --levelDepth;
   else
     levels[0].MakeIdentity();
@@ -457,6 +485,7 @@ int32_t Rainbows3D::LookAt(float eyeX, float eyeY, float eyeZ, float targetX, fl
   Store3(target, targetX, targetY, targetZ);
   ::LookAt(eyeX, eyeY, eyeZ, targetX, targetY, targetZ, viewUp[0], viewUp[1], viewUp[2]);
   levelDepth = 0;
+  refusedPushes = 0;
   levels[0].MakeIdentity();
   return 1;
 }
@@ -476,6 +505,7 @@ void Rainbows3D::SetPerspective(float nearValue, float farValue, float fieldOfVi
   ::SetPerspective(fieldOfView, aspect, nearValue, farValue);
   SetDepthTest(1);
   levelDepth = 0;
+  refusedPushes = 0;
   optionB = 0;
   viewFlag = 0;
   levels[0].MakeIdentity();

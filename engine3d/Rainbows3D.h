@@ -139,6 +139,7 @@ class Rainbows3D {
   int8_t cullMode = 0;
   TransformLevel levels[kTransformLevels];
   int32_t levelDepth = 0;
+  int32_t refusedPushes = 0;  // pushes past the last level, undone by pops first
   float statePair[2] = {0, 0};
   uint8_t optionA = 0;
   uint8_t viewFlag = 0;

@@ -4,10 +4,12 @@
 
 #include <locale.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "engine3d/MeshObject.h"
 #include "files/FileAccess.h"
@@ -16,8 +18,12 @@ namespace {
 
 constexpr int kCommentRun = 512;
 // Every frame repeats the whole face list, so a short file can describe a
-// huge mesh; more converted entries than this is no handheld mesh.
-constexpr int64_t kMostConvertedEntries = int64_t{1} << 24;
+// huge mesh. The converted entries (a marker and the index pairs of every
+// face, for every frame) are held to this many per byte of the file, plus a
+// few for small files: a real mesh needs far fewer, since each frame spells
+// out the vertices its faces use.
+constexpr int64_t kConvertedEntriesPerByte = 2;
+constexpr int64_t kConvertedEntriesFree = 4096;
 
 bool IsSeparator(int c) { return c == '\t' || c == ' ' || c == '\n' || c == '\r'; }
 
@@ -63,14 +69,21 @@ class TextReader {
   }
   float Number() { return read_number_token(token_, file_); }
   int32_t Integer() { return ToInteger(Number()); }
-  // A count: 0 for none or negative; false when it is more than the bytes
-  // after it (every entry holds at least one number of at least one byte).
+  // A number that must be finite.
+  bool Finite(float* out) {
+    *out = Number();
+    return std::isfinite(*out);
+  }
+  // A count: 0 for none or negative; false when the bytes after it cannot
+  // hold that many entries (each at least one character and a separator,
+  // but for the last).
   bool Count(int32_t* out) {
     const int32_t n = Integer();
     *out = n > 0 ? n : 0;
     const long at = ftell(file_);
-    return at < 0 || size_ < 0 || *out <= size_ - at;
+    return at >= 0 && size_ >= 0 && *out <= (size_ - at + 1) / 2;
   }
+  long Size() const { return size_; }
 
  private:
   FILE* file_;
@@ -83,8 +96,7 @@ bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
   if (!in.Count(&texCount)) return false;
   for (int32_t i = 0; i < texCount; ++i) {
     TexCoordPair pair;
-    pair.u = in.Number();
-    pair.v = in.Number();
+    if (!in.Finite(&pair.u) || !in.Finite(&pair.v)) return false;
     parsed->texCoords.push_back(pair);
   }
   int32_t faceCount;
@@ -112,14 +124,8 @@ bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
     if (!in.Count(&vertexCount)) return false;
     for (int32_t i = 0; i < vertexCount; ++i) {
       ParsedVertex v;
-      v.x = in.Number();
-      v.y = in.Number();
-      v.z = in.Number();
-      if (withNormals) {
-        v.nx = in.Number();
-        v.ny = in.Number();
-        v.nz = in.Number();
-      }
+      if (!in.Finite(&v.x) || !in.Finite(&v.y) || !in.Finite(&v.z)) return false;
+      if (withNormals && (!in.Finite(&v.nx) || !in.Finite(&v.ny) || !in.Finite(&v.nz))) return false;
       list.push_back(v);
     }
   }
@@ -128,11 +134,12 @@ bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
 
 // Every face index must name a vertex of every frame and, when the file has
 // texture coordinates, one of them; the frames must convert to a mesh of
-// sensible size.
-bool Convertible(const ParsedObject& parsed) {
+// a size in proportion to the file's.
+bool Convertible(const ParsedObject& parsed, int64_t fileSize) {
   int64_t perFrame = static_cast<int64_t>(parsed.faces.size());
   for (const ParsedFace& face : parsed.faces) perFrame += static_cast<int64_t>(face.vertexIndices.size());
-  if (perFrame * static_cast<int64_t>(parsed.frames.size()) > kMostConvertedEntries) return false;
+  const int64_t most = kConvertedEntriesPerByte * fileSize + kConvertedEntriesFree;
+  if (perFrame > 0 && static_cast<int64_t>(parsed.frames.size()) > most / perFrame) return false;
   int64_t fewestVertices = INT64_MAX;
   for (const auto& frame : parsed.frames)
     if (static_cast<int64_t>(frame.size()) < fewestVertices)
@@ -155,6 +162,11 @@ void Empty(ParsedObject* parsed) {
 }
 
 }  // namespace
+
+bool IsRegularFile(FILE* file) {
+  struct stat info;
+  return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 float read_number_token(char* tokenBuffer, FILE* file) {
   memset(tokenBuffer, 0, ParsedObject::kTokenSize);
@@ -184,16 +196,16 @@ float read_number_token(char* tokenBuffer, FILE* file) {
 
 int32_t MeshObject::LoadText(ParsedObject* parsed, const char* fileName) {
   Empty(parsed);
-  FILE* file = fopen_case(fileName, "rb");
-  if (!file) return 0;
-  TextReader in(file, parsed->tokenBuffer);
+  // Closed however the parse ends (running out of memory included).
+  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen_case(fileName, "rb"), fclose);
+  if (!file || !IsRegularFile(file.get())) return 0;
+  TextReader in(file.get(), parsed->tokenBuffer);
   in.Number();
   bool accepted = strcmp(parsed->tokenBuffer, "VMOA") == 0;
   if (accepted) {
     const float version = in.Number();
-    accepted = !(version > 1.1f) && ParseBody(in, version, parsed) && Convertible(*parsed);
+    accepted = !(version > 1.1f) && ParseBody(in, version, parsed) && Convertible(*parsed, in.Size());
   }
-  fclose(file);
   if (accepted) return 1;
   Empty(parsed);
   return 0;

@@ -35,3 +35,6 @@ struct ParsedObject {
 // locale (the longest leading part that forms one; 0 when none does or the
 // file ends before a token).
 float read_number_token(char* tokenBuffer, FILE* file);
+
+// True for a regular file: only those have an end to read up to.
+bool IsRegularFile(FILE* file);

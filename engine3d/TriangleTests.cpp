@@ -238,12 +238,18 @@ int32_t ConeTriangleOverlap(const float* dp, const float* vp, float c, const flo
   if (anyFlagged) {
     const Vec e0 = Sub(p[1], p[0]), e1 = Sub(p[2], p[0]);
     const Vec n = Cross(e0, e1);
+    const float nn = Dot(n, n);
+    // A triangle without area is its points and edges, tested above; its
+    // zero normal would pass the crossing test below for any axis.
+    if (!(double(nn) > 1e-12 * double(Dot(e0, e0)) * double(Dot(e1, e1)))) return 0;
     const float ndD = Dot(n, d);
     const float ndDelta = Dot(n, delta[0]);
+    // The axis meets the plane at apex + (ndDelta / ndD) d: behind the apex
+    // (a negative parameter) the cone does not reach the crossing.
+    if ((ndD < 0.0f && ndDelta > 0.0f) || (ndD > 0.0f && ndDelta < 0.0f)) return 0;
     const Vec u = Sub(Mul(d, ndDelta), Mul(delta[0], ndD));
     const Vec w = Cross(n, u);
     const float w0 = Dot(w, e0);
-    const float nn = Dot(n, n);
     if (ndD < 0.0f) {
       if (w0 >= 0.0f) {
         const float w1 = Dot(w, e1);

@@ -44,6 +44,9 @@ int Planner::Init(const PlannerSettings& s) {
   const size_t openSize = CheckedSize(s.openCapacity, cells);
   if (cells > kPlannerMaxCells || poolSize == 0 || openSize == 0) return 0;
 
+  // The nodes of an earlier search go back before the pool is rebuilt: the
+  // open list and the closed set must not point into a freed pool.
+  Planner::Clear();
   FreeCostMap();
   costMap = new (std::nothrow) float[cells];
   if (costMap == nullptr) return 0;

@@ -4,6 +4,12 @@
 #include "runtime/Convert.h"
 #include "runtime/NumberArray.h"
 
+int32_t RouteHashBits(int32_t width, int32_t height) {
+  int32_t bits = 8;
+  while (bits < 24 && (int64_t{1} << bits) < int64_t{width} * height) bits += 2;
+  return bits;
+}
+
 double PLANROUTE(NumberArray& map, NumberArray& result, double weight, double x1, double y1, double x2,
                  double y2) {
   PlannerSettings s{};
@@ -15,7 +21,7 @@ double PLANROUTE(NumberArray& map, NumberArray& result, double weight, double x1
   s.diagonalMoves = 0;
   s.nodePoolSize = 0;
   s.openCapacity = 0;
-  s.hashBits = 8;
+  s.hashBits = RouteHashBits(map.dim0, map.dim1);
   s.width = map.dim0;
   s.height = map.dim1;
   s.map = map.data;

@@ -21,21 +21,15 @@ class GrowArray {
 
   void Reserve(int32_t n) {
     if (n < capacity) return;
-    int64_t grown = n <= minCapacity ? minCapacity : int64_t{growStep} * (n / growStep) + growStep;
-    // A capacity beyond int32, or memory running out, ends the program with
-    // a message (nothing in the runtime can go on without the block).
-    T* block = grown > INT32_MAX ? nullptr : new (std::nothrow) T[static_cast<size_t>(grown)];
-    if (!block) {
-      fprintf(stderr, "GrowArray: out of memory for %lld elements\n", static_cast<long long>(grown));
-      abort();
-    }
-    int32_t newCapacity = static_cast<int32_t>(grown);
-    if (data) {
-      for (int32_t i = 0; i < count; ++i) block[i] = data[i];
-      delete[] data;
-    }
-    data = block;
-    capacity = newCapacity;
+    GrowTo(n <= minCapacity ? minCapacity : int64_t{growStep} * (n / growStep) + growStep);
+  }
+
+  // Room for n appends without a growth and no more (capacity n + 1: an
+  // append needs count + 1 below the capacity); later appends grow by the
+  // usual steps.
+  void ReserveExact(int32_t n) {
+    if (n < capacity - 1) return;
+    GrowTo(int64_t{n} + 1);
   }
 
   void Append(const T& value) {
@@ -58,10 +52,39 @@ class GrowArray {
     return *this;
   }
 
+  // Trades storage and fields with other; allocates nothing.
+  void Swap(GrowArray& other) noexcept {
+    T* d = data;
+    const int32_t c = count, cap = capacity, step = growStep, minimum = minCapacity;
+    data = other.data, count = other.count, capacity = other.capacity;
+    growStep = other.growStep, minCapacity = other.minCapacity;
+    other.data = d, other.count = c, other.capacity = cap, other.growStep = step, other.minCapacity = minimum;
+  }
+
   void Clear() {
     if (data) delete[] data;
     data = nullptr;
     capacity = 0;
     count = 0;
+  }
+
+ private:
+  void GrowTo(int64_t grown) {
+    // A capacity beyond int32, or memory running out, throws std::bad_alloc
+    // with the array unchanged: a loader that can refuse its input catches
+    // it, everywhere else it ends the program.
+    T* block = grown > INT32_MAX ? nullptr : new (std::nothrow) T[static_cast<size_t>(grown)];
+    if (!block) throw std::bad_alloc();
+    if (data) {
+      try {
+        for (int32_t i = 0; i < count; ++i) block[i] = data[i];
+      } catch (...) {
+        delete[] block;  // elements that own storage ran out copying
+        throw;
+      }
+      delete[] data;
+    }
+    data = block;
+    capacity = static_cast<int32_t>(grown);
   }
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 
@@ -166,6 +167,15 @@ TEST_F(BinaryObjectFile, RoundTrip) {
   EXPECT_EQ(unpacked.frames.data[0].vertices.data[0].colour, kStripMarker);
 }
 
+// A file of one frame of one entry, its offset (offset, 0, 0) and scale
+// (scale, 1, 1), with texture pair (u, 0).
+std::string FrameWith(float offset, float scale, float u = 0.5f) {
+  Image image;
+  image.U32(0x00C6B317).F64(1.02).U32(1).U32(2).U32(1).U32(0x000000FF).U32(0x00FF0000).F32(u).F32(0);
+  image.U32(1).F32(offset).F32(0).F32(0).F32(scale).F32(1).F32(1).Bytes({1, 2, 3, 4, 0});
+  return image.bytes;
+}
+
 TEST_F(BinaryObjectFile, AcceptedShapes) {
   struct Case {
     const char* name;
@@ -177,6 +187,7 @@ TEST_F(BinaryObjectFile, AcceptedShapes) {
       {"ends right after the last frame",
        Header(2, 2, 1).Frame(1).Bytes({1, 2, 3, 161, 1}).Frame(1).Bytes({4, 5, 6, 0, 0}).bytes, 2, 1},
       {"more texture pairs than entries", Header(1, 2, 3).Frame(1).Bytes({1, 2, 3, 4, 0}).bytes, 1, 1},
+      {"large scale whose decoding stays finite", FrameWith(100, 1e35f), 1, 1},
   };
   for (const Case& c : cases) {
     WriteFile("ok.vmo", c.bytes);
@@ -215,6 +226,12 @@ TEST_F(BinaryObjectFile, RefusedFilesLeaveTheMeshEmpty) {
       {"fewer texture pairs than entries", Header(1, 1, 0).Frame(1).Bytes({1, 2, 3, 5, 0}).bytes, false},
       {"colour index beyond the table", Header(1, 2, 1).Frame(1).Bytes({1, 2, 3, 4, 2}).bytes, false},
       {"normal index above 161", Header(1, 2, 1).Frame(1).Bytes({1, 2, 3, 162, 0}).bytes, false},
+      // Numbers that are not finite, or decode to infinities.
+      {"scale not a number", FrameWith(0, std::nanf("")), false},
+      {"infinite offset", FrameWith(INFINITY, 1), false},
+      {"scale decoding beyond the floats", FrameWith(-1e37f, 1e37f), false},
+      {"offset decoding beyond the floats", FrameWith(3e38f, -2), false},
+      {"texture coordinate not a number", FrameWith(0, 1, std::nanf("")), false},
   };
   for (const Case& c : cases) {
     WriteFile("bad.vmo", c.bytes);

@@ -132,6 +132,42 @@ TEST_F(Engine3D, ShortVertexListsAndRepeatedFinishes) {
   EXPECT_EQ(DrawColours(8).size(), 3u);
 }
 
+// A vertex whose colour word is above the last colour draws white where it
+// was put: its word never reads as a marker.
+TEST_F(Engine3D, ColourWordsAboveTheColoursStayVertices) {
+  for (uint32_t word : {0xFFFFFFFCu, kFanMarker, kStripMarker, kSeparateMarker}) {
+    SCOPED_TRACE(word);
+    Build(3, {{5, 5, 5, 0x000000FF}, {6, 6, 6, word}, {7, 7, 7, 0x0000FF00}});
+    const MeshFrame& frame = engine->Slot(3)->meshes.data[0].frames.data[0];
+    ASSERT_EQ(frame.drawVertices.count, 3);
+    const MeshVertex& middle = frame.drawVertices.data[1];
+    EXPECT_NEAR(middle.x, 6.0f, 0.01f);
+    EXPECT_NEAR(middle.y, 6.0f, 0.01f);
+    EXPECT_NEAR(middle.z, 6.0f, 0.01f);
+    EXPECT_EQ(std::vector<float>({middle.red, middle.green, middle.blue}), std::vector<float>({1, 1, 1}));
+  }
+}
+
+// Rebuilding an object, or reading a file into its slot again, re-records
+// the object's own display lists: the renderer's list count stays.
+TEST_F(Engine3D, RebuildsReRecordTheObjectsOwnLists) {
+  Build(1, Numbered(5));
+  const int32_t lists = renderState.displayLists.count;
+  const int32_t own = engine->Slot(1)->meshes.data[0].displayLists.data[0];
+  for (int i = 0; i < 50; ++i) Build(1, Numbered(5 + i % 3));
+  Build(1, Numbered(5));
+  EXPECT_EQ(renderState.displayLists.count, lists);
+  EXPECT_EQ(engine->Slot(1)->meshes.data[0].displayLists.data[0], own);
+  EXPECT_EQ(COUNTFACES(1), 3.0);
+
+  WRITEOBJECTFILE(RuntimeString("five.vmo"), 1);
+  READOBJECTFILE(RuntimeString("five.vmo"), 2);
+  const int32_t loaded = renderState.displayLists.count;
+  for (int i = 0; i < 50; ++i) READOBJECTFILE(RuntimeString("five.vmo"), 2);
+  EXPECT_EQ(renderState.displayLists.count, loaded);
+  EXPECT_EQ(COUNTFACES(2), 3.0);
+}
+
 TEST_F(Engine3D, BoundsAreTheCentreAndTheFarthestVertex) {
   PutTriangles(9, {-1, 0, -1, 1, 0, -1, 0, 0, 1, -1, 0, -1, 1, 0, -1, 0, 0, 1});
   const MeshFrame& frame = engine->Slot(9)->meshes.data[0].frames.data[0];
@@ -161,6 +197,9 @@ TEST_F(Engine3D, ObjectFilesWrittenAndReadBack) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(engine->Slot(11)->valid, 0);
   EXPECT_EQ(COUNTFACES(11), 0.0);
+  // Nothing of the failed load stays in the slot.
+  EXPECT_EQ(engine->Slot(11)->meshes.count, 0);
+  EXPECT_EQ(engine->Slot(11)->meshes.data, nullptr);
 }
 
 TEST_F(Engine3D, ReadingIntoTheObjectBeingBuiltEndsTheBuilding) {

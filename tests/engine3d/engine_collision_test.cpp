@@ -101,6 +101,46 @@ TEST_F(Collision, FramesOutsideTheMeshAndEmptySlotsMiss) {
   EXPECT_EQ(TESTSPHEREHIT(8, 0, 100, 0, 0, 0), 0.0);
 }
 
+// A query or a level that is not finite hits nothing (every comparison with
+// a NaN fails, which the overlap tests would take for a hit).
+TEST_F(Collision, NumbersThatAreNotFiniteHitNothing) {
+  const double nan = std::nan(""), inf = INFINITY;
+  // Each query as it hits the translated triangle, then with one value spoilt.
+  EXPECT_EQ(TESTBOXHIT(1, 0, 10, 0.3, 0, 1, 1), 1.0);
+  EXPECT_EQ(TESTSPHEREHIT(1, 0, 0.5, 10, 0.3, 0), 1.0);
+  EXPECT_NEAR(MEASURERAYHIT(1, 0, 10, 5, 0, 0, -1, 0), 5.0, 1e-5);
+  EXPECT_EQ(engine->TestObjectRay(1, 0, 10, 5, 0, 0, -1, 0, 20), 1.0f);
+  for (double bad : {nan, inf, -inf}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(TESTBOXHIT(1, 0, bad, 0.3, 0, 1, 1), 0.0);
+    EXPECT_EQ(TESTBOXHIT(1, 0, 10, 0.3, 0, bad, 1), 0.0);
+    EXPECT_EQ(TESTBOXHIT(1, 0, 10, 0.3, 0, 1, bad), 0.0);
+    EXPECT_EQ(TESTSPHEREHIT(1, 0, bad, 10, 0.3, 0), 0.0);
+    EXPECT_EQ(TESTSPHEREHIT(1, 0, 0.5, 10, bad, 0), 0.0);
+    EXPECT_EQ(MEASURERAYHIT(1, 0, 10, 5, bad, 0, -1, 0), 0.0);
+    EXPECT_EQ(MEASURERAYHIT(1, 0, 10, 5, 0, 0, bad, 0), 0.0);
+    EXPECT_EQ(engine->TestObjectRay(1, 0, 10, 5, 0, bad, -1, 0, 20), 0.0f);
+    EXPECT_EQ(engine->TestObjectRay(1, 0, 10, 5, 0, 0, -1, 0, float(bad)), 0.0f);
+  }
+  // Far from the object, a box at (1000, 1000, 1000) under a level that is
+  // not finite.
+  for (double bad : {nan, inf}) {
+    SCOPED_TRACE(bad);
+    SETTRANSLATION(bad, 0, 0);
+    EXPECT_EQ(TESTBOXHIT(1, 0, 1000, 1000, 1000, 1, 1), 0.0);
+    EXPECT_EQ(TESTSPHEREHIT(1, 0, 0.5, 1000, 1000, 1000), 0.0);
+    EXPECT_EQ(MEASURERAYHIT(1, 0, 1000, 1000, 1000, 0, -1, 0), 0.0);
+    SETTRANSLATION(10, 0, 0);
+    APPENDROTATION(float(bad), 0, 0, 1);
+    EXPECT_EQ(TESTBOXHIT(1, 0, 1000, 1000, 1000, 1, 1), 0.0);
+  }
+  // Geometry that is not finite (built from such vertices) is hit by nothing.
+  SETTRANSLATION(0, 0, 0);
+  PutTriangles(2, {0, 0, 0, 1, 0, 0, float(nan), 0, 1});
+  EXPECT_EQ(TESTBOXHIT(2, 0, 1000, 1000, 1000, 1, 1), 0.0);
+  EXPECT_EQ(TESTSPHEREHIT(2, 0, 0.5, 1000, 1000, 1000), 0.0);
+}
+
 TEST_F(Collision, ConeQueryFollowsTheLevel) {
   EXPECT_EQ(engine->TestObjectRay(1, 0, 10, 5, 0, 0, -1, 0, 20), 1.0f);
   EXPECT_EQ(engine->TestObjectRay(1, 0, 0, 5, 0, 0, -1, 0, 5), 0.0f);

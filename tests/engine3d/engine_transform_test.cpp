@@ -151,6 +151,30 @@ TEST_F(Transform, PushPopAndTheLastLevel) {
   ExpectPoint(Moved({1, 1, 1}), {1, 1, 1}, "view resets the stack");
 }
 
+// Pushes past the last level are refused; their pops are refused too, so
+// every pop undoes the push it matches and level 0 keeps its transform.
+TEST_F(Transform, PopsMatchOnlyThePushesThatHappened) {
+  SETTRANSLATION(1, 2, 3);
+  for (int i = 0; i < 100; ++i) PUSHTRANSFORM();
+  SETTRANSLATION(0, 0, 7);
+  for (int i = 0; i < 85; ++i) POPTRANSFORM();
+  EXPECT_EQ(engine->levelDepth, kTransformLevels - 1);
+  ExpectPoint(Moved({0, 0, 0}), {1, 2, 10}, "the last level kept its own translation");
+  for (int i = 0; i < 15; ++i) POPTRANSFORM();
+  EXPECT_EQ(engine->levelDepth, 0);
+  ExpectPoint(Moved({0, 0, 0}), {1, 2, 3}, "level 0 after as many pops as pushes");
+  POPTRANSFORM();
+  ExpectPoint(Moved({0, 0, 0}), {0, 0, 0}, "one more pop resets level 0");
+
+  // A view starts the count afresh.
+  for (int i = 0; i < 20; ++i) PUSHTRANSFORM();
+  PLACEVIEW(0, 0, 5, 0, 0, 0);
+  SETTRANSLATION(4, 0, 0);
+  PUSHTRANSFORM();
+  POPTRANSFORM();
+  ExpectPoint(Moved({0, 0, 0}), {4, 0, 0}, "pop after the view matches the push after it");
+}
+
 TEST_F(Transform, PerspectiveResetsTheViewState) {
   for (int i = 0; i < 3; ++i) PUSHTRANSFORM();
   SETVIEWUP(1, 0, 0);

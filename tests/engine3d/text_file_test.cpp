@@ -147,6 +147,28 @@ std::string Repeat(const std::string& text, int times) {
   return out;
 }
 
+// Coordinates that the packer's float scale cannot span: they would decode
+// to infinities and not-a-numbers.
+TEST_F(TextObjectFile, CoordinatesTooFarApartFailToLoad) {
+  const std::string span = "VMOA 1.0 0 1 255 0 0 3 0 0 1 0 2 0 1 3 -3e38 0 0 3e38 0 0 0 1 0";
+  WriteFile("far.vmo", span);
+  MeshObject mesh;
+  EXPECT_EQ(CaptureOutput([&] { EXPECT_EQ(mesh.Load("far.vmo", false), 0); }), "# read error\nfar.vmo\n");
+  EXPECT_EQ(mesh.frames.count, 0);
+  // Half as far apart is fine.
+  WriteFile("near.vmo", "VMOA 1.0 0 1 255 0 0 3 0 0 1 0 2 0 1 3 -1.5e38 0 0 1.5e38 0 0 0 1 0");
+  EXPECT_EQ(mesh.Load("near.vmo", false), 1);
+}
+
+// Only regular files are object files: a device without an end is refused at
+// once rather than read for ever.
+TEST_F(TextObjectFile, DevicesAreNoObjectFiles) {
+  EXPECT_EQ(MeshObject::LoadText(&parsed, "/dev/zero"), 0);
+  MeshObject mesh;
+  EXPECT_EQ(CaptureOutput([&] { EXPECT_EQ(mesh.Load("/dev/zero", false), 0); }), "# read error\n/dev/zero\n");
+  EXPECT_EQ(mesh.frames.count, 0);
+}
+
 TEST_F(TextObjectFile, RefusedFiles) {
   const std::string frames = " 1 3 0 0 0 0 0 1 1 0 0 0 0 1 0 1 0 0 0 1";
   struct Case {
@@ -168,6 +190,13 @@ TEST_F(TextObjectFile, RefusedFiles) {
       // 4000 frames repeating 5000 faces: 20 million entries from 48 kB.
       {"frames times faces beyond any handheld mesh",
        "VMOA 1.1 0 5000" + Repeat(" 0 0 0 0", 5000) + " 4000" + Repeat(" 0", 4000)},
+      // An empty face repeated by 1000 frames: a marker entry per frame.
+      {"frames beyond what the file's size allows", "VMOA 1 0 1 0 0 0 0 1000" + Repeat(" ", 1008)},
+      {"coordinate infinite", "VMOA 1.1 1 0.5 0.5 1 255 0 0 3 0 0 1 0 2 0 1 3 inf 0 0 0 0 1" + frames.substr(16)},
+      {"coordinate beyond the floats", "VMOA 1.1 1 0.5 0.5 1 255 0 0 3 0 0 1 0 2 0 1 3 1e39 0 0 0 0 1" +
+                                           frames.substr(16)},
+      {"normal not a number", "VMOA 1.1 1 0.5 0.5 1 255 0 0 3 0 0 1 0 2 0 1 3 0 0 0 0 0 nan" + frames.substr(16)},
+      {"texture coordinate infinite", "VMOA 1.1 1 -inf 0.5 1 255 0 0 3 0 0 1 0 2 0" + frames},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

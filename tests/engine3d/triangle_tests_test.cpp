@@ -95,6 +95,28 @@ TEST(ConeTriangle, VerticesEdgesFaceAndBehindTheApex) {
   EXPECT_EQ(ConeTriangleOverlap(down, apex, c30, crossing), 1);
 }
 
+// The face step counts the axis crossing the triangle only in front of the
+// apex; a triangle without area is its points or its segment.
+TEST(ConeTriangle, CrossingsBehindTheApexAndTrianglesWithoutArea) {
+  const float c = 0.9f;
+  struct Case {
+    const char* what;
+    float triangle[9];
+    int want;
+  } cases[] = {
+      // One vertex in front of the apex, the axis meeting the plane 2 behind.
+      {"axis crosses the plane behind the apex", {10, 0, 1, -10, 10, -5, -10, -10, -5}, 0},
+      // The same plane tilted the other way: the crossing lies 2 in front.
+      {"axis crosses the plane in front", {10, 0, 5, -10, 10, -1, -10, -10, -1}, 1},
+      {"all three vertices at one point off the cone", {5, 0, 1, 5, 0, 1, 5, 0, 1}, 0},
+      {"all three vertices at one point in the cone", {0, 0, 3, 0, 0, 3, 0, 0, 3}, 1},
+      {"a segment beside the cone", {5, -1, 1, 5, 1, 1, 5, 0, 1}, 0},
+      {"a segment across the cone", {-5, 0, 2, 5, 0, 2, -4, 0, 2}, 1},
+  };
+  const float apex[3] = {0, 0, 0}, axis[3] = {0, 0, 1};
+  for (const Case& k : cases) EXPECT_EQ(ConeTriangleOverlap(axis, apex, c, k.triangle), k.want) << k.what;
+}
+
 TEST(SharedSteps, ClosestPointAngleSumPlaneAndSegment) {
   const float a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
   struct Case {

@@ -145,3 +145,18 @@ TEST(PlanRoute, MapAndResultMayBeTheSameArray) {
 }
 
 }  // namespace
+
+namespace {
+
+// The closed set gets a bucket for every cell of the grid (even bits, 8 to
+// 24): a fixed 256 would make every lookup walk a chain that grows with it.
+TEST(PlanRoute, HashBucketsGrowWithTheGrid) {
+  const struct {
+    int32_t width, height, bits;
+  } cases[] = {{1, 1, 8},     {16, 16, 8},     {17, 16, 10},      {1024, 1024, 20},
+               {1000, 1000, 20}, {1, 1 << 20, 20}, {4096, 4096, 24}, {1 << 16, 1 << 15, 24}};
+  for (const auto& c : cases)
+    EXPECT_EQ(RouteHashBits(c.width, c.height), c.bits) << c.width << " x " << c.height;
+}
+
+}  // namespace

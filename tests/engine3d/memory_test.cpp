@@ -1,0 +1,161 @@
+// What object files and object building cost the heap, measured by counting
+// every allocation of this program: memory in proportion to the file, the
+// "# malloc error" path when memory runs out, and rebuilds that reuse what
+// they had.
+#include <string>
+
+#include "AllocationCounter.h"
+#include "Engine3DFixture.h"
+#include "tests/engine3d/MeshTestSupport.h"
+
+namespace {
+
+namespace heap = allocation_counter;
+
+// The most a load may take: this many bytes per byte of the file, plus a
+// constant for the tables every mesh has.
+constexpr size_t kBytesPerFileByte = 512;
+constexpr size_t kFixedBytes = 1 << 20;
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+std::string U32(uint32_t v) {
+  std::string out;
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
+  return out;
+}
+
+// A binary file of frames frames, each with one entry (packed 0 when empty).
+std::string BinaryFrames(int frames, bool empty) {
+  const double version = 1.02;
+  uint64_t bits;
+  memcpy(&bits, &version, 8);
+  std::string out = U32(0x00C6B317) + U32(uint32_t(bits)) + U32(uint32_t(bits >> 32));
+  out += U32(uint32_t(frames)) + U32(1) + U32(1) + U32(0x00FFFFFF) + U32(0) + U32(0);
+  const std::string unit = U32(0x3F800000);
+  for (int f = 0; f < frames; ++f) {
+    out += U32(empty ? 0 : 1) + Repeat(U32(0), 3) + Repeat(unit, 3);
+    if (!empty) out += std::string("\x01\x02\x03\x05\x00", 5);
+  }
+  return out;
+}
+
+class ObjectFileMemory : public InTempFolder {};
+
+TEST_F(ObjectFileMemory, LoadsTakeMemoryInProportionToTheFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      // One empty face repeated by every frame; the frame counts need only
+      // the spaces after them.
+      {"text, 1000 frames of an empty face", "VMOA 1 0 1 0 0 0 0 1000" + Repeat(" ", 2008)},
+      {"text, 4000 frames of an empty face", "VMOA 1 0 1 0 0 0 0 4000" + Repeat(" ", 8008)},
+      {"text, 20000 frames of an empty face", "VMOA 1 0 1 0 0 0 0 20000" + Repeat(" ", 40008)},
+      {"text, frames beyond the spaces", "VMOA 1 0 1 0 0 0 0 20000" + Repeat(" ", 20008)},
+      {"text, 200 frames of 200 faces",
+       "VMOA 1 0 200" + Repeat(" 0 0 0 3 0 0 0 0 0 0", 200) + " 200" + Repeat(" 1 0 0 0", 200)},
+      {"text, frames of many vertices", "VMOA 1.1 0 0 3" + Repeat(" 3000" + Repeat(" 0 0 0 0 0 1", 3000), 3)},
+      {"binary, 2000 empty frames", BinaryFrames(2000, true)},
+      {"binary, 2000 frames of one entry", BinaryFrames(2000, false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("object.vmo", c.bytes);
+    MeshObject mesh;
+    heap::PeakScope peak;
+    CaptureOutput([&] { mesh.Load("object.vmo", false); });
+    EXPECT_LE(peak.Growth(), kBytesPerFileByte * c.bytes.size() + kFixedBytes);
+  }
+}
+
+// Every allocation of a load in turn fails: the load reports "# malloc
+// error" and leaves the mesh empty, until enough memory lets it through.
+TEST_F(ObjectFileMemory, RunningOutOfMemoryFailsTheLoad) {
+  const std::string text =
+      "VMOA 1.1 1 0.5 0.5 2 255 0 0 3 0 0 1 0 2 0  0 255 0 3 2 0 1 0 0 0 "
+      "2 3 0 0 0 0 0 1 1 0 0 0 0 1 0 1 0 0 0 1 3 0 0 1 0 0 1 1 0 1 0 0 1 0 1 1 0 0 1";
+  WriteFile("text.vmo", text);
+  MeshObject packed;
+  ASSERT_EQ(packed.Load("text.vmo", false), 1);
+  ASSERT_EQ(packed.SaveBinary("binary.vmo"), 1);
+  for (const char* name : {"text.vmo", "binary.vmo"}) {
+    SCOPED_TRACE(name);
+    int failures = 0;
+    for (uint64_t n = 1;; ++n) {
+      MeshObject mesh;
+      int32_t result = -1;
+      fflush(stdout);
+      testing::internal::CaptureStdout();
+      {
+        heap::FailScope fail(n);
+        result = mesh.Load(name, false);
+        fflush(stdout);
+      }
+      const std::string output = testing::internal::GetCapturedStdout();
+      if (result == 1) break;
+      ++failures;
+      ASSERT_EQ(result, 0) << n;
+      EXPECT_EQ(output, "# malloc error\n" + std::string(name) + "\n") << n;
+      EXPECT_EQ(mesh.frames.data, nullptr);
+      EXPECT_EQ(mesh.colours.data, nullptr);
+      ASSERT_LT(n, 10000u);
+    }
+    EXPECT_GT(failures, 3);
+  }
+}
+
+class EngineMemory : public Engine3D {};
+
+TEST_F(EngineMemory, AFailedReadLeavesTheSlotEmpty) {
+  Build(1, {{0, 0, 0, 1}, {1, 0, 0, 2}, {0, 1, 0, 3}, {1, 1, 0, 4}});
+  WRITEOBJECTFILE(RuntimeString("quad.vmo"), 1);
+  int failures = 0;
+  for (uint64_t n = 1;; ++n) {
+    int32_t result = -1;
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    {
+      heap::FailScope fail(n);
+      result = engine->LoadObject("quad.vmo", 2);
+      fflush(stdout);
+    }
+    const std::string output = testing::internal::GetCapturedStdout();
+    if (result == 1) break;
+    ++failures;
+    ASSERT_EQ(result, 0) << n;
+    EXPECT_NE(output.find("# malloc error\nquad.vmo\n"), std::string::npos) << n;
+    EXPECT_EQ(engine->Slot(2)->meshes.data, nullptr) << n;
+    EXPECT_EQ(engine->Slot(2)->valid, 0) << n;
+    ASSERT_LT(n, 10000u);
+  }
+  EXPECT_GT(failures, 3);
+  EXPECT_EQ(COUNTFACES(2), 2.0);
+}
+
+// A thousand rebuilds of one object cost no more memory than the first, and
+// finishing an object records its display list once.
+TEST_F(EngineMemory, RebuildsKeepTheMemoryFlat) {
+  const std::vector<Corner> strip = {{0, 0, 0, 1}, {1, 0, 0, 2}, {0, 1, 0, 3}, {1, 1, 0, 4}, {2, 0, 0, 5}};
+  for (int i = 0; i < 10; ++i) Build(1, strip);
+  const size_t settled = heap::LiveBytes();
+  for (int i = 0; i < 1000; ++i) Build(1, strip);
+  EXPECT_EQ(heap::LiveBytes(), settled);
+
+  // The build's vertex records: 12 floats for each of the 9 draw vertices,
+  // and one record to spare.
+  const size_t records = sizeof(float) * 12 * (9 + 1);
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    SETNORMALMODE(mode);
+    const uint64_t before = heap::AllocationsOfSize(records);
+    Build(1, strip);
+    EXPECT_EQ(heap::AllocationsOfSize(records) - before, 1u);
+  }
+}
+
+}  // namespace
