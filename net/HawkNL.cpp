@@ -38,6 +38,9 @@ struct Socket {
   const int fd;
   const NLenum type;
   const bool blocking;
+  // Accepted connections never wait to write: what the peer has not taken
+  // yet waits in outgoing, and a peer that lets too much pile up is cut.
+  bool queued = false;
   bool listening = false;
   std::mutex readLock;   // framing state below
   std::mutex writeLock;  // one whole packet or stream write at a time
@@ -52,7 +55,11 @@ struct Socket {
   int bodyLength = 0;
   int bodyGot = 0;
   uint8_t body[NL_MAX_PACKET_LENGTH] = {};
+  std::chrono::steady_clock::time_point packetStart;  // first byte of the packet in progress
   NLenum ended = NL_NO_ERROR;  // error every later read reports
+  // Bytes written but not yet sent (queued sockets), guarded by writeLock.
+  std::vector<uint8_t> outgoing;
+  size_t outgoingSent = 0;
 };
 
 using SocketRef = std::shared_ptr<Socket>;
@@ -63,7 +70,10 @@ struct Layer {
   bool blockingIo = false;
   uint32_t bindHost = INADDR_ANY;
   int readTimeoutMs = NL_DEFAULT_READ_TIMEOUT_MS;
-  NLsocket nextHandle = 1;  // never reset: a handle number is used once
+  int stallMs = NL_DEFAULT_STALL_MS;
+  // Never reset, and a number comes round again only after every other
+  // positive one: a stale handle is refused for as long as can matter.
+  NLsocket nextHandle = 1;
   std::map<NLsocket, SocketRef> sockets;
   NLint nextGroup = 1;
   std::map<NLint, std::vector<NLsocket>> groups;
@@ -118,6 +128,11 @@ int WaitFor(int fd, short events, Clock::time_point deadline) {
   }
 }
 
+int StallMs() {
+  std::lock_guard<std::mutex> guard(L().lock);
+  return L().stallMs;
+}
+
 // Receives more of the current packet without waiting. 1 when a whole packet
 // is buffered, 0 when more is needed, -1 when the connection has ended (the
 // error is in s.ended). Caller holds s.readLock.
@@ -133,7 +148,16 @@ int Pump(Socket& s) {
     }
     if (r < 0) {
       if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // A packet begun and not finished in time holds its connection for
+        // nothing: the peer is cut.
+        if (s.headGot > 0 && Clock::now() - s.packetStart > std::chrono::milliseconds(StallMs())) {
+          s.ended = NL_SOCK_DISCONNECT;
+          shutdown(s.fd, SHUT_RDWR);
+          return -1;
+        }
+        return 0;
+      }
       s.ended = NL_SOCK_DISCONNECT;
       return -1;
     }
@@ -144,6 +168,7 @@ int Pump(Socket& s) {
       return -1;
     }
     if (s.headGot < 2) {
+      if (s.headGot == 0) s.packetStart = Clock::now();
       s.headGot += static_cast<int>(r);
       if (s.headGot == 2) {
         s.bodyLength = (s.head[0] << 8) | s.head[1];
@@ -224,6 +249,52 @@ bool SendAll(Socket& s, const uint8_t* data, size_t size) {
   return true;
 }
 
+// Sends what a queued socket holds, without waiting. false when the
+// connection failed. Caller holds s.writeLock.
+bool Flush(Socket& s) {
+  while (s.outgoingSent < s.outgoing.size()) {
+    ssize_t n = send(s.fd, s.outgoing.data() + s.outgoingSent, s.outgoing.size() - s.outgoingSent, MSG_NOSIGNAL);
+    if (n > 0) {
+      s.outgoingSent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    s.broken = true;
+    shutdown(s.fd, SHUT_RDWR);
+    return false;
+  }
+  if (s.outgoingSent == s.outgoing.size()) {
+    s.outgoing.clear();
+    s.outgoingSent = 0;
+  } else if (s.outgoingSent >= 65536) {
+    s.outgoing.erase(s.outgoing.begin(), s.outgoing.begin() + static_cast<long>(s.outgoingSent));
+    s.outgoingSent = 0;
+  }
+  return true;
+}
+
+// Queues data behind what waits already and sends what it can; a peer that
+// leaves more than NL_MAX_QUEUED_BYTES untaken is cut. Caller holds
+// s.writeLock.
+bool SendQueued(Socket& s, const uint8_t* data, size_t size) {
+  if (!Flush(s)) return false;
+  if (s.outgoing.size() - s.outgoingSent + size > NL_MAX_QUEUED_BYTES) {
+    s.broken = true;
+    shutdown(s.fd, SHUT_RDWR);
+    return false;
+  }
+  s.outgoing.insert(s.outgoing.end(), data, data + size);
+  return Flush(s);
+}
+
+bool HasQueued(Socket& s) {
+  std::lock_guard<std::mutex> guard(s.writeLock);
+  if (!s.queued || s.broken) return false;
+  Flush(s);
+  return s.outgoingSent < s.outgoing.size();
+}
+
 void SetNoDelay(int fd) {
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -232,10 +303,14 @@ void SetNoDelay(int fd) {
 NLsocket Register(const SocketRef& s) {
   Layer& l = L();
   std::lock_guard<std::mutex> guard(l.lock);
-  if (!l.initialised || l.nextHandle == INT32_MAX) return NL_INVALID;
-  NLsocket handle = l.nextHandle++;
-  l.sockets[handle] = s;
-  return handle;
+  if (!l.initialised) return NL_INVALID;
+  // Past the largest number it starts again at 1, passing over the numbers
+  // that are still open: no live number is ever handed out twice.
+  for (;;) {
+    NLsocket handle = l.nextHandle;
+    l.nextHandle = handle == INT32_MAX ? 1 : handle + 1;
+    if (handle > 0 && l.sockets.emplace(handle, s).second) return handle;
+  }
 }
 
 }  // namespace
@@ -295,6 +370,18 @@ NLenum nlGetError(void) { return lastError; }
 void nlSetReadTimeout(NLint milliseconds) {
   std::lock_guard<std::mutex> guard(L().lock);
   L().readTimeoutMs = milliseconds > 0 ? milliseconds : NL_DEFAULT_READ_TIMEOUT_MS;
+}
+
+void nlSetStallTimeout(NLint milliseconds) {
+  std::lock_guard<std::mutex> guard(L().lock);
+  L().stallMs = milliseconds > 0 ? milliseconds : NL_DEFAULT_STALL_MS;
+}
+
+NLint nlGetStallTimeout(void) { return StallMs(); }
+
+void nlSetNextHandle(NLsocket handle) {
+  std::lock_guard<std::mutex> guard(L().lock);
+  L().nextHandle = handle > 0 ? handle : 1;
 }
 
 // --- sockets --------------------------------------------------------------
@@ -357,7 +444,13 @@ NLsocket nlAcceptConnection(NLsocket socket) {
     return Fail(NL_NO_PENDING, NL_INVALID);
   }
   SetNoDelay(fd);
-  NLsocket handle = Register(std::make_shared<Socket>(fd, NL_RELIABLE_PACKETS, false));
+  // A fixed send buffer: with the layer's own queue it bounds what a peer
+  // that does not read can hold (the system would grow it to megabytes).
+  int sendBuffer = NL_MAX_QUEUED_BYTES / 4;
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+  SocketRef accepted = std::make_shared<Socket>(fd, NL_RELIABLE_PACKETS, false);
+  accepted->queued = true;
+  NLsocket handle = Register(accepted);
   if (handle == NL_INVALID) {
     close(fd);
     return Fail(NL_NOT_LISTEN, NL_INVALID);
@@ -415,7 +508,9 @@ NLint nlWrite(NLsocket socket, const NLvoid* buffer, NLint nbytes) {
     frame[0] = static_cast<uint8_t>(nbytes >> 8);
     frame[1] = static_cast<uint8_t>(nbytes);
     memcpy(frame + 2, bytes, static_cast<size_t>(nbytes));
-    if (!SendAll(*s, frame, static_cast<size_t>(nbytes) + 2)) return Fail(NL_SOCK_DISCONNECT, NL_INVALID);
+    bool sent = s->queued ? SendQueued(*s, frame, static_cast<size_t>(nbytes) + 2)
+                          : SendAll(*s, frame, static_cast<size_t>(nbytes) + 2);
+    if (!sent) return Fail(NL_SOCK_DISCONNECT, NL_INVALID);
   } else if (!SendAll(*s, bytes, static_cast<size_t>(nbytes))) {
     return Fail(NL_SOCK_DISCONNECT, NL_INVALID);
   }
@@ -460,6 +555,20 @@ NLboolean nlGetLocalAddr(NLsocket socket, NLaddress* address) {
   uint32_t host = ntohl(a.sin_addr.s_addr);
   // Traffic to "this machine" stays on loopback.
   address->host = host == INADDR_ANY ? INADDR_LOOPBACK : host;
+  address->port = ntohs(a.sin_port);
+  address->valid = NL_TRUE;
+  return Ok(NL_TRUE);
+}
+
+NLboolean nlGetRemoteAddr(NLsocket socket, NLaddress* address) {
+  if (!address) return Fail(NL_BAD_ADDR, NL_FALSE);
+  *address = NLaddress();
+  SocketRef s = Find(socket);
+  if (!s) return Fail(NL_INVALID_SOCKET, NL_FALSE);
+  sockaddr_in a{};
+  socklen_t size = sizeof a;
+  if (getpeername(s->fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) return Fail(NL_SYSTEM_ERROR, NL_FALSE);
+  address->host = ntohl(a.sin_addr.s_addr);
   address->port = ntohs(a.sin_port);
   address->valid = NL_TRUE;
   return Ok(NL_TRUE);
@@ -561,10 +670,12 @@ NLchar* nlAddrToString(const NLaddress* address, NLchar* text) {
 NLint nlGroupCreate(void) {
   Layer& l = L();
   std::lock_guard<std::mutex> guard(l.lock);
-  if (!l.initialised || l.nextGroup == INT32_MAX) return Fail(NL_NO_NETWORK, NL_INVALID);
-  NLint group = l.nextGroup++;
-  l.groups[group];
-  return Ok(group);
+  if (!l.initialised) return Fail(NL_NO_NETWORK, NL_INVALID);
+  for (;;) {
+    NLint group = l.nextGroup;
+    l.nextGroup = group == INT32_MAX ? 1 : group + 1;
+    if (l.groups.emplace(group, std::vector<NLsocket>()).second) return Ok(group);
+  }
 }
 
 NLboolean nlGroupDestroy(NLint group) {
@@ -632,12 +743,14 @@ NLint nlPollGroup(NLint group, NLenum name, NLsocket* sockets, NLint max, NLint 
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout > 0 ? timeout : 0);
   for (;;) {
     NLint count = 0;
+    std::vector<pollfd> fds;
     for (auto& member : members) {
+      // Queued output moves on here too, and room for it ends a wait.
+      bool waiting = HasQueued(*member.second);
       if (count < max && IsReady(*member.second)) sockets[count++] = member.first;
+      fds.push_back(pollfd{member.second->fd, static_cast<short>(POLLIN | (waiting ? POLLOUT : 0)), 0});
     }
     if (count > 0 || timeout <= 0 || members.empty() || RemainingMs(deadline) == 0) return Ok(count);
-    std::vector<pollfd> fds;
-    for (auto& member : members) fds.push_back(pollfd{member.second->fd, POLLIN, 0});
     poll(fds.data(), fds.size(), RemainingMs(deadline));
   }
 }

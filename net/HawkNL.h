@@ -2,9 +2,10 @@
 // uses, over POSIX sockets and pthreads. Only this project talks to it, so its
 // constants and semantics are its own (see the notes per call).
 //
-// Sockets are handles into the layer's table, never raw descriptors, and a
-// handle number is never handed out twice in one process: a stale handle is
-// refused instead of reaching a socket or file opened later. Closing a socket
+// Sockets are handles into the layer's table, never raw descriptors. Numbers
+// are handed out in turn and come round again only after every other positive
+// number, never while still open: a stale handle is refused instead of
+// reaching a socket or file opened later. Closing a socket
 // that another thread is using wakes that thread with an error; the descriptor
 // goes when its last user leaves.
 //
@@ -85,6 +86,10 @@ NLenum nlGetError(void);
 // Sockets. nlOpen binds all interfaces at port (0: an ephemeral one). nlRead
 // and nlWrite in non-blocking mode never wait for data; a type 17 write waits
 // for buffer space at most NL_WRITE_WAIT_MS, then marks the connection broken.
+// A write on an accepted connection never waits: what the peer has not taken
+// is kept (and sent on by later writes and polls of its group), and a peer
+// that leaves more than NL_MAX_QUEUED_BYTES untaken is cut. A type 17 packet
+// begun and not finished within the stall time ends its connection (263).
 NLsocket nlOpen(NLushort port, NLenum type);
 NLboolean nlListen(NLsocket socket);
 NLsocket nlAcceptConnection(NLsocket socket);
@@ -98,11 +103,18 @@ void nlSetReadTimeout(NLint milliseconds);
 #define NL_DEFAULT_READ_TIMEOUT_MS 10000
 #define NL_WRITE_WAIT_MS 2000
 #define NL_CONNECT_WAIT_MS 5000
+#define NL_MAX_QUEUED_BYTES (256 * 1024)
+#define NL_DEFAULT_STALL_MS 5000
+void nlSetStallTimeout(NLint milliseconds);
+NLint nlGetStallTimeout(void);
+// The number the next socket gets if it is free (tests that wrap the numbers).
+void nlSetNextHandle(NLsocket handle);
 
 // Addresses: numeric "a.b.c.d[:port]" only. A socket bound to all interfaces
 // reports 127.0.0.1 as its local address. nlAddrToString writes at most 22
 // bytes with the terminator and omits a port of 0.
 NLboolean nlGetLocalAddr(NLsocket socket, NLaddress* address);
+NLboolean nlGetRemoteAddr(NLsocket socket, NLaddress* address);
 NLaddress* nlGetAllLocalAddr(NLint* count);
 NLboolean nlSetAddrPort(NLaddress* address, NLushort port);
 NLushort nlGetPortFromAddr(const NLaddress* address);

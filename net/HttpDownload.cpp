@@ -14,6 +14,9 @@
 #include "runtime/Convert.h"
 #include "runtime/RuntimeGlobals.h"
 
+int httpMaxSeconds = kHttpMaxSeconds;
+int64_t httpMaxBody = kHttpMaxBody;
+
 namespace {
 
 // Only printable bytes other than the blank: nothing can end the request
@@ -87,8 +90,9 @@ int HttpGetToFile(const char* server, const char* path, int port, const char* fi
     char buffer[4096];
     int lineFeeds = 0;
     long headerBytes = 0;
+    int64_t bodyBytes = 0;
     bool failed = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHttpMaxSeconds);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(httpMaxSeconds);
     for (;;) {
       NLint n = nlRead(socket, buffer, 4095);
       if (n < 0) break;
@@ -111,13 +115,19 @@ int HttpGetToFile(const char* server, const char* path, int port, const char* fi
           break;
         }
       }
+      bodyBytes += n - start;
+      if (bodyBytes > httpMaxBody) {
+        failed = true;
+        break;
+      }
       if (start < n && out &&
           fwrite(buffer + start, 1, static_cast<size_t>(n - start), out) != static_cast<size_t>(n - start)) {
         failed = true;
         break;
       }
     }
-    if (!failed && nlGetError() == NL_MESSAGE_END) result = 1;
+    // A reply whose header never ended is no reply: the old file stays.
+    if (!failed && lineFeeds >= 2 && nlGetError() == NL_MESSAGE_END) result = 1;
   }
 
 end:

@@ -1,8 +1,11 @@
 // DOWNLOADFILE: one HTTP/1.0 GET whose response body is stored in a file.
 #pragma once
+#include <cstdint>
+
 #include "runtime/RuntimeString.h"
 
-// 1 when the server ended the transfer by closing the connection, else 0.
+// 1 when the server ended the transfer by closing the connection after a
+// whole header, else 0.
 // The body goes to a temporary file beside the target, which replaces the
 // target only on success: a failed download leaves the old file as it was.
 // Refused without connecting: a path not starting with "/", control
@@ -19,3 +22,8 @@ double DOWNLOADFILE(const RuntimeString& server, const RuntimeString& path, doub
 constexpr int kHttpMaxHeader = 65536;
 // The whole download may take at most this long.
 constexpr int kHttpMaxSeconds = 600;
+// A longer body ends the download with 0, the old file kept.
+constexpr int64_t kHttpMaxBody = int64_t{1} << 30;
+// The bounds in force: the two above unless a test lowers them.
+extern int httpMaxSeconds;
+extern int64_t httpMaxBody;

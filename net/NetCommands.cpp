@@ -78,7 +78,14 @@ int JoinSession(NetSession& s, const char* address, uint16_t port) {
 
 double HOSTSESSION(const RuntimeString& port) {
   if (!netSession) return 0;
-  return HostSession(*netSession, NetPortFromText(port.CStr()));
+  uint16_t number = NetPortFromText(port.CStr());
+  if (number == 0) {
+    // Low 16 bits of zero name no port to reach: the session before still
+    // ends, and nothing is hosted.
+    ResetSession(*netSession);
+    return 0;
+  }
+  return HostSession(*netSession, number);
 }
 
 double JOINSESSION(const RuntimeString& address, const RuntimeString& port) {

@@ -255,6 +255,11 @@ int32_t AddLocalPlayer(NetSession& s, const char* name, uint8_t isMachine) {
   for (;;) {
     nlMutexLock(&s.mutex);
     int32_t id = player->id;
+    if (id == kNetIdRefused) {
+      player->id = kNetIdGivenUp;
+      nlMutexUnlock(&s.mutex);
+      return -1;
+    }
     if (id < 0 && Expired(start, kNetWaitMs)) {
       player->id = (id == kNetIdSent) ? kNetIdAbandoned : kNetIdGivenUp;
       id = -1;

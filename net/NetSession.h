@@ -36,6 +36,10 @@ constexpr int32_t kNetIdSent = -3;
 // Sent and then given up by the waiting command: its late answer is taken
 // and followed by a leave, so no other record gets that id.
 constexpr int32_t kNetIdAbandoned = -4;
+// The host refused it (its caps): the waiting command gives up at once.
+constexpr int32_t kNetIdRefused = -5;
+// A registration answer with to 0 and this 32-bit payload is a refusal.
+constexpr int32_t kNetRefusedId = 0;
 
 // One message record, little-endian and packed: magic "KVXN" at 0, type at 4,
 // payloadLength at 5, to at 9, from at 13, payload from 17. On the wire a

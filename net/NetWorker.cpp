@@ -6,6 +6,7 @@
 // it may only speak for the players registered through that connection, and
 // answers go back on that connection. Only what arrives on this machine's
 // main socket (from the host) can give local players ids or answer requests.
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -18,6 +19,14 @@ namespace {
 struct Target {
   NLsocket socket;
   int32_t id;
+};
+
+using Clock = std::chrono::steady_clock;
+
+struct Client {
+  NLsocket socket;
+  Clock::time_point accepted;
+  bool spoken;  // has sent a whole packet
 };
 
 class Worker {
@@ -37,6 +46,7 @@ class Worker {
       if (s.listenSocket != -1) {
         if (!AcceptClients()) break;
         ReadClients();
+        DropSilentClients();
       }
       Lock();
       Deliver();
@@ -51,12 +61,14 @@ class Worker {
       // players and stop requests).
       if (busy) {
         Pause(10000);
+      } else if (mainEnded && s.listenSocket == -1) {
+        Pause(kIdleWaitMs * 1000000L);  // nothing left to wait on
       } else {
         NLsocket ready[NL_MAX_GROUP_SOCKETS];
         nlPollGroup(wake, NL_READ_STATUS, ready, NL_MAX_GROUP_SOCKETS, kIdleWaitMs);
       }
     }
-    for (NLsocket c : clients) nlClose(c);
+    for (const Client& c : clients) nlClose(c.socket);
     nlGroupDestroy(group);
     nlGroupDestroy(wake);
     Lock();
@@ -131,13 +143,31 @@ class Worker {
   }
 
   void ReadMainSocket() {
+    if (mainEnded) return;
     // A bounded number per pass, so a host that never stops sending cannot
     // keep the worker from seeing a stop request.
     for (int i = 0; i < kNetMaxReadsPerPass; ++i) {
       NLint n;
-      if (!Receive(s.mainSocket, &n)) break;
+      if (!Receive(s.mainSocket, &n)) {
+        NLenum e = nlGetError();
+        if (n < 0 && (e == NL_SOCK_DISCONNECT || e == NL_MESSAGE_END || e == NL_INVALID_SOCKET)) {
+          // An ended connection always reads as ready: waiting on it would
+          // never wait again.
+          mainEnded = true;
+          nlGroupDeleteSocket(wake, s.mainSocket);
+        }
+        break;
+      }
       if (AcceptReceived(buffer, n)) Queue(s.mainSocket);
     }
+  }
+
+  // This machine's own connection, as the host accepted it: its main
+  // socket's far end.
+  bool IsOwnLink(NLsocket c) {
+    NLaddress mine, theirs;
+    if (!nlGetLocalAddr(s.mainSocket, &mine) || !nlGetRemoteAddr(c, &theirs)) return false;
+    return mine.host == theirs.host && mine.port == theirs.port;
   }
 
   // false when the listening socket itself has failed: the session ends.
@@ -161,7 +191,8 @@ class Worker {
         nlClose(c);  // full: the peer sees its connection end at once
         continue;
       }
-      clients.push_back(c);
+      if (ownLink == NL_INVALID && IsOwnLink(c)) ownLink = c;
+      clients.push_back({c, Clock::now(), c == ownLink});
       nlGroupAddSocket(wake, c);
     }
     return true;
@@ -171,11 +202,12 @@ class Worker {
     nlGroupDeleteSocket(group, c);
     nlClose(c);
     for (size_t i = 0; i < clients.size(); ++i) {
-      if (clients[i] == c) {
+      if (clients[i].socket == c) {
         clients.erase(clients.begin() + static_cast<long>(i));
         break;
       }
     }
+    if (c == ownLink) ownLink = NL_INVALID;
     Lock();
     for (NetPlayer* p = s.remotePlayers.head; p;) {
       NetPlayer* next = p->next;
@@ -204,9 +236,11 @@ class Worker {
     NetMessage& m = buffer;
     switch (m.Type()) {
       case NetMsgRegister:
+        // The caps are checked when the record is made, and a registration
+        // over them is answered with a refusal.
         if (m.PayloadLength() != kNetRegistrationSize || m.To() != 0) return false;
         m.Payload()[10 + kNetNameSize - 1] = 0;
-        return CountOf(c) < kNetMaxPlayersPerConnection && s.remotePlayers.count < kNetMaxPlayers;
+        return true;
       case NetMsgData:
         return RemoteOf(c, m.From()) != nullptr;
       case NetMsgLeave:
@@ -231,6 +265,7 @@ class Worker {
         if (got < 0 && (e == NL_SOCK_DISCONNECT || e == NL_MESSAGE_END)) DropClient(c);
         continue;
       }
+      for (Client& client : clients) client.spoken = client.spoken || client.socket == c;
       if (!AcceptReceived(buffer, got)) continue;
       Lock();
       if (Permitted(c)) Queue(c);
@@ -238,31 +273,43 @@ class Worker {
     }
   }
 
-  // Step: data messages for this machine's players (ids 0 and up only).
-  // Caller holds the lock.
+  // Files a copy of a data message for the local player it is for (ids 0
+  // and up only); false when it is for none of them. Caller holds the lock.
+  bool DeliverOne(const NetMessage& m) {
+    if (m.Type() != NetMsgData || m.To() < 0) return false;
+    for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
+      if (p->id != m.To()) continue;
+      if (p->messages.count < kNetMaxQueuedMessages) {
+        NetMessageNode* copy = new NetMessageNode;
+        memcpy(copy->message.bytes, m.bytes, sizeof m.bytes);
+        p->messages.Append(copy);
+      }
+      return true;
+    }
+    return false;
+  }
+
+  // Step: data messages for this machine's players. Caller holds the lock.
   void Deliver() {
     for (NetMessageNode* node = s.inbound.head; node;) {
       NetMessageNode* next = node->next;
-      const NetMessage& m = node->message;
-      if (m.Type() == NetMsgData && m.To() >= 0) {
-        for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
-          if (p->id != m.To()) continue;
-          if (p->messages.count < kNetMaxQueuedMessages) {
-            NetMessageNode* copy = new NetMessageNode;
-            memcpy(copy->message.bytes, m.bytes, sizeof m.bytes);
-            p->messages.Append(copy);
-          }
-          s.inbound.Unlink(node);
-          delete node;
-          break;
-        }
+      if (DeliverOne(node->message)) {
+        s.inbound.Unlink(node);
+        delete node;
       }
       node = next;
     }
   }
 
-  // Sends outside the lock; false when a stop was requested meanwhile.
+  // Sends outside the lock; false when a stop was requested meanwhile. What
+  // the host sends its own machine is filed here at once instead: the worker
+  // reads that connection itself, so writing into it could fill it while
+  // nobody reads.
   bool SendUnlocked(NLsocket socket, const NetMessage& m) {
+    if (socket == ownLink && socket != NL_INVALID) {
+      if (!DeliverOne(m)) FromHost(m);
+      return true;
+    }
     Unlock();
     SendMessage(socket, m);
     Lock();
@@ -316,6 +363,14 @@ class Worker {
         return true;
       }
       case NetMsgRegister: {
+        if (CountOf(source) >= kNetMaxPlayersPerConnection || s.remotePlayers.count >= kNetMaxPlayers) {
+          StartAnswer(m);
+          buffer.SetType(NetMsgRegistered);
+          buffer.SetTo(0);
+          buffer.SetPayloadLength(4);
+          buffer.SetPayloadInt(kNetRefusedId);
+          return SendUnlocked(source, buffer);
+        }
         NetPlayer* p = new NetPlayer;
         p->socket = source;
         p->isMachine = m.Payload()[8];
@@ -373,37 +428,54 @@ class Worker {
     }
   }
 
+  // One answer or new id from the host. Caller holds the lock.
+  void FromHost(const NetMessage& m) {
+    if (m.From() != 0) return;
+    if (m.Type() > 99) {
+      if (s.replies.count < kNetMaxReplies) {
+        NetMessageNode* node = new NetMessageNode;
+        memcpy(node->message.bytes, m.bytes, sizeof m.bytes);
+        s.replies.Append(node);
+      }
+      return;
+    }
+    if (m.Type() != NetMsgRegistered) return;
+    // Every registration is answered, in the order sent: the oldest one
+    // waiting takes this answer, an id or a refusal.
+    bool refused = m.To() == 0 && m.PayloadLength() == 4 && m.PayloadInt() == kNetRefusedId;
+    if (!refused && m.To() < kNetFirstPlayerId) return;
+    for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
+      if (p->id == kNetIdSent) {
+        p->id = refused ? kNetIdRefused : m.To();
+        return;
+      }
+      if (p->id == kNetIdAbandoned) {
+        if (!refused) leaves.push_back(m.To());
+        s.localPlayers.Free(p);
+        return;
+      }
+    }
+  }
+
   // Step: what the host sent this machine: answers and new ids. Caller holds
   // the lock.
   void Answers() {
-    for (NetMessageNode* node = s.inbound.head; node;) {
-      NetMessageNode* next = node->next;
-      const NetMessage& m = node->message;
-      if (node->source != s.mainSocket || m.From() != 0) {
-        node = next;
+    for (NetMessageNode* node = s.inbound.head; node; node = node->next) {
+      if (node->source == s.mainSocket) FromHost(node->message);
+    }
+  }
+
+  // A connection that has sent no whole packet a stall time after it came
+  // holds a place for nothing (one that stops inside a packet is cut by the
+  // layer).
+  void DropSilentClients() {
+    Clock::time_point limit = Clock::now() - std::chrono::milliseconds(nlGetStallTimeout());
+    for (size_t i = 0; i < clients.size();) {
+      if (!clients[i].spoken && clients[i].accepted < limit) {
+        DropClient(clients[i].socket);
         continue;
       }
-      if (m.Type() > 99) {
-        if (s.replies.count < kNetMaxReplies) {
-          s.inbound.Unlink(node);
-          s.replies.Append(node);
-          node = next;
-          continue;
-        }
-      } else if (m.Type() == NetMsgRegistered && m.To() >= kNetFirstPlayerId) {
-        for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
-          if (p->id == kNetIdSent) {
-            p->id = m.To();
-            break;
-          }
-          if (p->id == kNetIdAbandoned) {
-            leaves.push_back(m.To());
-            s.localPlayers.Free(p);
-            break;
-          }
-        }
-      }
-      node = next;
+      ++i;
     }
   }
 
@@ -421,7 +493,9 @@ class Worker {
   static constexpr int kIdleWaitMs = 2;
   NLint group = NL_INVALID;
   NLint wake = NL_INVALID;
-  std::vector<NLsocket> clients;  // live client connections, at most 100
+  std::vector<Client> clients;  // live client connections, at most 100
+  NLsocket ownLink = NL_INVALID;  // the host's own main socket, accepted
+  bool mainEnded = false;
   std::vector<int32_t> leaves;
   NetMessage buffer;
   bool busy = false;

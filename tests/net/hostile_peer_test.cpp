@@ -4,8 +4,13 @@
 // "sentinel" has been relayed, everything sent before it has been handled.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NetTestSupport.h"
@@ -137,10 +142,16 @@ TEST_F(HostilePeer, RegistrationsPerConnectionAreCapped) {
   for (int i = 0; i < kNetMaxPlayersPerConnection + 4; ++i) {
     flood.Send(Wire(1, 0, -1, Registration("f" + std::to_string(i), 0)));
   }
-  for (int i = 0; i < kNetMaxPlayersPerConnection; ++i) {
+  for (int i = 0; i < kNetMaxPlayersPerConnection + 4; ++i) {
     Message m = flood.Read();
     ASSERT_EQ(m.Type(), 2) << i;
-    if (first < 0) first = m.To();
+    if (i < kNetMaxPlayersPerConnection) {
+      EXPECT_GE(m.To(), kNetFirstPlayerId) << i;
+      if (first < 0) first = m.To();
+    } else {
+      // Over the cap: answered all the same, with a refusal.
+      EXPECT_EQ(m.raw, Wire(2, 0, 0, Int(kNetRefusedId))) << i;
+    }
   }
   flood.id = first;
   flood.Post(first, "mine");  // to itself: comes back after any answer left
@@ -229,6 +240,207 @@ TEST_F(HostilePeer, HalfPacketsAndAPeerThatStopsReadingHoldNobody) {
   EXPECT_EQ(count, 3);  // the deaf peer was dropped
   EXPECT_EQ(COUNTPLAYERS(), 3);
   EXPECT_TRUE(StopSession(*netSession));
+}
+
+// Asks the victim's count until it is want, a bounded number of times.
+int32_t CountSettlesAt(Peer& asker, int32_t want) {
+  int32_t count = -1;
+  for (int i = 0; i < 500 && count != want; ++i) {
+    count = asker.Ask(101).Value();
+    if (count != want) usleep(10000);
+  }
+  return count;
+}
+
+TEST_F(HostilePeer, ARefusedRegistrationTakesNoLaterAnswer) {
+  // ann, the machine entry and 14 more fill the host's own connection.
+  EXPECT_EQ(COUNTPLAYERS(), 3);
+  std::vector<std::string> ids{ann};
+  for (int i = 2; i < kNetMaxPlayersPerConnection; ++i) ids.push_back(Str(ADDPLAYER(S("p" + std::to_string(i)))));
+  EXPECT_EQ(ids.back(), std::to_string(104 + 14));
+  EXPECT_EQ(Str(ADDPLAYER(S("over"))), "-1");
+  EXPECT_EQ(DROPPLAYER(S(ids[1])), 1);
+  std::string again = Str(ADDPLAYER(S("again")));
+  EXPECT_GE(atoi(again.c_str()), kNetFirstPlayerId) << again;
+  EXPECT_EQ(Str(ADDPLAYER(S("over"))), "-1");
+  EXPECT_EQ(DROPPLAYER(S(ids[2])), 1);
+  EXPECT_GE(atoi(Str(ADDPLAYER(S("third"))).c_str()), kNetFirstPlayerId);
+  EXPECT_EQ(Str(LOOKUPPLAYERNAME(S(again))), "again");
+}
+
+TEST_F(HostilePeer, TheSessionCapIsExactAndFreedWhenTheFloodLeaves) {
+  // More registrations than the session holds, all sent before any answer
+  // is read, so many are read in one pass of the host.
+  std::vector<std::unique_ptr<Peer>> flood;
+  for (int i = 0; i < 70; ++i) flood.push_back(std::make_unique<Peer>(port));
+  for (auto& p : flood) {
+    std::vector<uint8_t> many;
+    for (int r = 0; r < kNetMaxPlayersPerConnection; ++r) {
+      std::vector<uint8_t> m = Wire(1, 0, -1, Registration("f", 0));
+      many.push_back(static_cast<uint8_t>(m.size() >> 8));
+      many.push_back(static_cast<uint8_t>(m.size()));
+      many.insert(many.end(), m.begin(), m.end());
+    }
+    ASSERT_TRUE(rawpeer::SendBytes(p->fd, many.data(), many.size()));
+  }
+  int granted = 0, refused = 0;
+  for (auto& p : flood) {
+    for (int r = 0; r < kNetMaxPlayersPerConnection; ++r) {
+      Message m = p->Read();
+      ASSERT_EQ(m.Type(), 2);
+      if (m.To() >= kNetFirstPlayerId) ++granted;
+      if (m.To() == 0) ++refused;
+    }
+  }
+  EXPECT_EQ(3 + granted, kNetMaxPlayers);  // ann, vic, att and the flood
+  EXPECT_EQ(granted + refused, 70 * kNetMaxPlayersPerConnection);
+  EXPECT_EQ(victim->Ask(101).Value(), kNetMaxPlayers);
+  EXPECT_EQ(Str(ADDPLAYER(S("full"))), "-1");
+  EXPECT_EQ(COUNTPLAYERS(), 0);  // the host's own machine entry is refused too
+  flood.clear();
+  EXPECT_EQ(CountSettlesAt(*victim, 3), 3);
+  std::string id = Str(ADDPLAYER(S("after")));
+  EXPECT_GE(atoi(id.c_str()), kNetFirstPlayerId) << id;
+  EXPECT_EQ(COUNTPLAYERS(), 4);
+  EXPECT_EQ(Str(LOOKUPPLAYERNAME(S(id))), "after");
+}
+
+TEST_F(HostilePeer, ABroadcastFloodLeavesTheHostsOwnLinkAlone) {
+  victim.reset();
+  attacker.reset();
+  // Fourteen players on the host, and its machine entry.
+  EXPECT_EQ(COUNTPLAYERS(), 1);
+  for (int i = 0; i < 13; ++i) EXPECT_NE(Str(ADDPLAYER(S("h"))), "-1");
+  // Machines that broadcast get no broadcasts themselves: every relay goes
+  // to the host's players, on its own connection, far faster than one pass
+  // of the host reads that connection.
+  std::vector<std::unique_ptr<Peer>> senders;
+  for (int i = 0; i < 40; ++i) {
+    senders.push_back(std::make_unique<Peer>(port));
+    senders.back()->Register("m", 1);
+    timeval limit{0, 200000};
+    setsockopt(senders.back()->fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  }
+  std::string text(1000, 'b');
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (int round = 0; round < 120 && std::chrono::steady_clock::now() < end; ++round) {
+    for (auto& p : senders) p->Post(-1, text);
+  }
+  senders.clear();
+  // Everything sent has been relayed once ann's queue stays empty a while.
+  int took = 0;
+  for (int quiet = 0, i = 0; quiet < 500 && i < 20000; ++i) {
+    if (Str(TAKEMESSAGE(S(ann))).empty()) {
+      ++quiet;
+      usleep(1000);
+    } else {
+      quiet = 0;
+      ++took;
+    }
+  }
+  EXPECT_GT(took, 0);
+  EXPECT_EQ(COUNTPLAYERS(), 14);
+  std::string id = Str(ADDPLAYER(S("bo")));
+  EXPECT_GE(atoi(id.c_str()), kNetFirstPlayerId) << id;
+  EXPECT_EQ(POSTMESSAGE(S(ann), S(id), S("still here")), 1);
+  std::string got;
+  for (int i = 0; i < 3000 && got.empty(); ++i) {
+    got = Str(TAKEMESSAGE(S(id)));
+    if (got.empty()) usleep(1000);
+  }
+  EXPECT_EQ(got, "still here");
+}
+
+TEST_F(HostilePeer, DeafPeersDelayNobody) {
+  std::vector<std::unique_ptr<Peer>> deaf;
+  for (int i = 0; i < 4; ++i) {
+    // A small window, so little fills it.
+    deaf.push_back(std::make_unique<Peer>(0));
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int window = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    deaf.back()->fd = fd;
+    deaf.back()->Register("deaf");
+  }
+  // More for each than the system holds for a connection.
+  std::vector<std::unique_ptr<Peer>> flooders;
+  for (int i = 0; i < 7; ++i) {
+    flooders.push_back(std::make_unique<Peer>(port));
+    flooders.back()->Register("f", 1);
+  }
+  std::atomic<bool> done{false};
+  std::vector<std::thread> flood;
+  for (auto& f : flooders) {
+    flood.emplace_back([&, peer = f.get()] {
+      std::string big(1000, 'd');
+      for (int i = 0; i < 2000 && !done; ++i) peer->Post(deaf[static_cast<size_t>(i) % deaf.size()]->id, big);
+    });
+  }
+  // The host answers its own requests all the while, until every deaf
+  // peer has been cut.
+  int asked = 0, answered = 0, count = -1;
+  for (; asked < 100 && count != 3; ++asked) {
+    count = COUNTPLAYERS();
+    answered += count >= 3;
+    usleep(20000);
+  }
+  done = true;
+  for (std::thread& t : flood) t.join();
+  EXPECT_EQ(answered, asked);
+  EXPECT_EQ(count, 3);
+}
+
+TEST_F(HostilePeer, ConnectionsThatNeverFinishAMessageAreClosed) {
+  nlSetStallTimeout(300);
+  const std::vector<uint8_t> half{0, 40, 'K', 'V', 'X', 'N', 3};
+  for (bool sendHalf : {true, false}) {
+    // Three connections are live: the host's own, victim, attacker.
+    std::vector<std::unique_ptr<Peer>> idle;
+    for (int i = 0; i < kNetMaxClients - 3; ++i) {
+      idle.push_back(std::make_unique<Peer>(port));
+      if (sendHalf) rawpeer::SendBytes(idle.back()->fd, half.data(), half.size());
+    }
+    int32_t answered = 0;
+    for (int i = 0; i < 300 && answered != 2; ++i) {
+      Peer late(port);
+      late.Send(Wire(1, 0, -1, Registration("late", 0)));
+      answered = late.Read().Type();
+      if (answered != 2) usleep(10000);
+    }
+    EXPECT_EQ(answered, 2) << sendHalf;
+    int ended = 0;
+    for (auto& p : idle) {
+      if (!rawpeer::SeesEnd(p->fd)) break;
+      ++ended;
+    }
+    EXPECT_EQ(ended, kNetMaxClients - 3) << sendHalf;
+    EXPECT_EQ(victim->Ask(104).Value(), 1);  // the ones that spoke stay
+  }
+  nlSetStallTimeout(NL_DEFAULT_STALL_MS);
+}
+
+TEST_F(HostilePeer, HandleNumbersComeRoundAgainWithoutTakingALiveOne) {
+  // Many connections come and go: the numbers run past the largest.
+  nlSetNextHandle(INT32_MAX - 2);
+  for (int i = 0; i < 5; ++i) {
+    Peer p(port);
+    ASSERT_GE(p.Register("w"), kNetFirstPlayerId) << i;
+  }
+  // The next number is one in use: it is passed over.
+  nlSetNextHandle(netSession->listenSocket);
+  for (int i = 0; i < 3; ++i) {
+    Peer p(port);
+    ASSERT_GE(p.Register("x"), kNetFirstPlayerId) << i;
+  }
+  EXPECT_EQ(CountSettlesAt(*victim, 3), 3);
+  EXPECT_EQ(COUNTPLAYERS(), 3);
+  EXPECT_EQ(POSTMESSAGE(S(ann), S("102"), S("through")), 1);
+  EXPECT_EQ(victim->Read().Text(), "through");
 }
 
 }  // namespace

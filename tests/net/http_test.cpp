@@ -127,7 +127,11 @@ TEST_F(Download, TheBodyAfterTheFirstEmptyLineIsStored) {
       {"silent server", {}, End::kSilent, 0, old},
       {"silent in the body", {"HTTP/1.0 200 OK\r\n\r\nab"}, End::kSilent, 0, old},
       {"endless header", {std::string(kHttpMaxHeader + 5000, 'h')}, End::kClose, 0, old},
-      {"closed before any reply", {}, End::kClose, 1, ""},
+      {"closed before any reply", {}, End::kClose, 0, old},
+      {"closed inside the status line", {"HTTP/1.0 2"}, End::kClose, 0, old},
+      {"closed inside the header", {"HTTP/1.0 200 OK\r\nServer: s"}, End::kClose, 0, old},
+      {"closed without the empty line", {"HTTP/1.0 200 OK\r\nServer: s\r\n"}, End::kClose, 0, old},
+      {"one line feed short, bare LF", {"HTTP/1.0 200 OK\n"}, End::kClose, 0, old},
   };
   for (const Case& c : cases) {
     WriteFile(target, old);
@@ -141,6 +145,30 @@ TEST_F(Download, TheBodyAfterTheFirstEmptyLineIsStored) {
   size_t n = fread(names, 1, sizeof names - 1, p);
   pclose(p);
   EXPECT_EQ(std::string(names, n), "target.bin\n");
+}
+
+TEST_F(Download, TheBodySizeAndTheWholeTimeAreBounded) {
+  const std::string old = "old contents";
+  httpMaxBody = 10000;
+  const std::string header = "HTTP/1.0 200 OK\r\n\r\n";
+  EXPECT_EQ(Serve({header + std::string(6000, 'a'), std::string(4000, 'b')}, End::kClose), 1);
+  EXPECT_EQ(ReadFile(target), std::string(6000, 'a') + std::string(4000, 'b'));  // just at the bound
+  WriteFile(target, old);
+  EXPECT_EQ(Serve({header + std::string(6000, 'a'), std::string(4001, 'b')}, End::kClose), 0);
+  EXPECT_EQ(ReadFile(target), old);
+  httpMaxBody = kHttpMaxBody;
+
+  // A server that never stops sending, slowly enough that no read waits
+  // long, is ended by the bound on the whole download.
+  httpMaxSeconds = 1;
+  std::vector<std::string> trickle{header};
+  for (int i = 0; i < 40; ++i) trickle.push_back("x");  // 20 ms apart: 0.8 s
+  trickle.resize(100, "y");                              // past the bound
+  EXPECT_EQ(Serve(trickle, End::kClose), 0);
+  EXPECT_EQ(ReadFile(target), old);
+  httpMaxSeconds = kHttpMaxSeconds;
+  // No temporary file is left behind.
+  EXPECT_EQ(system(("test \"$(ls -A '" + folder + "')\" = target.bin").c_str()), 0);
 }
 
 TEST_F(Download, TheRequestIsExactAndLongOrUnsafeOnesAreRefused) {

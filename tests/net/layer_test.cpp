@@ -187,6 +187,28 @@ TEST_F(Layer, HandlesAreNeverReusedAndStaleOnesAreRefused) {
   EXPECT_EQ(seenByOther, static_cast<NLenum>(NL_NO_ERROR));
 }
 
+TEST_F(Layer, HandleNumbersComeRoundAgainPassingOverOpenOnes) {
+  uint16_t port;
+  NLsocket listener = Listener(&port);
+  nlSetNextHandle(listener);
+  NLsocket next = nlOpen(0, NL_RELIABLE_PACKETS);
+  EXPECT_GT(next, listener);
+  nlSetNextHandle(INT32_MAX);
+  NLsocket last = Connected(port);
+  EXPECT_EQ(last, INT32_MAX);
+  NLsocket first = Connected(port);
+  EXPECT_GT(first, 0);
+  EXPECT_NE(first, listener);
+  EXPECT_NE(first, next);
+  // Each number still reaches its own socket.
+  uint8_t packet[3] = {1, 2, 3};
+  NLsocket lastServer = AcceptOne(listener), firstServer = AcceptOne(listener);
+  EXPECT_EQ(nlWrite(first, packet, 3), 3);
+  uint8_t got[8];
+  EXPECT_EQ(ReadOne(firstServer, got, sizeof got), 3);
+  EXPECT_EQ(nlRead(lastServer, got, sizeof got), 0);
+}
+
 TEST_F(Layer, SetUpRulesAndAcceptErrors) {
   nlShutdown();
   EXPECT_EQ(nlOpen(0, NL_TCP), NL_INVALID);  // not initialised

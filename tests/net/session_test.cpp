@@ -2,6 +2,7 @@
 // and the commands; other machines are scripted peers, or a second process.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <atomic>
 #include <string>
@@ -162,6 +163,18 @@ TEST(NetPort, PortTexts) {
   for (const Case& c : cases) EXPECT_EQ(NetPortFromText(c.text), c.port) << c.text;
 }
 
+TEST_F(Session, APortTextWhoseLowBitsAreZeroHostsNothing) {
+  uint16_t port = Host();
+  Peer peer(port);
+  EXPECT_EQ(peer.Register("p"), 101);
+  for (const char* text : {"65536", "131072.5"}) {
+    EXPECT_EQ(HOSTSESSION(S(text)), 0) << text;
+    EXPECT_EQ(netSession->listenSocket, -1) << text;
+  }
+  EXPECT_TRUE(rawpeer::SeesEnd(peer.fd));  // the session before it ended
+  EXPECT_EQ(JOINSESSION(S("127.0.0.1"), S("65536")), 0);
+}
+
 TEST_F(Session, HostingTheGivenPortAndListingAddresses) {
   // A free port found by the system; another run may take it meanwhile,
   // so a failure to host tries a new one.
@@ -213,6 +226,16 @@ class ScriptedHost : public Session {
     if (conn >= 0) script();
     joiner.join();
     return result;
+  }
+
+  // Joins with the machine given id 101.
+  int Join() {
+    return JoinWith([&] {
+      Read();
+      Send(Wire(2, 101, 0));
+      Read();
+      Send(Wire(104, 101, 0, nettest::Int(1)));
+    });
   }
 
   int listener = -1;
@@ -284,13 +307,7 @@ TEST_F(ScriptedHost, JoinWithoutAnAnswerStopsTheSession) {
 }
 
 TEST_F(ScriptedHost, ARegistrationAnsweredAfterTheWaitIsTakenAndLeft) {
-  ASSERT_EQ(JoinWith([&] {
-              Read();
-              Send(Wire(2, 101, 0));
-              Read();
-              Send(Wire(104, 101, 0, nettest::Int(1)));
-            }),
-            1);
+  ASSERT_EQ(Join(), 1);
   EXPECT_EQ(Str(ADDPLAYER(S("late"))), "-1");  // the script does not answer in time
   Message reg = Read();
   EXPECT_EQ(reg.Type(), 1);
@@ -305,14 +322,43 @@ TEST_F(ScriptedHost, ARegistrationAnsweredAfterTheWaitIsTakenAndLeft) {
   host.join();
 }
 
+TEST_F(ScriptedHost, UnaskedAnswersAreCapped) {
+  ASSERT_EQ(Join(), 1);
+  for (int i = 0; i < 3 * kNetMaxReplies; ++i) Send(Wire(101, 101, 0, nettest::Int(i)));
+  Send(Wire(3, 101, 55, Text("after them")));
+  EXPECT_EQ(TakeWithin("101"), "after them");
+  nlMutexLock(&netSession->mutex);
+  int32_t kept = netSession->replies.count;
+  nlMutexUnlock(&netSession->mutex);
+  EXPECT_EQ(kept, kNetMaxReplies);
+}
+
+TEST_F(ScriptedHost, AClientWhoseHostHasGoneStaysIdle) {
+  ASSERT_EQ(Join(), 1);
+  close(conn);
+  conn = -1;
+  // Let the worker see the end, then measure what the process spends.
+  usleep(200000);
+  auto cpu = [] {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+  };
+  auto wall = [] {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+  };
+  double cpu0 = cpu(), wall0 = wall();
+  usleep(1500000);
+  double used = cpu() - cpu0, spent = wall() - wall0;
+  // A spinning worker takes nearly all of a core; an idle one a few percent.
+  EXPECT_LT(used, 0.3 * spent) << used << " s of CPU in " << spent << " s";
+  EXPECT_TRUE(StopSession(*netSession));
+}
+
 TEST_F(ScriptedHost, AHostThatNeverStopsSendingCannotHoldTheStop) {
-  ASSERT_EQ(JoinWith([&] {
-              Read();
-              Send(Wire(2, 101, 0));
-              Read();
-              Send(Wire(104, 101, 0, nettest::Int(1)));
-            }),
-            1);
+  ASSERT_EQ(Join(), 1);
   std::atomic<bool> done{false};
   std::thread flood([&] {
     std::vector<uint8_t> frame = Wire(3, 101, 0, Text("flood"));

@@ -2,9 +2,12 @@
 // one client connection sends, framing included. After the input the client
 // closes; once the host has closed its end it has handled all of it, and a
 // registered bystander must still be served, with the client's players gone.
+// Whatever the host relayed to the bystander must come from a player the
+// host registered for the client, and be addressed to the bystander.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "net/NetCommands.h"
@@ -34,19 +37,48 @@ std::vector<uint8_t> Message(uint8_t type, int32_t to, int32_t from, const std::
   return m;
 }
 
-int32_t ValueOf(const std::vector<uint8_t>& m) {
-  return static_cast<int32_t>(m[17] | m[18] << 8 | m[19] << 16 | static_cast<uint32_t>(m[20]) << 24);
+int32_t IntAt(const std::vector<uint8_t>& m, size_t at) {
+  return static_cast<int32_t>(m[at] | m[at + 1] << 8 | m[at + 2] << 16 | static_cast<uint32_t>(m[at + 3]) << 24);
 }
 
-// Players the host counts, asked by the bystander; data relayed to it meanwhile is skipped.
-int32_t CountPlayers() {
+int32_t ValueOf(const std::vector<uint8_t>& m) { return IntAt(m, 17); }
+
+// Players the host counts, asked by the bystander; data relayed to it
+// meanwhile must come from one of the client's players.
+int32_t CountPlayers(const std::set<int32_t>& clientIds) {
   if (!rawpeer::SendFrame(bystander, Message(101, 0, bystanderId, {}))) Fail("bystander cannot send");
   for (int i = 0; i < 100000; ++i) {
     std::vector<uint8_t> m = rawpeer::ReadFrame(bystander);
     if (m.empty()) Fail("bystander lost its connection or its answer");
     if (m.size() == 24 && m[4] == 101) return ValueOf(m);
+    if (m.size() < 20 || m[4] != 3) Fail("the bystander got something it did not ask for");
+    if (IntAt(m, 9) != bystanderId) Fail("a relayed message addressed to someone else");
+    if (!clientIds.count(IntAt(m, 13))) Fail("a relayed message claims a sender the host did not register");
   }
   Fail("no answer among the relayed messages");
+}
+
+// Everything the host sends the client until it closes; the ids it handed
+// out are kept.
+std::set<int32_t> IdsGiven(int client) {
+  std::vector<uint8_t> stream;
+  for (;;) {
+    uint8_t bytes[4096];
+    if (!rawpeer::WaitReadable(client)) Fail("the host kept a finished connection");
+    ssize_t n = recv(client, bytes, sizeof bytes, 0);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
+    if (n > 0) stream.insert(stream.end(), bytes, bytes + n);
+  }
+  std::set<int32_t> ids;
+  for (size_t at = 0; at + 2 <= stream.size();) {
+    size_t length = static_cast<size_t>(stream[at] << 8 | stream[at + 1]);
+    if (at + 2 + length > stream.size()) break;
+    std::vector<uint8_t> m(stream.begin() + static_cast<long>(at) + 2,
+                           stream.begin() + static_cast<long>(at + 2 + length));
+    if (m.size() == 20 && m[4] == 2 && IntAt(m, 9) >= 101) ids.insert(IntAt(m, 9));
+    at += 2 + length;
+  }
+  return ids;
 }
 
 // A new session for every input, so the ids the input may use are always
@@ -82,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (client < 0) Fail("cannot connect");
   rawpeer::SendBytes(client, data, size);
   shutdown(client, SHUT_WR);
-  if (!rawpeer::SeesEnd(client)) Fail("the host kept a finished connection");
+  std::set<int32_t> ids = IdsGiven(client);
   close(client);
-  if (CountPlayers() != 1) Fail("players of a closed connection were kept, or others were lost");
+  if (CountPlayers(ids) != 1) Fail("players of a closed connection were kept, or others were lost");
   return 0;
 }

@@ -1,0 +1,127 @@
+// Feeds arbitrary messages to a client from a hostile host: the client joins
+// a scripted host, has one more player waiting for its id, and then gets the
+// input, cut into packets (two bytes of length, taken modulo the largest
+// packet, then that many bytes), followed by a data message for its machine
+// entry. Once that message has arrived the client has handled the input: it
+// must still be running, and what it filed must fit its bounds.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "net/NetCommands.h"
+#include "net/RawPeer.h"
+#include "runtime/RuntimeGlobals.h"
+
+namespace {
+
+int listener = -1;
+uint16_t port = 0;
+
+[[noreturn]] void Fail(const char* what) {
+  fprintf(stderr, "net_client_fuzz: %s\n", what);
+  abort();
+}
+
+std::vector<uint8_t> Message(uint8_t type, int32_t to, int32_t from, const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> m(payload.size() + 20, 0);
+  m[0] = 'K', m[1] = 'V', m[2] = 'X', m[3] = 'N', m[4] = type;
+  int32_t fields[3] = {static_cast<int32_t>(payload.size()), to, from};
+  for (int f = 0; f < 3; ++f) {
+    for (int i = 0; i < 4; ++i)
+      m[5 + 4 * f + i] = static_cast<uint8_t>(static_cast<uint32_t>(fields[f]) >> (8 * i));
+  }
+  std::copy(payload.begin(), payload.end(), m.begin() + 17);
+  return m;
+}
+
+// Joins the scripted host as machine 101; returns the host's end.
+int Join() {
+  int conn = -1;
+  int joined = 0;
+  std::thread joiner([&] { joined = JoinSession(*netSession, "127.0.0.1", port); });
+  conn = rawpeer::Accept(listener);
+  if (conn >= 0) {
+    rawpeer::ReadFrame(conn);  // the machine's registration
+    rawpeer::SendFrame(conn, Message(2, 101, 0, {}));
+    rawpeer::ReadFrame(conn);  // the join request
+    rawpeer::SendFrame(conn, Message(104, 101, 0, {1, 0, 0, 0}));
+  }
+  joiner.join();
+  if (conn < 0 || !joined) Fail("cannot join the scripted host");
+  return conn;
+}
+
+// What the client filed stays within its bounds and goes only to players
+// that have an id from the host.
+void CheckFiled() {
+  NetSession& s = *netSession;
+  nlMutexLock(&s.mutex);
+  if (s.replies.count > kNetMaxReplies) Fail("more answers kept than the cap");
+  for (NetMessageNode* n = s.replies.head; n; n = n->next) {
+    if (n->message.Type() <= 99 || n->message.From() != 0) Fail("an answer not from the host");
+  }
+  for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
+    if (p->id >= 0 && p->id < kNetFirstPlayerId) Fail("a player took an id no host hands out");
+    if (p->messages.count > kNetMaxQueuedMessages) Fail("a queue beyond its cap");
+    for (NetMessageNode* n = p->messages.head; n; n = n->next) {
+      if (n->message.Type() != NetMsgData || n->message.To() != p->id || p->id < 0)
+        Fail("a message filed for a player it is not for");
+    }
+  }
+  nlMutexUnlock(&s.mutex);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
+  netSession = new NetSession;
+  listener = rawpeer::Listen(&port);
+  if (listener < 0) Fail("cannot listen");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  int conn = Join();
+  // A player waiting for its id, so that ids and refusals have a taker.
+  NetPlayer* waiting = new NetPlayer;
+  nlMutexLock(&netSession->mutex);
+  netSession->localPlayers.Append(waiting);
+  nlMutexUnlock(&netSession->mutex);
+  std::vector<uint8_t> registration = rawpeer::ReadFrame(conn);
+  if (registration.size() != 172 || registration[4] != 1) Fail("no registration for the waiting player");
+
+  std::vector<uint8_t> stream;
+  for (size_t at = 0; at + 2 <= size;) {
+    size_t length = static_cast<size_t>(data[at] << 8 | data[at + 1]) % (NL_MAX_PACKET_LENGTH + 1);
+    at += 2;
+    length = std::min(std::max<size_t>(length, 1), size - at);
+    if (length == 0) break;
+    stream.push_back(static_cast<uint8_t>(length >> 8));
+    stream.push_back(static_cast<uint8_t>(length));
+    stream.insert(stream.end(), data + at, data + at + length);
+    at += length;
+  }
+  const char sentinel[] = "end of the input";
+  std::vector<uint8_t> end =
+      Message(3, 101, 7, std::vector<uint8_t>(sentinel, sentinel + sizeof sentinel - 1));
+  stream.push_back(static_cast<uint8_t>(end.size() >> 8));
+  stream.push_back(static_cast<uint8_t>(end.size()));
+  stream.insert(stream.end(), end.begin(), end.end());
+  if (!rawpeer::SendBytes(conn, stream.data(), stream.size())) Fail("cannot send to the client");
+
+  bool seen = false;
+  for (int i = 0; i < 10000 && !seen; ++i) {
+    RuntimeString got = TAKEMESSAGE(RuntimeString("101"));
+    if (got.Length() == 0) usleep(500);
+    seen = strcmp(got.CStr(), sentinel) == 0;
+  }
+  if (!seen) Fail("the client stopped handling what its host sends");
+  CheckFiled();
+  if (!StopSession(*netSession)) Fail("the worker did not stop");
+  close(conn);
+  return 0;
+}
