@@ -10,6 +10,7 @@
 #include "files/FileAccess.h"
 #include "gfx2d/OpenGLRainbows.h"
 #include "gfx2d/ScreenDevice.h"
+#include "platform/PixelRuns.h"
 #include "render/DisplayList.h"
 #include "render/RenderState.h"
 
@@ -123,8 +124,7 @@ ObjectSlot* Rainbows3D::Slot(int32_t n) { return n >= 0 && n < objects.count ? &
 void Rainbows3D::ClearDepthBuffer() {
   ScreenDevice& device = GetScreenDevice();
   if (!device.depthBuffer || device.width <= 0 || device.height <= 0) return;
-  // Every byte of 0xFFFF is 0xFF.
-  std::memset(device.depthBuffer, 0xFF, size_t(device.width) * size_t(device.height) * sizeof(uint16_t));
+  platform::FillPixels(device.depthBuffer, size_t(device.width) * size_t(device.height), 0xFFFF);
 }
 
 void Rainbows3D::SetFrameFlag(uint32_t value) {

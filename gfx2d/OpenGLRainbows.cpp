@@ -6,6 +6,7 @@
 
 #include "gfx2d/ScreenDevice.h"
 #include "platform/Clock.h"
+#include "platform/PixelRuns.h"
 #include "render/RenderState.h"
 
 namespace {
@@ -62,7 +63,7 @@ double OpenGLRainbows::ShowFrame() {
       screen.Clear();
     }
     if (screen.depthBuffer) {
-      memset(screen.depthBuffer, 0xFF, size_t(screen.width) * size_t(screen.height) * 2);
+      platform::FillPixels(screen.depthBuffer, size_t(screen.width) * size_t(screen.height), 0xFFFF);
     }
   }
   FrameTimer& t = frameTimer;

@@ -18,6 +18,7 @@
 
 #include "platform/ConsoleRegisters.h"
 #include "platform/PhysicalMemory.h"
+#include "platform/PixelRuns.h"
 #include "platform/Registers.h"
 
 namespace platform {
@@ -106,11 +107,6 @@ void Fill(uint16_t* d, uint32_t stride, uint32_t w, uint32_t h, uint16_t colour)
   }
 }
 
-void Copy(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride, uint32_t w, uint32_t h) {
-  const uint32_t dp = dStride / 2, sp = sStride / 2;
-  for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) memmove(d, s, size_t(w) * 2);
-}
-
 // True when the rectangles' byte ranges share any byte.
 bool Overlap(const uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride, uint32_t w,
              uint32_t h) {
@@ -119,6 +115,19 @@ bool Overlap(const uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sS
   const size_t dSpan = size_t(h - 1) * dStride + size_t(w) * 2;
   const size_t sSpan = size_t(h - 1) * sStride + size_t(w) * 2;
   return sb < db + dSpan && db < sb + sSpan;
+}
+
+void Copy(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride, uint32_t w, uint32_t h) {
+  const uint32_t dp = dStride / 2, sp = sStride / 2;
+  if (Overlap(d, dStride, s, sStride, w, h)) {
+    for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) memmove(d, s, size_t(w) * 2);
+    return;
+  }
+  if (dp == w && sp == w) {  // whole rows: one run
+    w *= h;
+    h = 1;
+  }
+  for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) CopyPixels(d, s, w);
 }
 
 void CopyKeyed(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride, uint32_t w, uint32_t h,

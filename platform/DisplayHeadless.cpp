@@ -1,10 +1,10 @@
 // Stands in for the console's LCD without any window: a frame is "on view" as
 // it is in the frame buffer. What a person would see is only available
 // through the frame log and the PNG captures (platform/Display.cpp).
-#include <cstring>
 
 #include "platform/Display.h"
 #include "platform/DisplayBackend.h"
+#include "platform/PixelRuns.h"
 
 namespace platform {
 
@@ -13,7 +13,7 @@ namespace {
 class HeadlessDisplay : public DisplayBackend {
  public:
   void Show(const uint16_t* pixels, uint16_t* shown) override {
-    memcpy(shown, pixels, sizeof(uint16_t) * kDisplayWidth * kDisplayHeight);
+    CopyPixels(shown, pixels, size_t(kDisplayWidth) * kDisplayHeight);
   }
 };
 
