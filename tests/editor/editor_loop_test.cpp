@@ -318,4 +318,31 @@ TEST_F(EditorLoopTest, TestPlayRunsOnACopyThatLeavesTheEditorUntouched) {
   EXPECT_EQ(PeekBank(0, 4 * kRecord + 187), 3);  // stored before the play
 }
 
+TEST_F(EditorLoopTest, LookStaysIn1To63AndKindIn0To21) {
+  ClickItem(kButtonEntities, 1);  // entity 1
+  const struct {
+    int item;
+    double look, kind, lookAfter, kindAfter;
+  } cases[] = {
+      {3, 62, 5, 63, 5}, {3, 63, 5, 63, 5}, {2, 2, 5, 1, 5},   {2, 1, 5, 1, 5},
+      {5, 7, 20, 7, 21}, {5, 7, 21, 7, 21}, {4, 7, 1, 7, 0},   {4, 7, 0, 7, 0},
+  };
+  for (const auto& c : cases) {
+    loop.e.currentLook = c.look;
+    loop.e.currentKind = c.kind;
+    ClickItem(kButtonEntities, c.item);
+    const Entity& germ = loop.e.state.entities.At(1);
+    EXPECT_EQ(germ.look, c.lookAfter) << "item " << c.item << " from " << c.look << ", " << c.kind;
+    EXPECT_EQ(germ.kind, c.kindAfter) << "item " << c.item << " from " << c.look << ", " << c.kind;
+  }
+}
+
+TEST_F(EditorLoopTest, FillEverySecondCellPaintsTheOddCells) {
+  loop.e.currentTile = 3;
+  ClickItem(kButtonTiles, 2);  // every cell
+  loop.e.currentTile = 7;
+  ClickItem(kButtonTiles, 3);
+  for (int i = 0; i < 187; ++i) EXPECT_EQ(loop.e.state.tiles.At(i), i % 2 == 1 ? 7 : 3) << i;
+}
+
 }  // namespace

@@ -3,10 +3,20 @@
 // the two layouts, and the screen area left behind.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "editor/EditorOverlays.h"
 #include "game/LevelView.h"
+#include "game/SpriteList.h"
 #include "game/Sprites.h"
 #include "gfx2d/DrawCommands.h"
+#include "runtime/FrameCommands.h"
 #include "tests/game/GameDrawSupport.h"
 
 namespace {
@@ -153,6 +163,119 @@ TEST(EntityGlyph, KindsPictureTheirMovement) {
   EXPECT_EQ(path[4].y2, 38);
   EXPECT_EQ(path[6].x2, 24);
   EXPECT_EQ(path[6].y2, 42);
+}
+
+// Reads the clock until its next reading will be `ms` past a whole period.
+void WaitForClockPhase(double ms, double period) {
+  for (int i = 0; i < 2 * period && std::fmod(GETELAPSEDMS() + 1, period) != ms; ++i) {
+  }
+}
+
+TEST_F(LevelView, EditCursorIsSmallForTilePalettesAndLargeForTheOthers) {
+  const struct {
+    double mode;
+    bool small, large;
+  } cases[] = {{0, true, false}, {1, true, false}, {2, false, true}, {3, false, true},
+               {4, false, true}, {5, false, false}, {-1, false, false}};
+  EditorState e;
+  e.cursorX = 4;
+  e.cursorY = 4;
+  for (const auto& c : cases) {
+    Paint();
+    DrawEditCursor(e, c.mode, 24, 43);
+    // The cell's top-left corner is at 88, 107 on the screen.
+    EXPECT_EQ(At(88, 107) != kPaint, c.small) << c.mode;
+    EXPECT_EQ(At(88, 115) != kPaint, c.small) << c.mode;
+    EXPECT_EQ(At(86, 105) != kPaint, c.large) << c.mode;
+    EXPECT_EQ(At(86, 115) != kPaint, c.large) << c.mode;
+  }
+}
+
+// The selected entity's box glows red v, green and blue v / 2, v being the
+// milliseconds modulo 255.
+TEST_F(LevelView, SelectedEntityGlowsRedWithHalfGreenAndBlue) {
+  const struct {
+    double v;
+    uint16_t pixel;  // v, v / 2, v / 2 on the 16-bit screen
+  } cases[] = {{44, 5 << 11 | 5 << 5 | 2}, {201, 25 << 11 | 25 << 5 | 12}, {250, 31 << 11 | 31 << 5 | 15}};
+  for (const auto& c : cases) {
+    Paint();
+    WaitForClockPhase(c.v, 255);
+    DrawEntityNumbers(level, 0, 24, 43);
+    // The start at cell 8, 5: its box's corner at 24 + 125, 43 + 77.
+    EXPECT_EQ(At(149, 120), c.pixel) << c.v;
+    EXPECT_EQ(At(160, 120), c.pixel) << c.v;
+    EXPECT_EQ(At(149, 131), c.pixel) << c.v;
+  }
+}
+
+// The glyph lines of a kind, as offsets from the entity's cell centre; all
+// run along an axis or a diagonal, so their pixels are plain steps.
+TEST_F(LevelView, EntityGlyphsLightExactlyTheirLines) {
+  struct Line {
+    int x1, y1, x2, y2;
+  };
+  const struct {
+    double kind;
+    std::vector<Line> lines;
+  } cases[] = {
+      {9, {{-8, -8, -18, -18}, {-18, -18, -28, -8}, {-28, -8, -28, -12}, {-28, -8, -24, -8}}},
+      {10, {{-8, 8, -18, 18}, {-18, 18, -8, 28}, {-8, 28, -8, 24}, {-8, 28, -12, 28}}},
+      {11, {{8, 8, 18, 18}, {18, 18, 28, 8}, {28, 8, 28, 12}, {28, 8, 24, 8}}},
+      {12, {{8, -8, 18, -18}, {18, -18, 8, -28}, {8, -28, 8, -24}, {8, -28, 12, -28}}},
+      {21,
+       {{0, 8, 0, 28},
+        {0, 28, -18, 28},
+        {-18, 28, -18, -28},
+        {-18, -28, -38, -28},
+        {-38, -28, -38, 28},
+        {-38, 28, -34, 24},
+        {-38, 28, -42, 24}}},
+  };
+  level.entities.At(5) = Entity{1, 8, 5, 0, 0, 0};
+  for (const auto& c : cases) {
+    level.entities.At(5).kind = c.kind;
+    std::set<std::pair<int, int>> want;
+    for (const Line& l : c.lines) {
+      const int n = std::max(std::abs(l.x2 - l.x1), std::abs(l.y2 - l.y1));
+      const int sx = (l.x2 > l.x1) - (l.x2 < l.x1), sy = (l.y2 > l.y1) - (l.y2 < l.y1);
+      // The cell centre 8 * 16 + 8, 5 * 16 + 8 of the view at 24, 43.
+      for (int i = 0; i <= n; ++i) want.insert({160 + l.x1 + i * sx, 131 + l.y1 + i * sy});
+    }
+    Paint();
+    DrawEntityGlyph(level, 5, 24, 43);
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x)
+        EXPECT_EQ(At(x, y) != kPaint, want.count({x, y}) == 1) << "kind " << c.kind << " at " << x << "," << y;
+  }
+}
+
+// The food to eat next is drawn at 1 + sin(ms / 4 degrees) / 6 of its size:
+// 7/6 a quarter into each 1440 ms, 5/6 three quarters in; others at 1.
+TEST_F(LevelView, NextFoodSwellsAndShrinksEvery1440Ms) {
+  LevelState l;
+  l.food.At(5 * 17 + 5) = 3;
+  l.order.At(5 * 17 + 5) = 2;
+  l.food.At(5 * 17 + 9) = 4;
+  l.order.At(5 * 17 + 9) = 3;
+  l.nextOrder = 2;
+  const struct {
+    double ms, scale;
+  } cases[] = {{360, 7.0 / 6}, {1080, 5.0 / 6}};
+  for (const auto& c : cases) {
+    ExpectSameDrawing(
+        "at " + std::to_string(int(c.ms)) + " ms",
+        [&] {
+          WaitForClockPhase(c.ms, 1440);
+          DrawLevel(l, 24, 43, 0, 1);
+        },
+        [&] {
+          SetDrawScale(c.scale);
+          DrawSprite(sprFood20, 24 + 5 * 16 + 8, 43 + 5 * 16 + 8, 3);
+          SetDrawScale(1);
+          DrawSprite(sprFood20, 24 + 9 * 16 + 8, 43 + 5 * 16 + 8, 4);
+        });
+  }
 }
 
 }  // namespace

@@ -7,15 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "GameEngineFixture.h"
 #include "files/Crate.h"
 #include "game/GameFrame.h"
 #include "game/GameGlobals.h"
+#include "game/GameMath.h"
 #include "start/GameMain.h"
 #include "game/Language.h"
 #include "game/LevelBank.h"
 #include "game/MainMenu.h"
+#include "game/Play.h"
 #include "game/ReadControls.h"
 #include "game/Screens.h"
 #include "game/SpriteList.h"
@@ -23,10 +26,12 @@
 #include "gfx2d/DrawCommands.h"
 #include "gfx2d/InputDevice.h"
 #include "gfx2d/OpenGLRainbows.h"
+#include "gfx2d/RgbaImage.h"
 #include "platform/Display.h"
 #include "platform/Input.h"
 #include "runtime/FrameCommands.h"
 #include "runtime/RuntimeGlobals.h"
+#include "runtime/TextCommands.h"
 
 namespace {
 
@@ -300,6 +305,161 @@ TEST_F(Front, MenuLanguageFlagAndQuitByTheStick) {
   EXPECT_EQ(Shown()[214 * 320 + 87 + 26 * 3], 0xFFFF);  // the box behind the chosen flag
   CurrentLanguage = 0;
   BuildMenuItems();
+}
+
+// A picture's pixel as the 16-bit screen shows it.
+uint16_t As565(const uint8_t* rgba) { return uint16_t((rgba[0] >> 3) << 11 | (rgba[1] >> 2) << 5 | rgba[2] >> 3); }
+
+// The jaws at y against the tooth picture: the upper row, from x 0, 80, 160
+// and 240 down from y, shows the picture's own colours; the lower row, from
+// x 79, 159, 239 and 319 at 240 - y, is the picture turned half round
+// (resampled, so only where it lies is compared: the runtime turns about the
+// hotspot's corner, one column left of the mirror; the first tooth, clipped
+// by the left edge, lands a column further right and is left out). With
+// `clear`, the lower row's see-through pixels must be unlit too. Returns the
+// pixels compared.
+int ExpectTeethAt(double y, const uint16_t* shown, bool clear) {
+  RgbaImage tooth;
+  EXPECT_EQ(tooth.LoadPng("tarno/img/sprTooth.png", kNoColourKey), 1);
+  int compared = 0;
+  auto onScreen = [](int sx, int sy) { return sx >= 0 && sx < 320 && sy >= 0 && sy < 240; };
+  for (int r = 0; r < tooth.height; ++r)
+    for (int c = 0; c < tooth.width; ++c) {
+      const uint8_t* p = tooth.PixelAt(c, r);
+      for (int k = 0; k < 4; ++k) {
+        const int ux = 80 * k + c, uy = int(y) + r, lx = 80 * k + 78 - c, ly = 240 - int(y) - r;
+        if (p[3] != 0 && onScreen(ux, uy)) {
+          ++compared;
+          EXPECT_EQ(shown[uy * 320 + ux], As565(p)) << "upper jaw at y " << y << ", pixel " << ux << "," << uy;
+        }
+        if (k > 0 && (p[3] != 0 || (clear && lx >= 80)) && onScreen(lx, ly)) {
+          ++compared;
+          EXPECT_EQ(shown[ly * 320 + lx] != 0, p[3] != 0) << "lower jaw at y " << y << ", pixel " << lx << "," << ly;
+        }
+      }
+    }
+  return compared;
+}
+
+TEST_F(Front, TeethHangFromTheEdgesAndOpenByY) {
+  for (double y : {0.0, -30.0, -104.0}) {
+    WIPESCREEN();
+    DrawTeeth(y);
+    PRESENTFRAME();
+    EXPECT_GT(ExpectTeethAt(y, Shown(), true), 200) << y;
+    // Between the jaws nothing is drawn.
+    EXPECT_EQ(LitPixels(0, 110 + int(y), 320, 20 - 2 * int(y)), 0) << y;
+  }
+}
+
+// At these speeds the veil thins in two frames, and the last one still
+// shows the jaws, opened by 5 S a frame.
+TEST_F(Front, TitleJawsOpenFiveTimesTheSpeedEachFrame) {
+  const struct {
+    double speed, lastY;
+  } cases[] = {{20, -100}, {21, -105}};
+  for (const auto& c : cases) {
+    SpeedFactor = c.speed;
+    const uint32_t before = Presented();
+    ShowTitle();
+    EXPECT_EQ(Presented() - before, 3u) << c.speed;
+    EXPECT_GT(ExpectTeethAt(c.lastY, Shown(), false), 100) << c.speed;
+  }
+}
+
+// The popup's letters stand the glyph width less 16 apart, centred on x 160;
+// only their heights wave, so the columns they light are those of the same
+// letters printed level at those places.
+TEST_F(Front, PopupLettersStandGlyphWidthLessSixteenApart) {
+  auto litColumns = [&] {
+    std::vector<bool> lit(320);
+    for (int x = 0; x < 320; ++x) lit[x] = LitPixels(x, 0, 1, 240) > 0;
+    return lit;
+  };
+  for (const char* text : {"WAVE", "STAGE COMPLETE"}) {
+    const RuntimeString s(text);
+    WIPESCREEN();
+    ShowPopupText(s, -1);
+    PRESENTFRAME();
+    const std::vector<bool> shown = litColumns();
+    SELECTFONT(0);
+    double w = 0, h = 0;
+    QUERYFONTSIZE(w, h);
+    ASSERT_GT(w, 16);
+    const double step = w - 16, x0 = 160 - s.length * step / 2;
+    WIPESCREEN();
+    for (uint32_t i = 0; i < s.length; ++i) PRINTTEXT(GETSUBTEXT(s, i, 1), x0 + i * step, 90);
+    PRESENTFRAME();
+    EXPECT_EQ(shown, litColumns()) << text;
+  }
+}
+
+TEST_F(Front, MenuSpeedKeysStopAtOneAndThree) {
+  const struct {
+    double start;
+    const char* keys;  // l lowers, r raises
+    double after;
+  } cases[] = {{1.0, "l", 1.0}, {1.05, "ll", 0.95}, {2.95, "rr", 3.05}, {3.0, "r", 3.0}, {1.5, "lrr", 1.6}};
+  for (const auto& c : cases) {
+    SpeedFactor = c.start;
+    std::string script = "0 buttons a\n50 buttons none\n";
+    int ms = 1500;
+    for (const char* k = c.keys; *k != 0; ++k, ms += 200)
+      script += std::to_string(ms) + " buttons " + *k + "\n" + std::to_string(ms + 100) + " buttons none\n";
+    script += std::to_string(ms + 500) + " buttons a\n" + std::to_string(ms + 600) + " buttons none\n";
+    UseScript(script);
+    EXPECT_EQ(RunMainMenu(), 1) << c.keys;
+    EXPECT_NEAR(SpeedFactor, c.after, 1e-9) << c.start << " " << c.keys;
+  }
+}
+
+// The small figure falls from y -10 at up to 1 a frame from the frame after
+// the letters are placed, and on touching the first letter (at x 69, bobbing)
+// is thrown up at 1.6 and lifted by 2. The model steps it frame by frame; the
+// last frame shown must hold the figure where the model ends.
+TEST_F(Front, MenuFigureFallsAndBouncesOnTheFirstLetter) {
+  for (int end : {1200, 2000, 2400}) {
+    // A touch far from the figure places the letters in frame 0.
+    UseScript("0 touch 300 200 20\n20 release\n" + std::to_string(end) + " buttons a\n" + std::to_string(end + 100) +
+              " buttons none\n");
+    const uint32_t before = Presented();
+    EXPECT_EQ(RunMainMenu(), 1);
+    const uint32_t frames = Presented() - before;
+    const std::vector<uint16_t> menu(Shown(), Shown() + 320 * 240);
+
+    double y = -10, speed = 1;
+    int bounces = 0;
+    for (uint32_t n = 1; n < frames; ++n) {
+      const double bob = int(10 * FastSin(10.0 * n)) + 10;
+      speed = speed + 0.1 > 1 ? 1 : speed + 0.1;
+      y += speed;
+      if (SpritesCollide(sprMs, 0, 55, y, sprZOLT, 0, 69, 60 - bob) != 0) {
+        speed = -1.6;
+        y -= 2;
+        ++bounces;
+      }
+    }
+    EXPECT_GT(bounces, 0) << end;
+
+    WIPESCREEN();
+    DrawSprite(sprMs, 55, y, 0);
+    PRESENTFRAME();
+    // The speed text, printed last at 0, 8, may cover part of it.
+    SELECTFONT(4);
+    double w = 0, h = 0;
+    QUERYFONTSIZE(w, h);
+    const double textRight = (RuntimeString("SPEED: X") + RuntimeString(SpeedFactor)).length * w;
+    int compared = 0;
+    for (int j = 0; j < 240; ++j)
+      for (int i = 0; i < 320; ++i) {
+        const uint16_t figure = Shown()[j * 320 + i];
+        if (figure == 0 || (i < textRight && j >= 8 && j < 8 + h)) continue;
+        ++compared;
+        EXPECT_EQ(menu[j * 320 + i], figure) << "at " << i << "," << j << " with the figure at y " << y << " after "
+                                             << frames << " frames";
+      }
+    EXPECT_GT(compared, 20) << end;
+  }
 }
 
 }  // namespace

@@ -39,6 +39,15 @@ TEST_F(GermsTest, OneFrameOfEachMoverAndItsTurns) {
       {"bouncer into a wall reverses", 9, 100, 100, 0, 90, 90, 1, 100, 100, 2},
       {"bouncer at the left edge", 9, 9, 100, 0, -1, -1, 1, 9, 100, 3},
       {"bouncer down-right", 11, 100, 100, 2, -1, -1, 1, 100.25, 100.25, 2},
+      {"bouncer down-left", 10, 100, 100, 1, -1, -1, 1, 99.75, 100.25, 1},
+      {"bouncer down-left at 2x", 10, 100, 100, 1, -1, -1, 2, 99.5, 100.5, 1},
+      {"bouncer down-left into a wall reverses", 10, 100, 100, 1, 90, 110, 1, 100, 100, 3},
+      {"bouncer down-left below the bottom", 10, 100, 166.5, 1, -1, -1, 1, 100, 166.5, 0},
+      {"bouncer down-left on the bottom limit moves", 10, 100, 166, 1, -1, -1, 1, 99.75, 166.25, 1},
+      {"bouncer down-left past the left edge", 10, 9.5, 100, 1, -1, -1, 1, 9.5, 100, 2},
+      {"bouncer down-left on the left limit moves", 10, 10, 100, 1, -1, -1, 1, 9.75, 100.25, 1},
+      {"bouncer down-left in the corner: bottom first", 10, 9.5, 166.5, 1, -1, -1, 1, 9.5, 166.5, 0},
+      {"bouncer down-left: the wall before the limits", 10, 9.5, 166.5, 1, 0, 170, 1, 9.5, 166.5, 3},
       {"bouncer with a heading outside 0..3 stays", 12, 100, 100, 4, -1, -1, 1, 100, 100, 4},
       {"sweeper right into a wall turns down", 18, 100, 100, 0, 110, 100, 1, 100, 100, 1},
       {"sweeper down in the bottom band turns up", 18, 100, 152, 1, -1, -1, 1, 100, 152, 3},
@@ -153,6 +162,51 @@ TEST_F(GermsTest, LevelStartPlacesEntitiesAtCellCentres) {
   EXPECT_EQ(level.entities.At(1).counter, 5);
   EXPECT_EQ(level.entities.At(2).x, 264);
   EXPECT_EQ(level.entities.At(2).heading, 6) << "kinds without a start heading keep theirs";
+}
+
+// Four-way aim around the mouth at (100, 100): vertical distance beyond 4
+// first, then horizontal; inside the band the heading stays (5 here, which
+// does not move).
+TEST_F(GermsTest, FourWayAimClosesTheVerticalGapFirst) {
+  const struct {
+    double x, y, heading;
+  } cases[] = {{100, 105, 0}, {100, 104, 5}, {95, 104, 1}, {96, 104, 5}, {96, 95, 2}, {96, 96, 5},
+               {105, 96, 3},  {104, 96, 5},  {95, 105, 0}, {105, 95, 2}, {95, 95, 1},  {104, 104, 5}};
+  for (const auto& c : cases) {
+    Entity& e = Germ(15, c.x, c.y, 5, 4);
+    UpdateEntities(level, 100, 100, 1);
+    EXPECT_EQ(e.heading, c.heading) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(GermsTest, VerticalSweeperWalksColumnsRightThenLeft) {
+  struct Corner {
+    double x, y, heading;
+  };
+  const struct {
+    double kind, x, y, heading;
+    Corner corners[4];
+  } walks[] = {
+      // Down 64, right 32, up 64, right 32.
+      {20, 24, 24, 0, {{24, 88, 1}, {56, 88, 2}, {56, 24, 4}, {88, 24, 0}}},
+      // The leftward cycle: down 64, left 32, up 64, left 32.
+      {21, 200, 24, 7, {{200, 88, 3}, {168, 88, 5}, {168, 24, 6}, {136, 24, 7}}},
+  };
+  for (const auto& w : walks) {
+    Entity& e = Germ(w.kind, w.x, w.y, w.heading, 0);
+    int frames = 0;
+    for (const Corner& c : w.corners) {
+      const double heading = e.heading;
+      while (e.heading == heading && frames < 2000) {
+        UpdateEntities(level, 0, 0, 1);
+        ++frames;
+      }
+      EXPECT_DOUBLE_EQ(e.x, c.x) << w.kind << " to heading " << c.heading;
+      EXPECT_DOUBLE_EQ(e.y, c.y) << w.kind << " to heading " << c.heading;
+      EXPECT_EQ(e.heading, c.heading) << w.kind;
+      EXPECT_EQ(e.counter, 0) << w.kind;
+    }
+  }
 }
 
 }  // namespace

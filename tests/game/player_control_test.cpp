@@ -1,3 +1,5 @@
+#include <string>
+
 #include "game/PlayerControl.h"
 #include "tests/game/GameTestSupport.h"
 
@@ -205,6 +207,149 @@ TEST_F(PlayerControlTest, NextOrderIsTheLowestLeftOr187) {
   s.order.At(9) = 3;
   FindNextOrder(s, 2);
   EXPECT_EQ(s.nextOrder, 3);
+}
+
+// Speeds after one frame with no input, over the sticky tile or in a glide
+// frame (clock 20), worked out by hand from the tile, limit and glide steps.
+TEST_F(PlayerControlTest, StickyTileAndGlideSlowTheCoastingMouth) {
+  const struct {
+    const char* what;
+    double tile, S, clock, vx, vy, vxAfter, vyAfter;
+  } cases[] = {
+      {"sticky brakes above half speed", 60, 1, 1, 0.8, -0.8, 0.69, -0.69},
+      {"sticky just above the threshold", 60, 1, 1, 0.55, -0.55, 0.44, -0.44},
+      {"sticky at the threshold: no brake", 60, 1, 1, 0.5, -0.5, 0.49, -0.49},
+      {"sticky below the threshold", 60, 1, 1, 0.45, -0.45, 0.44, -0.44},
+      {"sticky threshold scales with S", 60, 2, 1, 1.05, -0.9, 0.83, -0.88},
+      {"glide clears inside the band", 0, 1, 20, 0.049, -0.049, 0, 0},
+      {"glide keeps what is outside the band", 0, 1, 20, 0.051, -0.051, 0.021, -0.021},
+      {"the band is not scaled by S", 0, 2, 20, 0.09, -0.079, 0.03, 0},
+      {"no glide off the glide frame", 0, 1, 21, 0.049, -0.049, 0.039, -0.039},
+      {"glide frame again after two seconds", 0, 1, 40, 0.049, 0.051, 0, 0.021},
+  };
+  for (const auto& c : cases) {
+    P() = PlayerRecord();
+    for (int i = 0; i < kCellCount; ++i) P().state.tiles.At(i) = c.tile;
+    P().x = P().y = 100;
+    P().speedX = c.vx;
+    P().speedY = c.vy;
+    Frame({}, c.S, false, c.clock);
+    EXPECT_NEAR(P().speedX, c.vxAfter, 1e-12) << c.what;
+    EXPECT_NEAR(P().speedY, c.vyAfter, 1e-12) << c.what;
+  }
+}
+
+// The pointer held d pixels right of the mouth on its row, one frame from
+// rest: the pull of each distance band (doubled on the console).
+TEST_F(PlayerControlTest, PointerPullByDistanceBand) {
+  const struct {
+    double d, S;
+    bool desktop;
+    double vx0, vxAfter, vyAfter;
+  } cases[] = {
+      {4, 1, false, 0, 0, -2 * (4.0 / 500 + 0.05)},  // near: pulled toward the moved target
+      {5, 1, false, 0, 2 * (5.0 / 500 + 0.03), 0},
+      {30, 1, false, 0, 2 * (30.0 / 500 + 0.03), 0},
+      {49, 1, false, 0, 2 * (49.0 / 500 + 0.03), 0},
+      {50, 1, false, 0, 2 * 0.15, 0},
+      {30, 1, true, 0, 30.0 / 500 + 0.03, 0},
+      {30, 1.5, false, 0, 2 * 2.25 * (30.0 / 500 + 0.03), 0},
+      {30, 1, false, 1.2, 1.2 + 0.18 - 0.01, 0},  // above S: slowed
+      {50, 1, false, 1.2, 1.2 + 0.3, 0},          // below 1.7 S: kept
+  };
+  for (const auto& c : cases) {
+    P() = PlayerRecord();
+    P().x = P().y = 100;
+    P().speedX = c.vx0;
+    ControlsState in;
+    in.pointerButton1 = in.pointerHold1 = 1;
+    in.pointerX = 24 + 100 + c.d;
+    in.pointerY = 43 + 100;
+    Frame(in, c.S, c.desktop);
+    EXPECT_NEAR(P().speedX, c.vxAfter, 1e-12) << "d " << c.d << " S " << c.S << " from " << c.vx0;
+    EXPECT_NEAR(P().speedY, c.vyAfter, 1e-12) << "d " << c.d << " S " << c.S << " from " << c.vx0;
+  }
+}
+
+// Over slippy tiles the stick accelerates a further 0.1 a frame up to 2 in
+// size, the limit slows above 1.5 and no 1.8 cap holds.
+TEST_F(PlayerControlTest, SlippyTilesSpeedTheStickUpToTwo) {
+  const struct {
+    double moveX, moveY, vy0, vyAfter;
+  } cases[] = {
+      {0, 1, 0, 0.15},         {0, 1, 1.9, 1.95},     {0, 1, 1.96, 1.91}, {0, -1, -1.9, -1.95},
+      {0, -1, -1.96, -1.91},   {1, 0, 1.0, 1.0},      {0, 0.5, 1.7, 1.725},
+  };
+  for (const auto& c : cases) {
+    P() = PlayerRecord();
+    for (int i = 0; i < kCellCount; ++i) P().state.tiles.At(i) = 61;
+    P().x = P().y = 100;
+    P().speedY = c.vy0;
+    ControlsState in;
+    in.moveX = c.moveX;
+    in.moveY = c.moveY;
+    Frame(in);
+    EXPECT_NEAR(P().speedY, c.vyAfter, 1e-12) << c.moveX << "," << c.moveY << " from " << c.vy0;
+  }
+}
+
+// A wall is looked for where each axis's own step alone would take the mouth.
+TEST_F(PlayerControlTest, WallProbesLookAlongEachAxis) {
+  const struct {
+    const char* what;
+    double x, y, vx, vy;
+    int wallC, wallR;
+    double vxAfter, vyAfter;
+  } cases[] = {
+      {"wall below", 100, 111, 0, 1.5, 6, 7, 0, -1.49},
+      {"wall above", 100, 113, 0, -1.5, 6, 6, 0, 1.49},
+      {"wall below out of reach", 100, 111, 0, 0.5, 6, 7, 0, 0.49},
+      {"wall below, moving away", 100, 111, 0, -1.5, 6, 7, 0, -1.49},
+      {"wall straight below while moving diagonally", 111, 111, 1.5, 1.5, 6, 7, 1.49, -1.49},
+      {"wall only on the diagonal", 111, 111, 1.5, 1.5, 7, 7, 1.49, 1.49},
+  };
+  for (const auto& c : cases) {
+    P() = PlayerRecord();
+    P().state.tiles.At(c.wallR * 17 + c.wallC) = kSolidTile;
+    P().x = c.x;
+    P().y = c.y;
+    P().speedX = c.vx;
+    P().speedY = c.vy;
+    Frame({});
+    EXPECT_NEAR(P().speedX, c.vxAfter, 1e-12) << c.what;
+    EXPECT_NEAR(P().speedY, c.vyAfter, 1e-12) << c.what;
+    EXPECT_NEAR(P().y, c.y + c.vyAfter, 1e-12) << c.what;
+  }
+}
+
+// Each edge of both mouths: a step 0.29 beyond it bounces back onto it, a
+// step ending 0.49 inside is kept.
+TEST_F(PlayerControlTest, MouthStaysInsideItsLimits) {
+  const struct {
+    double big, low, high;
+    bool vertical;
+  } edges[] = {{0, 12, 260, false}, {0, 11, 165, true}, {1, 25, 247, false}, {1, 22, 154, true}};
+  for (const auto& e : edges) {
+    const struct {
+      double from, v, to, vAfter;
+    } moves[] = {{e.low + 0.2, -0.5, e.low, 0.49},
+                 {e.low + 0.98, -0.5, e.low + 0.49, -0.49},
+                 {e.high - 0.2, 0.5, e.high, -0.49},
+                 {e.high - 0.98, 0.5, e.high - 0.49, 0.49}};
+    for (const auto& m : moves) {
+      P() = PlayerRecord();
+      P().bigMouth = e.big;
+      P().x = P().y = 100;
+      (e.vertical ? P().y : P().x) = m.from;
+      (e.vertical ? P().speedY : P().speedX) = m.v;
+      Frame({});
+      const std::string what = std::string(e.vertical ? "y" : "x") + (e.big != 0 ? " big" : "") + " from " +
+                               std::to_string(m.from);
+      EXPECT_NEAR(e.vertical ? P().y : P().x, m.to, 1e-12) << what;
+      EXPECT_NEAR(e.vertical ? P().speedY : P().speedX, m.vAfter, 1e-12) << what;
+      EXPECT_EQ(e.vertical ? P().x : P().y, 100) << what;
+    }
+  }
 }
 
 }  // namespace
