@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine3d/ObjectList.h"
 #include "files/FileAccess.h"
 #include "gfx2d/OpenGLRainbows.h"
 #include "gfx2d/ScreenDevice.h"
