@@ -6,6 +6,7 @@
 #include "gfx2d/RgbaImage.h"
 #include "gfx2d/ScreenDevice.h"
 #include "render/DisplayList.h"
+#include "runtime/Convert.h"
 
 GrowArray<PolygonVertex> polygonVertices;
 
@@ -100,20 +101,20 @@ void OpenGLRainbows::FillRect(float x, float y, float w, float h, uint32_t colou
     y = y + (h + 1);
     h = -h;
   }
-  GetScreenDevice().FillRect(TruncToPixel(x), TruncToPixel(y), TruncToPixel(w), TruncToPixel(h),
+  GetScreenDevice().FillRect(SaturateToInt(x), SaturateToInt(y), SaturateToInt(w), SaturateToInt(h),
                              ColourToRgb565(colour));
 }
 
 void OpenGLRainbows::SetPixel(float x, float y, uint32_t colour) {
   ScreenDevice& screen = GetScreenDevice();
-  const int64_t px = int64_t(TruncToPixel(x)) + screen.originX;
-  const int64_t py = int64_t(TruncToPixel(y)) + screen.originY;
+  const int64_t px = int64_t(SaturateToInt(x)) + screen.originX;
+  const int64_t py = int64_t(SaturateToInt(y)) + screen.originY;
   if (px < 0 || px >= screen.width || py < 0 || py >= screen.height || !screen.drawBuffer) return;
   screen.writer(screen.drawBuffer + py * screen.width + px, ColourToRgb565(colour));
 }
 
 void OpenGLRainbows::DrawLine(float x1, float y1, float x2, float y2, uint32_t colour) {
-  GetScreenDevice().DrawLine(TruncToPixel(x1), TruncToPixel(y1), TruncToPixel(x2), TruncToPixel(y2),
+  GetScreenDevice().DrawLine(SaturateToInt(x1), SaturateToInt(y1), SaturateToInt(x2), SaturateToInt(y2),
                              ColourToRgb565(colour));
 }
 
