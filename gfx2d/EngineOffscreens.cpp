@@ -5,6 +5,7 @@
 #include "gfx2d/OpenGLRainbows.h"
 #include "gfx2d/RgbaImage.h"
 #include "gfx2d/ScreenDevice.h"
+#include "platform/Rgb565.h"
 #include "render/DisplayList.h"
 #include "runtime/Convert.h"
 
@@ -119,6 +120,6 @@ void OpenGLRainbows::DrawLine(float x1, float y1, float x2, float y2, uint32_t c
 }
 
 uint32_t OpenGLRainbows::GetPixel(int32_t x, int32_t y) {
-  const uint32_t p = GetScreenDevice().ReadPixel(x, y);
-  return ((p >> 11) << 3) | (((p >> 5) & 63) << 2) << 8 | ((p & 31) << 3) << 16;
+  const platform::Rgb8 c = platform::Rgb565To8(GetScreenDevice().ReadPixel(x, y));
+  return uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16;
 }
