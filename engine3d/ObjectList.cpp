@@ -1,5 +1,5 @@
-#include "engine3d/ObjectList.h"
-
+// Object list files (";VMW"): one 3D object of several meshes, each from its
+// own object file, with a list of texture images.
 #include <string>
 
 #include "engine3d/Rainbows3D.h"

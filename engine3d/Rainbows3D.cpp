@@ -6,7 +6,6 @@
 #include <new>
 #include <vector>
 
-#include "engine3d/ObjectList.h"
 #include "files/FileAccess.h"
 #include "gfx2d/OpenGLRainbows.h"
 #include "gfx2d/ScreenDevice.h"

@@ -47,6 +47,14 @@ struct ObjectSlot {
 // beyond the slot store's size are refused (false).
 bool ReserveMeshArray(GrowArray<MeshObjectX>& array, int32_t n);
 
+// Object list files (";VMW", engine3d/ObjectList.cpp): one 3D object of
+// several meshes, each from its own object file, with a list of texture
+// images. Fills the emptied slot from the list file at fileName (a path
+// already resolved, read as it is): valid and multi-mesh whatever the file
+// holds. colour is the sprite colour key the texture images are read with.
+// Returns 1.
+int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour);
+
 // One level of the transform stack. Matrices are column-major (element
 // 4 * column + row), points are column vectors.
 struct TransformLevel {

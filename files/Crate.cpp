@@ -99,6 +99,14 @@ void Crate::Reset() {
   archivePath[0] = '\0';
 }
 
+void ReleaseCrate(Crate*& slot) {
+  if (!slot) return;
+  Crate* crate = slot;
+  slot = nullptr;
+  crate->Reset();
+  delete crate;
+}
+
 void Crate::Assign(const char* archive) {
   Reset();
   if (archive && strlen(archive) < kPathSize) strcpy(archivePath, archive);

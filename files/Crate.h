@@ -68,3 +68,7 @@ class Crate {
  private:
   int FailSearch(const char* name, char* out, size_t outSize);
 };
+
+// The program end's release of a slot: the pointer cleared first, then the
+// slot reset (its last temporary file removed) and freed. Null: nothing.
+void ReleaseCrate(Crate*& slot);

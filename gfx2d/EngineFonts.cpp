@@ -3,6 +3,7 @@
 
 #include "gfx2d/OpenGLRainbows.h"
 #include "gfx2d/RgbaImage.h"
+#include "runtime/Convert.h"
 
 int OpenGLRainbows::LoadFont(int32_t n, const char* name) {
   if (n < 0 || n >= kFontCount) return 0;
@@ -18,7 +19,7 @@ void OpenGLRainbows::LoadDefaultFont(int32_t n) {
 
 void OpenGLRainbows::PrintText(int32_t n, const char* text, float x, float y) {
   if (n < 0 || n >= kFontCount) return;
-  fonts[n].Print(text, TruncToPixel(x), TruncToPixel(y));
+  fonts[n].Print(text, SaturateToInt(x), SaturateToInt(y));
 }
 
 void OpenGLRainbows::GetFontSize(int32_t n, int32_t* width, int32_t* height) {

@@ -5,7 +5,9 @@
 #include "gfx2d/OpenGLRainbows.h"
 #include "gfx2d/RgbaImage.h"
 #include "gfx2d/ScreenDevice.h"
+#include "platform/Rgb565.h"
 #include "render/DisplayList.h"
+#include "runtime/Convert.h"
 
 GrowArray<PolygonVertex> polygonVertices;
 
@@ -100,24 +102,24 @@ void OpenGLRainbows::FillRect(float x, float y, float w, float h, uint32_t colou
     y = y + (h + 1);
     h = -h;
   }
-  GetScreenDevice().FillRect(TruncToPixel(x), TruncToPixel(y), TruncToPixel(w), TruncToPixel(h),
+  GetScreenDevice().FillRect(SaturateToInt(x), SaturateToInt(y), SaturateToInt(w), SaturateToInt(h),
                              ColourToRgb565(colour));
 }
 
 void OpenGLRainbows::SetPixel(float x, float y, uint32_t colour) {
   ScreenDevice& screen = GetScreenDevice();
-  const int64_t px = int64_t(TruncToPixel(x)) + screen.originX;
-  const int64_t py = int64_t(TruncToPixel(y)) + screen.originY;
+  const int64_t px = int64_t(SaturateToInt(x)) + screen.originX;
+  const int64_t py = int64_t(SaturateToInt(y)) + screen.originY;
   if (px < 0 || px >= screen.width || py < 0 || py >= screen.height || !screen.drawBuffer) return;
   screen.writer(screen.drawBuffer + py * screen.width + px, ColourToRgb565(colour));
 }
 
 void OpenGLRainbows::DrawLine(float x1, float y1, float x2, float y2, uint32_t colour) {
-  GetScreenDevice().DrawLine(TruncToPixel(x1), TruncToPixel(y1), TruncToPixel(x2), TruncToPixel(y2),
+  GetScreenDevice().DrawLine(SaturateToInt(x1), SaturateToInt(y1), SaturateToInt(x2), SaturateToInt(y2),
                              ColourToRgb565(colour));
 }
 
 uint32_t OpenGLRainbows::GetPixel(int32_t x, int32_t y) {
-  const uint32_t p = GetScreenDevice().ReadPixel(x, y);
-  return ((p >> 11) << 3) | (((p >> 5) & 63) << 2) << 8 | ((p & 31) << 3) << 16;
+  const platform::Rgb8 c = platform::Rgb565To8(GetScreenDevice().ReadPixel(x, y));
+  return uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16;
 }

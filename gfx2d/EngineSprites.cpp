@@ -8,6 +8,7 @@
 #include "gfx2d/ScreenDevice.h"
 #include "render/DisplayList.h"
 #include "render/RenderState.h"
+#include "runtime/Convert.h"
 
 int32_t boundTextureSprite = 0;
 
@@ -65,13 +66,13 @@ void OpenGLRainbows::GrabBackground(int32_t n) {
 void OpenGLRainbows::BlitSprite(int32_t n, float x, float y) {
   if (!ValidSprite(n)) return;
   Surface& s = sprites[n];
-  s.Blit(TruncToPixel(x), TruncToPixel(y), 0, 0, s.width, s.height);
+  s.Blit(SaturateToInt(x), SaturateToInt(y), 0, 0, s.width, s.height);
 }
 
 void OpenGLRainbows::StretchSprite(int32_t n, float x, float y, float w, float h) {
   if (!ValidSprite(n)) return;
   const float right = x + w, bottom = y + h;
-  sprites[n].BlitStretched(TruncToPixel(x), TruncToPixel(y), TruncToPixel(right), TruncToPixel(bottom));
+  sprites[n].BlitStretched(SaturateToInt(x), SaturateToInt(y), SaturateToInt(right), SaturateToInt(bottom));
 }
 
 void OpenGLRainbows::RotateZoomSprite(int32_t n, float x, float y, float angle, float zoom) {
@@ -81,16 +82,16 @@ void OpenGLRainbows::RotateZoomSprite(int32_t n, float x, float y, float angle, 
   Surface t;
   s.Rotate(angle, t);
   if (zoom == 1.0f) {
-    const int64_t px = int64_t(TruncToPixel(x)) - (t.width - s.width) / 2;
-    const int64_t py = int64_t(TruncToPixel(y)) - (t.height - s.height) / 2;
-    t.Blit(TruncToPixel(double(px)), TruncToPixel(double(py)), 0, 0, t.width, t.height);
+    const int64_t px = int64_t(SaturateToInt(x)) - (t.width - s.width) / 2;
+    const int64_t py = int64_t(SaturateToInt(y)) - (t.height - s.height) / 2;
+    t.Blit(SaturateToInt(double(px)), SaturateToInt(double(py)), 0, 0, t.width, t.height);
     return;
   }
   const double W = std::fabs(double(zoom) * t.width), H = std::fabs(double(zoom) * t.height);
-  const int32_t x0 = TruncToPixel((W - s.width) * -0.5 + x);
-  const int32_t y0 = TruncToPixel((H - s.height) * -0.5 + y);
-  t.BlitStretched(x0, y0, TruncToPixel(double(x0) + TruncToPixel(W)),
-                  TruncToPixel(double(y0) + TruncToPixel(H)));
+  const int32_t x0 = SaturateToInt((W - s.width) * -0.5 + x);
+  const int32_t y0 = SaturateToInt((H - s.height) * -0.5 + y);
+  t.BlitStretched(x0, y0, SaturateToInt(double(x0) + SaturateToInt(W)),
+                  SaturateToInt(double(y0) + SaturateToInt(H)));
 }
 
 void OpenGLRainbows::DrawBackground(int32_t n) {
@@ -123,7 +124,7 @@ void OpenGLRainbows::DrawFrame(int32_t n, int32_t k, float x, float y) {
   int32_t cx, cy;
   if (!CellRect(n, k, &cx, &cy)) return;
   const SpriteInfo& info = spriteInfo[n];
-  sprites[n].Blit(TruncToPixel(x), TruncToPixel(y), cx, cy, cx + info.frameWidth, cy + info.frameHeight);
+  sprites[n].Blit(SaturateToInt(x), SaturateToInt(y), cx, cy, cx + info.frameWidth, cy + info.frameHeight);
 }
 
 void OpenGLRainbows::SubmitCellQuad(int32_t n, int32_t k, const float* corners) {

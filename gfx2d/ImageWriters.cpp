@@ -1,6 +1,5 @@
 #include "gfx2d/ImageWriters.h"
 
-#include <png.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,8 @@
 #include <vector>
 
 #include "gfx2d/Surface.h"
+#include "platform/PngWriter.h"
+#include "platform/Rgb565.h"
 
 namespace {
 
@@ -117,44 +118,6 @@ int WriteBmp(const char* name, int32_t width, int32_t height, const char* alsoSa
 
 }  // namespace
 
-void pngio_write_cb(png_structp png, png_bytep data, png_size_t length) {
-  if (length == 0) return;
-  FILE* f = static_cast<FILE*>(png_get_io_ptr(png));
-  if (!f) return;
-  if (fwrite(data, 1, length, f) != length) png_error(png, "Write Error");
-}
-
-void pngio_flush_cb(png_structp) {}
-
-namespace {
-
-// The libpng part of a PNG save; errors return here through setjmp, so
-// nothing with a destructor lives in this frame.
-bool EncodePng(png_structp png, png_infop info, FILE* f, const uint8_t* pixels, int32_t width, int32_t height,
-               png_bytep* rows, png_colorp palette) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, f, pngio_write_cb, pngio_flush_cb);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // A suggested palette: the 3-3-2 colour cube.
-  for (int i = 0; i < 256; ++i) {
-    palette[i].red = png_byte((i >> 5) * 255 / 7);
-    palette[i].green = png_byte(((i >> 2) & 7) * 255 / 7);
-    palette[i].blue = png_byte((i & 3) * 255 / 3);
-  }
-  png_set_PLTE(png, info, palette, 256);
-  png_write_info(png, info);
-  png_set_bgr(png);
-  for (int32_t i = 0; i < height; ++i) {
-    rows[i] = const_cast<png_bytep>(pixels) + int64_t(i) * width * 4;
-  }
-  png_write_image(png, rows);
-  png_write_end(png, info);
-  return true;
-}
-
-}  // namespace
-
 int pngio_save(const char* name, const uint8_t* pixels, int32_t width, int32_t height) {
   if (!name || !pixels || width <= 0 || height <= 0) return 0;
   PendingFile out(name);
@@ -162,13 +125,7 @@ int pngio_save(const char* name, const uint8_t* pixels, int32_t width, int32_t h
     printf("can't write to file: %s\n", name);
     return 0;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  std::vector<png_bytep> rows(static_cast<size_t>(height));
-  std::vector<png_color> palette(256);
-  const bool ok =
-      info && EncodePng(png, info, out.stream(), pixels, width, height, rows.data(), palette.data());
-  if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+  const bool ok = platform::WritePng(out.stream(), pixels, width, height, platform::PngPixels::kBgra);
   return ok && out.Commit() ? 1 : 0;
 }
 
@@ -213,10 +170,10 @@ int SaveBgrImage(const char* name, const uint8_t* bgr, int32_t width, int32_t he
 
 void Rgb565ToBgr(const uint16_t* pixels, int64_t count, uint8_t* out) {
   for (int64_t i = 0; i < count; ++i, out += 3) {
-    const uint32_t p = pixels[i];
-    out[0] = uint8_t((p & 0x1F) << 3);
-    out[1] = uint8_t(((p >> 5) & 0x3F) << 2);
-    out[2] = uint8_t((p >> 11) << 3);
+    const platform::Rgb8 c = platform::Rgb565To8(pixels[i]);
+    out[0] = c.blue;
+    out[1] = c.green;
+    out[2] = c.red;
   }
 }
 

@@ -152,6 +152,14 @@ void InputDevice::Close() {
   touchFd = 0;
 }
 
+void ReleaseInputDevice(InputDevice*& device) {
+  InputDevice* input = device;
+  if (!input) return;
+  device = nullptr;
+  input->Close();
+  delete input;
+}
+
 void InputDevice::ReadButtons() {
   buttonMask = 0;
   uint8_t bytes[4] = {};

@@ -81,3 +81,7 @@ class InputDevice {
   int16_t lastTouchY = 0;
   uint8_t touchPollFlag = 0;  // set by the frame call; nothing reads it here
 };
+
+// The program end's release: the pointer cleared first, then the devices
+// closed and the object freed. Null: nothing.
+void ReleaseInputDevice(InputDevice*& device);

@@ -7,6 +7,7 @@
 #include "gfx2d/ScreenDevice.h"
 #include "platform/Clock.h"
 #include "platform/PixelRuns.h"
+#include "platform/Rgb565.h"
 #include "render/RenderState.h"
 
 namespace {
@@ -162,9 +163,9 @@ uint32_t OpenGLRainbows::QuantiseColour() {
   uint16_t* pixel = screen.drawBuffer + py * screen.width + px;
   const uint16_t kept = *pixel;
   screen.writer(pixel, ColourToRgb565(spriteColourKey));
-  const uint32_t p = *pixel;
+  const platform::Rgb8 c = platform::Rgb565To8(*pixel);
   *pixel = kept;
-  return ((p >> 11) << 3) << 24 | (((p >> 5) & 63) << 2) << 16 | ((p & 31) << 3) << 8;
+  return uint32_t(c.red) << 24 | uint32_t(c.green) << 16 | uint32_t(c.blue) << 8;
 }
 
 void OpenGLRainbows::ResetSprite(int32_t n) {

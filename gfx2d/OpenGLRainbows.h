@@ -18,15 +18,6 @@ constexpr int32_t kFontCount = 32;
 // Sprite slot that saves the screen corner under a selected offscreen.
 constexpr int32_t kOffscreenSaveSlot = 65503;
 
-// Single-precision value truncated toward zero to a pixel position; values
-// beyond the 32-bit range saturate, NaN gives 0.
-inline int32_t TruncToPixel(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return int32_t(v);
-}
-
 // Per-slot sizes of a sprite (textures may be larger than their picture).
 struct SpriteInfo {
   int32_t reserved[2];   // only ever cleared

@@ -19,11 +19,8 @@
 #include "platform/ConsoleRegisters.h"
 #include "platform/PhysicalMemory.h"
 #include "platform/PixelRuns.h"
-#include "platform/Registers.h"
 
 namespace platform {
-
-uint32_t blitterWords[0x100 / 4];
 
 namespace {
 
@@ -36,6 +33,8 @@ std::vector<BlitterOperation>& Done() {
   static auto* done = new std::vector<BlitterOperation>;  // immortal
   return *done;
 }
+
+bool recording = false;
 
 // Host pointer of the rectangle's first pixel; aborts when any row leaves RAM.
 uint16_t* Rect(uint32_t first, uint32_t stride, uint32_t w, uint32_t h, const char* what) {
@@ -186,7 +185,7 @@ void Run() {
       }
     }
   }
-  if (RegisterLogOn()) Done().push_back(op);
+  if (recording) Done().push_back(op);
 }
 
 }  // namespace
@@ -201,5 +200,7 @@ std::vector<BlitterOperation> TakeBlitterOperations() {
   out.swap(Done());
   return out;
 }
+
+void RecordBlitterOperations(bool on) { recording = on; }
 
 }  // namespace platform

@@ -6,12 +6,8 @@
 
 namespace platform {
 
-// The blitter's register words as mapped (MapPhysical of 0xE0020000 returns
-// them): written through WriteBlitter32 (platform/Registers.h), which runs the
-// programmed operation when 1 is written to word 0x34.
-extern uint32_t blitterWords[0x100 / 4];
-
-// Runs the operation latched in blitterWords (value: the word written to 0x34).
+// Runs the operation latched in blitterWords (platform/PhysicalMemory.h;
+// value: the word written to 0x34).
 void BlitterRun(uint32_t value);
 
 // One executed operation, as decoded from the latched words.
@@ -30,5 +26,7 @@ struct BlitterOperation {
 // Operations executed since the last call, recorded while the register log
 // is on (platform/Registers.h).
 std::vector<BlitterOperation> TakeBlitterOperations();
+// Switches the recording on and off; the register log's start and stop do.
+void RecordBlitterOperations(bool on);
 
 }  // namespace platform

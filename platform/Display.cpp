@@ -14,7 +14,6 @@
 // picture is taken when the frame is selected, not scanned out over time.
 #include "platform/Display.h"
 
-#include <png.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -28,6 +27,8 @@
 #include <vector>
 
 #include "platform/DisplayBackend.h"
+#include "platform/PngWriter.h"
+#include "platform/Rgb565.h"
 #include "platform/Settings.h"
 
 namespace platform {
@@ -125,29 +126,14 @@ const uint16_t* ShownPixels() { return TheDisplay().shown; }
 bool WriteRgb565Png(const char* path, const uint16_t* pixels, int width, int height) {
   FILE* f = fopen(path, "wb");
   if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  std::vector<png_byte> row(size_t(width) * 3);
-  bool ok = false;
-  if (info && !setjmp(png_jmpbuf(png))) {
-    png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-      const uint16_t* src = pixels + size_t(y) * width;
-      for (int x = 0; x < width; ++x) {
-        uint16_t c = src[x];
-        row[x * 3 + 0] = png_byte((c >> 8) & 0xF8);
-        row[x * 3 + 1] = png_byte((c >> 3) & 0xFC);
-        row[x * 3 + 2] = png_byte((c << 3) & 0xF8);
-      }
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    ok = true;
+  std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+  for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+    const Rgb8 c = Rgb565To8(pixels[i]);
+    rgb[i * 3 + 0] = c.red;
+    rgb[i * 3 + 1] = c.green;
+    rgb[i * 3 + 2] = c.blue;
   }
-  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  const bool ok = WritePng(f, rgb.data(), width, height, PngPixels::kRgb);
   return fclose(f) == 0 && ok;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/Display.h"
 #include "platform/DisplayBackend.h"
 #include "platform/InputBackend.h"
+#include "platform/Rgb565.h"
 
 namespace platform {
 
@@ -61,8 +62,8 @@ class WindowDisplay : public DisplayBackend {
     const int bpp = screen_->format->BytesPerPixel;
     for (int y = 0; y < kDisplayHeight; ++y) {
       for (int x = 0; x < kDisplayWidth; ++x) {
-        uint16_t c = pixels[y * kDisplayWidth + x];
-        Uint32 v = SDL_MapRGB(screen_->format, (c >> 8) & 0xF8, (c >> 3) & 0xFC, (c << 3) & 0xF8);
+        const Rgb8 c = Rgb565To8(pixels[y * kDisplayWidth + x]);
+        Uint32 v = SDL_MapRGB(screen_->format, c.red, c.green, c.blue);
         for (int dy = 0; dy < s; ++dy) {
           uint8_t* p = base + (y * s + dy) * pitch + x * s * bpp;
           for (int dx = 0; dx < s; ++dx, p += bpp) memcpy(p, &v, bpp);

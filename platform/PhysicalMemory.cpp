@@ -16,10 +16,11 @@
 #include <cstdlib>
 #include <set>
 
-#include "platform/Blitter.h"
 #include "platform/SystemPaths.h"
 
 namespace platform {
+
+uint32_t blitterWords[kBlitterSize / 4];
 
 namespace {
 

@@ -44,6 +44,10 @@ uint8_t* PhysicalToHost(uint32_t physical, uint32_t length, const char* what);
 // The stand-in's register blocks, as MapPhysical returns them.
 void* IoRegisterBlock();
 void* BlitterRegisterBlock();
+// The blitter's block: written through WriteBlitter32 (platform/Registers.h),
+// which runs the latched operation (platform/Blitter.h) when 1 is written to
+// word 0x34.
+extern uint32_t blitterWords[kBlitterSize / 4];
 
 // Prints a clear message about a fault of the program against the console's
 // hardware and aborts.

@@ -63,10 +63,14 @@ void WriteIo16(volatile uint16_t* block, uint32_t offset, uint16_t value) {
 void StartRegisterLog() {
   registers::logOn = true;
   registers::Writes().clear();
+  RecordBlitterOperations(true);
   TakeBlitterOperations();
 }
 
-void StopRegisterLog() { registers::logOn = false; }
+void StopRegisterLog() {
+  registers::logOn = false;
+  RecordBlitterOperations(false);
+}
 
 std::vector<RegisterWrite> TakeRegisterLog() {
   std::vector<RegisterWrite> out;

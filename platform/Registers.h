@@ -9,6 +9,7 @@
 
 #include "platform/Blitter.h"
 #include "platform/ConsoleRegisters.h"
+#include "platform/PhysicalMemory.h"
 
 namespace platform {
 

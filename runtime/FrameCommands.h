@@ -1,5 +1,8 @@
 // Start-up of the runtime, the call that ends every frame, the display-mode
 // and exit-combination commands and the timers on the engine clock.
+// Declared on the runtime's floor, so that every drawing loop can end its
+// frame; defined on the top floor (start/FrameCommands.cpp), since they reach
+// the 2D layer and the 3D engine.
 #pragma once
 #include <cstdint>
 

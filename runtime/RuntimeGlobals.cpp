@@ -8,15 +8,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine3d/Rainbows3D.h"
-#include "files/Crate.h"
-#include "gfx2d/InputDevice.h"
-#include "gfx2d/OpenGLRainbows.h"
-#include "gfx2d/Sound.h"
-#include "net/NetSession.h"
 #include "platform/SystemPaths.h"
 #include "runtime/Convert.h"
-#include "runtime/DataLists.h"
 #include "runtime/InitOrder.h"
 
 namespace {
@@ -188,14 +181,6 @@ void ExitToMenuAtExit() {
   RunExitSequence();
 }
 
-void ReleaseCrate(Crate*& slot) {
-  if (!slot) return;
-  Crate* crate = slot;
-  slot = nullptr;
-  crate->Reset();
-  delete crate;
-}
-
 }  // namespace
 
 void RegisterExitToMenu() { atexit(ExitToMenuAtExit); }
@@ -209,31 +194,6 @@ void ExitToMenu() {
   RunExitSequence();
   insideExit = true;
   exit(0);
-}
-
-void ShutdownRuntime() {
-  puts("shutdown");
-  fflush(stdout);
-  // Each pointer is cleared before its object goes, so a fatal error raised
-  // while releasing never releases it twice.
-  ReleaseMusic(currentMusic);
-  if (OpenGLRainbows* g = graphics) {
-    graphics = nullptr;
-    delete g;
-  }
-  if (InputDevice* input = inputDevice) {
-    inputDevice = nullptr;
-    input->Close();
-    delete input;
-  }
-  ReleaseSoundSlots(soundSlots);
-  ReleaseSoundSystem(soundSystem);
-  if (NetSession* session = netSession) {
-    netSession = nullptr;
-    ReleaseNetSession(session);
-  }
-  ReleaseCrate(secondCrate);
-  ReleaseCrate(firstCrate);
 }
 
 void CALLPROGRAM(const RuntimeString& path) {

@@ -83,7 +83,8 @@ void SetCurrentLine(double tag, double line);
 [[noreturn]] void ExitToMenu();
 // Registers ExitToMenu as the newest exit handler (start-up does this once).
 void RegisterExitToMenu();
-// Releases the engine objects; safe to call more than once.
+// Releases the engine objects; safe to call more than once. Defined on the
+// top floor (start/ShutdownRuntime.cpp), the one that reaches them all.
 void ShutdownRuntime();
 [[noreturn]] void CALLPROGRAM(const RuntimeString& path);
 // Makes the running executable's folder the working directory and returns
