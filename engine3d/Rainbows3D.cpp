@@ -272,13 +272,38 @@ int32_t Rainbows3D::LoadObject(const char* fileName, int32_t n) {
   return 0;
 }
 
+namespace {
+
+// The number of draw vertices Build makes of a frame: three for every
+// triangle its markers and vertices complete.
+int32_t DrawVertexCount(const MeshFrame& frame, const GrowArray<uint32_t>& colours) {
+  int32_t count = 0, j = 0;
+  bool separate = true;
+  for (int32_t k = 0; k < frame.packed.count; ++k) {
+    const uint8_t index = frame.packed.data[k].colourIndex;
+    const uint32_t word = index < colours.count ? colours.data[index] : 0x00FFFFFFu;
+    if (word == kStripMarker || word == kSeparateMarker || word == kFanMarker) {
+      separate = word == kSeparateMarker;
+      j = 0;
+    } else if (++j == 3) {
+      count += 3;
+      j = separate ? 0 : 2;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
 void MeshObjectX::Build() {
   if (frames.count == 0) return;
   for (int32_t f = 0; f < frames.count; ++f) {
     MeshFrame& frame = frames.data[f];
     frame.drawVertices.count = 0;
-    if (frame.packed.count / 3 >= frame.drawVertices.capacity)
-      frame.drawVertices.Reserve(frame.packed.count / 3);
+    // Room for exactly the triangles the frame makes (a rebuild of the same
+    // size reuses it): a frame costs what it draws.
+    const int32_t drawCount = DrawVertexCount(frame, colours);
+    if (drawCount > 0) frame.drawVertices.ReserveExact(drawCount);
     enum { kSeparate, kStrip, kFan } mode = kSeparate;
     int32_t j = 0, parity = 0;
     MeshVertex window[3];
@@ -318,7 +343,7 @@ void MeshObjectX::Build() {
 
   const GrowArray<MeshVertex>& first = frames.data[0].drawVertices;
   frame0Vertices.count = 0;
-  if (first.count >= frame0Vertices.capacity) frame0Vertices.Reserve(first.count);
+  if (first.count > 0) frame0Vertices.ReserveExact(first.count);
   for (int32_t i = 0; i < first.count; ++i) frame0Vertices.Append(first.data[i]);
 
   coloured = 0;

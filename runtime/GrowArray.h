@@ -44,9 +44,11 @@ class GrowArray {
     ++count;
   }
 
+  // Room for exactly other's elements when it must grow (none for an empty
+  // other): a copy of a short list costs what it holds.
   GrowArray& operator=(const GrowArray& other) {
     if (this == &other) return *this;
-    Reserve(other.count);
+    if (other.count > 0) ReserveExact(other.count);
     count = other.count;
     for (int32_t i = 0; i < count; ++i) data[i] = other.data[i];
     return *this;

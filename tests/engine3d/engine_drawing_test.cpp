@@ -136,8 +136,12 @@ TEST_F(Drawing, MultiMeshObjectsDrawEveryMeshUntextured) {
   WRITEOBJECTFILE(RuntimeString("b.vmo"), 2);
   WriteFile("pair.lst", ";VMW\n[objects]\ncount=2\n1=a.vmo\n2=b.vmo\n");
   READOBJECTFILE(RuntimeString("pair.lst"), 3);
+  // Sprite 5 is a real picture: bound, it would be drawn with.
+  ASSERT_EQ(graphics->GrabSprite(5, 0, 0, 16, 16), 1);
   BINDTEXTURES(5, -1);
+  ASSERT_NE(renderState.texture.texels, nullptr);
   RENDEROBJECT(3, 0);
+  graphics->ResetSprite(5);
   EXPECT_EQ(Pixel(160, 121), kRed);
   int green = 0;
   for (int x = 161; x < 320; ++x) green += Pixel(x, 121) == kGreen;

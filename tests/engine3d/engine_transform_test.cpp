@@ -1,6 +1,7 @@
 // The transform stack: levels composed from translations, scales, rotations
 // and appended matrices; push, pop and the view operations.
 #include <cmath>
+#include <cstring>
 
 #include "Engine3DFixture.h"
 
@@ -173,6 +174,43 @@ TEST_F(Transform, PopsMatchOnlyThePushesThatHappened) {
   PUSHTRANSFORM();
   POPTRANSFORM();
   ExpectPoint(Moved({0, 0, 0}), {4, 0, 0}, "pop after the view matches the push after it");
+}
+
+// Sixteen matrices fill a level; the seventeenth is refused and writes no
+// field of the level or of the stack (it only marks the level as changed).
+TEST_F(Transform, TheSeventeenthMatrixIsRefused) {
+  SETTRANSLATION(1, 2, 3);
+  for (int i = 0; i < kLevelEntries; ++i) APPENDMATRIX(Translation16(i, 0, 0));
+  engine->ComposeLevelMatrix();
+  std::vector<TransformLevel> before(engine->levels, engine->levels + kTransformLevels);
+  APPENDMATRIX(Translation16(100, 200, 300));
+  EXPECT_EQ(engine->CurrentLevel().composedValid, 0);
+  before[0].composedValid = 0;
+  EXPECT_EQ(memcmp(before.data(), engine->levels, sizeof engine->levels), 0);
+  EXPECT_EQ(engine->CurrentLevel().matrixCount, kLevelEntries);
+}
+
+// The up vector set before PLACEVIEW turns the view about its axis.
+TEST_F(Transform, ViewUpTurnsWhatPlaceViewGives) {
+  auto viewOf = [](double upX, double upY) {
+    START3DVIEW(1, 100, 60);
+    SETVIEWUP(upX, upY, 0);
+    PLACEVIEW(0, 0, 5, 0, 0, 0);
+    std::vector<float> m;
+    for (int i = 0; i < 16; ++i) m.push_back(float(renderState.modelviewStack[renderState.stackDepth][i]) / float(kFixedOne));
+    END3DVIEW();
+    return m;
+  };
+  const std::vector<float> upright = viewOf(0, 1), sideways = viewOf(1, 0);
+  // Up along y: the x and y axes stay. Up along x: they trade places.
+  EXPECT_NEAR(upright[0], 1.0f, 1e-3);
+  EXPECT_NEAR(upright[5], 1.0f, 1e-3);
+  EXPECT_NEAR(upright[1], 0.0f, 1e-3);
+  EXPECT_NEAR(sideways[0], 0.0f, 1e-3);
+  EXPECT_NEAR(sideways[5], 0.0f, 1e-3);
+  EXPECT_NEAR(std::fabs(sideways[1]), 1.0f, 1e-3);
+  EXPECT_NEAR(std::fabs(sideways[4]), 1.0f, 1e-3);
+  EXPECT_NEAR(sideways[1], -sideways[4], 1e-3);
 }
 
 TEST_F(Transform, PerspectiveResetsTheViewState) {

@@ -29,7 +29,40 @@ void PackWithNormals(MeshObject& mesh, const std::vector<std::vector<MeshVertex>
 
 const MeshVertex kA = Vertex(0, 0, 0), kB = Vertex(1, 0, 0), kC = Vertex(0, 1, 0), kD = Vertex(0, 0, 1);
 
+// The table entries nearest a direction, by the largest dot product in double
+// precision, within a rounding of each other.
+std::vector<int> NearestEntries(double x, double y, double z) {
+  const double length = std::sqrt(x * x + y * y + z * z);
+  double best = -2;
+  std::vector<int> nearest;
+  for (int i = 0; i < kNormalCount; ++i) {
+    const double dot = (x * NormalTable[i][0] + y * NormalTable[i][1] + z * NormalTable[i][2]) / length;
+    if (dot > best + 1e-6) {
+      best = dot;
+      nearest.clear();
+    }
+    if (dot > best - 1e-6) nearest.push_back(i);
+  }
+  return nearest;
+}
+
 }  // namespace
+
+// Directions half way between two entries that mirror each other in x: both
+// are equally near, and the later one in the table is taken.
+TEST(NormalTable, OfTwoEqualEntriesTheLaterWins) {
+  int pairs = 0;
+  for (int i = 0; i < kNormalCount; ++i) {
+    const float* a = NormalTable[i];
+    if (a[0] <= 0.0f) continue;
+    const float y = a[1], z = a[2];
+    const std::vector<int> nearest = NearestEntries(0, y, z);
+    if (nearest.size() != 2) continue;  // the bisector is an entry itself
+    ++pairs;
+    EXPECT_EQ(NearestNormal(0, y, z), nearest[1]) << nearest[0] << " and " << nearest[1];
+  }
+  EXPECT_GE(pairs, 8);
+}
 
 TEST(PackVertices, QuantisesEachAxisOverItsRange) {
   MeshObject mesh;

@@ -1,7 +1,7 @@
 // The route command against a plain binary-heap A* written here, on maps
 // with 30 % walls and random costs (fixed seed), from the top-left corner to
 // the reachable cell nearest the opposite corner. Both must find routes of
-// the same cost and cell count.
+// the same cost and cell count. And the command alone on a large open grid.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -165,6 +165,21 @@ void BM_HeapAStar(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(HeapAStar(s, g, parent).cost);
 }
 BENCHMARK(BM_HeapAStar)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+// An open 1024 x 1024 grid of equal cells, corner to corner: the search
+// visits nearly every cell, so the closed set holds about a million nodes.
+void BM_PlanRouteOpen1024(benchmark::State& state) {
+  const int32_t size = 1024;
+  NumberArray map;
+  map.Dim(size, size);
+  for (int32_t i = 0; i < size * size; ++i) map.data[i] = 1.0;
+  NumberArray route;
+  for (auto _ : state) {
+    const double cells = PLANROUTE(map, route, 0.5, 0, 0, size - 1, size - 1);
+    if (cells != 2 * size - 1) state.SkipWithError("no straight-length route");
+  }
+}
+BENCHMARK(BM_PlanRouteOpen1024)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include <limits>
 #include <queue>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,92 @@ TEST(Planner, InitClampsTheWeight) {
     ASSERT_EQ(p.Init(Settings(map, 4, 1, 0, 0, 3, 0, c.asked)), 1);
     EXPECT_EQ(p.settings.weight, c.kept) << c.asked;
   }
+}
+
+// Routes as text, "x,y x,y ...", start first.
+std::string RouteText(const Planner& p) {
+  std::string text;
+  for (const auto& cell : PathOf(p))
+    text += (text.empty() ? "" : " ") + std::to_string(cell.first) + "," + std::to_string(cell.second);
+  return text;
+}
+
+std::string PlanText(const std::vector<double>& map, int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t gx,
+                     int32_t gy, float weight, bool diagonal) {
+  PlannerSettings s = Settings(map, w, h, sx, sy, gx, gy, weight);
+  s.diagonalMoves = diagonal ? 1 : 0;
+  AStarPlanner p;
+  if (p.Init(s) != 1) return "refused";
+  p.Reset();
+  p.Search();
+  return RouteText(p);
+}
+
+// Among routes of equal cost the neighbour order decides: (x-1, y-1),
+// (x, y-1), (x+1, y-1), (x+1, y), (x-1, y), (x-1, y+1), (x, y+1), (x+1, y+1),
+// the diagonal ones only with diagonal moves. Pinned on an open grid in
+// every direction, with straight and with diagonal moves.
+TEST(Planner, NeighbourOrderPicksAmongEqualRoutes) {
+  const std::vector<double> open(25, 1.0);
+  const struct {
+    int32_t gx, gy;
+    bool diagonal;
+    float weight;
+    const char* route;
+  } cases[] = {
+      {0, 0, false, 0.0f, "2,2 2,1 2,0 1,0 0,0"}, {0, 0, false, 0.5f, "2,2 2,1 2,0 1,0 0,0"},
+      {4, 0, false, 0.0f, "2,2 2,1 2,0 3,0 4,0"}, {4, 0, false, 0.5f, "2,2 2,1 2,0 3,0 4,0"},
+      {0, 4, false, 0.0f, "2,2 1,2 0,2 0,3 0,4"}, {0, 4, false, 0.5f, "2,2 1,2 0,2 0,3 0,4"},
+      {4, 4, false, 0.0f, "2,2 3,2 4,2 4,3 4,4"}, {4, 4, false, 0.5f, "2,2 3,2 4,2 4,3 4,4"},
+      {4, 3, true, 0.0f, "2,2 3,2 4,3"},          {4, 3, true, 0.5f, "2,2 3,3 4,3"},
+      {0, 1, true, 0.0f, "2,2 1,1 0,1"},          {0, 1, true, 0.5f, "2,2 1,1 0,1"},
+      {3, 0, true, 0.0f, "2,2 2,1 3,0"},          {3, 0, true, 0.5f, "2,2 3,1 3,0"},
+      {1, 4, true, 0.0f, "2,2 1,3 1,4"},          {1, 4, true, 0.5f, "2,2 1,3 1,4"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PlanText(open, 5, 5, 2, 2, c.gx, c.gy, c.weight, c.diagonal), c.route)
+        << "to " << c.gx << "," << c.gy << (c.diagonal ? " diagonal" : "") << " weight " << c.weight;
+
+  // A wall between start and goal: around its left or its right end, around
+  // its top or its bottom end, at equal cost.
+  const std::vector<double> across = Flatten({{1, 1, 1, 1, 1}, {1, 1, 0, 1, 1}, {1, 1, 1, 1, 1}});
+  const std::vector<double> upright = Flatten({{1, 1, 1}, {1, 1, 1}, {1, 0, 1}, {1, 1, 1}, {1, 1, 1}});
+  const struct {
+    bool acrossWall;
+    int32_t sx, sy, gx, gy;
+    bool diagonal;
+    const char* route;
+  } walled[] = {
+      {true, 2, 0, 2, 2, false, "2,0 3,0 3,1 3,2 2,2"},  {true, 2, 2, 2, 0, false, "2,2 3,2 3,1 3,0 2,0"},
+      {true, 2, 0, 2, 2, true, "2,0 1,1 2,2"},            {false, 0, 2, 2, 2, false, "0,2 0,1 1,1 2,1 2,2"},
+      {false, 2, 2, 0, 2, false, "2,2 2,1 1,1 0,1 0,2"}, {false, 0, 2, 2, 2, true, "0,2 1,1 2,2"},
+  };
+  for (const auto& c : walled)
+    for (float weight : {0.0f, 0.5f})
+      EXPECT_EQ(c.acrossWall ? PlanText(across, 5, 3, c.sx, c.sy, c.gx, c.gy, weight, c.diagonal)
+                             : PlanText(upright, 3, 5, c.sx, c.sy, c.gx, c.gy, weight, c.diagonal),
+                c.route)
+          << c.sx << "," << c.sy << " to " << c.gx << "," << c.gy << (c.diagonal ? " diagonal" : "")
+          << " weight " << weight;
+}
+
+// The order key newG + weight (h - newG) decides between cheap detours and
+// short routes: pinned for weights across 0 to 1 on a fixed map of mixed
+// costs and walls (values 0 to 9 from a seeded generator).
+TEST(Planner, OrderKeyBlendsCostAndDistance) {
+  std::mt19937 rng(12);
+  std::vector<double> map(100);
+  for (double& v : map) v = double(rng() % 10);
+  map[0] = map[99] = 5;
+  const char* kCheapest = "0,0 1,0 2,0 2,1 2,2 2,3 2,4 3,4 4,4 4,5 4,6 5,6 6,6 6,7 6,8 7,8 8,8 9,8 9,9";
+  const char* kBetween = "0,0 1,0 2,0 2,1 2,2 2,3 2,4 3,4 4,4 4,5 4,6 4,7 5,7 6,7 6,8 7,8 8,8 9,8 9,9";
+  const char* kGreedy = "0,0 1,0 2,0 3,0 4,0 5,0 6,0 7,0 8,0 8,1 9,1 9,2 9,3 9,4 8,4 8,5 8,6 9,6 9,7 9,8 9,9";
+  const struct {
+    float weight;
+    const char* route;
+  } cases[] = {{0.0f, kCheapest}, {0.3f, kCheapest}, {0.5f, kCheapest}, {0.6f, kBetween},
+               {0.7f, kBetween},  {0.8f, kBetween},  {0.9f, kBetween},  {1.0f, kGreedy}};
+  for (const auto& c : cases) EXPECT_EQ(PlanText(map, 10, 10, 0, 0, 9, 9, c.weight, false), c.route) << c.weight;
 }
 
 TEST(Planner, DiagonalStepsCostTheFactorTimesTheCell) {

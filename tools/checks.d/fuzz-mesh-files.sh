@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Fuzzes the 3D object-file loader (binary and text forms), packing, normals
-# and the binary save for a fixed time with libFuzzer (clang,
-# AddressSanitizer, UndefinedBehaviorSanitizer). Prints one line, or the crash
-# report on failure.
+# and the binary save, and the engine reading, building, drawing and querying
+# what loads, for a fixed time with libFuzzer (clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer). A read whose heap grows beyond its bound per
+# byte of the file fails like a crash. Prints one line, or the crash report on
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-20}
@@ -10,8 +12,12 @@ out=build-fuzz/mesh-files
 mkdir -p "$out/corpus"
 
 sources=(engine3d/MeshObject.cpp engine3d/NormalTable.cpp engine3d/BinaryObjectFile.cpp
-         engine3d/TextObjectFile.cpp engine3d/MeshPacking.cpp files/FileAccess.cpp)
+         engine3d/TextObjectFile.cpp engine3d/MeshPacking.cpp engine3d/Rainbows3D.cpp
+         engine3d/Collision.cpp engine3d/TriangleTests.cpp files/FileAccess.cpp
+         render/*.cpp render/raster/*.cpp tools/fuzz/engine3d_stand_in.cpp tests/AllocationCounter.cpp)
+# The 2D screen is a stand-in: no type information of it for the vptr check.
 clang++-14 -std=c++17 -g -O1 -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -fno-sanitize=vptr \
   tools/fuzz/mesh_files_fuzz.cpp "${sources[@]}" -o "$out/mesh_files_fuzz"
 
 # Seeds: text files with comments, fans of several frames and old versions,
@@ -21,6 +27,8 @@ printf 'VMOA 1.1 # texture pairs\n3 0 0 1 0 0 1\n2 255 0 0 4 0 0 1 1 2 2 3 0  0 
 printf 'VMOA 1.0 0 1 1 2 3 3 0 0 1 0 2 0 1 3 1 2 3 4 5 6 7 8 9\n' > "$out/corpus/seed-old.vmo"
 printf '\x17\xb3\xc6\x00\x52\xb8\x1e\x85\xeb\x51\xf0\x3f\x02\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\xfe\xff\xff\xff\xff\x00\x00\x00\x00\x00\x00\x3f\x00\x00\x80\x3e\x00\x00\x80\x3f\x00\x00\x00\x00' \
   > "$out/corpus/seed-binary.vmo"
+# Long files of a shape that once cost a frame's worth of lists per byte.
+{ printf 'VMOA 1 0 1 0 0 0 0 3000'; printf '%6000s' ''; } > "$out/corpus/seed-frames.vmo"
 for frame in 1 2; do
   printf '\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80\x3f\x00\x00\x80\x3f\x00\x00\x80\x3f\x00\x00\x00\x00\x00\x01\x02\x03\x05\x01' \
     >> "$out/corpus/seed-binary.vmo"
@@ -30,7 +38,7 @@ done
 work=$(mktemp -d /dev/shm/mesh-fuzz-XXXXXX 2>/dev/null || mktemp -d /tmp/mesh-fuzz-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 log="$out/fuzz.log"
-if ! MESH_FUZZ_DIR="$work" "$out/mesh_files_fuzz" -max_total_time="$seconds" -close_fd_mask=1 -max_len=4096 \
+if ! MESH_FUZZ_DIR="$work" "$out/mesh_files_fuzz" -max_total_time="$seconds" -close_fd_mask=1 -max_len=65536 \
      -artifact_prefix="$out/" -print_final_stats=1 "$out/corpus" >"$log" 2>&1; then
   tail -n 60 "$log"
   echo "fuzz-mesh-files: FAILED (log in $log)"

@@ -1,7 +1,10 @@
 // libFuzzer target: arbitrary bytes as a 3D object file, binary or text (the
 // first four bytes decide, as for the engine). A loaded mesh must keep every
 // index inside its tables, decode, take normals, and come back unchanged
-// through the binary form; a refused one must be empty.
+// through the binary form; a refused one must be empty. The engine then
+// reads the file into an object, builds and draws it and asks the collision
+// queries; the heap that reading and building take (operator new counted)
+// must stay within a bound in proportion to the file.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +12,9 @@
 
 #include "engine3d/MeshObject.h"
 #include "engine3d/NormalTable.h"
+#include "engine3d/Rainbows3D.h"
+#include "render/RenderState.h"
+#include "tests/AllocationCounter.h"
 #include "tools/fuzz/FuzzWork.h"
 
 namespace {
@@ -54,12 +60,51 @@ bool SameMesh(const MeshObject& a, const MeshObject& b) {
   return true;
 }
 
+// Reading and building may take this many bytes per byte of the file, plus a
+// constant for the tables of every mesh and the slot's mesh array.
+constexpr size_t kBytesPerFileByte = 2048;
+constexpr size_t kFixedBytes = size_t{4} << 20;
+
+// The engine's way: read into object 1, build, draw every frame into a small
+// target and ask every query of frame 0.
+void ReadBuildAndDraw(const std::string& path, size_t size) {
+  static uint16_t colour[320 * 240], depth[320 * 240];
+  static Rainbows3D* engine = [] {
+    SetRenderTarget(colour, depth, 320);
+    return new Rainbows3D(nullptr);
+  }();
+  size_t growth;
+  {
+    allocation_counter::PeakScope peak;
+    engine->LoadObject(path.c_str(), 1);
+    growth = peak.Growth();
+  }
+  if (growth > kBytesPerFileByte * size + kFixedBytes) {
+    fprintf(stderr, "reading %zu bytes took %zu bytes of heap\n", size, growth);
+    abort();
+  }
+  ObjectSlot& slot = *engine->Slot(1);
+  if (slot.valid) Check(slot.meshes.count == 1 && slot.meshes.data[0].frames.count > 0);
+  else Check(slot.meshes.data == nullptr);
+  engine->SetPerspective(1, 100, 60);
+  engine->LookAt(0, 0, 5, 0, 0, 0);
+  const int32_t frames = slot.meshes.count > 0 ? slot.meshes.data[0].frames.count : 0;
+  for (int32_t f = 0; f < frames && f < 8; ++f) engine->DrawObject(1, f, f, 0, false);
+  const float k[3] = {0, 0, 0}, a0[3] = {1, 0, 0}, a1[3] = {0, 0, 1}, a2[3] = {0, 1, 0};
+  engine->TestObjectBox(1, 0, k, a0, a1, a2);
+  engine->TestObjectSphere(1, 0, 1, 0, 0, 0);
+  engine->CastRayObject(1, 0, 0, 0, 5, 0, 0, -1);
+  engine->TestObjectRay(1, 0, 0, 0, 5, 0, 0, -1, 30);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input = FuzzWorkFolder("MESH_FUZZ_DIR") + "/input.vmo";
   const std::string saved = FuzzWorkFolder("MESH_FUZZ_DIR") + "/saved.vmo";
   WriteFuzzInput(input, data, size);
+
+  ReadBuildAndDraw(input, size);
 
   MeshObject mesh;
   if (mesh.Load(input.c_str(), false) != 1) {
