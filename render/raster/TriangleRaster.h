@@ -119,8 +119,9 @@ inline void SetupGradients(const Corner (&c)[3], const int32_t (&q)[3][N], int32
 
 // Edge from upper corner a to lower corner b, with a's slot values qa.
 // False when the edge's height does not fit the 28.4 arithmetic (only far
-// outside any viewport); the triangle is then dropped.
-template <unsigned V, bool Span, int N>
+// outside any viewport); the triangle is then dropped. WithValues: the edge
+// walks on the left, the only side whose slots are read.
+template <unsigned V, bool Span, bool WithValues, int N>
 inline bool SetupEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N], SpanGradientsT<N>& g,
                       TriangleEdgeT<N>& e) {
   e.gradients = &g;
@@ -137,6 +138,7 @@ inline bool SetupEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N], 
                wrap_add(wrap_mul(dx, a.y), 1));
   e.x = FloorDiv(numer, denom, &e.error);
   e.xStep = FloorDiv(wrap_mul(16, dx), denom, &e.errorStep);
+  if constexpr (!WithValues) return true;
   const int32_t px = wrap_sub(wrap_mul(16, e.x), a.x);
   const int32_t py = wrap_sub(wrap_mul(16, e.y), a.y);
 #pragma GCC unroll 10
@@ -366,10 +368,17 @@ inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], c
   SetupGradients<V, Span>(c, q, area, grad);
 
   TriangleEdgeT<N> upper, longEdge, lower;
-  if (!SetupEdge<V, Span>(c[top], c[mid], q[top], grad, upper) ||
-      !SetupEdge<V, Span>(c[top], c[bottom], q[top], grad, longEdge) ||
-      !SetupEdge<V, Span>(c[mid], c[bottom], q[mid], grad, lower))
-    return;
+  if (middleOnLeft) {
+    if (!SetupEdge<V, Span, true>(c[top], c[mid], q[top], grad, upper) ||
+        !SetupEdge<V, Span, false>(c[top], c[bottom], q[top], grad, longEdge) ||
+        !SetupEdge<V, Span, true>(c[mid], c[bottom], q[mid], grad, lower))
+      return;
+  } else {
+    if (!SetupEdge<V, Span, false>(c[top], c[mid], q[top], grad, upper) ||
+        !SetupEdge<V, Span, true>(c[top], c[bottom], q[top], grad, longEdge) ||
+        !SetupEdge<V, Span, false>(c[mid], c[bottom], q[mid], grad, lower))
+      return;
+  }
 
   // Texel times a colour of exactly 1.0 everywhere is the texel itself, so
   // white textured polygons take the plain texel loop, with equal pixels.
