@@ -29,15 +29,19 @@ inline void FillPixels(uint16_t* d, size_t n, uint16_t v) {
 
 // n pixels from s to d; the two runs must not overlap.
 inline void CopyPixels(uint16_t* d, const uint16_t* s, size_t n) {
-  const size_t whole = n & ~size_t(15);
-  for (size_t i = 0; i < whole; i += 16) {
-    PixelBlock8 a, b;
+  const size_t whole = n & ~size_t(31);
+  for (size_t i = 0; i < whole; i += 32) {
+    PixelBlock8 a, b, c, e;
     memcpy(&a, s + i, 16);
     memcpy(&b, s + i + 8, 16);
+    memcpy(&c, s + i + 16, 16);
+    memcpy(&e, s + i + 24, 16);
     // Opaque to the compiler, so the loop does not become a memcpy call.
-    __asm__("" : "+x"(a), "+x"(b));
+    __asm__("" : "+x"(a), "+x"(b), "+x"(c), "+x"(e));
     memcpy(d + i, &a, 16);
     memcpy(d + i + 8, &b, 16);
+    memcpy(d + i + 16, &c, 16);
+    memcpy(d + i + 24, &e, 16);
   }
   for (size_t i = whole; i < n; ++i) d[i] = s[i];
 }

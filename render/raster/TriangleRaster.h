@@ -38,6 +38,11 @@ struct Variant : linespan::Features<V> {
   static constexpr int kVaryings = 2 * Variant::T + 3 * Variant::C + Variant::L;
   // Texel times vertex colour, no light, no depth: inline rows with a loop of their own.
   static constexpr bool kModulatedLoop = Variant::T && Variant::C && !Variant::L && !kDepth;
+  // The texel itself (the light of TL unused), with or without depth: the
+  // same packed u and v in a loop of their own.
+  static constexpr bool kTexelLoop = Variant::T && !Variant::C;
+  // Inline rows that take their own instance for power-of-two texture widths.
+  static constexpr bool kPow2Loop = kModulatedLoop || kTexelLoop;
 
   // Inline path: slot 0 = z, slot 1 + k = varying k.
   static constexpr bool InlineSlot(int s) { return s == 0 ? kDepth : s <= kVaryings; }
@@ -252,6 +257,45 @@ template <unsigned V, bool Pow2>
     return;
   }
 
+  // The texel alone: u and v packed as above, the row and depth by index.
+  if constexpr (Var::kTexelLoop) {
+    uint64_t uv = (static_cast<uint64_t>(val[0]) << 48) | (val[1] & 0xFFFFu);
+    const uint64_t duv = (static_cast<uint64_t>(step[0]) << 48) | (step[1] & 0xFFFFu);
+    const uint32_t wm1 = tex.fetch.widthMinus1;
+    const uint64_t hm1 = Pow2 ? tex.fetch.heightMinus1TimesWidth : tex.fetch.heightMinus1;
+    const intptr_t width = Pow2 ? tex.fetch.rowMask : tex.fetch.width;
+    const uint16_t* const last = tex.fetch.lastRow;
+    const uint32_t key = tex.key;
+    auto texel = [&](intptr_t i) __attribute__((always_inline)) {
+      const uint64_t at = uv;
+      uv += duv;
+      if constexpr (Var::kDepth) {
+        const uint32_t d = z >> 16;
+        z += dz;
+        if (depth[i] < d) return;
+        depth[i] = static_cast<uint16_t>(d);
+      }
+      const uint32_t column = (wm1 * static_cast<uint32_t>(at >> 48)) >> 16;
+      intptr_t up;
+      if constexpr (Pow2)
+        up = static_cast<intptr_t>((hm1 * (at & 0xFFFFu)) >> 16) & width;
+      else
+        up = static_cast<intptr_t>((static_cast<uint32_t>(hm1) * static_cast<uint32_t>(at & 0xFFFFu)) >> 16) *
+             width;
+      const uint32_t tx = last[static_cast<intptr_t>(column) - up];
+      if (tx != key) colour[i] = static_cast<uint16_t>(tx);
+    };
+    intptr_t i = x0;
+    for (; x1 - i >= 4; i += 4) {
+      texel(i);
+      texel(i + 1);
+      texel(i + 2);
+      texel(i + 3);
+    }
+    for (; i < x1; ++i) texel(i);
+    return;
+  }
+
   auto pixel = [&](int32_t x) {
     linespan::ShadePixel<V, true>(colour + x, Var::kDepth ? depth + x : nullptr, &tex, z, val);
     if constexpr (Var::kDepth) z += dz;
@@ -348,7 +392,7 @@ inline void WalkHalves(const TriangleTarget& t, TriangleEdgeT<N>& upper, Triangl
 template <unsigned V, unsigned PixelV, bool Span, int N>
 inline void WalkTexture(const TriangleTarget& t, TriangleEdgeT<N>& upper, TriangleEdgeT<N>& longEdge,
                         TriangleEdgeT<N>& lower, bool middleOnLeft) {
-  if constexpr (!Span && Variant<PixelV>::kModulatedLoop) {
+  if constexpr (!Span && Variant<PixelV>::kPow2Loop) {
     if (t.texture.fetch.widthIsPowerOfTwo) {
       WalkHalves<V, PixelV, Span, true>(t, upper, longEdge, lower, middleOnLeft);
       return;
