@@ -162,8 +162,10 @@ void CopyKeyed(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStrid
 
 void Run() {
   const uint32_t* r = blitterWords;
-  BlitterOperation op{};
   uint32_t operation = r[kOperation / 4];
+  // The flush after every operation changes nothing: only the log sees it.
+  if ((operation & 0xFF) == 0xAA && !RegisterLogOn()) return;
+  BlitterOperation op{};
   op.rop = uint8_t(operation & 0xFF);
   op.width = r[kSize / 4] & 0xFFFF;
   op.height = r[kSize / 4] >> 16;
