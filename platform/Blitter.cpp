@@ -142,13 +142,29 @@ void CopyKeyed(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStrid
     return;
   }
   const Pixels8 k = Pixels8{} + key;
-  for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) Blocks(w, [&](uint32_t x) { Keyed8(d + x, s + x, k); });
+  // Sprite widths up to 24 take their blocks without the row loop.
+  if (w <= 16) {
+    for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) {
+      Keyed8(d, s, k);
+      Keyed8(d + w - 8, s + w - 8, k);
+    }
+  } else if (w <= 24) {
+    for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) {
+      Keyed8(d, s, k);
+      Keyed8(d + 8, s + 8, k);
+      Keyed8(d + w - 8, s + w - 8, k);
+    }
+  } else {
+    for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) Blocks(w, [&](uint32_t x) { Keyed8(d + x, s + x, k); });
+  }
 }
 
 void Run() {
   const uint32_t* r = blitterWords;
-  BlitterOperation op{};
   uint32_t operation = r[kOperation / 4];
+  // The flush after every operation changes nothing: only the log sees it.
+  if ((operation & 0xFF) == 0xAA && !RegisterLogOn()) return;
+  BlitterOperation op{};
   op.rop = uint8_t(operation & 0xFF);
   op.width = r[kSize / 4] & 0xFFFF;
   op.height = r[kSize / 4] >> 16;

@@ -5,32 +5,6 @@ namespace swr {
 
 namespace {
 
-// Signed distance of v from clip plane b (0..5): x = w, x = -w, y = w,
-// y = -w, z = w, z = -w. Negative means outside.
-inline int32_t PlaneDistance(const TransformedVertex& v, int b) {
-  switch (b) {
-    case 0:
-      return wrap_sub(v.w, v.x);
-    case 1:
-      return wrap_add(v.w, v.x);
-    case 2:
-      return wrap_sub(v.w, v.y);
-    case 3:
-      return wrap_add(v.w, v.y);
-    case 4:
-      return wrap_sub(v.w, v.z);
-    default:
-      return wrap_add(v.w, v.z);
-  }
-}
-
-inline uint8_t Outcode(const TransformedVertex& v) {
-  uint8_t code = 0;
-  for (int b = 0; b < 6; ++b)
-    if (PlaneDistance(v, b) < 0) code |= static_cast<uint8_t>(1u << b);
-  return code;
-}
-
 // 8.24 parameter where the edge from a distance da to db meets the plane.
 inline int32_t ClipParameter(int32_t da, int32_t db) {
   return fixed_mul_shift(da, fixed_recip(wrap_sub(da, db)), 8);

@@ -79,7 +79,8 @@ void DisplayList::Draw() const {
     MultiplyMatrices(s.mvp, s.projection, s.modelviewStack[s.stackDepth]);
     s.mvpStale = false;
   }
-  for (int32_t k = 0; k + 3 <= indices.count; k += 3) s.pipeline.DrawTriangles(3, indices.data + k);
+  // Each triangle by itself, as DrawTriangles(3, ...) would take it.
+  s.pipeline.DrawSeparateTriangles(VertexFormatOf(variant), indices.count, indices.data);
 }
 
 int32_t GenDisplayLists(int32_t n) {

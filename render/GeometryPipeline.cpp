@@ -92,14 +92,7 @@ void GeometryPipeline::ProjectVertices() {
   for (int32_t k = 0; k < indexCount; ++k) {
     int32_t slot = indices[k];
     if (slot < 0 || slot >= vertexCount || done[slot]) continue;
-    TransformedVertex& v = vertices[slot];
-    Fixed r = fixed_recip(v.w);
-    Fixed xn = fixed_mul(v.x, r);
-    Fixed yn = fixed_mul(v.y, r);
-    Fixed zn = fixed_mul(v.z, r);
-    v.x = fixed_asr32(wrap_add(viewportCenterX, wrap_mul(xn, viewportHalfWidth)), 12);
-    v.y = fixed_asr32(wrap_sub(viewportCenterY, wrap_mul(yn, viewportHalfHeight)), 12);
-    v.z = wrap_add(depthCenter, fixed_mul(zn, depthHalfRange));
+    ProjectVertex(vertices[slot]);
     done[slot] = true;
   }
 }
@@ -112,16 +105,7 @@ void GeometryPipeline::FlushTriangles() {
   ProjectVertices();
   for (int32_t k = 0; k + 3 <= indexCount; k += 3) {
     if (indices[k] < 0 || indices[k + 1] < 0 || indices[k + 2] < 0) continue;
-    const TransformedVertex* v0 = &vertices[indices[k]];
-    const TransformedVertex* v1 = &vertices[indices[k + 1]];
-    const TransformedVertex* v2 = &vertices[indices[k + 2]];
-    int32_t p = wrap_sub(wrap_mul(wrap_sub(v0->x, v1->x), wrap_sub(v2->y, v1->y)),
-                         wrap_mul(wrap_sub(v0->y, v1->y), wrap_sub(v2->x, v1->x)));
-    if (p > 0) {
-      if (cullMode != 1) rasterizer->DrawTriangle(v0, v1, v2);
-    } else {
-      if (cullMode != 2) rasterizer->DrawTriangle(v2, v1, v0);
-    }
+    CullAndDraw(&vertices[indices[k]], &vertices[indices[k + 1]], &vertices[indices[k + 2]]);
   }
   vertexCount = 0;
   indexCount = 0;

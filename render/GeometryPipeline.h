@@ -28,6 +28,33 @@ constexpr int kClipPolygonMax = 12;
 
 enum PrimitiveMode { kPrimitiveTriangles = 0, kPrimitiveLines = 1, kPrimitivePoints = 2 };
 
+// Signed distance of v from clip plane b (0..5): x = w, x = -w, y = w,
+// y = -w, z = w, z = -w. Negative means outside.
+inline int32_t PlaneDistance(const TransformedVertex& v, int b) {
+  switch (b) {
+    case 0:
+      return wrap_sub(v.w, v.x);
+    case 1:
+      return wrap_add(v.w, v.x);
+    case 2:
+      return wrap_sub(v.w, v.y);
+    case 3:
+      return wrap_add(v.w, v.y);
+    case 4:
+      return wrap_sub(v.w, v.z);
+    default:
+      return wrap_add(v.w, v.z);
+  }
+}
+
+// Bit b set when v lies outside plane b.
+inline uint8_t Outcode(const TransformedVertex& v) {
+  uint8_t code = 0;
+  for (int b = 0; b < 6; ++b)
+    if (PlaneDistance(v, b) < 0) code |= static_cast<uint8_t>(1u << b);
+  return code;
+}
+
 // The eight vertex formats (T, C, L bits of the shader variant).
 enum VertexFormatBits { kFormatL = 1, kFormatC = 2, kFormatT = 4 };
 
@@ -45,6 +72,12 @@ class GeometryPipeline {
   void DrawTriangles(int32_t count, const int32_t* indices);
   void DrawLines(int32_t count, const int32_t* indices);
   void DrawPoints(int32_t count, const int32_t* indices);
+  // DrawTriangles(3, indices + k) for k = 0, 3, ... while k + 3 <= count,
+  // with the vertex processor of `format` (VertexFormatBits): every triangle
+  // is its own batch. A triangle inside the view volume goes straight to the
+  // rasterizer, and a vertex equal to one of the triangle before reuses its
+  // shaded and projected values (the same function of the same input).
+  void DrawSeparateTriangles(int format, int32_t count, const int32_t* indices);
 
   // Batch building, used by the vertex processors.
   void Begin() {}
@@ -55,6 +88,26 @@ class GeometryPipeline {
   void FlushLines();
   void FlushPoints();
   void ProjectVertices();
+  // Clip space to screen: x, y in 28.4 pixels, z the depth value.
+  void ProjectVertex(TransformedVertex& v) const {
+    Fixed r = fixed_recip(v.w);
+    Fixed xn = fixed_mul(v.x, r);
+    Fixed yn = fixed_mul(v.y, r);
+    Fixed zn = fixed_mul(v.z, r);
+    v.x = fixed_asr32(wrap_add(viewportCenterX, wrap_mul(xn, viewportHalfWidth)), 12);
+    v.y = fixed_asr32(wrap_sub(viewportCenterY, wrap_mul(yn, viewportHalfHeight)), 12);
+    v.z = wrap_add(depthCenter, fixed_mul(zn, depthHalfRange));
+  }
+  // The rasterizer call of a projected triangle, by its winding and the cull mode.
+  void CullAndDraw(const TransformedVertex* v0, const TransformedVertex* v1, const TransformedVertex* v2) {
+    int32_t p = wrap_sub(wrap_mul(wrap_sub(v0->x, v1->x), wrap_sub(v2->y, v1->y)),
+                         wrap_mul(wrap_sub(v0->y, v1->y), wrap_sub(v2->x, v1->x)));
+    if (p > 0) {
+      if (cullMode != 1) rasterizer->DrawTriangle(v0, v1, v2);
+    } else {
+      if (cullMode != 2) rasterizer->DrawTriangle(v2, v1, v0);
+    }
+  }
 
   // View-volume clipping of the batch.
   void ClipTriangles();
@@ -103,6 +156,8 @@ class GeometryPipeline {
  private:
   template <int Format>
   void ProcessVerticesFormat(int32_t count, const int32_t* indices);
+  template <int Format>
+  void SeparateTrianglesFormat(int32_t count, const int32_t* indices);
   int32_t BatchOutcodes(uint8_t* outcodes) const;
   bool ClipOneTriangle(int32_t k, int32_t mask);
 

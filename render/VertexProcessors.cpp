@@ -48,7 +48,87 @@ inline void ShadeFromInputs(const void* const* inputs, TransformedVertex* out) {
                            renderState.lightDirection, out);
 }
 
+// A shaded vertex of the separate-triangle path: its input, its outcode and,
+// when that is 0, its projected values.
+struct SharedVertex {
+  const FixedVertex* input;
+  uint8_t outcode;
+  TransformedVertex v;
+};
+
+// Equal in every input the processor of the format reads.
+template <int Format>
+inline bool SameInput(const FixedVertex* a, const FixedVertex* b) {
+  if (a == b) return true;
+  if (a->x != b->x || a->y != b->y || a->z != b->z) return false;
+  if ((Format & kFormatT) && (a->u != b->u || a->v != b->v)) return false;
+  if ((Format & kFormatC) && (a->r != b->r || a->g != b->g || a->b != b->b)) return false;
+  if ((Format & kFormatL) && (a->nx != b->nx || a->ny != b->ny || a->nz != b->nz)) return false;
+  return true;
+}
+
 }  // namespace
+
+template <int Format>
+void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* list) {
+  primitiveMode = kPrimitiveTriangles;
+  const Fixed* m = renderState.mvp;
+  const Fixed* light = renderState.lightDirection;
+  const char* data = static_cast<const char*>(attribArrays[0].data);
+  const int64_t stride = attribArrays[0].stride;
+  // The triangle's three vertices and the three of the triangle before.
+  SharedVertex pool[6];
+  int before[3] = {-1, -1, -1};
+  for (int32_t k = 0; k + 3 <= count; k += 3) {
+    const int32_t* t = list + k;
+    const FixedVertex* f[3];
+    int slot[3];
+    unsigned used = 0;
+    for (int i = 0; i < 3; ++i) {
+      f[i] = reinterpret_cast<const FixedVertex*>(data + t[i] * stride);
+      slot[i] = -1;
+      for (int j : before) {
+        if (j >= 0 && SameInput<Format>(pool[j].input, f[i])) {
+          slot[i] = j;
+          used |= 1u << j;
+          break;
+        }
+      }
+    }
+    for (int i = 0; i < 3; ++i) {
+      if (slot[i] >= 0) continue;
+      const int s = __builtin_ctz(~used);
+      used |= 1u << s;
+      SharedVertex& e = pool[s];
+      e.input = f[i];
+      ShadeFixedVertex<Format>(*f[i], m, light, &e.v);
+      e.outcode = Outcode(e.v);
+      if (e.outcode == 0) ProjectVertex(e.v);
+      slot[i] = s;
+    }
+    before[0] = slot[0], before[1] = slot[1], before[2] = slot[2];
+    if ((pool[slot[0]].outcode | pool[slot[1]].outcode | pool[slot[2]].outcode) != 0) {
+      ProcessVerticesFormat<Format>(3, t);  // the clipping batch
+      continue;
+    }
+    CullAndDraw(&pool[slot[0]].v, &pool[slot[1]].v, &pool[slot[2]].v);
+  }
+}
+
+void GeometryPipeline::DrawSeparateTriangles(int format, int32_t count, const int32_t* list) {
+  typedef void (GeometryPipeline::*Fn)(int32_t, const int32_t*);
+  static const Fn paths[8] = {
+      &GeometryPipeline::SeparateTrianglesFormat<0>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatL>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatC>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatC | kFormatL>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatL>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC | kFormatL>,
+  };
+  (this->*paths[format & 7])(count, list);
+}
 
 template <int Format>
 void GeometryPipeline::ProcessVerticesFormat(int32_t count, const int32_t* list) {

@@ -7,7 +7,9 @@
 # (KORVEX_BENCH_ITERATIONS); the difference of the two instruction totals,
 # divided by the extra iterations and the benchmark's "pixels" counter, leaves
 # out everything the program does once (start-up, set-up, reports). The time
-# per pixel comes from an ordinary run of the same benchmark.
+# per pixel comes from an ordinary run of the same benchmark. A per-frame
+# figure is also given as its share of the console's frame budget: 200 MHz at
+# 60 frames a second, 3.3 million cycles.
 set -euo pipefail
 build=${1:-build}
 only=${2:-.}
@@ -37,7 +39,8 @@ field() {
   python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(b.get(sys.argv[2], ""))' "$1" "$2"
 }
 
-printf '%-32s %12s %12s\n' benchmark instr/pixel ns/pixel
+budget=3300000
+printf '%-32s %12s %12s %8s\n' benchmark instr/pixel ns/pixel budget
 for entry in "${benches[@]}"; do
   read -r program names <<<"$entry"
   program="$build/$program"
@@ -48,7 +51,9 @@ for entry in "${benches[@]}"; do
       --benchmark_out="$out/$name.json" >/dev/null 2>&1
     pixels=$(field "$out/$name.json" pixels)
     label=$name
+    perFrame=0
     if [[ -n $(field "$out/$name.json" frames) ]]; then
+      perFrame=1
       pixels=$(field "$out/$name.json" frames)
       label="$name (per frame)"
     fi
@@ -56,8 +61,11 @@ for entry in "${benches[@]}"; do
     cpu=$(field "$out/$name.json" cpu_time)
     a=$(instructions "$program" "$name" "$lo")
     b=$(instructions "$program" "$name" "$hi")
-    awk -v n="$label" -v a="$a" -v b="$b" -v k=$((hi - lo)) -v p="$pixels" -v t="$cpu" -v u="$unit" 'BEGIN {
+    awk -v n="$label" -v a="$a" -v b="$b" -v k=$((hi - lo)) -v p="$pixels" -v t="$cpu" -v u="$unit" \
+      -v f="$perFrame" -v budget="$budget" 'BEGIN {
       s = (u == "ms") ? 1e6 : (u == "us") ? 1e3 : 1;
-      printf "%-32s %12.2f %12.3f\n", n, (b - a) / k / p, t * s / p }'
+      i = (b - a) / k / p;
+      share = f ? sprintf("%7.1f%%", 100 * i / budget) : "";
+      printf "%-32s %12.2f %12.3f %8s\n", n, i, t * s / p, share }'
   done
 done

@@ -38,6 +38,11 @@ struct Variant : linespan::Features<V> {
   static constexpr int kVaryings = 2 * Variant::T + 3 * Variant::C + Variant::L;
   // Texel times vertex colour, no light, no depth: inline rows with a loop of their own.
   static constexpr bool kModulatedLoop = Variant::T && Variant::C && !Variant::L && !kDepth;
+  // The texel itself (the light of TL unused), with or without depth: the
+  // same packed u and v in a loop of their own.
+  static constexpr bool kTexelLoop = Variant::T && !Variant::C;
+  // Inline rows that take their own instance for power-of-two texture widths.
+  static constexpr bool kPow2Loop = kModulatedLoop || kTexelLoop;
 
   // Inline path: slot 0 = z, slot 1 + k = varying k.
   static constexpr bool InlineSlot(int s) { return s == 0 ? kDepth : s <= kVaryings; }
@@ -119,8 +124,9 @@ inline void SetupGradients(const Corner (&c)[3], const int32_t (&q)[3][N], int32
 
 // Edge from upper corner a to lower corner b, with a's slot values qa.
 // False when the edge's height does not fit the 28.4 arithmetic (only far
-// outside any viewport); the triangle is then dropped.
-template <unsigned V, bool Span, int N>
+// outside any viewport); the triangle is then dropped. WithValues: the edge
+// walks on the left, the only side whose slots are read.
+template <unsigned V, bool Span, bool WithValues, int N>
 inline bool SetupEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N], SpanGradientsT<N>& g,
                       TriangleEdgeT<N>& e) {
   e.gradients = &g;
@@ -137,6 +143,7 @@ inline bool SetupEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N], 
                wrap_add(wrap_mul(dx, a.y), 1));
   e.x = FloorDiv(numer, denom, &e.error);
   e.xStep = FloorDiv(wrap_mul(16, dx), denom, &e.errorStep);
+  if constexpr (!WithValues) return true;
   const int32_t px = wrap_sub(wrap_mul(16, e.x), a.x);
   const int32_t py = wrap_sub(wrap_mul(16, e.y), a.y);
 #pragma GCC unroll 10
@@ -250,6 +257,45 @@ template <unsigned V, bool Pow2>
     return;
   }
 
+  // The texel alone: u and v packed as above, the row and depth by index.
+  if constexpr (Var::kTexelLoop) {
+    uint64_t uv = (static_cast<uint64_t>(val[0]) << 48) | (val[1] & 0xFFFFu);
+    const uint64_t duv = (static_cast<uint64_t>(step[0]) << 48) | (step[1] & 0xFFFFu);
+    const uint32_t wm1 = tex.fetch.widthMinus1;
+    const uint64_t hm1 = Pow2 ? tex.fetch.heightMinus1TimesWidth : tex.fetch.heightMinus1;
+    const intptr_t width = Pow2 ? tex.fetch.rowMask : tex.fetch.width;
+    const uint16_t* const last = tex.fetch.lastRow;
+    const uint32_t key = tex.key;
+    auto texel = [&](intptr_t i) __attribute__((always_inline)) {
+      const uint64_t at = uv;
+      uv += duv;
+      if constexpr (Var::kDepth) {
+        const uint32_t d = z >> 16;
+        z += dz;
+        if (depth[i] < d) return;
+        depth[i] = static_cast<uint16_t>(d);
+      }
+      const uint32_t column = (wm1 * static_cast<uint32_t>(at >> 48)) >> 16;
+      intptr_t up;
+      if constexpr (Pow2)
+        up = static_cast<intptr_t>((hm1 * (at & 0xFFFFu)) >> 16) & width;
+      else
+        up = static_cast<intptr_t>((static_cast<uint32_t>(hm1) * static_cast<uint32_t>(at & 0xFFFFu)) >> 16) *
+             width;
+      const uint32_t tx = last[static_cast<intptr_t>(column) - up];
+      if (tx != key) colour[i] = static_cast<uint16_t>(tx);
+    };
+    intptr_t i = x0;
+    for (; x1 - i >= 4; i += 4) {
+      texel(i);
+      texel(i + 1);
+      texel(i + 2);
+      texel(i + 3);
+    }
+    for (; i < x1; ++i) texel(i);
+    return;
+  }
+
   auto pixel = [&](int32_t x) {
     linespan::ShadePixel<V, true>(colour + x, Var::kDepth ? depth + x : nullptr, &tex, z, val);
     if constexpr (Var::kDepth) z += dz;
@@ -346,7 +392,7 @@ inline void WalkHalves(const TriangleTarget& t, TriangleEdgeT<N>& upper, Triangl
 template <unsigned V, unsigned PixelV, bool Span, int N>
 inline void WalkTexture(const TriangleTarget& t, TriangleEdgeT<N>& upper, TriangleEdgeT<N>& longEdge,
                         TriangleEdgeT<N>& lower, bool middleOnLeft) {
-  if constexpr (!Span && Variant<PixelV>::kModulatedLoop) {
+  if constexpr (!Span && Variant<PixelV>::kPow2Loop) {
     if (t.texture.fetch.widthIsPowerOfTwo) {
       WalkHalves<V, PixelV, Span, true>(t, upper, longEdge, lower, middleOnLeft);
       return;
@@ -366,10 +412,17 @@ inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], c
   SetupGradients<V, Span>(c, q, area, grad);
 
   TriangleEdgeT<N> upper, longEdge, lower;
-  if (!SetupEdge<V, Span>(c[top], c[mid], q[top], grad, upper) ||
-      !SetupEdge<V, Span>(c[top], c[bottom], q[top], grad, longEdge) ||
-      !SetupEdge<V, Span>(c[mid], c[bottom], q[mid], grad, lower))
-    return;
+  if (middleOnLeft) {
+    if (!SetupEdge<V, Span, true>(c[top], c[mid], q[top], grad, upper) ||
+        !SetupEdge<V, Span, false>(c[top], c[bottom], q[top], grad, longEdge) ||
+        !SetupEdge<V, Span, true>(c[mid], c[bottom], q[mid], grad, lower))
+      return;
+  } else {
+    if (!SetupEdge<V, Span, false>(c[top], c[mid], q[top], grad, upper) ||
+        !SetupEdge<V, Span, true>(c[top], c[bottom], q[top], grad, longEdge) ||
+        !SetupEdge<V, Span, false>(c[mid], c[bottom], q[mid], grad, lower))
+      return;
+  }
 
   // Texel times a colour of exactly 1.0 everywhere is the texel itself, so
   // white textured polygons take the plain texel loop, with equal pixels.
