@@ -278,8 +278,8 @@ TEST_F(PlayerControlTest, SlippyTilesSpeedTheStickUpToTwo) {
   const struct {
     double moveX, moveY, vy0, vyAfter;
   } cases[] = {
-      {0, 1, 0, 0.15},         {0, 1, 1.9, 1.95},     {0, 1, 1.96, 1.91}, {0, -1, -1.9, -1.95},
-      {0, -1, -1.96, -1.91},   {1, 0, 1.0, 1.0},      {0, 0.5, 1.7, 1.725},
+      {0, 1, 0, 0.15},       {0, 1, 1.9, 1.95}, {0, 1, 1.96, 1.91},   {0, -1, -1.9, -1.95},
+      {0, -1, -1.96, -1.91}, {1, 0, 1.0, 1.0},  {0, 0.5, 1.7, 1.725},
   };
   for (const auto& c : cases) {
     P() = PlayerRecord();
