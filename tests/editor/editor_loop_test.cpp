@@ -324,8 +324,8 @@ TEST_F(EditorLoopTest, LookStaysIn1To63AndKindIn0To21) {
     int item;
     double look, kind, lookAfter, kindAfter;
   } cases[] = {
-      {3, 62, 5, 63, 5}, {3, 63, 5, 63, 5}, {2, 2, 5, 1, 5},   {2, 1, 5, 1, 5},
-      {5, 7, 20, 7, 21}, {5, 7, 21, 7, 21}, {4, 7, 1, 7, 0},   {4, 7, 0, 7, 0},
+      {3, 62, 5, 63, 5}, {3, 63, 5, 63, 5}, {2, 2, 5, 1, 5}, {2, 1, 5, 1, 5},
+      {5, 7, 20, 7, 21}, {5, 7, 21, 7, 21}, {4, 7, 1, 7, 0}, {4, 7, 0, 7, 0},
   };
   for (const auto& c : cases) {
     loop.e.currentLook = c.look;

@@ -175,7 +175,7 @@ TEST_F(LevelView, EditCursorIsSmallForTilePalettesAndLargeForTheOthers) {
   const struct {
     double mode;
     bool small, large;
-  } cases[] = {{0, true, false}, {1, true, false}, {2, false, true}, {3, false, true},
+  } cases[] = {{0, true, false}, {1, true, false},  {2, false, true},  {3, false, true},
                {4, false, true}, {5, false, false}, {-1, false, false}};
   EditorState e;
   e.cursorX = 4;
@@ -246,7 +246,8 @@ TEST_F(LevelView, EntityGlyphsLightExactlyTheirLines) {
     DrawEntityGlyph(level, 5, 24, 43);
     for (int y = 0; y < 240; ++y)
       for (int x = 0; x < 320; ++x)
-        EXPECT_EQ(At(x, y) != kPaint, want.count({x, y}) == 1) << "kind " << c.kind << " at " << x << "," << y;
+        EXPECT_EQ(At(x, y) != kPaint, want.count({x, y}) == 1)
+            << "kind " << c.kind << " at " << x << "," << y;
   }
 }
 
@@ -259,9 +260,7 @@ TEST_F(LevelView, NextFoodSwellsAndShrinksEvery1440Ms) {
   l.food.At(5 * 17 + 9) = 4;
   l.order.At(5 * 17 + 9) = 3;
   l.nextOrder = 2;
-  const struct {
-    double ms, scale;
-  } cases[] = {{360, 7.0 / 6}, {1080, 5.0 / 6}};
+  const struct { double ms, scale; } cases[] = {{360, 7.0 / 6}, {1080, 5.0 / 6}};
   for (const auto& c : cases) {
     ExpectSameDrawing(
         "at " + std::to_string(int(c.ms)) + " ms",

@@ -308,7 +308,9 @@ TEST_F(Front, MenuLanguageFlagAndQuitByTheStick) {
 }
 
 // A picture's pixel as the 16-bit screen shows it.
-uint16_t As565(const uint8_t* rgba) { return uint16_t((rgba[0] >> 3) << 11 | (rgba[1] >> 2) << 5 | rgba[2] >> 3); }
+uint16_t As565(const uint8_t* rgba) {
+  return uint16_t((rgba[0] >> 3) << 11 | (rgba[1] >> 2) << 5 | rgba[2] >> 3);
+}
 
 // The jaws at y against the tooth picture: the upper row, from x 0, 80, 160
 // and 240 down from y, shows the picture's own colours; the lower row, from
@@ -330,11 +332,13 @@ int ExpectTeethAt(double y, const uint16_t* shown, bool clear) {
         const int ux = 80 * k + c, uy = int(y) + r, lx = 80 * k + 78 - c, ly = 240 - int(y) - r;
         if (p[3] != 0 && onScreen(ux, uy)) {
           ++compared;
-          EXPECT_EQ(shown[uy * 320 + ux], As565(p)) << "upper jaw at y " << y << ", pixel " << ux << "," << uy;
+          EXPECT_EQ(shown[uy * 320 + ux], As565(p))
+              << "upper jaw at y " << y << ", pixel " << ux << "," << uy;
         }
         if (k > 0 && (p[3] != 0 || (clear && lx >= 80)) && onScreen(lx, ly)) {
           ++compared;
-          EXPECT_EQ(shown[ly * 320 + lx] != 0, p[3] != 0) << "lower jaw at y " << y << ", pixel " << lx << "," << ly;
+          EXPECT_EQ(shown[ly * 320 + lx] != 0, p[3] != 0)
+              << "lower jaw at y " << y << ", pixel " << lx << "," << ly;
         }
       }
     }
@@ -355,9 +359,7 @@ TEST_F(Front, TeethHangFromTheEdgesAndOpenByY) {
 // At these speeds the veil thins in two frames, and the last one still
 // shows the jaws, opened by 5 S a frame.
 TEST_F(Front, TitleJawsOpenFiveTimesTheSpeedEachFrame) {
-  const struct {
-    double speed, lastY;
-  } cases[] = {{20, -100}, {21, -105}};
+  const struct { double speed, lastY; } cases[] = {{20, -100}, {21, -105}};
   for (const auto& c : cases) {
     SpeedFactor = c.speed;
     const uint32_t before = Presented();
@@ -420,8 +422,8 @@ TEST_F(Front, MenuSpeedKeysStopAtOneAndThree) {
 TEST_F(Front, MenuFigureFallsAndBouncesOnTheFirstLetter) {
   for (int end : {1200, 2000, 2400}) {
     // A touch far from the figure places the letters in frame 0.
-    UseScript("0 touch 300 200 20\n20 release\n" + std::to_string(end) + " buttons a\n" + std::to_string(end + 100) +
-              " buttons none\n");
+    UseScript("0 touch 300 200 20\n20 release\n" + std::to_string(end) + " buttons a\n" +
+              std::to_string(end + 100) + " buttons none\n");
     const uint32_t before = Presented();
     EXPECT_EQ(RunMainMenu(), 1);
     const uint32_t frames = Presented() - before;
@@ -455,8 +457,8 @@ TEST_F(Front, MenuFigureFallsAndBouncesOnTheFirstLetter) {
         const uint16_t figure = Shown()[j * 320 + i];
         if (figure == 0 || (i < textRight && j >= 8 && j < 8 + h)) continue;
         ++compared;
-        EXPECT_EQ(menu[j * 320 + i], figure) << "at " << i << "," << j << " with the figure at y " << y << " after "
-                                             << frames << " frames";
+        EXPECT_EQ(menu[j * 320 + i], figure)
+            << "at " << i << "," << j << " with the figure at y " << y << " after " << frames << " frames";
       }
     EXPECT_GT(compared, 20) << end;
   }

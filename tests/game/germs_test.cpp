@@ -171,7 +171,7 @@ TEST_F(GermsTest, FourWayAimClosesTheVerticalGapFirst) {
   const struct {
     double x, y, heading;
   } cases[] = {{100, 105, 0}, {100, 104, 5}, {95, 104, 1}, {96, 104, 5}, {96, 95, 2}, {96, 96, 5},
-               {105, 96, 3},  {104, 96, 5},  {95, 105, 0}, {105, 95, 2}, {95, 95, 1},  {104, 104, 5}};
+               {105, 96, 3},  {104, 96, 5},  {95, 105, 0}, {105, 95, 2}, {95, 95, 1}, {104, 104, 5}};
   for (const auto& c : cases) {
     Entity& e = Germ(15, c.x, c.y, 5, 4);
     UpdateEntities(level, 100, 100, 1);

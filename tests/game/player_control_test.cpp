@@ -223,7 +223,8 @@ TEST_F(PlayerControlTest, StickyTileAndGlideSlowTheCoastingMouth) {
       {"sticky threshold scales with S", 60, 2, 1, 1.05, -0.9, 0.83, -0.88},
       {"glide clears inside the band", 0, 1, 20, 0.049, -0.049, 0, 0},
       {"glide keeps what is outside the band", 0, 1, 20, 0.051, -0.051, 0.021, -0.021},
-      {"the band is not scaled by S", 0, 2, 20, 0.09, -0.079, 0.03, 0},
+      {"the band is not scaled by S", 0, 2, 20, 0.09, -0.09, 0.03, -0.03},
+      {"inside the band at 2x", 0, 2, 20, 0.079, -0.079, 0, 0},
       {"no glide off the glide frame", 0, 1, 21, 0.049, -0.049, 0.039, -0.039},
       {"glide frame again after two seconds", 0, 1, 40, 0.049, 0.051, 0, 0.021},
   };
@@ -277,8 +278,8 @@ TEST_F(PlayerControlTest, SlippyTilesSpeedTheStickUpToTwo) {
   const struct {
     double moveX, moveY, vy0, vyAfter;
   } cases[] = {
-      {0, 1, 0, 0.15},         {0, 1, 1.9, 1.95},     {0, 1, 1.96, 1.91}, {0, -1, -1.9, -1.95},
-      {0, -1, -1.96, -1.91},   {1, 0, 1.0, 1.0},      {0, 0.5, 1.7, 1.725},
+      {0, 1, 0, 0.15},       {0, 1, 1.9, 1.95}, {0, 1, 1.96, 1.91},   {0, -1, -1.9, -1.95},
+      {0, -1, -1.96, -1.91}, {1, 0, 1.0, 1.0},  {0, 0.5, 1.7, 1.725},
   };
   for (const auto& c : cases) {
     P() = PlayerRecord();
