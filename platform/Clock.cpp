@@ -1,7 +1,7 @@
 // Stands in for gettimeofday on the console. The real clock is used unless
-// KORVEX_VIRTUAL_CLOCK names a step in milliseconds (positive; the program
-// refuses anything else, here it is reported and taken as 1); then every read advances a virtual time that
-// starts at a fixed epoch value.
+// KORVEX_VIRTUAL_CLOCK names a step in milliseconds (0.001 to 60000; the
+// program refuses anything else, here it is reported and taken as 1); then
+// every read advances a virtual time that starts at a fixed epoch value.
 #include "platform/Clock.h"
 
 #include <cstdio>
@@ -30,7 +30,8 @@ VirtualClock& Virtual() {
       v->on = true;
       // A clock that does not advance would hold every pacing loop forever.
       if (!ReadClockStep(env, &v->step)) {
-        fprintf(stderr, "korvex: KORVEX_VIRTUAL_CLOCK: \"%s\" is not a positive step, using 1 ms\n", env);
+        fprintf(stderr, "korvex: KORVEX_VIRTUAL_CLOCK: \"%s\" is not a step from %g to %g ms, using 1 ms\n", env,
+                kClockStepMin, kClockStepMax);
         v->step = 1;
       }
     }

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/InputBackend.h"
 #include "platform/SystemPaths.h"
 
 namespace platform {
@@ -97,6 +97,12 @@ std::string CheckClock(const char* value, bool* right) {
   return "";
 }
 
+std::string CheckInputScript(const char* value, bool* right) {
+  std::string problem;
+  *right = InputScript::Read(SettingPath(value).c_str(), &problem) != nullptr;
+  return problem;
+}
+
 std::string CheckAddress(const char* value, bool* right) {
   in_addr address;
   *right = inet_pton(AF_INET, value, &address) == 1;
@@ -121,7 +127,8 @@ const Setting kSettings[] = {
     {"KORVEX_SOUND_LOG", "a file that can be written", CheckLogFile},
     {"KORVEX_STATE_TRACE", "a file that can be written", CheckLogFile},
     {"KORVEX_ROOT", "a folder that can be written, or a path where one can be made", CheckRoot},
-    {"KORVEX_VIRTUAL_CLOCK", "a positive number of milliseconds", CheckClock},
+    {"KORVEX_VIRTUAL_CLOCK", "a number of milliseconds from 0.001 to 60000", CheckClock},
+    {"KORVEX_INPUT_SCRIPT", "an input script (format in the README)", CheckInputScript},
     {"KORVEX_NET_BIND", "a numeric IPv4 address such as 127.0.0.1", CheckAddress},
 };
 
@@ -170,7 +177,7 @@ bool ReadFrameList(const char* text, FrameRanges* frames, const char** rest) {
 bool ReadClockStep(const char* text, double* step) {
   char* end;
   double v = strtod(text, &end);
-  if (end == text || *end || !(v > 0) || !std::isfinite(v)) return false;
+  if (end == text || *end || !(v >= kClockStepMin && v <= kClockStepMax)) return false;
   *step = v;
   return true;
 }
