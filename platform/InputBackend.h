@@ -19,8 +19,10 @@ struct TouchState {
 void AttachWindowInput(int scale);
 bool WindowInputAttached();
 void PumpWindowEvents();
-// Keys held, or pressed since the last call, as a button mask.
+// Keys held, or pressed and not yet through a frame, as a button mask.
 uint32_t WindowButtonMask();
+// A frame was shown: presses a mask read has given are through.
+void WindowFrameShown();
 // The mouse as a touch: left button held (or clicked since the last call).
 TouchState WindowTouch();
 
