@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/InputBackend.h"
 #include "platform/Settings.h"
+#include "platform/Signals.h"
 #include "platform/SystemPaths.h"
 
 namespace platform {
@@ -93,6 +94,7 @@ int OpenTouchDevice() {
 }
 
 long ReadInputDevice(int fd, void* buffer, size_t size) {
+  EndIfSignalled();
   Inputs& in = TheInputs();
   auto it = in.open.find(fd);
   if (it == in.open.end()) return -1;

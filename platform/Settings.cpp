@@ -91,6 +91,12 @@ std::string CheckFrames(const char* value, bool* right) {
   return *right ? "" : std::string("cannot read \"") + rest + "\"";
 }
 
+std::string CheckFrameNumber(const char* value, bool* right) {
+  uint32_t frame;
+  *right = ReadFrameNumber(value, &frame);
+  return "";
+}
+
 std::string CheckClock(const char* value, bool* right) {
   double step;
   *right = ReadClockStep(value, &step);
@@ -122,6 +128,7 @@ std::string CheckRoot(const char* value, bool* right) { return CheckWith(RootPro
 const Setting kSettings[] = {
     {"KORVEX_SCALE", "a whole number from 1 to 8", CheckScale},
     {"KORVEX_CAPTURE_FRAMES", "\"all\" or frame numbers and ranges such as 0,5,10-20", CheckFrames},
+    {"KORVEX_LAST_FRAME", "a frame number (a whole number)", CheckFrameNumber},
     {"KORVEX_CAPTURE_DIR", "a folder that can be written", CheckCaptureDir},
     {"KORVEX_FRAME_LOG", "a file that can be written", CheckLogFile},
     {"KORVEX_SOUND_LOG", "a file that can be written", CheckLogFile},
@@ -172,6 +179,11 @@ bool ReadFrameList(const char* text, FrameRanges* frames, const char** rest) {
   }
   *rest = p;
   return true;
+}
+
+bool ReadFrameNumber(const char* text, uint32_t* frame) {
+  const char* p = text;
+  return ReadWhole(p, frame) && !*p;
 }
 
 bool ReadClockStep(const char* text, double* step) {

@@ -21,6 +21,8 @@ bool ReadScale(const char* text, int* scale);
 // KORVEX_CAPTURE_FRAMES. On a false result, frames holds the ranges read
 // before the first unreadable one and *rest points at it.
 bool ReadFrameList(const char* text, FrameRanges* frames, const char** rest);
+// KORVEX_LAST_FRAME: a frame number (whole, 32 bits).
+bool ReadFrameNumber(const char* text, uint32_t* frame);
 // KORVEX_VIRTUAL_CLOCK: milliseconds from kClockStepMin to kClockStepMax.
 // A smaller step leaves the clock where it is (a step below the precision of
 // its epoch-sized value adds nothing), a larger one runs it out of the range

@@ -67,6 +67,9 @@ std::vector<uint16_t> ReadPng(const std::string& path, int* w, int* h) {
   return out;
 }
 
+// How a headless start line ends: what runs and how to stop it.
+const std::string kHeadlessEnd = ": running without a window, Ctrl-C ends it\n";
+
 struct DriverRun {
   int status = -1;
   std::string out, err, dir;
@@ -131,13 +134,13 @@ void ExpectShownFrames(const DriverRun& r, Shown shown = Shown::kHeadless, bool 
 
 TEST(Display, HeadlessRunWritesTheShownFramesAskedFor) {
   DriverRun r = RunDriver("KORVEX_HEADLESS=1", "1,3");
-  EXPECT_EQ(r.err, "korvex: display headless (KORVEX_HEADLESS is set)\n");
+  EXPECT_EQ(r.err, "korvex: display headless (KORVEX_HEADLESS is set)" + kHeadlessEnd);
   ExpectShownFrames(r);
 }
 
 TEST(Display, NoDisplayFallsBackToHeadlessSayingWhy) {
   DriverRun r = RunDriver("-u KORVEX_HEADLESS -u DISPLAY", "1,3");
-  EXPECT_EQ(r.err, "korvex: display headless (DISPLAY is not set)\n");
+  EXPECT_EQ(r.err, "korvex: display headless (DISPLAY is not set)" + kHeadlessEnd);
   ExpectShownFrames(r);
 }
 
@@ -145,7 +148,7 @@ TEST(Display, UnreachableDisplayFallsBackToHeadlessSayingWhy) {
   // Never a display in the terminal: SDL's character-art drivers are no window.
   const std::string display = UnusedDisplay();
   DriverRun r = RunDriver("-u KORVEX_HEADLESS DISPLAY=" + display, "1,3");
-  EXPECT_EQ(r.err, "korvex: display headless (the X display \"" + display + "\" cannot be opened)\n");
+  EXPECT_EQ(r.err, "korvex: display headless (the X display \"" + display + "\" cannot be opened)" + kHeadlessEnd);
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "terminal control codes on standard output";
   ExpectShownFrames(r);
 }
