@@ -212,7 +212,8 @@ double SaveLevelBank(double n) {
   errno = 0;
   if (!WriteLevelBankFile(n)) {
     const int error = errno;
-    printf("SaveLevelBank: could not write %s: %s\n", LevelBankFileName(n), error ? strerror(error) : "write failed");
+    printf("SaveLevelBank: could not write %s: %s\n", LevelBankFileName(n),
+           error ? strerror(error) : "write failed");
     // Held on screen for a moment: no frame is presented while waiting.
     PRINTTEXT(RuntimeString("SAVE FAILED"), 48, 2);
     EndFrame();

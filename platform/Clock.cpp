@@ -34,8 +34,8 @@ VirtualClock& Virtual() {
       v->on = true;
       // A clock that does not advance would hold every pacing loop forever.
       if (!ReadClockStep(env, &v->step)) {
-        fprintf(stderr, "korvex: KORVEX_VIRTUAL_CLOCK: \"%s\" is not a step from %g to %g ms, using 1 ms\n", env,
-                kClockStepMin, kClockStepMax);
+        fprintf(stderr, "korvex: KORVEX_VIRTUAL_CLOCK: \"%s\" is not a step from %g to %g ms, using 1 ms\n",
+                env, kClockStepMin, kClockStepMax);
         v->step = 1;
       }
     }

@@ -59,11 +59,12 @@ class GameProcess {
     fflush(stdout);
     pid_ = fork();
     if (pid_ == 0) {
-      if (!freopen((folder_ + "/out").c_str(), "w", stdout) || !freopen((folder_ + "/err").c_str(), "w", stderr) ||
-          chdir(folder_.c_str()) != 0)
+      if (!freopen((folder_ + "/out").c_str(), "w", stdout) ||
+          !freopen((folder_ + "/err").c_str(), "w", stderr) || chdir(folder_.c_str()) != 0)
         _exit(127);
-      for (const char* v : {"KORVEX_ROOT", "KORVEX_INPUT_SCRIPT", "KORVEX_VIRTUAL_CLOCK", "KORVEX_CAPTURE_FRAMES",
-                            "KORVEX_FRAME_LOG", "KORVEX_SOUND_LOG", "KORVEX_FAIL_DEVICE", "DISPLAY"})
+      for (const char* v :
+           {"KORVEX_ROOT", "KORVEX_INPUT_SCRIPT", "KORVEX_VIRTUAL_CLOCK", "KORVEX_CAPTURE_FRAMES",
+            "KORVEX_FRAME_LOG", "KORVEX_SOUND_LOG", "KORVEX_FAIL_DEVICE", "DISPLAY"})
         unsetenv(v);
       setenv("TMPDIR", (folder_ + "/tmp").c_str(), 1);
       setenv("KORVEX_STATE_TRACE", (folder_ + "/trace").c_str(), 1);
@@ -144,7 +145,8 @@ TEST(GameStartAndEnd, CtrlCAndSigtermEndAHeadlessRunByTheNormalRoad) {
     ExpectNormalRoad(game, game.Wait());
     const std::vector<std::string> err = Lines(game.Err());
     ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err[0], "korvex: display headless (KORVEX_HEADLESS is set): running without a window, Ctrl-C ends it");
+    EXPECT_EQ(err[0],
+              "korvex: display headless (KORVEX_HEADLESS is set): running without a window, Ctrl-C ends it");
   }
 }
 

@@ -148,7 +148,8 @@ TEST(Display, UnreachableDisplayFallsBackToHeadlessSayingWhy) {
   // Never a display in the terminal: SDL's character-art drivers are no window.
   const std::string display = UnusedDisplay();
   DriverRun r = RunDriver("-u KORVEX_HEADLESS DISPLAY=" + display, "1,3");
-  EXPECT_EQ(r.err, "korvex: display headless (the X display \"" + display + "\" cannot be opened)" + kHeadlessEnd);
+  EXPECT_EQ(r.err,
+            "korvex: display headless (the X display \"" + display + "\" cannot be opened)" + kHeadlessEnd);
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "terminal control codes on standard output";
   ExpectShownFrames(r);
 }

@@ -69,7 +69,8 @@ class WindowInput : public WindowTest {
 
   // Runs xdotool on the test's display; its first output line.
   std::string Xdo(const std::string& args) {
-    std::string cmd = "DISPLAY=" + server_->display() + " timeout 30 xdotool " + args;  // a guard, as NextLine
+    std::string cmd =
+        "DISPLAY=" + server_->display() + " timeout 30 xdotool " + args;  // a guard, as NextLine
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return "";
     char buf[256] = {};

@@ -12,9 +12,9 @@
 
 namespace {
 
-const char* const kVariables[] = {"KORVEX_SCALE",        "KORVEX_CAPTURE_FRAMES", "KORVEX_CAPTURE_DIR",
-                                  "KORVEX_FRAME_LOG",    "KORVEX_ROOT",           "KORVEX_VIRTUAL_CLOCK",
-                                  "KORVEX_NET_BIND",     "KORVEX_SOUND_LOG",      "KORVEX_STATE_TRACE",
+const char* const kVariables[] = {"KORVEX_SCALE",       "KORVEX_CAPTURE_FRAMES", "KORVEX_CAPTURE_DIR",
+                                  "KORVEX_FRAME_LOG",   "KORVEX_ROOT",           "KORVEX_VIRTUAL_CLOCK",
+                                  "KORVEX_NET_BIND",    "KORVEX_SOUND_LOG",      "KORVEX_STATE_TRACE",
                                   "KORVEX_INPUT_SCRIPT"};
 
 void ClearSettings() {
@@ -69,7 +69,8 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
   ASSERT_NE(f, nullptr);
   fclose(f);
   const std::string script = folder + "/script", badScript = folder + "/bad-script";
-  for (auto [path, text] : {std::pair{script, "0 buttons a\n"}, std::pair{badScript, "0 buttons a\n5 jump\n"}}) {
+  for (auto [path, text] :
+       {std::pair{script, "0 buttons a\n"}, std::pair{badScript, "0 buttons a\n5 jump\n"}}) {
     f = fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
     fputs(text, f);
