@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -207,8 +209,11 @@ double SaveLevelBank(double n) {
   PRINTTEXT(RuntimeString("SAVING, PLEASE WAIT..."), 48, 2);
   EndFrame();
   PRESENTFRAME();
+  errno = 0;
   if (!WriteLevelBankFile(n)) {
-    printf("SaveLevelBank: could not write %s\n", LevelBankFileName(n));
+    const int error = errno;
+    printf("SaveLevelBank: could not write %s: %s\n", LevelBankFileName(n),
+           error ? strerror(error) : "write failed");
     // Held on screen for a moment: no frame is presented while waiting.
     PRINTTEXT(RuntimeString("SAVE FAILED"), 48, 2);
     EndFrame();

@@ -19,10 +19,11 @@ const char* LevelBankFileName(double n);
 bool ReadLevelBankFile(double n);
 // Writes bank n to a temporary file beside the bank file and renames it over
 // the bank file only when every byte and the close succeeded; on failure the
-// old file stays as it was. True on success.
+// old file stays as it was, and errno says why. True on success.
 bool WriteLevelBankFile(double n);
 // Shows "SAVING, PLEASE WAIT..." for a frame, then writes bank n to its file;
-// a failed save shows "SAVE FAILED" and keeps the old file.
+// a failed save prints the file and the system's reason, shows "SAVE FAILED"
+// and keeps the old file.
 double SaveLevelBank(double n);
 // Reads the bank file into bank n; a missing file leaves the bank as it was.
 double LoadLevelBank(double n);

@@ -6,10 +6,9 @@
 #include "platform/Audio.h"
 
 SoundSystem::SoundSystem() {
-  platform::PrepareAudioDevice();
-  // 44100 Hz, signed 16 bits, stereo, 256-sample buffer; a failure is silent
-  // and leaves the program without sound.
-  if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 256) == 0) {
+  // 44100 Hz, signed 16 bits, stereo, 256-sample buffer; a failure leaves
+  // the program without sound.
+  if (platform::OpenAudioDevice(44100, AUDIO_S16LSB, 2, 256)) {
     opened = true;
     Mix_Volume(-1, 128);
     Mix_VolumeMusic(64);

@@ -5,12 +5,16 @@
 // stream, raw signed 16-bit stereo, to a file). A PC without any sound output
 // takes the console's "no sound" road: the mixer does not open.
 #pragma once
+#include <cstdint>
 
 namespace platform {
 
-// Called just before the audio device is opened. A disk-driver run that names
-// no output file (SDL_DISKAUDIOFILE) gets the host root's /dev/dsp, so the
-// recording never lands beside the executable.
-void PrepareAudioDevice();
+// Opens the mixer (Mix_OpenAudio's arguments); true when it opened. One line
+// on standard error says whether sound is on (and through which driver) or
+// off and why; what the audio libraries write while they try their devices
+// is kept off the terminal. A disk-driver run that names no output file
+// (SDL_DISKAUDIOFILE) gets the host root's /dev/dsp, so the recording never
+// lands beside the executable.
+bool OpenAudioDevice(int rate, uint16_t format, int channels, int samples);
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 //   KORVEX_CAPTURE_DIR     folder of the captures (default: the current
 //                          folder when the display opens)
 //   KORVEX_FRAME_LOG       file that gets one line per frame: number, CRC-32
+//   KORVEX_LAST_FRAME      the program ends (exit(0), as closing the window
+//                          does) once this frame is shown and captured
 // Relative paths are taken from the folder the program started in. The
 // program refuses wrong settings before it starts (platform/Settings.h);
 // here a wrong one is reported and left at its default.
@@ -30,6 +32,7 @@
 #include "platform/PngWriter.h"
 #include "platform/Rgb565.h"
 #include "platform/Settings.h"
+#include "platform/Signals.h"
 
 namespace platform {
 
@@ -50,11 +53,14 @@ struct Display {
   FrameRanges capture;
   std::string captureDir;
   FILE* frameLog = nullptr;
+  bool lastFrameSet = false;
+  uint32_t lastFrame = 0;
   uint32_t frames = 0;
   uint16_t shown[kPixels] = {};
 };
 
 void Open(Display& d) {
+  CatchEndSignals();  // before SDL, which would take them for the window alone
   const char* headless = getenv("KORVEX_HEADLESS");
   int scale = 2;
   if (const char* s = getenv("KORVEX_SCALE"); s && *s && !ReadScale(s, &scale))
@@ -70,7 +76,7 @@ void Open(Display& d) {
             kDisplayHeight * scale, scale);
   } else {
     d.backend = OpenHeadlessDisplay();
-    fprintf(stderr, "korvex: display headless (%s)\n", why.c_str());
+    fprintf(stderr, "korvex: display headless (%s): running without a window, Ctrl-C ends it\n", why.c_str());
   }
   d.capture = ParseFrames(getenv("KORVEX_CAPTURE_FRAMES"));
   if (const char* dir = getenv("KORVEX_CAPTURE_DIR"); dir && *dir) {
@@ -78,6 +84,10 @@ void Open(Display& d) {
   } else {
     char cwd[4096];
     d.captureDir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  }
+  if (const char* last = getenv("KORVEX_LAST_FRAME"); last && *last) {
+    d.lastFrameSet = ReadFrameNumber(last, &d.lastFrame);
+    if (!d.lastFrameSet) fprintf(stderr, "korvex: KORVEX_LAST_FRAME: \"%s\" is no frame number\n", last);
   }
   if (const char* log = getenv("KORVEX_FRAME_LOG"); log && *log) {
     std::string path = SettingPath(log);
@@ -99,6 +109,7 @@ Display& TheDisplay() {
 }  // namespace
 
 void PresentFrame(const uint16_t* pixels) {
+  EndIfSignalled();
   Display& d = TheDisplay();
   uint32_t n = d.frames++;
   d.backend->Show(pixels, d.shown);
@@ -117,6 +128,7 @@ void PresentFrame(const uint16_t* pixels) {
               errno ? strerror(errno) : "PNG encoder failed");
     }
   }
+  if (d.lastFrameSet && n == d.lastFrame) exit(0);
 }
 
 uint32_t PresentedFrameCount() { return TheDisplay().frames; }

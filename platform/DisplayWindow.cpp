@@ -2,10 +2,12 @@
 // factor (nearest neighbour). What is on view is read back from the window's
 // surface, so the frame log and captures show what the window shows. Limits:
 // no tearing or refresh timing; closing the window ends the program as exit(0)
-// does; the window is only updated when a frame is presented. Its keyboard and
-// mouse are the buttons and touchscreen (InputWindow.cpp).
+// does; the window is only updated when a frame is presented, and is black
+// until the program presents its first. It carries the executable's name.
+// Its keyboard and mouse are the buttons and touchscreen (InputWindow.cpp).
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,10 +31,14 @@ class WindowDisplay : public DisplayBackend {
       return;
     }
     if (SDL_MUSTLOCK(screen_) && SDL_LockSurface(screen_) < 0) return;
-    Draw(pixels);
+    // The first frame is the one the screen set-up selects, memory nothing
+    // has drawn yet: the window stays black until the program presents one.
+    if (!first_) Draw(pixels);
+    first_ = false;
     ReadBack(shown);
     if (SDL_MUSTLOCK(screen_)) SDL_UnlockSurface(screen_);
     SDL_UpdateRect(screen_, 0, 0, 0, 0);
+    WindowFrameShown();
   }
 
  private:
@@ -89,6 +95,7 @@ class WindowDisplay : public DisplayBackend {
 
   SDL_Surface* screen_;
   int scale_;
+  bool first_ = true;
 };
 
 }  // namespace
@@ -99,8 +106,20 @@ std::unique_ptr<DisplayBackend> OpenWindowDisplay(int scale, std::string* why) {
     *why = "DISPLAY is not set";
     return nullptr;
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
-    *why = std::string("SDL video: ") + SDL_GetError();
+  // Only the X11 driver gives a window: left to itself, SDL falls back to
+  // drivers that draw in the terminal and take its keys (Ctrl-C included)
+  // when the X display cannot be reached.
+  const char* chosen = getenv("SDL_VIDEODRIVER");
+  const std::string before = chosen ? chosen : "";
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  const int up = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (chosen) {
+    setenv("SDL_VIDEODRIVER", before.c_str(), 1);
+  } else {
+    unsetenv("SDL_VIDEODRIVER");
+  }
+  if (up < 0) {
+    *why = std::string("the X display \"") + display + "\" cannot be opened";
     return nullptr;
   }
   SDL_Surface* screen = SDL_SetVideoMode(kDisplayWidth * scale, kDisplayHeight * scale, 16, SDL_SWSURFACE);
@@ -109,7 +128,9 @@ std::unique_ptr<DisplayBackend> OpenWindowDisplay(int scale, std::string* why) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  SDL_WM_SetCaption("Korvex console", "Korvex");
+  SDL_WM_SetCaption(program_invocation_short_name, program_invocation_short_name);
+  SDL_FillRect(screen, nullptr, 0);
+  SDL_UpdateRect(screen, 0, 0, 0, 0);
   AttachWindowInput(scale);
   return std::make_unique<WindowDisplay>(screen, scale);
 }

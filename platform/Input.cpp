@@ -18,6 +18,8 @@
 
 #include "platform/Clock.h"
 #include "platform/InputBackend.h"
+#include "platform/Settings.h"
+#include "platform/Signals.h"
 #include "platform/SystemPaths.h"
 
 namespace platform {
@@ -51,7 +53,7 @@ int Open(const char* consolePath, Device device) {
     in.started = true;
     in.openedAt = ClockPeekMillis();
     const char* script = getenv("KORVEX_INPUT_SCRIPT");
-    if (script && *script && !in.script) StartScript(in, script);
+    if (script && *script && !in.script) StartScript(in, SettingPath(script).c_str());
   }
   if (DeviceFails(consolePath)) return -1;
   int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -92,6 +94,7 @@ int OpenTouchDevice() {
 }
 
 long ReadInputDevice(int fd, void* buffer, size_t size) {
+  EndIfSignalled();
   Inputs& in = TheInputs();
   auto it = in.open.find(fd);
   if (it == in.open.end()) return -1;

@@ -19,8 +19,10 @@ struct TouchState {
 void AttachWindowInput(int scale);
 bool WindowInputAttached();
 void PumpWindowEvents();
-// Keys held, or pressed since the last call, as a button mask.
+// Keys held, or pressed and not yet through a frame, as a button mask.
 uint32_t WindowButtonMask();
+// A frame was shown: presses a mask read has given are through.
+void WindowFrameShown();
 // The mouse as a touch: left button held (or clicked since the last call).
 TouchState WindowTouch();
 
@@ -34,8 +36,11 @@ class InputScript {
     uint32_t mask;
     TouchState touch;
   };
-  // Reads and checks the whole script; a malformed line or an unreadable
-  // file is reported on standard error and ends the run (status 2).
+  // Reads and checks the whole script; null when a line is malformed or the
+  // file cannot be read, with the reason ("line 3: ...") in problem.
+  static std::unique_ptr<InputScript> Read(const char* path, std::string* problem);
+  // Read, but a malformed or unreadable script is reported on standard
+  // error and ends the run (exit status 2).
   static std::unique_ptr<InputScript> Load(const char* path);
   // Applies the events due at elapsed milliseconds (never going back).
   void AdvanceTo(double elapsed);

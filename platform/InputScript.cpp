@@ -1,10 +1,9 @@
 // Stands in for a player in headless runs: a text file of timed button and
-// touch events (format in the README). The whole file is checked when it is
-// loaded, so a typing error ends the run at once with its line number instead
-// of being taken as some other input. Limits: a touch is one sample repeated
+// touch events (format in the README). The whole file is checked with the
+// other settings before the program starts, so a typing error ends the run
+// at once with its line number instead of being taken as some other input.
+// Limits: a touch is one sample repeated
 // until the next touch event; nothing models the touchscreen's noise.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,15 +22,10 @@ const char* const kButtonNames[19] = {"up",      "upleft", "left",   "downleft",
 
 namespace {
 
-[[noreturn]] void Refuse(const char* path, int line, const std::string& why) {
-  fflush(stdout);
-  if (line > 0) {
-    fprintf(stderr, "korvex: input script %s line %d: %s\n", path, line, why.c_str());
-  } else {
-    fprintf(stderr, "korvex: input script %s: %s\n", path, why.c_str());
-  }
-  fflush(stderr);
-  _exit(2);
+// Null, with what is wrong and on which line (0: the whole file) in problem.
+std::unique_ptr<InputScript> Malformed(std::string* problem, int line, const std::string& why) {
+  *problem = line > 0 ? "line " + std::to_string(line) + ": " + why : why;
+  return nullptr;
 }
 
 // A whole unsigned decimal number no larger than limit.
@@ -87,8 +81,18 @@ bool ParseMask(const std::string& s, uint32_t* mask, std::string* why) {
 }  // namespace
 
 std::unique_ptr<InputScript> InputScript::Load(const char* path) {
+  std::string problem;
+  std::unique_ptr<InputScript> script = Read(path, &problem);
+  if (script) return script;
+  fflush(stdout);
+  fprintf(stderr, "korvex: input script %s: %s\n", path, problem.c_str());
+  fflush(stderr);
+  exit(2);  // through the exit handlers, so a private host root goes
+}
+
+std::unique_ptr<InputScript> InputScript::Read(const char* path, std::string* problem) {
   std::ifstream file(path);
-  if (!file) Refuse(path, 0, std::string("cannot be read: ") + strerror(errno));
+  if (!file) return Malformed(problem, 0, std::string("cannot be read: ") + strerror(errno));
   auto script = std::make_unique<InputScript>();
   std::string text;
   double previous = 0;
@@ -103,28 +107,28 @@ std::unique_ptr<InputScript> InputScript::Load(const char* path) {
     Event e{};
     unsigned long long ms = 0;
     if (!ParseUnsigned(words[0], 1000000000000ull, &ms)) {
-      Refuse(path, line, "\"" + words[0] + "\" is not a time in whole milliseconds");
+      return Malformed(problem, line, "\"" + words[0] + "\" is not a time in whole milliseconds");
     }
     e.time = double(ms);
     if (e.time < previous) {
-      Refuse(path, line, "time " + words[0] + " is earlier than the line before");
+      return Malformed(problem, line, "time " + words[0] + " is earlier than the line before");
     }
     previous = e.time;
-    if (words.size() < 2) Refuse(path, line, "no event after the time");
+    if (words.size() < 2) return Malformed(problem, line, "no event after the time");
     const std::string& what = words[1];
     std::string why;
     size_t want = 0;
     if (what == "buttons") {
       want = 3;
       e.kind = Event::kButtons;
-      if (words.size() >= 3 && !ParseMask(words[2], &e.mask, &why)) Refuse(path, line, why);
+      if (words.size() >= 3 && !ParseMask(words[2], &e.mask, &why)) return Malformed(problem, line, why);
     } else if (what == "touch") {
       want = 5;
       e.kind = Event::kTouch;
       unsigned long long v[3] = {};
       for (size_t i = 0; i < 3 && i + 2 < words.size(); ++i) {
         if (!ParseUnsigned(words[i + 2], 65535, &v[i])) {
-          Refuse(path, line, "\"" + words[i + 2] + "\" is not a touch value 0 to 65535");
+          return Malformed(problem, line, "\"" + words[i + 2] + "\" is not a touch value 0 to 65535");
         }
       }
       e.touch.x = uint16_t(v[0]);
@@ -134,13 +138,13 @@ std::unique_ptr<InputScript> InputScript::Load(const char* path) {
       want = 2;
       e.kind = Event::kRelease;
     } else {
-      Refuse(path, line, "\"" + what + "\" is no event (buttons, touch or release)");
+      return Malformed(problem, line, "\"" + what + "\" is no event (buttons, touch or release)");
     }
-    if (words.size() < want) Refuse(path, line, what + " is missing a value");
-    if (words.size() > want) Refuse(path, line, "\"" + words[want] + "\" is one word too many");
+    if (words.size() < want) return Malformed(problem, line, what + " is missing a value");
+    if (words.size() > want) return Malformed(problem, line, "\"" + words[want] + "\" is one word too many");
     script->events_.push_back(e);
   }
-  if (file.bad()) Refuse(path, 0, "read failed");
+  if (file.bad()) return Malformed(problem, 0, "read failed");
   return script;
 }
 

@@ -3,8 +3,11 @@
 // are the stick, two arrow keys together its diagonal bit; letters, Return,
 // Tab, the shift keys, Space, +/- and Escape the other buttons; the left mouse
 // button is the pen. A key pressed and released between two reads still
-// counts as held for the next read, so short taps are not lost. Limits: one
-// pen pressure; no key repeat; the mouse is only seen inside the window.
+// counts as held until a frame is shown after a read that gave it, so a tap
+// however short reaches the frame's own read of the pad even when other
+// reads (key tests) come between; in loops that read without showing frames
+// it counts for kLatchMs from the first read that gave it. Limits: one pen
+// pressure; no key repeat; the mouse is only seen inside the window.
 #include <SDL.h>
 
 #include <bitset>
@@ -71,11 +74,15 @@ const StickKey kStickKeys[] = {
 // The one stick bit of a direction: [dy + 1][dx + 1].
 constexpr int kStickBit[3][3] = {{1, 0, 7}, {2, -1, 6}, {3, 4, 5}};
 
+constexpr Uint32 kLatchMs = 100;
+
 struct WindowInput {
   bool attached = false;
   int scale = 1;
-  std::bitset<SDLK_LAST> pressed;  // pressed since the last mask read
-  bool clicked = false;            // pen down since the last touch read
+  std::bitset<SDLK_LAST> pressed;      // pressed, not yet through a frame
+  std::bitset<SDLK_LAST> delivered;    // of those, given by a mask read
+  Uint32 deliveredAt[SDLK_LAST] = {};  // the first such read (SDL ticks)
+  bool clicked = false;                // pen down since the last touch read
   int clickX = 0, clickY = 0;
 };
 
@@ -104,7 +111,10 @@ void PumpWindowEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) exit(0);
-    if (e.type == SDL_KEYDOWN && e.key.keysym.sym < SDLK_LAST) in.pressed.set(e.key.keysym.sym);
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym < SDLK_LAST) {
+      in.pressed.set(e.key.keysym.sym);
+      in.delivered.reset(e.key.keysym.sym);  // a new press: it must reach a frame too
+    }
     if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
       in.clicked = true;
       in.clickX = e.button.x;
@@ -116,6 +126,13 @@ void PumpWindowEvents() {
 uint32_t WindowButtonMask() {
   PumpWindowEvents();
   WindowInput& in = Input();
+  const Uint32 now = SDL_GetTicks();
+  for (int k = 0; k < SDLK_LAST && in.delivered.any(); ++k) {
+    if (in.delivered.test(k) && now - in.deliveredAt[k] >= kLatchMs) {
+      in.pressed.reset(k);
+      in.delivered.reset(k);
+    }
+  }
   const Uint8* held = SDL_GetKeyState(nullptr);
   auto down = [&](SDLKey k) { return held[k] || in.pressed.test(k); };
   uint32_t mask = 0;
@@ -132,8 +149,18 @@ uint32_t WindowButtonMask() {
   }
   int bit = kStickBit[dn - up + 1][right - left + 1];
   if (bit >= 0) mask |= 1u << bit;
-  in.pressed.reset();
+  const std::bitset<SDLK_LAST> fresh = in.pressed & ~in.delivered;
+  for (int k = 0; k < SDLK_LAST && fresh.any(); ++k) {
+    if (fresh.test(k)) in.deliveredAt[k] = now;
+  }
+  in.delivered |= fresh;
   return mask;
+}
+
+void WindowFrameShown() {
+  WindowInput& in = Input();
+  in.pressed &= ~in.delivered;
+  in.delivered.reset();
 }
 
 TouchState WindowTouch() {

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/InputBackend.h"
 #include "platform/SystemPaths.h"
 
 namespace platform {
@@ -91,10 +91,22 @@ std::string CheckFrames(const char* value, bool* right) {
   return *right ? "" : std::string("cannot read \"") + rest + "\"";
 }
 
+std::string CheckFrameNumber(const char* value, bool* right) {
+  uint32_t frame;
+  *right = ReadFrameNumber(value, &frame);
+  return "";
+}
+
 std::string CheckClock(const char* value, bool* right) {
   double step;
   *right = ReadClockStep(value, &step);
   return "";
+}
+
+std::string CheckInputScript(const char* value, bool* right) {
+  std::string problem;
+  *right = InputScript::Read(SettingPath(value).c_str(), &problem) != nullptr;
+  return problem;
 }
 
 std::string CheckAddress(const char* value, bool* right) {
@@ -116,12 +128,14 @@ std::string CheckRoot(const char* value, bool* right) { return CheckWith(RootPro
 const Setting kSettings[] = {
     {"KORVEX_SCALE", "a whole number from 1 to 8", CheckScale},
     {"KORVEX_CAPTURE_FRAMES", "\"all\" or frame numbers and ranges such as 0,5,10-20", CheckFrames},
+    {"KORVEX_LAST_FRAME", "a frame number (a whole number)", CheckFrameNumber},
     {"KORVEX_CAPTURE_DIR", "a folder that can be written", CheckCaptureDir},
     {"KORVEX_FRAME_LOG", "a file that can be written", CheckLogFile},
     {"KORVEX_SOUND_LOG", "a file that can be written", CheckLogFile},
     {"KORVEX_STATE_TRACE", "a file that can be written", CheckLogFile},
     {"KORVEX_ROOT", "a folder that can be written, or a path where one can be made", CheckRoot},
-    {"KORVEX_VIRTUAL_CLOCK", "a positive number of milliseconds", CheckClock},
+    {"KORVEX_VIRTUAL_CLOCK", "a number of milliseconds from 0.001 to 60000", CheckClock},
+    {"KORVEX_INPUT_SCRIPT", "an input script (format in the README)", CheckInputScript},
     {"KORVEX_NET_BIND", "a numeric IPv4 address such as 127.0.0.1", CheckAddress},
 };
 
@@ -167,10 +181,15 @@ bool ReadFrameList(const char* text, FrameRanges* frames, const char** rest) {
   return true;
 }
 
+bool ReadFrameNumber(const char* text, uint32_t* frame) {
+  const char* p = text;
+  return ReadWhole(p, frame) && !*p;
+}
+
 bool ReadClockStep(const char* text, double* step) {
   char* end;
   double v = strtod(text, &end);
-  if (end == text || *end || !(v > 0) || !std::isfinite(v)) return false;
+  if (end == text || *end || !(v >= kClockStepMin && v <= kClockStepMax)) return false;
   *step = v;
   return true;
 }

@@ -21,7 +21,13 @@ bool ReadScale(const char* text, int* scale);
 // KORVEX_CAPTURE_FRAMES. On a false result, frames holds the ranges read
 // before the first unreadable one and *rest points at it.
 bool ReadFrameList(const char* text, FrameRanges* frames, const char** rest);
-// KORVEX_VIRTUAL_CLOCK: a positive, finite number of milliseconds.
+// KORVEX_LAST_FRAME: a frame number (whole, 32 bits).
+bool ReadFrameNumber(const char* text, uint32_t* frame);
+// KORVEX_VIRTUAL_CLOCK: milliseconds from kClockStepMin to kClockStepMax.
+// A smaller step leaves the clock where it is (a step below the precision of
+// its epoch-sized value adds nothing), a larger one runs it out of the range
+// of a time of day in microseconds within a run.
+constexpr double kClockStepMin = 0.001, kClockStepMax = 60000;
 bool ReadClockStep(const char* text, double* step);
 
 // A path of a setting: a relative one is taken from the folder the program

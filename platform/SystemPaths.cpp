@@ -1,8 +1,9 @@
 // Stands in for the console's fixed folders and device nodes. On a PC these
 // live under one host root so that tests never touch the real /mnt, /etc or
-// /dev. The root is made lazily; a private one (no KORVEX_ROOT) is removed when
-// the process that made it ends through exit. Limits: an end by a signal, by
-// _exit or by becoming another program leaves it behind.
+// /dev. The root is made lazily; a private one (no KORVEX_ROOT; in $TMPDIR,
+// else /tmp) is removed when the process that made it ends through exit
+// (Ctrl-C and SIGTERM take that road, platform/Signals.h). Limits: an end by
+// another signal, by _exit or by becoming another program leaves it behind.
 #include "platform/SystemPaths.h"
 
 #include <ftw.h>
@@ -67,9 +68,10 @@ const std::string& HostRoot() {
       while (r.size() > 1 && r.back() == '/') r.pop_back();
       MakeFolders(r + "/");
     } else {
-      char templ[] = "/tmp/korvex-root-XXXXXX";
-      if (!mkdtemp(templ)) {
-        fprintf(stderr, "korvex: cannot make host root: %s\n", strerror(errno));
+      const char* tmp = getenv("TMPDIR");
+      std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvex-root-XXXXXX";
+      if (!mkdtemp(templ.data())) {
+        fprintf(stderr, "korvex: cannot make host root %s: %s\n", templ.c_str(), strerror(errno));
         abort();
       }
       r = templ;

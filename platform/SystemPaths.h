@@ -6,7 +6,8 @@
 namespace platform {
 
 // The host root: $KORVEX_ROOT when set (a relative one taken from the folder
-// the program started in), else a private temporary folder made on first use.
+// the program started in), else a private temporary folder made on first use
+// (in $TMPDIR, else /tmp).
 // Never ends with '/'.
 const std::string& HostRoot();
 

@@ -65,6 +65,17 @@ class Xvfb {
   std::string display_;
 };
 
+// A display name no X server answers on (no lock and no socket for it), as
+// a stale DISPLAY over ssh or in a container names.
+inline std::string UnusedDisplay() {
+  for (int n = 5000 + getpid() % 1000;; ++n) {
+    const std::string number = std::to_string(n);
+    if (access(("/tmp/.X" + number + "-lock").c_str(), F_OK) != 0 &&
+        access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) != 0)
+      return ":" + number;
+  }
+}
+
 // Window tests run against their own Xvfb server; skipped without Xvfb.
 class WindowTest : public testing::Test {
  protected:

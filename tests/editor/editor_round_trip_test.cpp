@@ -188,7 +188,9 @@ TEST_F(EditorRoundTrip, TestPlayLeavesTheEditedLevelAndGivesTheMusicBack) {
 
 TEST_F(EditorRoundTrip, SaveIntoAFolderThatRefusesTheWriteKeepsTheOldFile) {
   ASSERT_EQ(RunGame(true), 0) << Output();
-  EXPECT_NE(Output().find("level.dat"), std::string::npos) << "the failed save is reported";
+  // The failed save is reported with the system's reason.
+  EXPECT_NE(Output().find("SaveLevelBank: could not write level.dat: Permission denied\n"), std::string::npos)
+      << Output();
   std::string kept;
   ASSERT_TRUE(ReadWholeFile(game_ + "/level.dat", &kept));
   EXPECT_TRUE(kept == input_) << "the old bank was changed";

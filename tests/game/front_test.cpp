@@ -223,7 +223,7 @@ TEST_F(Front, LevelBankSaveShowsItsMessageAndAFailedSaveKeepsTheOldFile) {
   ASSERT_EQ(mkdir("level.dat.tmp", 0700), 0);  // the temporary file cannot be made
   CaptureStdout();
   SaveLevelBank(0);
-  EXPECT_EQ(GetCapturedStdout(), "SaveLevelBank: could not write level.dat\n");
+  EXPECT_EQ(GetCapturedStdout(), "SaveLevelBank: could not write level.dat: Is a directory\n");
   EXPECT_EQ(ReadFile("level.dat"), saved);
   EXPECT_GT(LitPixels(48, 2, 60, 8), 0);  // "SAVE FAILED" stays on view
   EXPECT_EQ(PeekBank(0, 5), 78);

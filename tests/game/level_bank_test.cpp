@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -83,6 +84,7 @@ TEST_F(LevelBankTest, FailedSaveKeepsTheOldFile) {
   WriteBytes("level.dat", "old bank");
   mkdir("level.dat.tmp", 0700);  // the temporary file cannot be made
   EXPECT_FALSE(WriteLevelBankFile(0));
+  EXPECT_EQ(errno, EISDIR) << "the reason is left for the message";
   std::string bytes;
   ASSERT_TRUE(ReadWholeFile("level.dat", &bytes));
   EXPECT_EQ(bytes, "old bank");
@@ -91,6 +93,7 @@ TEST_F(LevelBankTest, FailedSaveKeepsTheOldFile) {
   remove("level.dat");
   mkdir("level.dat", 0700);  // written, but cannot replace the target
   EXPECT_FALSE(WriteLevelBankFile(0));
+  EXPECT_EQ(errno, EISDIR);
   struct stat st;
   EXPECT_NE(stat("level.dat.tmp", &st), 0) << "the temporary file is removed";
 }

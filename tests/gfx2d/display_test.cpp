@@ -67,6 +67,9 @@ std::vector<uint16_t> ReadPng(const std::string& path, int* w, int* h) {
   return out;
 }
 
+// How a headless start line ends: what runs and how to stop it.
+const std::string kHeadlessEnd = ": running without a window, Ctrl-C ends it\n";
+
 struct DriverRun {
   int status = -1;
   std::string out, err, dir;
@@ -98,18 +101,21 @@ std::string ExpectedLogLine(int frame, const std::vector<uint16_t>& pixels) {
   return line;
 }
 
-// Frame 0 shows buffer A as the set-up finds it: never-written memory.
-std::vector<uint16_t> Frame(int frame) {
-  std::vector<uint16_t> p(320 * 240, 0xF81F);
+enum class Shown { kHeadless, kWindow };
+
+// Frame 0 shows buffer A as the set-up finds it: never-written memory, which
+// a window keeps black.
+std::vector<uint16_t> Frame(int frame, Shown shown = Shown::kHeadless) {
+  std::vector<uint16_t> p(320 * 240, shown == Shown::kWindow ? 0 : 0xF81F);
   if (frame > 0) driver::Expected(frame, p.data());
   return p;
 }
 
-void ExpectShownFrames(const DriverRun& r, bool allCaptured = false) {
+void ExpectShownFrames(const DriverRun& r, Shown shown = Shown::kHeadless, bool allCaptured = false) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Cleaning up..."), std::string::npos) << r.out;
   std::string log;
-  for (int f = 0; f <= 3; ++f) log += ExpectedLogLine(f, Frame(f));
+  for (int f = 0; f <= 3; ++f) log += ExpectedLogLine(f, Frame(f, shown));
   EXPECT_EQ(ReadFile(r.dir + "/frames.log"), log);
   for (int f : {1, 3}) {
     char name[32];
@@ -128,13 +134,23 @@ void ExpectShownFrames(const DriverRun& r, bool allCaptured = false) {
 
 TEST(Display, HeadlessRunWritesTheShownFramesAskedFor) {
   DriverRun r = RunDriver("KORVEX_HEADLESS=1", "1,3");
-  EXPECT_EQ(r.err, "korvex: display headless (KORVEX_HEADLESS is set)\n");
+  EXPECT_EQ(r.err, "korvex: display headless (KORVEX_HEADLESS is set)" + kHeadlessEnd);
   ExpectShownFrames(r);
 }
 
 TEST(Display, NoDisplayFallsBackToHeadlessSayingWhy) {
   DriverRun r = RunDriver("-u KORVEX_HEADLESS -u DISPLAY", "1,3");
-  EXPECT_EQ(r.err, "korvex: display headless (DISPLAY is not set)\n");
+  EXPECT_EQ(r.err, "korvex: display headless (DISPLAY is not set)" + kHeadlessEnd);
+  ExpectShownFrames(r);
+}
+
+TEST(Display, UnreachableDisplayFallsBackToHeadlessSayingWhy) {
+  // Never a display in the terminal: SDL's character-art drivers are no window.
+  const std::string display = UnusedDisplay();
+  DriverRun r = RunDriver("-u KORVEX_HEADLESS DISPLAY=" + display, "1,3");
+  EXPECT_EQ(r.err,
+            "korvex: display headless (the X display \"" + display + "\" cannot be opened)" + kHeadlessEnd);
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "terminal control codes on standard output";
   ExpectShownFrames(r);
 }
 
@@ -161,14 +177,16 @@ class WindowDisplay : public WindowTest {};
 TEST_F(WindowDisplay, ShowsTheSameFramesAsHeadless) {
   DriverRun r = RunDriver("-u KORVEX_HEADLESS" + Display(), "1,3");
   EXPECT_EQ(r.err, "korvex: display in a window, 640x480 (scale 2)\n");
-  ExpectShownFrames(r);
+  ExpectShownFrames(r, Shown::kWindow);
 }
 
 TEST_F(WindowDisplay, ScaleIsASetting) {
   DriverRun r = RunDriver("KORVEX_HEADLESS=0 KORVEX_SCALE=1" + Display(), "all");
   EXPECT_EQ(r.err, "korvex: display in a window, 320x240 (scale 1)\n");
-  ExpectShownFrames(r, true);
-  EXPECT_EQ(access((r.dir + "/frame-000000.png").c_str(), F_OK), 0);
+  ExpectShownFrames(r, Shown::kWindow, true);
+  // The window opens black: no flash of the memory the set-up selects.
+  int w = 0, h = 0;
+  EXPECT_EQ(ReadPng(r.dir + "/frame-000000.png", &w, &h), Frame(0, Shown::kWindow));
 }
 
 }  // namespace

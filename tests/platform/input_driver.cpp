@@ -2,16 +2,31 @@
 // button device and the touchscreen until it is ended, printing each change:
 // "buttons <mask in hex>" and "touch <pressure> <x> <y>" (when the pressure
 // changes or the pen moves while down).
+// With the argument "frames" it reads the buttons as a game's frames do
+// instead: once as the frame begins (the read the pad state comes from,
+// printed when it changes), then the frame is shown, a frame's time passes,
+// and three more reads come (key tests) before the next frame.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/Display.h"
 #include "platform/Input.h"
 
-int main() {
+namespace {
+
+uint32_t ReadMask(int fd) {
+  uint8_t b[4] = {};
+  if (platform::ReadInputDevice(fd, b, 4) != 4) return ~0u;
+  return b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   std::vector<uint16_t> frame(platform::kDisplayWidth * platform::kDisplayHeight, 0x001F);
   platform::PresentFrame(frame.data());
   int buttons = platform::OpenButtonDevice();
@@ -20,12 +35,23 @@ int main() {
   printf("ready\n");
   fflush(stdout);
   uint32_t lastMask = 0;
+  if (argc > 1 && strcmp(argv[1], "frames") == 0) {
+    for (;;) {
+      uint32_t mask = ReadMask(buttons);
+      if (mask != lastMask) printf("buttons %08x\n", mask);
+      fflush(stdout);
+      lastMask = mask;
+      platform::PresentFrame(frame.data());
+      usleep(16667);
+      for (int i = 0; i < 3; ++i) ReadMask(buttons);
+    }
+  }
   uint8_t lastSample[6] = {};
   for (;;) {
-    uint8_t b[4], t[16];
-    if (platform::ReadInputDevice(buttons, b, 4) != 4) return 1;
+    uint8_t t[16];
+    uint32_t mask = ReadMask(buttons);
+    if (mask == ~0u) return 1;
     if (platform::ReadInputDevice(touch, t, 16) != 16) return 1;
-    uint32_t mask = b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24;
     if (mask != lastMask) printf("buttons %08x\n", mask);
     bool pressed = t[0] | t[1];
     bool changed = t[0] != lastSample[0] || t[1] != lastSample[1];

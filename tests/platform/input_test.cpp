@@ -110,7 +110,7 @@ TEST_F(InputScript, MalformedLinesEndTheRunWithTheirNumber) {
   for (auto c : cases) {
     std::string path = WriteInputScript(c.text);
     EXPECT_EXIT(platform::UseInputScript(path.c_str()), testing::ExitedWithCode(2),
-                "korvex: input script .*input-script.txt " + std::string(c.message))
+                "korvex: input script .*input-script.txt: " + std::string(c.message))
         << c.text;
   }
   EXPECT_EXIT(platform::UseInputScript("/nonexistent/script"), testing::ExitedWithCode(2),

@@ -32,16 +32,20 @@ class WindowInput : public WindowTest {
       setenv("KORVEX_HEADLESS", "0", 1);
       setenv("KORVEX_SCALE", "2", 1);
       unsetenv("KORVEX_INPUT_SCRIPT");
-      execl(INPUT_DRIVER, INPUT_DRIVER, static_cast<char*>(nullptr));
+      execl(INPUT_DRIVER, INPUT_DRIVER, DriverMode(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
     out_ = fds[0];
     ASSERT_EQ(NextLine(), "ready");
-    window_ = Xdo("search --sync --name \"Korvex console\"");
+    // The window carries the executable's name.
+    window_ = Xdo("search --sync --name \"^input_driver$\"");
     ASSERT_FALSE(window_.empty());
     Xdo("windowfocus --sync " + window_);
   }
+  // The driver's argument (input_driver.cpp); null for none.
+  virtual const char* DriverMode() const { return nullptr; }
+
   void TearDown() override {
     if (driver_ > 0) {
       kill(driver_, SIGTERM);
@@ -65,7 +69,8 @@ class WindowInput : public WindowTest {
 
   // Runs xdotool on the test's display; its first output line.
   std::string Xdo(const std::string& args) {
-    std::string cmd = "DISPLAY=" + server_->display() + " xdotool " + args;
+    std::string cmd =
+        "DISPLAY=" + server_->display() + " timeout 30 xdotool " + args;  // a guard, as NextLine
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return "";
     char buf[256] = {};
@@ -123,3 +128,19 @@ TEST_F(WindowInput, TheLeftMouseButtonTouchesAtTheScaledPosition) {
 }
 
 }  // namespace
+
+// The driver reads the buttons as a game's frames do: once as a frame begins,
+// then after the frame's wait three more times (key tests) before the next.
+class WindowInputInFrames : public WindowInput {
+  const char* DriverMode() const override { return "frames"; }
+};
+
+// A tap far shorter than a frame (press and release sent together) is seen
+// by the next frame's read, however the other reads fall around it.
+TEST_F(WindowInputInFrames, EveryTapShorterThanAFrameReachesTheNextFrame) {
+  for (int tap = 0; tap < 10; ++tap) {
+    Xdo("keydown a keyup a");
+    ASSERT_EQ(NextLine(), "buttons 00001000") << "tap " << tap;
+    ASSERT_EQ(NextLine(), "buttons 00000000") << "tap " << tap;
+  }
+}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Clock.h"
+#include "platform/Input.h"
 #include "platform/SystemPaths.h"
 
 TEST(HostPaths, AbsolutePathsLandUnderTheRootRelativeOnesStay) {
@@ -60,6 +61,20 @@ TEST(HostPaths, PrivateRootIsRemovedAtExitANamedOneKept) {
   }
 }
 
+// A script refused after start-up (the check before the start saw another
+// file) ends the program through its exit handlers: the root goes too.
+TEST(HostPaths, RefusedInputScriptTakesThePrivateRootAlong) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process makes its own root
+  EXPECT_EXIT(
+      {
+        unsetenv("KORVEX_ROOT");
+        snprintf(rootToReport, sizeof rootToReport, "%s", platform::HostRoot().c_str());
+        platform::UseInputScript((platform::HostRoot() + "/no-script").c_str());
+        exit(0);
+      },
+      testing::ExitedWithCode(2), "no-script: cannot be read(.|\n)*root removed");
+}
+
 TEST(HostPaths, RelativeRootIsTakenFromTheStartFolder) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, root not yet made
   char cwd[4096];
@@ -79,16 +94,19 @@ TEST(HostPaths, RelativeRootIsTakenFromTheStartFolder) {
 }
 
 TEST(Clock, VirtualClockStepsOnEveryRead) {
-  // A step that would not advance the clock is reported and taken as 1 ms.
+  // A step that would not advance the clock, or would run it out of range,
+  // is reported and taken as 1 ms.
   struct {
     const char* setting;
     double step;
     const char* message;
   } cases[] = {{"5", 5, "^$"},
                {"0.5", 0.5, "^$"},
-               {"0", 1, "KORVEX_VIRTUAL_CLOCK: \"0\" is not a positive step"},
-               {"-3", 1, "\"-3\" is not a positive step"},
-               {"fast", 1, "\"fast\" is not a positive step"}};
+               {"0", 1, "KORVEX_VIRTUAL_CLOCK: \"0\" is not a step from 0.001 to 60000 ms"},
+               {"-3", 1, "\"-3\" is not a step"},
+               {"0.00001", 1, "\"0.00001\" is not a step"},
+               {"1e15", 1, "\"1e15\" is not a step"},
+               {"fast", 1, "\"fast\" is not a step"}};
   for (auto c : cases) {
     // The virtual mode is read once per process: check it in a child.
     EXPECT_EXIT(

@@ -12,9 +12,10 @@
 
 namespace {
 
-const char* const kVariables[] = {"KORVEX_SCALE",     "KORVEX_CAPTURE_FRAMES", "KORVEX_CAPTURE_DIR",
-                                  "KORVEX_FRAME_LOG", "KORVEX_ROOT",           "KORVEX_VIRTUAL_CLOCK",
-                                  "KORVEX_NET_BIND",  "KORVEX_SOUND_LOG",      "KORVEX_STATE_TRACE"};
+const char* const kVariables[] = {"KORVEX_SCALE",       "KORVEX_CAPTURE_FRAMES", "KORVEX_CAPTURE_DIR",
+                                  "KORVEX_FRAME_LOG",   "KORVEX_ROOT",           "KORVEX_VIRTUAL_CLOCK",
+                                  "KORVEX_NET_BIND",    "KORVEX_SOUND_LOG",      "KORVEX_STATE_TRACE",
+                                  "KORVEX_INPUT_SCRIPT"};
 
 void ClearSettings() {
   for (const char* v : kVariables) unsetenv(v);
@@ -67,6 +68,14 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
   FILE* f = fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   fclose(f);
+  const std::string script = folder + "/script", badScript = folder + "/bad-script";
+  for (auto [path, text] :
+       {std::pair{script, "0 buttons a\n"}, std::pair{badScript, "0 buttons a\n5 jump\n"}}) {
+    f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(text, f);
+    fclose(f);
+  }
   const struct {
     const char* variable;
     std::string value;
@@ -85,8 +94,14 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
       {"KORVEX_STATE_TRACE", folder + "/missing/trace", "No such file or directory"},
       {"KORVEX_ROOT", file, "\\(not a folder\\): expected a folder"},
       {"KORVEX_ROOT", file + "/below", "not a folder"},
-      {"KORVEX_VIRTUAL_CLOCK", "-3", "a positive number of milliseconds"},
-      {"KORVEX_VIRTUAL_CLOCK", "fast", "a positive number of milliseconds"},
+      {"KORVEX_VIRTUAL_CLOCK", "-3", "a number of milliseconds from 0.001 to 60000"},
+      {"KORVEX_VIRTUAL_CLOCK", "fast", "a number of milliseconds from 0.001 to 60000"},
+      {"KORVEX_VIRTUAL_CLOCK", "0.00001", "from 0.001"},  // the clock would never move
+      {"KORVEX_VIRTUAL_CLOCK", "1e15", "to 60000"},       // a time of day out of range
+      {"KORVEX_VIRTUAL_CLOCK", "inf", "to 60000"},
+      {"KORVEX_INPUT_SCRIPT", folder + "/missing",
+       "\\(cannot be read: No such file or directory\\): expected an input script"},
+      {"KORVEX_INPUT_SCRIPT", badScript, "\\(line 2: \"jump\" is no event"},
       {"KORVEX_NET_BIND", "localhost", "a numeric IPv4 address"},
       {"KORVEX_NET_BIND", "127.0.0.256", "a numeric IPv4 address"},
   };
@@ -116,6 +131,7 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
         setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
         setenv("KORVEX_SOUND_LOG", (folder + "/sounds").c_str(), 1);
         setenv("KORVEX_STATE_TRACE", file.c_str(), 1);
+        setenv("KORVEX_INPUT_SCRIPT", script.c_str(), 1);
         setenv("KORVEX_HEADLESS", "", 1);
         platform::CheckSettings();
         exit(0);

@@ -4,10 +4,12 @@
 set -u
 game=$1
 failed=0
+# A setting taken by mistake would leave the game running: the guard ends it.
 for setting in KORVEX_SCALE=abc KORVEX_SCALE=0 KORVEX_SCALE=9 KORVEX_CAPTURE_FRAMES=5-2 \
                KORVEX_ROOT=/dev/null KORVEX_CAPTURE_DIR=/nonexistent/folder KORVEX_VIRTUAL_CLOCK=0 \
+               KORVEX_VIRTUAL_CLOCK=0.00001 KORVEX_VIRTUAL_CLOCK=1e15 KORVEX_INPUT_SCRIPT=/nonexistent/script \
                KORVEX_NET_BIND=any; do
-  out=$(env KORVEX_HEADLESS=1 "$setting" "$game" 2>/tmp/korvex-wrong-setting-$$ </dev/null)
+  out=$(env KORVEX_HEADLESS=1 SDL_AUDIODRIVER=dummy "$setting" timeout 60 "$game" 2>/tmp/korvex-wrong-setting-$$ </dev/null)
   status=$?
   err=$(cat /tmp/korvex-wrong-setting-$$)
   rm -f /tmp/korvex-wrong-setting-$$

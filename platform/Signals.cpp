@@ -1,0 +1,37 @@
+// Ctrl-C and SIGTERM on a PC (Signals.h). The handler only notes the signal:
+// the program ends at its next present, input read or clock wait, never in
+// the middle of a step. Limits: a program that does none of these for long
+// is not ended by the first signal; the second one ends it at once (the
+// default action), leaving a private host root behind.
+#include "platform/Signals.h"
+
+#include <signal.h>
+
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+volatile sig_atomic_t signalled = 0;
+
+void Note(int) { signalled = 1; }
+
+}  // namespace
+
+void CatchEndSignals() {
+  struct sigaction action = {};
+  action.sa_handler = Note;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void EndIfSignalled() {
+  if (!signalled) return;
+  signalled = 0;
+  exit(0);
+}
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+// The host's requests to end the program: Ctrl-C (SIGINT) and SIGTERM. The
+// console has none; on a PC they end the program by its normal road, as
+// closing the window does.
+#pragma once
+
+namespace platform {
+
+// Catches SIGINT and SIGTERM from now on; the display does it as it opens.
+void CatchEndSignals();
+
+// Ends the program with exit(0), so its exit handlers write its stores back
+// and remove a private host root, when one of the signals has come. Called
+// where the program is between two steps of its own: every present, input
+// read and clock wait.
+void EndIfSignalled();
+
+}  // namespace platform

@@ -1,0 +1,206 @@
+// The game as a PC player starts and stops it: the built executable run in
+// place on the real clock, headless and in a window. Ctrl-C and SIGTERM end
+// it by its normal road (the exit output, the state trace's exit line, the
+// private host root removed), its start lines say what it runs on, the
+// sound libraries' complaints stay off the terminal, and the README's
+// headless capture ends by itself.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "WholeFile.h"
+#include "Xvfb.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  for (const std::string& l : Lines(text))
+    if (l == line) return true;
+  return false;
+}
+
+// One run of the game in a folder of its own, which also holds the private
+// host root ($TMPDIR) and the program's output.
+class GameProcess {
+ public:
+  GameProcess() {
+    std::string templ = ::testing::TempDir() + "korvex-end-XXXXXX";
+    if (mkdtemp(templ.data())) folder_ = templ;
+    fs::create_directories(folder_ + "/tmp");
+  }
+  ~GameProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    if (!::testing::Test::HasFailure()) fs::remove_all(folder_, ignored);
+  }
+
+  // Starts the game with these settings (NAME=value) over a clean set.
+  void Start(const std::vector<std::string>& settings) {
+    fflush(stdout);
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (!freopen((folder_ + "/out").c_str(), "w", stdout) ||
+          !freopen((folder_ + "/err").c_str(), "w", stderr) || chdir(folder_.c_str()) != 0)
+        _exit(127);
+      for (const char* v :
+           {"KORVEX_ROOT", "KORVEX_INPUT_SCRIPT", "KORVEX_VIRTUAL_CLOCK", "KORVEX_CAPTURE_FRAMES",
+            "KORVEX_FRAME_LOG", "KORVEX_SOUND_LOG", "KORVEX_FAIL_DEVICE", "DISPLAY"})
+        unsetenv(v);
+      setenv("TMPDIR", (folder_ + "/tmp").c_str(), 1);
+      setenv("KORVEX_STATE_TRACE", (folder_ + "/trace").c_str(), 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      for (const std::string& s : settings) putenv(strdup(s.c_str()));
+      execl(GAME_EXECUTABLE, "zabbermaw", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  // Waits until the game has played a frame of its own (a line in the state
+  // trace; false after a 60 s guard against a hang, or when it ends first).
+  bool WaitForPlay() {
+    for (int tenth = 0; tenth < 600; ++tenth) {
+      if (!File("trace").empty()) return true;
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      usleep(100000);
+    }
+    return false;
+  }
+
+  // The exit status once the game has ended by itself (-1: it did not within
+  // a 60 s guard against a hang, or it was ended by a signal).
+  int Wait() {
+    for (int tenth = 0; tenth < 600 && pid_ > 0; ++tenth) {
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) pid_ = -1;
+      if (pid_ > 0) usleep(100000);
+    }
+    if (pid_ > 0) return -1;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+
+  void Signal(int signal) { kill(pid_, signal); }
+
+  std::string File(const std::string& name) const {
+    std::string text;
+    ReadWholeFile(folder_ + "/" + name, &text);
+    return text;
+  }
+  std::string Out() const { return File("out"); }
+  std::string Err() const { return File("err"); }
+  bool RootRemoved() const { return fs::is_empty(folder_ + "/tmp"); }
+  const std::string& folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+  pid_t pid_ = -1;
+  int status_ = 0;
+};
+
+// The program ended by its normal road: status 0, the runtime's shutdown and
+// exit lines, the game's trace (once open) closed with its exit line, the
+// private root gone.
+void ExpectNormalRoad(const GameProcess& game, int status) {
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(HasLine(game.Out(), "shutdown")) << game.Out();
+  EXPECT_TRUE(HasLine(game.Out(), "exit")) << game.Out();
+  const std::string trace = game.File("trace");
+  if (!trace.empty()) EXPECT_NE(trace.find("\nexit frame="), std::string::npos) << trace;
+  EXPECT_TRUE(game.RootRemoved()) << "a korvex-root folder was left in " << game.folder() << "/tmp";
+}
+
+// Every line on standard error is the host layer's own.
+void ExpectOnlyOwnLines(const std::string& err) {
+  for (const std::string& line : Lines(err)) EXPECT_EQ(line.rfind("korvex: ", 0), 0u) << line;
+}
+
+TEST(GameStartAndEnd, CtrlCAndSigtermEndAHeadlessRunByTheNormalRoad) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    GameProcess game;
+    game.Start({"KORVEX_HEADLESS=1"});
+    ASSERT_TRUE(game.WaitForPlay()) << game.Err();
+    game.Signal(signal);
+    ExpectNormalRoad(game, game.Wait());
+    const std::vector<std::string> err = Lines(game.Err());
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err[0],
+              "korvex: display headless (KORVEX_HEADLESS is set): running without a window, Ctrl-C ends it");
+  }
+}
+
+class GameEndInAWindow : public WindowTest {};
+
+TEST_F(GameEndInAWindow, CtrlCAndSigtermEndTheProgramByTheNormalRoad) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    GameProcess game;
+    game.Start({"KORVEX_HEADLESS=0", "DISPLAY=" + server_->display()});
+    ASSERT_TRUE(game.WaitForPlay()) << game.Err();
+    game.Signal(signal);
+    ExpectNormalRoad(game, game.Wait());
+    EXPECT_EQ(game.Err().rfind("korvex: display in a window", 0), 0u) << game.Err();
+  }
+}
+
+// The README's capture example: the frame asked for, then the normal end.
+TEST(GameStartAndEnd, HeadlessCaptureEndsByItselfAfterTheLastFrame) {
+  GameProcess game;
+  game.Start({"KORVEX_HEADLESS=1", "KORVEX_CAPTURE_FRAMES=2", "KORVEX_LAST_FRAME=2"});
+  ExpectNormalRoad(game, game.Wait());
+  EXPECT_TRUE(fs::exists(game.folder() + "/frame-000002.png"));
+  EXPECT_FALSE(fs::exists(game.folder() + "/frame-000003.png"));
+}
+
+// Without a sound output (ALSA with no configuration finds no card, on any
+// machine) the libraries' complaints stay off the terminal; one line says
+// that sound is off and why, another that it is on where a driver opens.
+TEST(GameStartAndEnd, SoundIsSaidInOneLineWithoutLibraryNoise) {
+  const struct {
+    std::vector<std::string> settings;
+    const char* line;
+  } cases[] = {
+      {{"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=/dev/null"}, "korvex: sound off (no audio output opens: "},
+      {{"SDL_AUDIODRIVER=dummy"}, "korvex: sound on (SDL audio driver dummy)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings[0]);
+    GameProcess game;
+    std::vector<std::string> settings = c.settings;
+    settings.push_back("KORVEX_HEADLESS=1");
+    settings.push_back("KORVEX_LAST_FRAME=2");
+    game.Start(settings);
+    EXPECT_EQ(game.Wait(), 0);
+    ExpectOnlyOwnLines(game.Err());
+    int soundLines = 0;
+    for (const std::string& line : Lines(game.Err())) {
+      if (line.rfind("korvex: sound ", 0) != 0) continue;
+      ++soundLines;
+      EXPECT_EQ(line.rfind(c.line, 0), 0u) << line;
+    }
+    EXPECT_EQ(soundLines, 1) << game.Err();
+  }
+}
+
+}  // namespace
