@@ -27,6 +27,7 @@
 #include "platform/Input.h"
 #include "runtime/FrameCommands.h"
 #include "runtime/RuntimeGlobals.h"
+#include "tests/FileProbes.h"
 
 namespace {
 
@@ -215,9 +216,11 @@ TEST_F(Front, LevelBankSaveShowsItsMessageAndAFailedSaveKeepsTheOldFile) {
   EXPECT_EQ(saved[5], 77);
 
   PokeBank(0, 5, 78);
-  ASSERT_EQ(mkdir("level.dat.tmp", 0700), 0);  // the temporary file cannot be made
   CaptureStdout();
-  SaveLevelBank(0);
+  {
+    FileSizeCeiling ceiling(1000);  // the bank cannot be written whole
+    SaveLevelBank(0);
+  }
   EXPECT_EQ(GetCapturedStdout(), "SaveLevelBank: could not write level.dat\n");
   EXPECT_EQ(ReadFile("level.dat"), saved);
   EXPECT_GT(LitPixels(48, 2, 60, 8), 0);  // "SAVE FAILED" stays on view
