@@ -250,10 +250,12 @@ TEST_F(Engine, QuantiseColourProbesWithoutChangingThePixel) {
   engine->spriteColourKey = 0xFFFFFF;
   EXPECT_EQ(engine->QuantiseColour(), 0xF8FCF800u);
   EXPECT_EQ(screen->drawBuffer[4 * 320 + 4], probe);
-  // Blended, the probe reads what the writer stores, and still restores.
-  for (int16_t alpha : {-128, 100}) {
+  // Blending on, the probe still stores the key plainly (a blend would give
+  // a mix of key and pixel), and restores the pixel.
+  engine->spriteColourKey = 0x8000FF;
+  for (int16_t alpha : {-128, -1, 100, 255}) {
     screen->SetAlpha(alpha);
-    engine->QuantiseColour();
+    EXPECT_EQ(engine->QuantiseColour(), 0xF8008000u) << alpha;
     EXPECT_EQ(screen->drawBuffer[4 * 320 + 4], probe) << alpha;
   }
   screen->SetAlpha(0);
