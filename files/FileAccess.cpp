@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -46,15 +47,29 @@ CaseMatch MatchPathCase(const char* path, std::string& folder, std::string& matc
   return CaseMatch::kFound;
 }
 
+// fopen of regular files only: anything else under the name is refused
+// before the open (a pipe would block it) and again after, should the name
+// have changed in between.
+FILE* OpenRegular(const char* path, const char* mode) {
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
+  FILE* f = fopen(path, mode);
+  if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+    fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
 }  // namespace
 
 FILE* fopen_case(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
   // A probe with "rb" first, so that a write mode never creates a second
   // spelling of a file that exists in another letter case.
-  if (FILE* probe = fopen(path, "rb")) {
+  if (FILE* probe = OpenRegular(path, "rb")) {
     fclose(probe);
-    if (FILE* f = fopen(path, mode)) return f;
+    if (FILE* f = OpenRegular(path, mode)) return f;
   }
   printf("fopen(\"%s\", \"rb\") failed. Mode is %s\n", path, mode);
   if (strchr(path, '/')) puts("internal error: relative pathname and non-matching case sensitivity");
@@ -64,14 +79,14 @@ FILE* fopen_case(const char* path, const char* mode) {
   if (match == CaseMatch::kNoFolder)
     printf("cannot read directory %s - watch case sensitivity for directory names!\n", folder.c_str());
   if (match == CaseMatch::kFound) {
-    FILE* f = fopen(newPath.c_str(), mode);
+    FILE* f = OpenRegular(newPath.c_str(), mode);
     printf("can open(\"%s\", \"%s\") luckily\n", newPath.c_str(), mode);
     return f;
   }
 
   puts("fopen_case - bailing out");
   if (ModeWrites(mode)) {
-    FILE* f = fopen(path, mode);
+    FILE* f = OpenRegular(path, mode);
     printf("ok, write mode - simply fopen now (%d)\n", f ? 1 : 0);
     return f;
   }
@@ -90,54 +105,87 @@ bool IsSameFile(FILE* stream, const char* path) {
 }
 
 FILE* CreateFileForWriting(const char* path) {
-  remove(path);
-  FILE* f = fopen_case(path, "wb");
-  if (!f) f = fopen(path, "wb");
+  struct stat st;
+  FILE* f = nullptr;
+  // Never remove a folder or a device that happens to bear the name.
+  if (lstat(path, &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+    remove(path);
+    f = fopen_case(path, "wb");
+    if (!f) f = OpenRegular(path, "wb");
+  }
   if (!f) printf("can't write to file: %s\n", path);
   return f;
 }
 
-namespace {
-
-// Writes all of bytes to fd and closes it; false when any write or the close fails.
-bool WriteAllAndClose(int fd, const void* bytes, size_t size) {
-  const char* at = static_cast<const char*>(bytes);
-  bool ok = true;
-  while (ok && size > 0) {
-    ssize_t n = write(fd, at, size);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) {
-      at += n;
-      size -= static_cast<size_t>(n);
+ReplacingFile::ReplacingFile(const char* path) {
+  const char* slash = path ? strrchr(path, '/') : nullptr;
+  const char* name = slash ? slash + 1 : path;
+  if (!name || !*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return;
+  std::string folder = slash ? std::string(path, static_cast<size_t>(slash - path)) : ".";
+  target_ = name;
+  struct stat st;
+  std::string matchedFolder, matched;
+  if (lstat(path, &st) != 0 && MatchPathCase(path, matchedFolder, matched) == CaseMatch::kFound)
+    target_ = matched.substr(matched.rfind('/') + 1);
+  // Names are taken in the folder itself, so the temporary's length never
+  // depends on the target's.
+  folder_ = open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) return;
+  static unsigned serial = static_cast<unsigned>(time(nullptr));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char temporary[40];
+    snprintf(temporary, sizeof temporary, ".sv%d-%x.part", static_cast<int>(getpid()), serial++);
+    // Exclusive: a name that exists, a link included, is never opened.
+    const int fd = openat(folder_, temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) break;
+    stream_ = fdopen(fd, "wb");
+    if (!stream_) {
+      close(fd);
+      unlinkat(folder_, temporary, 0);
+      break;
     }
+    temporary_ = temporary;
+    return;
   }
-  return close(fd) == 0 && ok;
+  Drop();
 }
 
-}  // namespace
+ReplacingFile::~ReplacingFile() { Drop(); }
+
+void ReplacingFile::Drop() {
+  if (stream_) {
+    fclose(stream_);
+    stream_ = nullptr;
+    unlinkat(folder_, temporary_.c_str(), 0);
+  }
+  if (folder_ >= 0) close(folder_);
+  folder_ = -1;
+}
+
+bool ReplacingFile::Write(const void* bytes, size_t size) {
+  return stream_ && (size == 0 || fwrite(bytes, 1, size, stream_) == size);
+}
+
+bool ReplacingFile::Commit() {
+  if (!stream_) return false;
+  FILE* f = stream_;
+  stream_ = nullptr;
+  bool ok = fflush(f) == 0 && !ferror(f);
+  ok = fsync(fileno(f)) == 0 && ok;
+  ok = fclose(f) == 0 && ok;
+  ok = ok && renameat(folder_, temporary_.c_str(), folder_, target_.c_str()) == 0;
+  const int reason = errno;  // the clean-up below must not hide why it failed
+  if (!ok) unlinkat(folder_, temporary_.c_str(), 0);
+  Drop();
+  errno = reason;
+  return ok;
+}
 
 int SaveWholeFile(const char* path, const void* bytes, size_t size) {
   if (!path) return 0;
-  std::string target = path;
-  struct stat st;
-  if (stat(path, &st) != 0) {
-    std::string folder, matched;
-    if (MatchPathCase(path, folder, matched) == CaseMatch::kFound) target = matched;
-  }
-  // A fresh name beside the target, created with the usual permissions.
-  static unsigned serial = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = target + ".part" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      break;
-    }
-    if (WriteAllAndClose(fd, bytes, size) && rename(temporary.c_str(), target.c_str()) == 0) return 1;
-    remove(temporary.c_str());
-    break;
-  }
+  ReplacingFile out(path);
+  if (out.Write(bytes, size) && out.Commit()) return 1;
   printf("can't write to file: %s\n", path);
   return 0;
 }

@@ -3,23 +3,51 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // Opens path with mode; when the exact name is missing, opens the file of the
 // same folder whose last path component matches ignoring ASCII letter case.
-// Write and append modes fall back to creating the name as given.
+// Write and append modes fall back to creating the name as given. Only
+// regular files open: a folder, device or pipe gives null.
 // The caller owns and closes the stream. Diagnostics go to standard output.
 FILE* fopen_case(const char* path, const char* mode);
 
 // Removes path, then creates it through fopen_case "wb" and, failing that, a
 // plain fopen "wb"; prints "can't write to file: <path>" when neither opens.
+// Anything but a regular file under the name is left alone and refused.
 FILE* CreateFileForWriting(const char* path);
 
-// Writes size bytes as the whole file path, as CreateFileForWriting would
-// name it (an existing file of the same name in another letter case is
-// replaced). The bytes go to a new file beside it that replaces the old one
-// only once every write and the close succeeded, so a failed save leaves no
-// partial file under the name. 1 on success; 0 after printing
-// "can't write to file: <path>".
+// A file written whole under a new, exclusively created temporary name in
+// the target's folder and renamed over the target only once every write, the
+// flush, the sync and the close succeeded; removed otherwise, so a failed
+// save leaves no partial file and keeps what was there. The target is the
+// name fopen_case would open (an existing file of the same name in another
+// letter case is replaced). The temporary's name is short whatever the
+// target's, and nothing is ever written through a link.
+class ReplacingFile {
+ public:
+  explicit ReplacingFile(const char* path);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Null when no temporary could be made.
+  FILE* stream() const { return stream_; }
+  bool Write(const void* bytes, size_t size);
+  // Flush, sync, close, rename; false (the target untouched) when any write
+  // or any of these failed.
+  bool Commit();
+
+ private:
+  void Drop();
+  int folder_ = -1;
+  std::string target_;  // last path component, in the folder
+  std::string temporary_;
+  FILE* stream_ = nullptr;
+};
+
+// Writes size bytes as the whole file path through a ReplacingFile. 1 on
+// success; 0 after printing "can't write to file: <path>".
 int SaveWholeFile(const char* path, const void* bytes, size_t size);
 
 // True when path, found as fopen_case would find it, is the file the stream

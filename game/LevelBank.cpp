@@ -1,7 +1,5 @@
 #include "game/LevelBank.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "files/FileAccess.h"
 #include "files/FileChannels.h"
 #include "game/GameFrame.h"
 #include "gfx2d/DrawCommands.h"
@@ -67,7 +66,11 @@ void UnpackEntity(Entity& e, int32_t base, int k) {
   e.kind = PeekBank(0, at + 3);
 }
 
-int32_t RecordBase(double level) { return static_cast<int32_t>(level) * kLevelRecordBytes; }
+// Byte offset of a level's record, or -1 for a number outside the bank.
+int32_t RecordBase(double level) {
+  if (!(level >= 0 && level < kLevelCount)) return -1;
+  return static_cast<int32_t>(level) * kLevelRecordBytes;
+}
 
 }  // namespace
 
@@ -119,21 +122,13 @@ bool ReadLevelBankFile(double n) {
 
 bool WriteLevelBankFile(double n) {
   const uint8_t* bank = BankEntry(n);
-  const std::string name = LevelBankFileName(n);
-  const std::string temp = name + ".tmp";
-  FILE* f = fopen(temp.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = fwrite(bank, 1, kLevelBankBytes, f) == static_cast<size_t>(kLevelBankBytes);
-  ok = fflush(f) == 0 && ok;
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = fclose(f) == 0 && ok;
-  if (ok) ok = rename(temp.c_str(), name.c_str()) == 0;
-  if (!ok) remove(temp.c_str());
-  return ok;
+  ReplacingFile out(LevelBankFileName(n));
+  return out.Write(bank, kLevelBankBytes) && out.Commit();
 }
 
 void StoreLevel(const LevelState& s, double level) {
   const int32_t base = RecordBase(level);
+  if (base < 0) return;
   for (int i = 0; i < kCellCount; ++i) {
     PokeBank(0, base + i, s.tiles.At(i));
     PokeBank(0, base + 187 + 2 * i, s.food.At(i));
@@ -152,6 +147,7 @@ void StoreLevel(const LevelState& s, double level) {
 
 void FetchLevel(LevelState& s, double level) {
   const int32_t base = RecordBase(level);
+  if (base < 0) return;
   UnpackLayers(s, base);
   double kinds = 0;
   for (int k = 0; k < kEntityCount; ++k) {
@@ -170,8 +166,9 @@ void FetchLevel(LevelState& s, double level) {
   s.timeLeft = LevelTime(static_cast<uint8_t>(PeekBank(0, base + 641)));
 }
 
-void LoadPlayLevel(LevelState& s, double n, double entitiesOnly) {
+bool LoadPlayLevel(LevelState& s, double n, double entitiesOnly) {
   const int32_t base = RecordBase(n);
+  if (base < 0) return false;
   if (entitiesOnly == 0) UnpackLayers(s, base);
   for (int k = 0; k < kEntityCount; ++k) {
     Entity& e = s.entities.At(k);
@@ -183,6 +180,7 @@ void LoadPlayLevel(LevelState& s, double n, double entitiesOnly) {
     }
   }
   s.timeLeft = LevelTime(static_cast<uint8_t>(PeekBank(0, base + 641)));
+  return true;
 }
 
 double StartHeading(double kind) {

@@ -17,9 +17,8 @@ const char* LevelBankFileName(double n);
 // Reads the bank file into bank n byte by byte; a short file fills only its
 // bytes. False when the file cannot be opened.
 bool ReadLevelBankFile(double n);
-// Writes bank n to a temporary file beside the bank file and renames it over
-// the bank file only when every byte and the close succeeded; on failure the
-// old file stays as it was, and errno says why. True on success.
+// Writes bank n through a ReplacingFile: on failure the old file stays as it
+// was, and errno says why. True on success.
 bool WriteLevelBankFile(double n);
 // Shows "SAVING, PLEASE WAIT..." for a frame, then writes bank n to its file;
 // a failed save prints the file and the system's reason, shows "SAVE FAILED"
@@ -28,14 +27,17 @@ double SaveLevelBank(double n);
 // Reads the bank file into bank n; a missing file leaves the bank as it was.
 double LoadLevelBank(double n);
 
+// The three copies below do nothing for a level number outside 0..99.
+
 // Packs s into record `level` of bank 0.
 void StoreLevel(const LevelState& s, double level);
 // Unpacks record `level` of bank 0 as the editor sees it: looks of germs at
 // least 1, an unplaced start in the middle, entity 0 without look and kind.
 void FetchLevel(LevelState& s, double level);
 // Unpacks record n of bank 0 for play; entitiesOnly keeps the layers (and the
-// entities' headings and counters).
-void LoadPlayLevel(LevelState& s, double n, double entitiesOnly);
+// entities' headings and counters). False, s untouched, for a level number
+// outside the bank.
+bool LoadPlayLevel(LevelState& s, double n, double entitiesOnly);
 
 // The heading a germ of this kind starts a level with (0 for kinds without).
 double StartHeading(double kind);

@@ -1,8 +1,6 @@
 #include "gfx2d/ImageWriters.h"
 
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,61 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "files/FileAccess.h"
 #include "gfx2d/Surface.h"
 #include "platform/PngWriter.h"
 #include "platform/Rgb565.h"
 
 namespace {
-
-// A file written under a temporary name in the target's folder and renamed
-// over the target by Commit; dropped (removed) otherwise.
-class PendingFile {
- public:
-  explicit PendingFile(const char* target) : target_(target) {
-    temp_ = target_ + ".part-XXXXXX";
-    const int fd = mkstemp(&temp_[0]);
-    if (fd < 0) return;
-    // The mode an ordinary create would give, not mkstemp's private one.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    stream_ = fdopen(fd, "wb");
-    if (!stream_) {
-      close(fd);
-      remove(temp_.c_str());
-    }
-  }
-  ~PendingFile() {
-    if (stream_) {
-      fclose(stream_);
-      remove(temp_.c_str());
-    }
-  }
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-
-  FILE* stream() const { return stream_; }
-
-  bool Write(const void* data, size_t n) { return n == 0 || fwrite(data, 1, n, stream_) == n; }
-
-  // Closes the file and moves it to the target; false (target untouched)
-  // when any write failed.
-  bool Commit() {
-    FILE* f = stream_;
-    stream_ = nullptr;
-    const bool written = fflush(f) == 0 && !ferror(f);
-    if (fclose(f) != 0 || !written || rename(temp_.c_str(), target_.c_str()) != 0) {
-      remove(temp_.c_str());
-      return false;
-    }
-    return true;
-  }
-
- private:
-  std::string target_;
-  std::string temp_;
-  FILE* stream_ = nullptr;
-};
 
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);
@@ -104,7 +53,7 @@ template <class Fill>
 int WriteBmp(const char* name, int32_t width, int32_t height, const char* alsoSay, Fill fill) {
   int64_t stride, dataSize;
   if (!name || !BmpLayout(width, height, &stride, &dataSize)) return 0;
-  PendingFile out(name);
+  ReplacingFile out(name);
   if (!out.stream()) {
     printf("can't write to file: %s\n", name);
     if (alsoSay) printf(alsoSay, name);
@@ -120,7 +69,7 @@ int WriteBmp(const char* name, int32_t width, int32_t height, const char* alsoSa
 
 int pngio_save(const char* name, const uint8_t* pixels, int32_t width, int32_t height) {
   if (!name || !pixels || width <= 0 || height <= 0) return 0;
-  PendingFile out(name);
+  ReplacingFile out(name);
   if (!out.stream()) {
     printf("can't write to file: %s\n", name);
     return 0;

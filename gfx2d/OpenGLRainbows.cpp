@@ -157,12 +157,12 @@ uint32_t OpenGLRainbows::QuantiseColour() {
   ScreenDevice& screen = GetScreenDevice();
   const int64_t px = int64_t(screen.originX) + 4, py = int64_t(screen.originY) + 4;
   if (!screen.drawBuffer || px < 0 || px >= screen.width || py < 0 || py >= screen.height) return 0;
-  // The key as the current writer stores it, read back; the pixel is then
-  // restored with a plain store, so the probe changes nothing visible
-  // whatever the blending state.
+  // The key as a plain store keeps it, read back, whatever the blending
+  // state (a blended probe would give a mix, not the key); the pixel is then
+  // restored, so the probe changes nothing visible.
   uint16_t* pixel = screen.drawBuffer + py * screen.width + px;
   const uint16_t kept = *pixel;
-  screen.writer(pixel, ColourToRgb565(spriteColourKey));
+  write_pixel_copy(pixel, ColourToRgb565(spriteColourKey));
   const platform::Rgb8 c = platform::Rgb565To8(*pixel);
   *pixel = kept;
   return uint32_t(c.red) << 24 | uint32_t(c.green) << 16 | uint32_t(c.blue) << 8;

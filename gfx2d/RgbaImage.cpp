@@ -86,7 +86,7 @@ bool DecodeBmp(FileRecord& f, RgbaImage& image, uint32_t colour) {
   if (topDown) height = -height;
   if (bits != 8 && bits != 24 && bits != 32) return false;
   if (bits == 8 && pal.entries == 0) return false;
-  if (width <= 0 || height <= 0 || width * height > kMaxImagePixels) return false;
+  if (!ImageSizeFits(width, height)) return false;
   const int bpp = bits / 8;
   const int64_t stride = (width * bpp + 3) & ~int64_t(3);
   const int64_t dataBytes = stride * height;
@@ -121,7 +121,7 @@ bool DecodeBmp(FileRecord& f, RgbaImage& image, uint32_t colour) {
 }  // namespace
 
 bool RgbaImage::Resize(int32_t w, int32_t h) {
-  if (w <= 0 || h <= 0 || int64_t(w) * h > kMaxImagePixels) return false;
+  if (!ImageSizeFits(w, h)) return false;
   const int32_t n = w * h * 4;
   if (n > capacity) {
     uint8_t* p = static_cast<uint8_t*>(malloc(size_t(n)));
@@ -222,7 +222,7 @@ int ReadPngHeader(const char* name, int32_t* width, int32_t* height, int32_t* ro
   }
   const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   const size_t rb = png_get_rowbytes(png, info);
-  if (h == 0 || w == 0 || uint64_t(w) * h > uint64_t(kMaxImagePixels) || rb != size_t(w) * samples) return 0;
+  if (!ImageSizeFits(w, h) || rb != size_t(w) * samples) return 0;
   *width = int32_t(w);
   *height = int32_t(h);
   *rowBytes = int32_t(rb);

@@ -10,6 +10,14 @@ constexpr uint32_t kNoColourKey = 0xFFFFFFFFu;
 // Largest picture the readers accept, in pixels (64 MB of RGBA), so that no
 // file can ask for an allocation the console could never hold.
 constexpr int64_t kMaxImagePixels = int64_t(4096) * 4096;
+// Longest side a sprite record's signed 16-bit sizes can hold.
+constexpr int64_t kMaxImageSide = 32767;
+
+// True for sizes the readers accept: both sides 1..kMaxImageSide and at most
+// kMaxImagePixels in all.
+inline bool ImageSizeFits(int64_t w, int64_t h) {
+  return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
+}
 
 class RgbaImage {
  public:
@@ -24,7 +32,7 @@ class RgbaImage {
   int LoadBmp(const char* name, uint32_t colour);
   int LoadPng(const char* name, uint32_t colour);
 
-  // Sizes the image w x h (both > 0, at most kMaxImagePixels), reusing the
+  // Sizes the image w x h (ImageSizeFits), reusing the
   // buffer when it is large enough, and clears its pixels to (0, 0, 0, 0).
   // False (image unchanged) when the size is refused or memory runs out.
   bool Resize(int32_t w, int32_t h);

@@ -244,7 +244,7 @@ int Surface::Collide(int32_t ax, int32_t ay, const Surface& other, int32_t bx, i
   const int64_t x0 = std::max(ax, bx), x1 = std::min(int64_t(ax) + width, int64_t(bx) + other.width);
   const int64_t y0 = std::max(ay, by), y1 = std::min(int64_t(ay) + height, int64_t(by) + other.height);
   if (x0 > x1 || y0 > y1) return 0;
-  return TestPixels(ax, ay, other, bx, by, int32_t(x0), int32_t(x1), int32_t(y0), int32_t(y1));
+  return TestPixels(ax, ay, other, bx, by, x0, x1, y0, y1);
 }
 
 int Surface::CollideCells(int32_t ax, int32_t ay, int32_t acx, int32_t acy, int32_t aw, int32_t ah,
@@ -255,20 +255,17 @@ int Surface::CollideCells(int32_t ax, int32_t ay, int32_t acx, int32_t acy, int3
   if (x0 > x1 || y0 > y1) return 0;
   const int64_t aox = int64_t(ax) - acx, aoy = int64_t(ay) - acy;
   const int64_t box = int64_t(bx) - bcx, boy = int64_t(by) - bcy;
-  if (aox != int32_t(aox) || aoy != int32_t(aoy) || box != int32_t(box) || boy != int32_t(boy))
-    return 0;  // a cell so far off lies outside its surface
-  return TestPixels(int32_t(aox), int32_t(aoy), other, int32_t(box), int32_t(boy), int32_t(x0), int32_t(x1),
-                    int32_t(y0), int32_t(y1));
+  return TestPixels(aox, aoy, other, box, boy, x0, x1, y0, y1);
 }
 
-int Surface::TestPixels(int32_t aox, int32_t aoy, const Surface& other, int32_t box, int32_t boy, int32_t x0,
-                        int32_t x1, int32_t y0, int32_t y1) const {
+int Surface::TestPixels(int64_t aox, int64_t aoy, const Surface& other, int64_t box, int64_t boy, int64_t x0,
+                        int64_t x1, int64_t y0, int64_t y1) const {
   if (!hasKey && !other.hasKey) return 1;
   // Only positions inside both surfaces can hold a solid pixel of each.
   const int64_t lx = std::max<int64_t>({x0, aox, box});
-  const int64_t hx = std::min<int64_t>({x1, int64_t(aox) + width, int64_t(box) + other.width});
+  const int64_t hx = std::min<int64_t>({x1, aox + width, box + other.width});
   const int64_t ly = std::max<int64_t>({y0, aoy, boy});
-  const int64_t hy = std::min<int64_t>({y1, int64_t(aoy) + height, int64_t(boy) + other.height});
+  const int64_t hy = std::min<int64_t>({y1, aoy + height, boy + other.height});
   if (!other.pixels || (hasKey && !pixels)) return 0;
   const uint16_t* a = pixels;
   const uint16_t* b = other.pixels;

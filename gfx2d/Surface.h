@@ -56,9 +56,10 @@ class Surface {
                    const Surface& other, int32_t bx, int32_t by, int32_t bcx, int32_t bcy, int32_t bw,
                    int32_t bh) const;
   // The pixel test over positions [x0, x1) x [y0, y1), this surface placed
-  // at (aox, aoy) and the other at (box, boy).
-  int TestPixels(int32_t aox, int32_t aoy, const Surface& other, int32_t box, int32_t boy, int32_t x0,
-                 int32_t x1, int32_t y0, int32_t y1) const;
+  // at (aox, aoy) and the other at (box, boy); 64-bit, since sums of
+  // positions and sizes near the ends of the 32-bit range do not fit 32 bits.
+  int TestPixels(int64_t aox, int64_t aoy, const Surface& other, int64_t box, int64_t boy, int64_t x0,
+                 int64_t x1, int64_t y0, int64_t y1) const;
 
   // destination = this picture turned by angle degrees (counter-clockwise on
   // screen) in a square of 1.42 times the longer side.

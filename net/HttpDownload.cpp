@@ -1,14 +1,13 @@
 #include "net/HttpDownload.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "files/FileAccess.h"
 #include "net/HawkNL.h"
 #include "net/NetSession.h"
 #include "runtime/Convert.h"
@@ -37,25 +36,6 @@ bool SessionRunning() {
   return running;
 }
 
-// A new temporary file in the target's folder, with the permissions a
-// created file would get.
-FILE* CreateTemporary(const char* target, std::string* name) {
-  std::string pattern = std::string(target) + ".part-XXXXXX";
-  int fd = mkstemp(&pattern[0]);
-  if (fd < 0) return nullptr;
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE* f = fdopen(fd, "wb");
-  if (!f) {
-    close(fd);
-    unlink(pattern.c_str());
-    return nullptr;
-  }
-  *name = pattern;
-  return f;
-}
-
 }  // namespace
 
 int HttpGetToFile(const char* server, const char* path, int port, const char* file) {
@@ -70,7 +50,7 @@ int HttpGetToFile(const char* server, const char* path, int port, const char* fi
   int result = 0;
   NLsocket socket = NL_INVALID;
   FILE* out = nullptr;
-  std::string temporary;
+  std::optional<ReplacingFile> saved;
   NLaddress address;
   if (!nlInit() || !nlSelectNetwork(NL_IP) || !nlEnable(NL_BLOCKING_IO) || !nlEnable(NL_SOCKET_STATS) ||
       !nlStringToAddr(server, &address)) {
@@ -80,7 +60,7 @@ int HttpGetToFile(const char* server, const char* path, int port, const char* fi
   socket = nlOpen(0, NL_TCP);
   if (socket == NL_INVALID || !nlConnect(socket, &address)) goto end;
 
-  out = CreateTemporary(file, &temporary);
+  out = saved.emplace(file).stream();
   if (!out) printf("can't write to file: %s\n", file);
   if (nlWrite(socket, request, length) == NL_INVALID) goto end;
 
@@ -133,13 +113,8 @@ int HttpGetToFile(const char* server, const char* path, int port, const char* fi
 end:
   if (socket != NL_INVALID) nlClose(socket);
   nlShutdown();
-  if (out) {
-    if (fclose(out) != 0) result = 0;
-    if (result == 1) {
-      if (rename(temporary.c_str(), file) != 0) result = 0;
-    }
-    if (result != 1) unlink(temporary.c_str());
-  }
+  // Anything but a complete reply leaves the old file as it was.
+  if (out && result == 1 && !saved->Commit()) result = 0;
   return result;
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -7,21 +8,11 @@
 #include <string>
 #include <vector>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include "files/FileChannels.h"
+#include "tests/FileProbes.h"
 #include "tests/files/FilesTestSupport.h"
 
 namespace {
-
-// Files of this process may grow to `bytes` at most; a write past that fails
-// with an error instead of a signal.
-void LimitFileSize(rlim_t bytes) {
-  signal(SIGXFSZ, SIG_IGN);
-  rlimit limit{bytes, bytes};
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
 
 constexpr rlim_t kFileLimit = 1 << 20;
 
@@ -173,6 +164,19 @@ TEST_F(ChannelTest, OpenForWritingEmptiesAndOpenForReadingMayFail) {
   CLOSECHANNEL(0);
   EXPECT_EQ(ReadFile("e.bin"), "");
   EXPECT_EQ(OPENCHANNEL(0, "missing.bin", 1), 0.0);
+  EXPECT_EQ(FileChannelTable()[0].stream, nullptr);
+}
+
+// Only regular files are channels: a folder or a device under the name is
+// refused at the open, never read or written (nor removed).
+TEST_F(ChannelTest, OnlyRegularFilesOpen) {
+  ASSERT_EQ(mkdir("level.dat", 0700), 0);
+  EXPECT_EQ(OPENCHANNEL(0, "level.dat", 1), 0.0);
+  EXPECT_EQ(CHANNELATEND(0), 1.0);
+  EXPECT_EQ(OPENCHANNEL(0, "LEVEL.DAT", 1), 0.0);
+  EXPECT_EQ(OPENCHANNEL(0, "level.dat", 0), 0.0);
+  EXPECT_EQ(IsDirectory("level.dat"), 1);
+  EXPECT_EQ(OPENCHANNEL(0, "/dev/zero", 1), 0.0);
   EXPECT_EQ(FileChannelTable()[0].stream, nullptr);
 }
 

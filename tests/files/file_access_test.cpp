@@ -5,6 +5,7 @@
 
 #include "files/FileAccess.h"
 #include "files/FileCommands.h"
+#include "tests/FileProbes.h"
 #include "tests/files/FilesTestSupport.h"
 
 namespace {
@@ -120,6 +121,99 @@ TEST_F(FopenCaseTest, OpensByNameIgnoringCaseOfTheLastComponentOnly) {
   }
   // Writing through another case never made a second spelling.
   EXPECT_FALSE(FileExists("Save.DAT"));
+}
+
+// A folder, a device or a pipe under a file's name is not a file: reading it
+// would fail later (or never end), and creating over it would remove it.
+TEST_F(FopenCaseTest, OpensRegularFilesOnly) {
+  ASSERT_EQ(mkdir("dir.dat", 0700), 0);
+  testing::internal::CaptureStdout();
+  for (const char* mode : {"rb", "wb", "ab"}) {
+    EXPECT_EQ(fopen_case("dir.dat", mode), nullptr) << mode;
+    EXPECT_EQ(fopen_case("DIR.DAT", mode), nullptr) << mode;
+  }
+  EXPECT_EQ(fopen_case("/dev/zero", "rb"), nullptr);
+  EXPECT_EQ(CreateFileForWriting("dir.dat"), nullptr);
+  EXPECT_EQ(CreateFileForWriting("/dev/null"), nullptr);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(IsDirectory("dir.dat"), 1);
+}
+
+using ReplacingFileTest = InTempFolder;
+
+struct SaveCase {
+  const char* label;
+  std::vector<std::string> disk;  // files made first, each holding "old"
+  std::string save;               // the name given
+  std::string holder;             // the file that holds the new bytes
+  std::vector<std::string> after;  // the folder's entries afterwards
+};
+
+TEST_F(ReplacingFileTest, SavesUnderTheNameFopenCaseOpens) {
+  const std::string longest(255, 'n'), long244(244, 'm');
+  const std::vector<SaveCase> cases = {
+      {"new file", {}, "new.dat", "new.dat", {"new.dat"}},
+      {"same name", {"a.dat"}, "a.dat", "a.dat", {"a.dat"}},
+      {"other letter case", {"PIC.bmp"}, "pic.bmp", "PIC.bmp", {"PIC.bmp"}},
+      {"exact name first", {"a.txt", "A.TXT"}, "a.txt", "a.txt", {"A.TXT", "a.txt"}},
+      {"last name part of 255 bytes", {}, longest, longest, {longest}},
+      {"last name part of 244 bytes", {long244}, long244, long244, {long244}},
+  };
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(system(("rm -rf " + Folder() + "/*").c_str()), 0);
+    for (const std::string& name : c.disk) WriteFile(name, "old");
+    EXPECT_EQ(SaveWholeFile(c.save.c_str(), "new bytes", 9), 1);
+    EXPECT_EQ(ReadFile(c.holder), "new bytes");
+    EXPECT_EQ(FolderEntries("."), c.after);
+  }
+  ASSERT_EQ(mkdir("sub", 0700), 0);
+  WriteFile("sub/Data.BIN", "old");
+  EXPECT_EQ(SaveWholeFile("sub/data.bin", "x", 1), 1);
+  EXPECT_EQ(ReadFile("sub/Data.BIN"), "x");
+  EXPECT_EQ(FolderEntries("sub"), std::vector<std::string>{"Data.BIN"});
+}
+
+// A link under the name is replaced, never written through.
+TEST_F(ReplacingFileTest, ReplacesALinkRatherThanItsTarget) {
+  WriteFile("victim", "kept");
+  ASSERT_EQ(symlink("victim", "save.dat"), 0);
+  EXPECT_EQ(SaveWholeFile("save.dat", "new", 3), 1);
+  EXPECT_EQ(ReadFile("victim"), "kept");
+  struct stat st;
+  ASSERT_EQ(lstat("save.dat", &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(ReadFile("save.dat"), "new");
+}
+
+TEST_F(ReplacingFileTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(SaveWholeFile("none/x.dat", "x", 1), 0);
+  ASSERT_EQ(mkdir("dir.dat", 0700), 0);
+  EXPECT_EQ(SaveWholeFile("dir.dat", "x", 1), 0);
+  EXPECT_EQ(SaveWholeFile("", "x", 1), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "can't write to file: none/x.dat\ncan't write to file: dir.dat\ncan't write to file: \n");
+  EXPECT_EQ(IsDirectory("dir.dat"), 1);
+  EXPECT_EQ(FolderEntries("."), std::vector<std::string>{"dir.dat"});
+}
+
+// A write the disk refuses, whether at once or only when the buffered bytes
+// are flushed at the end, fails the whole save.
+TEST_F(ReplacingFileTest, AWriteFailingAtOnceOrAtTheFlushFailsTheSave) {
+  WriteFile("save.dat", "old");
+  EXPECT_EXIT(
+      {
+        LimitFileSize(100);
+        const std::string big(1 << 16, 'b');
+        const int whole = SaveWholeFile("save.dat", big.data(), big.size());
+        ReplacingFile buffered("save.dat");
+        const bool written = buffered.Write("0123456789", 10) && buffered.Write(big.data(), 200);
+        exit(whole == 0 && written && !buffered.Commit() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadFile("save.dat"), "old");
+  EXPECT_EQ(FolderEntries("."), std::vector<std::string>{"save.dat"});
 }
 
 TEST(MatchWildcard, MatchesWholeNames) {

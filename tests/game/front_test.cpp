@@ -32,6 +32,7 @@
 #include "runtime/FrameCommands.h"
 #include "runtime/RuntimeGlobals.h"
 #include "runtime/TextCommands.h"
+#include "tests/FileProbes.h"
 
 namespace {
 
@@ -220,10 +221,12 @@ TEST_F(Front, LevelBankSaveShowsItsMessageAndAFailedSaveKeepsTheOldFile) {
   EXPECT_EQ(saved[5], 77);
 
   PokeBank(0, 5, 78);
-  ASSERT_EQ(mkdir("level.dat.tmp", 0700), 0);  // the temporary file cannot be made
   CaptureStdout();
-  SaveLevelBank(0);
-  EXPECT_EQ(GetCapturedStdout(), "SaveLevelBank: could not write level.dat: Is a directory\n");
+  {
+    FileSizeCeiling ceiling(1000);  // the bank cannot be written whole
+    SaveLevelBank(0);
+  }
+  EXPECT_EQ(GetCapturedStdout(), "SaveLevelBank: could not write level.dat: File too large\n");
   EXPECT_EQ(ReadFile("level.dat"), saved);
   EXPECT_GT(LitPixels(48, 2, 60, 8), 0);  // "SAVE FAILED" stays on view
   EXPECT_EQ(PeekBank(0, 5), 78);

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -39,6 +41,15 @@ TEST_F(LanguageTest, MissingFileIsReportedAndAddsNothing) {
   EXPECT_FALSE(ReadLanguageFile());
   EXPECT_EQ(LanguageTable.dim0, 0);
   EXPECT_EXIT((PrepareToDie(), GameText(14)), testing::ExitedWithCode(0), "\n9\n");
+}
+
+TEST_F(LanguageTest, AFolderNamedLikeTheTableAddsNothing) {
+  ASSERT_EQ(mkdir("lang.dat", 0700), 0);
+  LanguageTable.Dim(0);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(ReadLanguageFile());
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(LanguageTable.dim0, 0);
 }
 
 struct Device {

@@ -1,10 +1,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/LevelBank.h"
+#include "tests/FileProbes.h"
 #include "tests/WholeFile.h"
 #include "tests/game/GameTestSupport.h"
 
@@ -70,32 +73,88 @@ TEST_F(LevelBankTest, SaveWritesTheExactImageAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(ReadWholeFile("level.dat", &bytes));
   ASSERT_EQ(bytes.size(), static_cast<size_t>(kLevelBankBytes));
   for (int i = 0; i < kLevelBankBytes; i += 97) EXPECT_EQ(static_cast<uint8_t>(bytes[i]), i % 251) << i;
-  struct stat st;
-  EXPECT_NE(stat("level.dat.tmp", &st), 0);
+  EXPECT_EQ(FolderEntries("."), std::vector<std::string>{"level.dat"});
 
   AllocBank(1, kLevelBankBytes);
   ClearBank(1, kLevelBankBytes);
   ASSERT_TRUE(WriteLevelBankFile(1));
+  struct stat st;
   EXPECT_EQ(stat("custom.dat", &st), 0);
   EXPECT_EQ(st.st_size, kLevelBankBytes);
 }
 
 TEST_F(LevelBankTest, FailedSaveKeepsTheOldFile) {
   WriteBytes("level.dat", "old bank");
-  mkdir("level.dat.tmp", 0700);  // the temporary file cannot be made
-  EXPECT_FALSE(WriteLevelBankFile(0));
-  EXPECT_EQ(errno, EISDIR) << "the reason is left for the message";
+  EXPECT_EXIT(
+      {
+        LimitFileSize(1000);  // the bank cannot be written whole
+        exit(WriteLevelBankFile(0) ? 1 : errno == EFBIG ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "")
+      << "the save fails and leaves the reason in errno";
   std::string bytes;
   ASSERT_TRUE(ReadWholeFile("level.dat", &bytes));
   EXPECT_EQ(bytes, "old bank");
-  rmdir("level.dat.tmp");
+  EXPECT_EQ(FolderEntries("."), std::vector<std::string>{"level.dat"}) << "the temporary file is removed";
 
   remove("level.dat");
   mkdir("level.dat", 0700);  // written, but cannot replace the target
   EXPECT_FALSE(WriteLevelBankFile(0));
-  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(errno, EISDIR) << "the reason is left for the message";
+  EXPECT_EQ(FolderEntries("."), std::vector<std::string>{"level.dat"}) << "the temporary file is removed";
+}
+
+// Links at the bank's name or at the name the old temporary file had are
+// never written through.
+TEST_F(LevelBankTest, SaveNeverWritesThroughALink) {
+  WriteBytes("victim", "kept");
+  ASSERT_EQ(symlink("victim", "level.dat.tmp"), 0);
+  PokeBank(0, 5, 55);
+  ASSERT_TRUE(WriteLevelBankFile(0));
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile("victim", &bytes));
+  EXPECT_EQ(bytes, "kept");
   struct stat st;
-  EXPECT_NE(stat("level.dat.tmp", &st), 0) << "the temporary file is removed";
+  ASSERT_EQ(lstat("level.dat", &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_size, kLevelBankBytes);
+
+  remove("level.dat");
+  ASSERT_EQ(symlink("victim", "level.dat"), 0);
+  ASSERT_TRUE(WriteLevelBankFile(0));
+  ASSERT_TRUE(ReadWholeFile("victim", &bytes));
+  EXPECT_EQ(bytes, "kept");
+  ASSERT_EQ(lstat("level.dat", &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+// A folder where the bank file should be is an unreadable bank: the levels
+// stay empty and the program goes on.
+TEST_F(LevelBankTest, AFolderNamedLikeTheBankLeavesTheLevelsEmpty) {
+  ASSERT_EQ(mkdir("level.dat", 0700), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(ReadLevelBankFile(0));
+  EXPECT_EQ(LoadLevelBank(0), 0);
+  testing::internal::GetCapturedStdout();
+  for (int i = 0; i < kLevelBankBytes; i += 641) ASSERT_EQ(PeekBank(0, i), 0) << i;
+}
+
+// Nothing passes such numbers today; a record past the bank is never read
+// nor written.
+TEST_F(LevelBankTest, LevelNumbersOutsideTheBankAreRefused) {
+  LevelState s;
+  s.timeLeft = 123;
+  s.tiles.At(0) = 9;
+  for (double n : {100.0, -1.0, 1e9, std::nan("")}) {
+    EXPECT_FALSE(LoadPlayLevel(s, n, 0)) << n;
+    EXPECT_FALSE(LoadPlayLevel(s, n, 1)) << n;
+    FetchLevel(s, n);
+    StoreLevel(s, n);
+    EXPECT_EQ(s.timeLeft, 123) << n;
+    EXPECT_EQ(s.tiles.At(0), 9) << n;
+  }
+  EXPECT_TRUE(LoadPlayLevel(s, 99, 0));
+  EXPECT_EQ(s.timeLeft, 800);
 }
 
 TEST_F(LevelBankTest, StoreThenFetchGivesTheLevelBack) {

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ImageFixtures.h"
 #include "platform/Display.h"
+#include "platform/PhysicalMemory.h"
 #include "render/RenderState.h"
 
 namespace {
@@ -250,10 +253,12 @@ TEST_F(Engine, QuantiseColourProbesWithoutChangingThePixel) {
   engine->spriteColourKey = 0xFFFFFF;
   EXPECT_EQ(engine->QuantiseColour(), 0xF8FCF800u);
   EXPECT_EQ(screen->drawBuffer[4 * 320 + 4], probe);
-  // Blended, the probe reads what the writer stores, and still restores.
-  for (int16_t alpha : {-128, 100}) {
+  // Blending on, the probe still stores the key plainly (a blend would give
+  // a mix of key and pixel), and restores the pixel.
+  engine->spriteColourKey = 0x8000FF;
+  for (int16_t alpha : {-128, -1, 100, 255}) {
     screen->SetAlpha(alpha);
-    engine->QuantiseColour();
+    EXPECT_EQ(engine->QuantiseColour(), 0xF8008000u) << alpha;
     EXPECT_EQ(screen->drawBuffer[4 * 320 + 4], probe) << alpha;
   }
   screen->SetAlpha(0);
@@ -432,6 +437,100 @@ TEST_F(Engine, StretchedAndRotatedCellsAreTexturedQuadsThroughTheRenderer) {
   Paint(kPaint);
   engine->StretchFrame(6, 1, 100.0f, 100.0f, -32.0f, 32.0f);
   EXPECT_EQ(Screen(60, 90, 80, 50), (std::vector<std::string>(50, std::string(80, '.'))));
+}
+
+// The physical RAM a draw may not change: everything but the drawing buffer
+// and the free pool pages low in the pool, where scratch surfaces (a
+// rotated sprite's) come and go.
+class RamWatch {
+ public:
+  explicit RamWatch(const ScreenDevice& screen)
+      : ram_(platform::PhysicalToHost(kUpperPhysicalBase, kUpperSize, "test")), before_(ram_, ram_ + kUpperSize) {
+    const auto* a = reinterpret_cast<const uint16_t*>(platform::PhysicalToHost(kFrameBufferA, 2, "test"));
+    drawStart_ = (screen.drawBuffer == a ? kFrameBufferA : kFrameBufferB) - kUpperPhysicalBase;
+  }
+  // Where the first byte that should not have changed did, or "".
+  std::string Changes() const {
+    std::vector<bool> scratch(kUpperPageCount, false);
+    for (int d = 0; d < kUpperPageCount;) {
+      if (upperPageTable[d] > 0) {
+        d += upperPageTable[d];
+      } else {
+        scratch[d] = uint32_t(d) * kUpperPageSize < 0x1000000;  // below the fixed area
+        ++d;
+      }
+    }
+    for (uint32_t o = 0; o < kUpperSize; ++o) {
+      if (o >= drawStart_ && o < drawStart_ + kFrameBufferBytes) continue;
+      if (o % kUpperPageSize == 0 && memcmp(ram_ + o, before_.data() + o, kUpperPageSize) == 0) {
+        o += kUpperPageSize - 1;
+        continue;
+      }
+      if (scratch[o / kUpperPageSize] || ram_[o] == before_[o]) continue;
+      char where[64];
+      snprintf(where, sizeof where, "physical 0x%08X", o + kUpperPhysicalBase);
+      return where;
+    }
+    return "";
+  }
+
+ private:
+  const uint8_t* ram_;
+  std::vector<uint8_t> before_;
+  uint32_t drawStart_;
+};
+
+// Sprites, stretched and rotated sprites and cells drawn across every edge of
+// the screen, plain and blended, never change memory outside the drawing
+// buffer (the stand-in's guard pages fault on the grossest strays at once).
+TEST_F(Engine, DrawsAcrossEveryScreenEdgeStayInTheDrawingBuffer) {
+  std::vector<std::string> keyed(16, "RRGG..BBWWRR..GG");
+  keyed[0] = keyed[15] = std::string(16, 'W');
+  LoadArt(1, keyed);
+  LoadArt(2, Block(10, 6, 'B'));
+  std::vector<std::string> sheet(24, std::string(32, 'R'));  // 8 x 6 cells, four rows of four
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 32; ++x) sheet[y][x] = "RGBW."[(x / 8 + y / 6) % 5];
+  LoadArt(3, sheet);
+  engine->SetFrameSize(3, 8, 6);
+  const float xs[] = {-40, -17, -16, -9, -1, 0, 1, 150, 300, 305, 311, 319, 320, 321, 400};
+  const float ys[] = {-40, -17, -16, -9, -1, 0, 1, 100, 220, 225, 231, 239, 240, 241, 300};
+  const struct {
+    const char* what;
+    std::function<void(OpenGLRainbows&, float, float)> draw;
+  } draws[] = {
+      {"sprite", [](OpenGLRainbows& e, float x, float y) { e.BlitSprite(1, x, y), e.BlitSprite(2, x, y); }},
+      {"stretched sprite",
+       [](OpenGLRainbows& e, float x, float y) {
+         e.StretchSprite(1, x, y, 37, 23), e.StretchSprite(2, x, y, 5, 3), e.StretchSprite(1, x, y, -30, -20);
+       }},
+      {"rotated sprite",
+       [](OpenGLRainbows& e, float x, float y) {
+         for (float angle : {30.0f, -45.0f, 200.0f})
+           for (float zoom : {1.0f, 2.5f, 0.5f}) e.RotateZoomSprite(1, x, y, angle, zoom);
+       }},
+      {"cell",
+       [](OpenGLRainbows& e, float x, float y) {
+         for (int k : {0, 5, 15}) e.DrawFrame(3, k, x, y);
+       }},
+      {"stretched and rotated cell",
+       [](OpenGLRainbows& e, float x, float y) {
+         e.StretchFrame(3, 6, x, y, 40, 30), e.RotateZoomFrame(3, 9, x, y, -30, 3), e.RotateZoomFrame(3, 14, x, y, 90, 1);
+       }},
+  };
+  for (int16_t alpha : {0, -128, 100}) {
+    for (const auto& d : draws) {
+      Paint(kPaint);
+      screen->SetAlpha(alpha);
+      RamWatch watch(*screen);
+      for (float y : ys)
+        for (float x : xs) d.draw(*engine, x, y);
+      EXPECT_EQ(watch.Changes(), "") << d.what << ", alpha " << alpha;
+      EXPECT_NE(At(0, 0), kPaint) << d.what << ", alpha " << alpha;
+      EXPECT_NE(At(319, 239), kPaint) << d.what << ", alpha " << alpha;
+    }
+  }
+  screen->SetAlpha(0);
 }
 
 TEST_F(Engine, CollisionsArePixelExactForSpritesAndCells) {

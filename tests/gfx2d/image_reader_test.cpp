@@ -125,6 +125,9 @@ TEST_F(ImageReaders, BmpRefusalsEmptyTheImage) {
       {"palette of 257 entries", with(MakeBmp(Bmp(40, 1, 1, 24, {}, {row24})), 10, 54 + 1028)},
       {"palette longer than the file", with(MakeBmp(Bmp(40, 1, 1, 8, {}, {{0}})), 10, 54 + 1024)},
       {"12-byte header, 24 bits and a palette", MakeBmp(Bmp(12, 1, 1, 24, {}, {row24}, 60))},
+      // Wider or taller than a sprite record's 16-bit sizes hold.
+      {"32768 pixels wide", MakeBmp(Bmp(40, 32768, 1, 32, {}, {Bytes(32768 * 4, 9)}))},
+      {"32768 pixels tall", MakeBmp(Bmp(40, 1, 32768, 32, {}, std::vector<Bytes>(32768, Bytes(4, 9))))},
   };
   for (auto& c : cases) {
     std::string p = dir / "bad.bmp";
@@ -252,6 +255,11 @@ TEST_F(ImageReaders, PngRefusalsLeaveTheImageAsItWas) {
     Bytes file;
     bool silent;
   } cases[] = {
+      {"32768 pixels wide", ReadFileBytes(PngFile(Png(32768, 1, PNG_COLOR_TYPE_GRAY, 8, {Bytes(32768, 5)}), "w.png")),
+       true},
+      {"32768 pixels tall",
+       ReadFileBytes(PngFile(Png(1, 32768, PNG_COLOR_TYPE_GRAY, 8, std::vector<Bytes>(32768, Bytes(1, 5))), "t.png")),
+       true},
       {"grey with alpha", ReadFileBytes(PngFile(Png(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{1, 2}}), "a.png")),
        true},
       {"grey with a transparency chunk", ReadFileBytes(PngFile(greyTrns, "b.png")), true},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -264,6 +265,16 @@ TEST_F(Surfaces, CollisionsArePixelExact) {
   EXPECT_EQ(sheet.CollideCells(0, 0, 0, 0, 2, 1, dot, 0, 0, 0, 0, 2, 2), 0);
   // A cell reaching past its surface reads no pixel outside it.
   EXPECT_EQ(sheet.CollideCells(0, 0, 3, 1, 40, 40, dot, 0, 0, 0, 0, 40, 40), 0);
+
+  // The same overlap anywhere in the coordinate range, up to its last
+  // positions: sums of position and size pass the 32-bit limit there.
+  for (int32_t at : {0, -5, INT32_MAX - 1, INT32_MAX - 2, INT32_MIN + 1}) {
+    EXPECT_EQ(dot.Collide(at, at, keyed, at + 1, at + 1), 1) << at;
+    EXPECT_EQ(solid.Collide(at, at, solid, at + 1, at), 1) << at;
+    EXPECT_EQ(dot.Collide(at, at, keyed, at, at), 0) << at;
+    EXPECT_EQ(sheet.CollideCells(at, at, 2, 0, 2, 2, dot, at - 1, at - 1, 0, 0, 2, 2), 1) << at;
+    EXPECT_EQ(sheet.CollideCells(at, at, 0, 0, 2, 1, dot, at, at, 0, 0, 2, 2), 0) << at;
+  }
 }
 
 TEST_F(Surfaces, RotationTurnsCounterClockwiseIntoALargerSquare) {

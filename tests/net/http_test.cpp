@@ -17,6 +17,7 @@
 #include "net/HttpDownload.h"
 #include "net/NetCommands.h"
 #include "net/RawPeer.h"
+#include "tests/FileProbes.h"
 #include "runtime/RuntimeGlobals.h"
 
 namespace {
@@ -206,6 +207,23 @@ TEST_F(Download, AnUnwritableTargetIsReportedAndTheTransferStillRuns) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't write to file: " + target + "\n");
   EXPECT_EQ(result, 1);
   EXPECT_EQ(ReadFile(target), "<missing>");
+}
+
+// The target is found as every other file is, without regard to the letter
+// case of its last name part, and any name a plain open takes also saves.
+TEST_F(Download, TheTargetIsMatchedIgnoringCaseAndLongNamesSave) {
+  unlink(target.c_str());
+  WriteFile(folder + "/DATA.BIN", "old");
+  target = folder + "/data.bin";
+  EXPECT_EQ(Serve({"HTTP/1.0 200 OK\r\n\r\nnew"}, End::kClose), 1);
+  EXPECT_EQ(ReadFile(folder + "/DATA.BIN"), "new");
+  EXPECT_EQ(ReadFile(folder + "/data.bin"), "<missing>");
+  for (size_t length : {244, 250, 255}) {
+    target = folder + "/" + std::string(length, 'L');
+    EXPECT_EQ(Serve({"HTTP/1.0 200 OK\r\n\r\nlong name"}, End::kClose), 1) << length;
+    EXPECT_EQ(ReadFile(target), "long name") << length;
+  }
+  EXPECT_EQ(FolderEntries(folder).size(), 4u) << "no temporary file is left";
 }
 
 TEST_F(Download, ARunningSessionRefusesTheDownloadAndKeepsItsSockets) {

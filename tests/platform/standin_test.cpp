@@ -62,9 +62,21 @@ TEST_F(StandIn, MappingsOfRamAreTheSameBytesAndStartWithThePattern) {
   auto* a = static_cast<uint16_t*>(platform::MapPhysical(fd_, 0x3FFF000, 0x1000));
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a, Ram(0x3FFF000, 0x1000));
+  EXPECT_EQ(platform::MapPhysical(fd_, 0x3FFF000, 0x1000), a) << "the same range, the same view";
   EXPECT_EQ(a[0x7FF], 0xF81F);  // never written by any test
-  auto* whole = static_cast<uint8_t*>(platform::MapPhysical(fd_, 0x2000000, 0x2000000));
-  EXPECT_EQ(whole + 0x1FFF000, reinterpret_cast<uint8_t*>(a));
+  auto* whole = static_cast<uint16_t*>(platform::MapPhysical(fd_, 0x2000000, 0x2000000));
+  auto* frame = static_cast<uint16_t*>(platform::MapPhysical(fd_, 0x3101000, 153600));
+  whole[(0x3101000 - 0x2000000) / 2 + 7] = 0x1234;
+  EXPECT_EQ(frame[7], 0x1234);
+  frame[76799] = 0x4321;
+  EXPECT_EQ(whole[(0x3101000 - 0x2000000) / 2 + 76799], 0x4321);
+  a[3] = 0x5555;
+  EXPECT_EQ(whole[0x1FFF000 / 2 + 3], 0x5555);
+
+  // A forked child (a death test's) changes its own copy only.
+  EXPECT_EXIT((frame[7] = 0x7777, a[3] = 0x7777, exit(frame[7] == 0x7777 ? 0 : 1)), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(frame[7], 0x1234);
+  EXPECT_EQ(a[3], 0x5555);
 }
 
 TEST_F(StandIn, MappingNeedsAMemoryDeviceDescriptor) {
@@ -104,6 +116,24 @@ TEST_F(StandInDeath, FaultsAbortWithAClearMessage) {
   EXPECT_DEATH(Run(0x20, 0x3000000, 640, 0x1A0, 0x1000000, 64, 0, 8, 2, 0x7CC),
                "source.*leaves physical RAM");
   EXPECT_DEATH(Run(0x20, 0x3000000, 640, 0, 0, 0, 0, 8, 2, 0x766), "raster operation 0x66");
+}
+
+// Each mapped region sits between inaccessible pages: a write running off
+// it faults at once instead of changing its neighbour unseen.
+TEST_F(StandInDeath, WritesPastAMappedRegionFault) {
+  auto* frame = static_cast<volatile uint16_t*>(platform::MapPhysical(fd_, 0x3381000, 153600));
+  auto* whole = static_cast<volatile uint8_t*>(platform::MapPhysical(fd_, 0x2000000, 0x2000000));
+  auto* io = static_cast<volatile uint8_t*>(platform::IoRegisterBlock());
+  frame[0] = 1;
+  frame[76799] = 1;
+  whole[0] = whole[0x1FFFFFF];
+  io[0xFFFF] = io[0];
+  EXPECT_DEATH(frame[-1] = 1, "");
+  EXPECT_DEATH(frame[76800 + 1024] = 1, "");  // past the buffer's last page
+  EXPECT_DEATH(whole[-1] = 1, "");
+  EXPECT_DEATH(whole[0x2000000] = 1, "");
+  EXPECT_DEATH(io[0x10000] = 1, "");
+  EXPECT_DEATH(io[-1] = 1, "");
 }
 
 TEST_F(StandIn, VerticalSyncFlagRisesWithinAFewReads) {

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Fuzzes the level bank (file read, unpacking for play and editor, packing,
+# save and reload) for a fixed time with libFuzzer (clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer). Prints one line, or the crash report on failure.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${FUZZ_SECONDS:-30}
+out=build-fuzz/level-bank
+rm -rf "$out/corpus"
+mkdir -p "$out/corpus"
+
+# The engine is not linked: the target and a stand-in supply what the bank
+# calls of the game, the screen and the runtime.
+sources=(game/LevelBank.cpp files/FileChannels.cpp files/FileAccess.cpp runtime/RuntimeString.cpp
+         runtime/NumberText.cpp runtime/ArrayShape.cpp runtime/NumberArray.cpp tools/fuzz/runtime_stand_in.cpp)
+flags=(-std=c++17 -g -O1 -I.)
+
+clang++-14 "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  tools/fuzz/level_bank_fuzz.cpp "${sources[@]}" -o "$out/level_bank_fuzz"
+
+# Seeds: one level of cells, germs and time; a whole bank of one byte.
+{ head -c 187 /dev/zero | tr '\0' '\076'; head -c 374 /dev/zero | tr '\0' '\001';
+  printf '\000\010\005\000\003\020\012\002\001\377\377\025'; head -c 68 /dev/zero; printf '\004'; } \
+  > "$out/corpus/seed-level"
+head -c 64200 /dev/zero | tr '\0' '\200' > "$out/corpus/seed-bank"
+
+work=$(mktemp -d /dev/shm/level-fuzz-XXXXXX 2>/dev/null || mktemp -d /tmp/level-fuzz-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+log="$out/fuzz.log"
+# The target works inside its folder (the bank's name has no folder part), so
+# every path it is given is absolute.
+if ! LEVEL_FUZZ_DIR="$work" "$PWD/$out/level_bank_fuzz" -max_total_time="$seconds" -close_fd_mask=1 \
+     -max_len=65000 -artifact_prefix="$PWD/$out/" -print_final_stats=1 "$PWD/$out/corpus" >"$log" 2>&1; then
+  tail -n 60 "$log"
+  echo "fuzz-level-bank: FAILED (log in $log)"
+  exit 1
+fi
+runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+echo "fuzz-level-bank: ${runs:-?} runs in ${seconds}s, no crash"
