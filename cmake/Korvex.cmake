@@ -24,12 +24,15 @@ endfunction()
 
 # korvex_test(<name> SOURCES ... [LIBS ...])
 # A GoogleTest program registered with CTest. Tests run with the console
-# stand-in headless and a private host root unless they set their own.
+# stand-in headless and a private host root unless they set their own. A test
+# passes only when GoogleTest finished it: one that ends the program on the
+# way fails whatever the exit status (gtest-finished.sh).
 function(korvex_test name)
   cmake_parse_arguments(K "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${K_SOURCES})
   target_link_libraries(${name} PRIVATE ${K_LIBS} korvex_all GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR sh ${PROJECT_SOURCE_DIR}/cmake/gtest-finished.sh)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KORVEX_HEADLESS=1" ENVIRONMENT_MODIFICATION "SDL_AUDIODRIVER=set:dummy")

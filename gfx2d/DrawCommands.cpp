@@ -40,7 +40,7 @@ void ClearBackgroundAndScreen() {
 void ApplyBlendAlpha(float f) {
   OpenGLRainbows& engine = Engine();
   ScreenDevice& screen = GetScreenDevice();
-  if (f == 0) {
+  if (f == 0 || f != f) {  // NaN switches blending off, as 0 does
     screen.SetAlpha(0);
     engine.alphaFraction = 1.0f;
     return;

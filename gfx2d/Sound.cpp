@@ -5,6 +5,14 @@
 
 #include "platform/Audio.h"
 
+namespace {
+
+// The mixer's channels exist only while it is open: a channel call before it
+// opened or after it closed reads channels that are not there.
+bool MixerOpen() { return Mix_QuerySpec(nullptr, nullptr, nullptr) != 0; }
+
+}  // namespace
+
 SoundSystem::SoundSystem() {
   // 44100 Hz, signed 16 bits, stereo, 256-sample buffer; a failure leaves
   // the program without sound.
@@ -39,15 +47,17 @@ int SoundSample::Load(const char* path, SoundSystem*, int) {
 }
 
 int SoundSample::Play(int, int volumePercent) {
-  if (!chunk) return -1;
+  if (!chunk || !MixerOpen()) return -1;
   Mix_VolumeChunk(chunk, volumePercent * 128 / 100);
   return Mix_PlayChannelTimed(-1, chunk, 0, -1);
 }
 
-int SoundSample::IsPlaying(int channel) const { return channel != -1 && Mix_Playing(channel) ? 1 : 0; }
+int SoundSample::IsPlaying(int channel) const {
+  return channel != -1 && MixerOpen() && Mix_Playing(channel) ? 1 : 0;
+}
 
 int SoundSample::Stop() {
-  Mix_HaltChannel(-1);
+  if (MixerOpen()) Mix_HaltChannel(-1);
   return 1;
 }
 

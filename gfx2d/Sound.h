@@ -25,11 +25,13 @@ class SoundSample {
   int Load(const char* path, SoundSystem* system, int number);
   // Plays the sample once on the first free mixer channel at volume percent
   // (0..100); the pan has no effect on this device. The channel, or -1 when
-  // the slot is empty or no channel is free.
+  // the slot is empty, the mixer is not open or no channel is free.
   int Play(int pan, int volumePercent);
-  // Whether the mixer channel is playing, whichever slot is asked.
+  // Whether the mixer channel is playing, whichever slot is asked (0 while
+  // the mixer is not open).
   int IsPlaying(int channel) const;
-  // Halts every mixer channel, whichever slot is asked. 1.
+  // Halts every mixer channel (when the mixer is open), whichever slot is
+  // asked. 1.
   int Stop();
 
   Mix_Chunk* chunk = nullptr;

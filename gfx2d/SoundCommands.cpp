@@ -4,6 +4,7 @@
 #include <SDL/SDL_mixer.h>
 
 #include <cstdio>
+#include <string>
 
 #include "files/CrateCommands.h"
 #include "gfx2d/Sound.h"
@@ -27,9 +28,11 @@ SoundSample* CommandSlot(double number, int* index = nullptr) {
 
 void PrintMovieLine() { puts("PLAYMOVIE + LOOPMOVIE only on Win32"); }
 
-void LogSampleRequest(double slot) {
-  char text[32];
-  snprintf(text, sizeof text, "%d", SaturateToInt(slot));
+// A sample that played is logged by the slot that played, one that did not
+// by the number asked, marked failed.
+void LogSample(int slot, bool played) {
+  char text[48];
+  snprintf(text, sizeof text, played ? "%d" : "%d failed", slot);
   platform::LogSoundEvent("sample", text);
 }
 
@@ -42,14 +45,17 @@ void LOADSAMPLE(RuntimeString& name, double slot, double unused) {
 }
 
 double PLAYSAMPLE(double slot, double pan, double volume) {
-  LogSampleRequest(slot);
   int index = 0;
   SoundSample* sample = CommandSlot(slot, &index);
-  if (!sample) return -1;
+  if (!sample) {
+    LogSample(SaturateToInt(slot), false);
+    return -1;
+  }
   double panned = pan >= 1 ? 255 : pan < -1 ? -255 : pan * 255;
   double percent = volume * 100;
   int volumePercent = percent >= 100 ? 100 : percent < 0 ? 0 : SaturateToInt(percent);
   int channel = sample->Play(SaturateToInt(panned), volumePercent);
+  LogSample(channel < 0 ? SaturateToInt(slot) : index, channel >= 0);
   if (channel < 0) return -1;
   // The handle names the slot that played, not the number asked for.
   return channel + 256.0 * index;
@@ -69,15 +75,17 @@ void STOPALLSOUNDS() {
 }
 
 void PLAYMUSIC(const RuntimeString& name) {
-  platform::LogSoundEvent("music", name.CStr());
   ReleaseMusic(currentMusic);
   currentMusic = Mix_LoadMUS(name.CStr());
+  bool played = false;
   if (currentMusic) {
-    Mix_PlayMusic(currentMusic, -1);
+    played = Mix_PlayMusic(currentMusic, -1) == 0 && Mix_QuerySpec(nullptr, nullptr, nullptr) != 0;
   } else {
     puts("PLAYMUSIC:");
     puts(SDL_GetError());
   }
+  std::string logged = name.CStr();
+  platform::LogSoundEvent("music", played ? logged.c_str() : (logged + " failed").c_str());
   // A volume set for the previous music does not carry over.
   Mix_VolumeMusic(128);
 }

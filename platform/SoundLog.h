@@ -3,7 +3,8 @@
 // played, music started and music halted adds one line
 //   <frame> <ms> <event> [<detail>]
 // where frame is the number of the frame being drawn (the one the display
-// shows next) and ms the input script's time.
+// shows next) and ms the input script's time. A sample or music that could
+// not be played is logged too, its detail followed by " failed".
 #pragma once
 
 namespace platform {

@@ -84,6 +84,8 @@ void ReadSounds(const std::string& text, GameRun& run) {
     SoundEvent e;
     words >> e.frame >> e.ms >> e.event;
     words >> e.detail;
+    std::string mark;
+    e.failed = words >> mark && mark == "failed";
     run.sounds.push_back(e);
   }
 }
@@ -129,7 +131,7 @@ uint32_t Capture::Pixel(int x, int y) const {
 std::vector<int> GameRun::MusicNumbers() const {
   std::vector<int> numbers;
   for (const SoundEvent& e : sounds) {
-    if (e.event != "music") continue;
+    if (e.event != "music" || e.failed) continue;
     int n = 0;
     for (int i = 0; i < 7; ++i) {
       if (e.detail == kMusicFiles[i]) n = i + 1;
@@ -139,9 +141,11 @@ std::vector<int> GameRun::MusicNumbers() const {
   return numbers;
 }
 
-int GameRun::SampleCount(int slot) const {
+int GameRun::SampleCount(int slot, bool failed) const {
   int count = 0;
-  for (const SoundEvent& e : sounds) count += e.event == "sample" && e.detail == std::to_string(slot);
+  for (const SoundEvent& e : sounds) {
+    count += e.event == "sample" && e.detail == std::to_string(slot) && e.failed == failed;
+  }
   return count;
 }
 
@@ -208,6 +212,13 @@ std::shared_ptr<GameRun> PlayGame(const GameSetup& setup) {
     bank.write(reinterpret_cast<const char*>(setup.levelBank.data()), setup.levelBank.size());
   }
   if (setup.withoutLanguageFile) fs::remove(game / "lang.dat");
+  if (setup.withoutSamples) {
+    std::vector<fs::path> samples;
+    for (const auto& entry : fs::recursive_directory_iterator(game)) {
+      if (entry.path().extension() == ".wav") samples.push_back(entry.path());
+    }
+    for (const fs::path& sample : samples) fs::remove(sample);
+  }
   std::ofstream(work / "script.txt") << setup.script;
 
   fflush(stdout);

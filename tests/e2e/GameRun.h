@@ -26,6 +26,7 @@ struct SoundEvent {
   double ms = 0;
   std::string event;   // "sample", "music" or "halt"
   std::string detail;  // slot or file
+  bool failed = false;  // the sample or music could not be played
 };
 
 // A captured frame, 320x240; Pixel gives 0xRRGGBB as the PNG holds it.
@@ -47,6 +48,7 @@ struct GameSetup {
   std::string script;              // input script text
   std::vector<uint8_t> levelBank;  // written as "level.dat" when not empty
   bool withoutLanguageFile = false;
+  bool withoutSamples = false;     // the game's .wav files removed
   std::vector<uint32_t> captures;  // frames to write as PNG
   std::string display;             // X display of a window; empty: headless
 };
@@ -63,9 +65,10 @@ struct GameRun {
   std::string folder;
 
   // Music numbers in the order the pieces were started (their files mapped
-  // back to the game's numbering); halts are left out.
+  // back to the game's numbering); halts and failed starts are left out.
   std::vector<int> MusicNumbers() const;
-  int SampleCount(int slot) const;
+  // Samples of the slot that played; failed plays when failed is set.
+  int SampleCount(int slot, bool failed = false) const;
   // Lines of standard output, in order.
   std::vector<std::string> OutLines() const;
   // The first trace line at or after index `from` for which pred holds, or null.

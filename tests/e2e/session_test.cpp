@@ -166,15 +166,19 @@ TEST(GameSession, TwoPlayersTakeTurnsUntilOneIsOutAndTheOtherLosesALife) {
   ExpectNormalEnd(g);
 }
 
-TEST(GameSession, QuitDuringGetReadyReturnsToATitleWithMusic) {
+// The quit button in the top right corner, touched during get-ready.
+GameSetup QuitDuringGetReady() {
   LevelBankImage bank;
   bank.Start(1, kStartColumn, kStartRow).Food(1, 0, 0, 1);
-  // The quit button in the top right corner, touched during get-ready.
-  GameSetup setup{std::string(kOnePlayer) +
-                      "9000 touch 315 5 100\n"
-                      "9100 release\n" +
-                      QuitFromMenuAt(11000),
-                  bank.bytes()};
+  return GameSetup{std::string(kOnePlayer) +
+                       "9000 touch 315 5 100\n"
+                       "9100 release\n" +
+                       QuitFromMenuAt(11000),
+                   bank.bytes()};
+}
+
+TEST(GameSession, QuitDuringGetReadyReturnsToATitleWithMusic) {
+  GameSetup setup = QuitDuringGetReady();
   // The frame before the end screen's is the menu's last.
   auto menuFrame = [](const GameRun& r) {
     return r.trace.size() > 1 ? r.trace[r.trace.size() - 2].frame : 0;
@@ -191,9 +195,23 @@ TEST(GameSession, QuitDuringGetReadyReturnsToATitleWithMusic) {
   for (const SoundEvent& e : g.sounds) halts += e.event == "halt";
   EXPECT_GE(halts, 1);
   EXPECT_EQ(g.SampleCount(2), 1);
+  EXPECT_EQ(g.SampleCount(2, true), 0);
   const TraceLine* back = g.Find([](const TraceLine& t) { return t["music"] == 1; }, g.trace.size() / 2);
   EXPECT_NE(back, nullptr);
   EXPECT_EQ(g.Changes("level0"), (std::vector<double>{0, 1}));
+  ExpectNormalEnd(g);
+}
+
+// The sound log records what was heard: without the game's samples the same
+// session logs its level-start sample as failed, and the music as before.
+TEST(GameSession, SamplesMissingFromTheGameAreLoggedAsFailed) {
+  GameSetup setup = QuitDuringGetReady();
+  setup.withoutSamples = true;
+  std::shared_ptr<GameRun> run = PlayGame(setup);
+  const GameRun& g = *run;
+  EXPECT_EQ(g.SampleCount(2), 0);
+  EXPECT_EQ(g.SampleCount(2, true), 1);
+  EXPECT_EQ(g.MusicNumbers(), (std::vector<int>{1, 1, 5}));
   ExpectNormalEnd(g);
 }
 

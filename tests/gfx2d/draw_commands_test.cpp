@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -316,8 +317,9 @@ TEST_F(DrawCommands, BlendingValues) {
     int32_t alpha;
     float fraction;
   };
-  const Case cases[] = {{0.001, 1, 0.001f}, {-0.5, -127, 0.5f},  {2.0, 255, 1.0f},    {0, 0, 1.0f},
-                        {1000, 255, 1.0f},  {-1000, -255, 1.0f}, {-0.001, -1, 0.001f}};
+  const Case cases[] = {{0.001, 1, 0.001f},    {-0.5, -127, 0.5f},  {2.0, 255, 1.0f},     {0, 0, 1.0f},
+                        {1000, 255, 1.0f},     {-1000, -255, 1.0f}, {-0.001, -1, 0.001f}, {NAN, 0, 1.0f},
+                        {INFINITY, 255, 1.0f}, {-1e300, -255, 1.0f}};
   for (const Case& c : cases) {
     SETBLENDALPHA(c.value);
     EXPECT_EQ(screen->alpha, c.alpha) << c.value;
@@ -489,6 +491,93 @@ TEST_F(DrawCommands, BackgroundPictureLoadsDrawAndFailuresLeaveABlackScreen) {
   WIPESCREEN();
   EXPECT_EQ(At(20, 10), 0);
   EXPECT_EQ(graphics->backgrounds[0].width, 0);
+}
+
+// Every number of every drawing command taken from the hostile end (NaN,
+// the infinities, values past every integer range) draws or refuses without
+// an undefined conversion; the sanitizer build checks the conversions.
+TEST_F(DrawCommands, HostileNumbersInAnyPlace) {
+  Load(1, kSprite1);
+  graphics->SetFrameSize(1, 2, 2);
+  struct Command {
+    const char* name;
+    std::vector<double> base;  // numbers that draw something
+    std::function<void(const std::vector<double>&)> call;
+  };
+  const Command commands[] = {
+      {"SETBLENDALPHA", {0.5}, [](auto& a) { SETBLENDALPHA(a[0]); }},
+      {"SETRENDERFLAG", {1}, [](auto& a) { SETRENDERFLAG(a[0]); }},
+      {"BLITSPRITE", {1, 10, 10}, [](auto& a) { BLITSPRITE(a[0], a[1], a[2]); }},
+      {"BLITSTRETCHSPRITE",
+       {1, 10, 10, 20, 20},
+       [](auto& a) { BLITSTRETCHSPRITE(a[0], a[1], a[2], a[3], a[4]); }},
+      {"BLITZOOMSPRITE", {1, 10, 10, 2, 2}, [](auto& a) { BLITZOOMSPRITE(a[0], a[1], a[2], a[3], a[4]); }},
+      {"ROTATESPRITE", {1, 10, 10, 30}, [](auto& a) { ROTATESPRITE(a[0], a[1], a[2], a[3]); }},
+      {"ROTATESCALESPRITE",
+       {1, 10, 10, 30, 2},
+       [](auto& a) { ROTATESCALESPRITE(a[0], a[1], a[2], a[3], a[4]); }},
+      {"BLITFRAME", {1, 1, 10, 10}, [](auto& a) { BLITFRAME(a[0], a[1], a[2], a[3]); }},
+      {"ROTATESCALEFRAME",
+       {1, 1, 10, 10, 30, 2},
+       [](auto& a) { ROTATESCALEFRAME(a[0], a[1], a[2], a[3], a[4], a[5]); }},
+      {"BLITSTRETCHFRAME",
+       {1, 1, 10, 10, 20, 20},
+       [](auto& a) { BLITSTRETCHFRAME(a[0], a[1], a[2], a[3], a[4], a[5]); }},
+      {"TESTSPRITEHIT",
+       {1, 0, 0, 1, 2, 2},
+       [](auto& a) { TESTSPRITEHIT(a[0], a[1], a[2], a[3], a[4], a[5]); }},
+      {"TESTFRAMEHIT",
+       {1, 0, 0, 0, 1, 1, 1, 1},
+       [](auto& a) { TESTFRAMEHIT(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]); }},
+      {"CAPTURESPRITE", {5, 0, 0, 8, 8}, [](auto& a) { CAPTURESPRITE(a[0], a[1], a[2], a[3], a[4]); }},
+      {"SETCOLOURKEY", {0xFF00FF}, [](auto& a) { SETCOLOURKEY(a[0]); }},
+      {"SELECTFONT", {0}, [](auto& a) { SELECTFONT(a[0]); }},
+      {"PRINTTEXT", {10, 10}, [](auto& a) { PRINTTEXT(RuntimeString("ab"), a[0], a[1]); }},
+      {"PRINTNUMBER", {12.5, 10, 10}, [](auto& a) { PRINTNUMBER(a[0], a[1], a[2]); }},
+      {"QUERYSPRITESIZE",
+       {1},
+       [](auto& a) {
+         double w, h;
+         QUERYSPRITESIZE(a[0], w, h);
+       }},
+      {"PLOTPIXEL", {5, 5, 0xFF}, [](auto& a) { PLOTPIXEL(a[0], a[1], a[2]); }},
+      {"PLOTLINE", {1, 2, 30, 40, 0xFF}, [](auto& a) { PLOTLINE(a[0], a[1], a[2], a[3], a[4]); }},
+      {"FILLBOX", {1, 2, 30, 40, 0xFF}, [](auto& a) { FILLBOX(a[0], a[1], a[2], a[3], a[4]); }},
+      {"READPIXEL", {5, 5}, [](auto& a) { READPIXEL(a[0], a[1]); }},
+      {"SETDRAWAREA", {0, 0, 320, 240}, [](auto& a) { SETDRAWAREA(a[0], a[1], a[2], a[3]); }},
+      {"CAPFRAMERATE", {60}, [](auto& a) { CAPFRAMERATE(a[0]); }},
+      {"MAKEOFFSCREEN", {3, 40, 16, 16}, [](auto& a) { MAKEOFFSCREEN(a[0], a[1], a[2], a[3]); }},
+      {"SELECTOFFSCREEN", {-1}, [](auto& a) { SELECTOFFSCREEN(a[0]); }},
+      {"polygon",
+       {1, 5, 5, 0, 0, 0xFF},
+       [](auto& a) {
+         BEGINPOLYGON(a[0]);
+         ADDPOLYVERTEX(a[1], a[2], a[3], a[4], a[5]);
+         ADDPOLYVERTEX(60, 5, 1, 0, 0xFF);
+         ADDPOLYVERTEX(5, 60, 0, 1, 0xFF);
+         FINISHPOLYGON();
+       }},
+  };
+  const double hostile[] = {NAN, INFINITY, -INFINITY, 1e300, -1e300, 3e9, -3e9, 4e38, -4e38};
+  CaptureStdout();
+  for (const Command& c : commands) {
+    for (size_t i = 0; i < c.base.size(); ++i) {
+      for (double v : hostile) {
+        std::vector<double> a = c.base;
+        a[i] = v;
+        c.call(a);
+        SELECTOFFSCREEN(-1);
+        SETDRAWAREA(0, 0, 320, 240);
+        SETBLENDALPHA(0);
+        SETRENDERFLAG(0);
+      }
+    }
+  }
+  GetCapturedStdout();
+  // The engine still draws as before.
+  Paint();
+  FILLBOX(0, 0, 4, 4, 0x0000FF);
+  EXPECT_EQ(At(1, 1), kRed);
 }
 
 }  // namespace

@@ -68,6 +68,14 @@ TEST_F(InputTest, PointerStateIsClampedToTheScreenAndStoredBack) {
   GETPOINTERSTATE(x, y, b1, b2);
   EXPECT_TRUE(x == 319 && y == 0 && b1 == 0 && b2 == 0) << x << "," << y;
   EXPECT_TRUE(in().pointerX == 319 && in().pointerY == 0);
+  const struct {
+    double x, y, clampedX, clampedY;
+  } edges[] = {{320, 240, 319, 239}, {319, 239, 319, 239}, {0, 0, 0, 0}, {-1, 1e12, 0, 239}};
+  for (auto e : edges) {
+    SETPOINTERPOSITION(e.x, e.y);
+    GETPOINTERSTATE(x, y, b1, b2);
+    EXPECT_TRUE(x == e.clampedX && y == e.clampedY) << e.x << "," << e.y << " gave " << x << "," << y;
+  }
 
   UseScript("0 touch 50 60 9\n");
   GETPOINTERSTATE(x, y, b1, b2);
@@ -110,7 +118,7 @@ TEST_F(InputTest, WaitForInputIsBoundedAndEndsOnAnyInput) {
   UseScript("100000 buttons a\n");
   double idle = Elapsed(WaitForInput);
   EXPECT_GT(idle, 15 * kPass);
-  EXPECT_LT(idle, 100000);
+  EXPECT_LT(idle, 16 * kPass);  // 15 passes, no more
 
   struct {
     const char* script;

@@ -4,6 +4,7 @@
 #include <SDL/SDL.h>
 #include <SDL/SDL_mixer.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +22,34 @@
 extern "C" void music_mixer(void* udata, Uint8* stream, int len);
 
 namespace {
+
+// Every sound command of this program is logged here (the log is opened once
+// per process).
+const std::string kSoundLog = ::testing::TempDir() + "korvex-sound-log-" + std::to_string(getpid()) + ".txt";
+const bool kSoundLogSet = setenv("KORVEX_SOUND_LOG", kSoundLog.c_str(), 1) == 0;
+const struct RemoveLog {
+  ~RemoveLog() { remove(kSoundLog.c_str()); }
+} kRemoveLog;
+
+// The lines the log got while fn ran.
+template <typename Fn>
+std::string LoggedBy(Fn fn) {
+  size_t before = ReadFileBytes(kSoundLog).size();
+  fn();
+  Bytes after = ReadFileBytes(kSoundLog);
+  std::string lines;
+  // Each line without its frame and time.
+  std::string text(after.begin() + std::min(before, after.size()), after.end());
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    size_t second = line.find(' ', line.find(' ') + 1);
+    lines += line.substr(second + 1) + "\n";
+    at = end + 1;
+  }
+  return lines;
+}
 
 // A 44100 Hz 16-bit stereo PCM WAV of a square wave at the given amplitude.
 Bytes SquareWav(int frames, int amplitude) {
@@ -132,6 +161,29 @@ TEST_F(Sound, SlotNumbersAndRefusedPlays) {
   int channels = Mix_AllocateChannels(-1);
   for (int i = 1; i < channels; ++i) EXPECT_GE(PLAYSAMPLE(127, 0, 1), 0);
   EXPECT_EQ(PLAYSAMPLE(127, 0, 1), -1);
+}
+
+TEST_F(Sound, TheLogRecordsWhatPlayedAndMarksWhatDidNot) {
+  ASSERT_TRUE(kSoundLogSet);
+  Load(127, wav);
+  const struct {
+    double slot;
+    const char* logged;
+  } cases[] = {
+      {127, "sample 127\n"}, {300, "sample 127\n"}, {4, "sample 4 failed\n"}, {-2, "sample -2 failed\n"}};
+  for (auto c : cases) EXPECT_EQ(LoggedBy([&] { PLAYSAMPLE(c.slot, 0, 1); }), c.logged) << c.slot;
+
+  int channels = Mix_AllocateChannels(-1);
+  for (int i = 2; i < channels; ++i) PLAYSAMPLE(127, 0, 1);
+  EXPECT_EQ(LoggedBy([] { PLAYSAMPLE(127, 0, 1); }), "sample 127 failed\n");  // no free channel
+
+  const std::string tune = dir / "tune.wav", none = dir / "none.wav";
+  WriteFileBytes(tune, SquareWav(4410, 8000));
+  EXPECT_EQ(LoggedBy([&] { PLAYMUSIC(RuntimeString(tune.c_str())); }), "music " + tune + "\n");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(LoggedBy([&] { PLAYMUSIC(RuntimeString(none.c_str())); }), "music " + none + " failed\n");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(LoggedBy(HALTMUSIC), "halt\n");
 }
 
 TEST_F(Sound, LoadingReplacesTheSlotsSampleEvenWhenTheNewFileFails) {
@@ -252,6 +304,31 @@ TEST(SoundWithoutMixer, EveryCommandFailsQuietly) {
   ReleaseSoundSlots(soundSlots);
   ReleaseSoundSystem(soundSystem);
   EXPECT_EQ(soundSystem, nullptr);
+}
+
+// The mixer closed while the slots still hold samples (the order of a
+// failed start-up or of a test that ends early): the slots answer, the
+// mixer's channels are not touched.
+TEST(SoundAfterTheMixerClosed, EveryCommandFailsQuietly) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  soundSystem = new SoundSystem;
+  soundSlots = new SoundSample[kSoundSlotCount];
+  ASSERT_TRUE(soundSystem->opened) << SDL_GetError();
+  TempFolder dir;
+  WriteFileBytes(dir / "beep.wav", SquareWav(4410, 8000));
+  RuntimeString name((dir / "beep.wav").c_str());
+  LOADSAMPLE(name, 1, 0);
+  ASSERT_NE(soundSlots[1].chunk, nullptr);
+  ReleaseSoundSystem(soundSystem);
+  EXPECT_EQ(PLAYSAMPLE(1, 0, 1), -1);
+  EXPECT_EQ(ISSOUNDPLAYING(256), 0);
+  STOPALLSOUNDS();
+  testing::internal::CaptureStdout();
+  PLAYMUSIC(name);
+  testing::internal::GetCapturedStdout();
+  HALTMUSIC();
+  ReleaseSoundSlots(soundSlots);
+  EXPECT_EQ(soundSlots, nullptr);
 }
 
 TEST(SoundOnDisk, TheRecordingIsSilentUntilASampleIsPlayed) {

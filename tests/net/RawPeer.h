@@ -18,8 +18,9 @@
 
 namespace rawpeer {
 
-// Bound of every wait of a scripted peer: generous, only reached on a fault.
-constexpr int kWaitMs = 10000;
+// Bound of every wait of a scripted peer: generous, only reached on a fault
+// (or on a machine stalled by other loads, which must not fail a test).
+constexpr int kWaitMs = 30000;
 
 inline uint16_t PortOf(int fd) {
   sockaddr_in a{};

@@ -174,7 +174,7 @@ TEST_F(HostilePeer, ADroppedConnectionTakesAllItsPlayersAndBadFramingDropsIt) {
       EXPECT_TRUE(rawpeer::SeesEnd(peer->fd));
     }
     int32_t count = -1;
-    for (int i = 0; i < 500 && count != 3; ++i) {
+    for (int i = 0; i < 3000 && count != 3; ++i) {
       count = victim->Ask(101).Value();
       if (count != 3) usleep(10000);
     }
@@ -209,7 +209,7 @@ TEST_F(HostilePeer, MoreThanAHundredConnectionsAreClosedAtOnce) {
   // Leaving makes room again.
   crowd.clear();
   int32_t answered = 0;
-  for (int i = 0; i < 500 && answered != 2; ++i) {
+  for (int i = 0; i < 3000 && answered != 2; ++i) {
     Peer late(port);
     late.Send(Wire(1, 0, -1, Registration("late", 0)));
     answered = late.Read().Type();
@@ -233,7 +233,7 @@ TEST_F(HostilePeer, HalfPacketsAndAPeerThatStopsReadingHoldNobody) {
   Message answer = attacker->Ask(101);
   EXPECT_EQ(answer.Type(), 101);
   int32_t count = -1;
-  for (int i = 0; i < 500 && count != 3; ++i) {
+  for (int i = 0; i < 3000 && count != 3; ++i) {
     count = victim->Ask(101).Value();
     if (count != 3) usleep(10000);
   }

@@ -45,7 +45,6 @@ class Download : public ::testing::Test {
     target = folder + "/target.bin";
     WriteFile(target, "old contents");
     listener = rawpeer::Listen(&port);
-    nlSetReadTimeout(300);  // the silent servers below end at this timeout
   }
   void TearDown() override {
     nlSetReadTimeout(NL_DEFAULT_READ_TIMEOUT_MS);
@@ -57,6 +56,9 @@ class Download : public ::testing::Test {
   // Serves one connection: reads the request, sends each chunk with its own
   // write, then ends as told. Returns the download's result.
   int Serve(const std::vector<std::string>& chunks, End end, const std::string& path = "/file") {
+    // A silent server ends at a short read timeout; the others are given the
+    // default one, so a server thread held up on a loaded machine is waited for.
+    nlSetReadTimeout(end == End::kSilent ? 300 : NL_DEFAULT_READ_TIMEOUT_MS);
     std::atomic<bool> finished{false};
     std::thread server([&] {
       int c = rawpeer::Accept(listener);

@@ -370,7 +370,7 @@ TEST_F(Layer, WritesToAPeerThatNeverReadsGiveUpAndClosedPeersRaiseNoSignal) {
   NLsocket t = Connected(port);
   int raw2 = rawpeer::Accept(listener);
   close(raw2);
-  for (int i = 0; i < 1000 && nlWrite(t, packet.data(), 100) > 0; ++i) usleep(100);
+  for (int i = 0; i < 100000 && nlWrite(t, packet.data(), 100) > 0; ++i) usleep(100);
   EXPECT_EQ(nlWrite(t, packet.data(), 100), NL_INVALID);
   close(listener);
 }

@@ -42,9 +42,10 @@ class Session : public ::testing::Test {
     return a.port;
   }
 
-  // Takes the next message of a local player, polling a bounded time.
+  // Takes the next message of a local player, polling a bounded time (at
+  // least 30 s: generous for a loaded machine).
   static std::string TakeWithin(const std::string& id) {
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
       RuntimeString got = TAKEMESSAGE(S(id));
       if (got.Length() > 0) return Str(got);
       usleep(1000);
@@ -111,7 +112,7 @@ TEST_F(Session, HostAddsPlayersAnswersQueriesAndRelays) {
   close(bob.fd);
   bob.fd = -1;
   // The dropped connection takes every record registered over it.
-  for (int i = 0; i < 200 && COUNTPLAYERS() != 0; ++i) usleep(10000);
+  for (int i = 0; i < 3000 && COUNTPLAYERS() != 0; ++i) usleep(10000);
   EXPECT_EQ(COUNTPLAYERS(), 0);
 }
 
@@ -388,7 +389,7 @@ TEST(CrossProcess, AHostInAnotherProcess) {
     std::string id = Str(ADDPLAYER(S("hoster")));
     std::string line = std::to_string(ok ? a.port : 0) + " " + id + "\n";
     if (write(toParent[1], line.data(), line.size()) < 0) _exit(2);
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
       RuntimeString got = TAKEMESSAGE(S(id));
       if (got.Length() > 0) {
         std::string reply = "re: " + Str(got);
@@ -417,7 +418,7 @@ TEST(CrossProcess, AHostInAnotherProcess) {
   EXPECT_EQ(Str(LOOKUPPLAYERID(1)), me);
   EXPECT_EQ(POSTMESSAGE(S(me), S(std::to_string(hostPlayer)), S("ping")), 1);
   std::string reply;
-  for (int i = 0; i < 5000 && reply.empty(); ++i) {
+  for (int i = 0; i < 30000 && reply.empty(); ++i) {
     reply = Str(TAKEMESSAGE(S(me)));
     if (reply.empty()) usleep(1000);
   }

@@ -9,7 +9,7 @@
 
 // This program's sleeps are recorded instead of taken.
 timespec lastSleep = {-1, -1};
-extern "C" int nanosleep(const timespec* request, timespec*) noexcept {
+extern "C" int nanosleep(const timespec* request, timespec*) {
   lastSleep = *request;
   return 0;
 }

@@ -1,3 +1,4 @@
+#include <SDL/SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -16,6 +17,7 @@
 #include "gfx2d/InputDevice.h"
 #include "gfx2d/OpenGLRainbows.h"
 #include "gfx2d/Sound.h"
+#include "gfx2d/SoundCommands.h"
 #include "net/NetSession.h"
 #include "net/RawPeer.h"
 #include "probe_runner.h"
@@ -207,6 +209,48 @@ NLsocket ConnectToPeer(int* peer) {
 }
 
 }  // namespace
+
+// Each release of a sample or a music by the mixer, with whether the mixer
+// was still open: this program's stand-ins record it and pass the call on.
+std::vector<std::string> mixerReleases;
+
+void RecordRelease(const char* what) {
+  mixerReleases.push_back(std::string(what) +
+                          (Mix_QuerySpec(nullptr, nullptr, nullptr) ? " open" : " closed"));
+}
+
+template <typename T>
+void PassOn(const char* name, T* object) {
+  reinterpret_cast<void (*)(T*)>(dlsym(RTLD_NEXT, name))(object);
+}
+
+extern "C" void Mix_FreeChunk(Mix_Chunk* chunk) {
+  RecordRelease("sample");
+  PassOn("Mix_FreeChunk", chunk);
+}
+
+extern "C" void Mix_FreeMusic(Mix_Music* music) {
+  RecordRelease("music");
+  PassOn("Mix_FreeMusic", music);
+}
+
+TEST(Shutdown, ReleasesTheMusicAndTheSamplesWhileTheMixerIsOpen) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  soundSystem = new SoundSystem;
+  soundSlots = new SoundSample[kSoundSlotCount];
+  ASSERT_TRUE(soundSystem->opened);
+  RuntimeString sample(GAME_SAMPLE_PATH);
+  LOADSAMPLE(sample, 3, 0);
+  ASSERT_NE(soundSlots[3].chunk, nullptr);
+  testing::internal::CaptureStdout();
+  PLAYMUSIC(RuntimeString(GAME_SAMPLE_PATH));
+  ASSERT_NE(currentMusic, nullptr);
+  mixerReleases.clear();
+  ShutdownRuntime();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(currentMusic, nullptr);
+  EXPECT_EQ(mixerReleases, (std::vector<std::string>{"music open", "sample open"}));
+}
 
 TEST(Shutdown, ReleasesEveryEngineObjectButThe3DEngineAndIsSafeTwice) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
