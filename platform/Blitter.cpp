@@ -163,7 +163,7 @@ void Run() {
   const uint32_t* r = blitterWords;
   uint32_t operation = r[kOperation / 4];
   // The flush after every operation changes nothing: only the log sees it.
-  if ((operation & 0xFF) == 0xAA && !RegisterLogOn()) return;
+  if ((operation & 0xFF) == 0xAA && !recording) return;
   BlitterOperation op{};
   op.rop = uint8_t(operation & 0xFF);
   op.width = r[kSize / 4] & 0xFFFF;
