@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "runtime/RuntimeString.h"
 
 TEST(GrowArray, StartsWithoutBlock) {
@@ -64,7 +66,7 @@ TEST(GrowArray, AssignmentKeepsTargetGrowthValues) {
   for (int i = 0; i < 700; ++i) source.Append(i * 3);
   GrowArray<int> target;
   target = source;
-  EXPECT_EQ(target.capacity, 768);
+  EXPECT_EQ(target.capacity, 701);  // exactly the copy and one more, not by the growth rule
   EXPECT_EQ(target.count, 700);
   EXPECT_EQ(target.data[699], 699 * 3);
 
@@ -73,7 +75,7 @@ TEST(GrowArray, AssignmentKeepsTargetGrowthValues) {
   small.minCapacity = 8;
   small = source;
   EXPECT_EQ(small.growStep, 16);
-  EXPECT_EQ(small.capacity, 704);
+  EXPECT_EQ(small.capacity, 701);
 }
 
 TEST(GrowArray, ElementsWithConstructorsAndClear) {
@@ -98,8 +100,13 @@ TEST(GrowArray, ElementsWithConstructorsAndClear) {
 
 TEST(GrowArrayDeathTest, CapacityBeyondInt32EndsLikeAFailedAllocation) {
   GrowArray<char> a;
-  EXPECT_DEATH(a.Reserve(INT32_MAX), "");
+  // Thrown as std::bad_alloc with the array unchanged; uncaught, it ends the
+  // program.
+  EXPECT_THROW(a.Reserve(INT32_MAX), std::bad_alloc);
+  EXPECT_EQ(a.data, nullptr);
+  EXPECT_EQ(a.capacity, 0);
+  EXPECT_DEATH([&]() noexcept { a.Reserve(INT32_MAX); }(), "");
   a.growStep = 16;
   a.minCapacity = 8;
-  EXPECT_DEATH(a.Reserve(INT32_MAX - 8), "");
+  EXPECT_DEATH([&]() noexcept { a.Reserve(INT32_MAX - 8); }(), "");
 }
