@@ -544,35 +544,33 @@ NLboolean nlClose(NLsocket socket) {
 
 // --- addresses ------------------------------------------------------------
 
-NLboolean nlGetLocalAddr(NLsocket socket, NLaddress* address) {
-  if (!address) return Fail(NL_BAD_ADDR, NL_FALSE);
-  *address = NLaddress();
-  SocketRef s = Find(socket);
-  if (!s) return Fail(NL_INVALID_SOCKET, NL_FALSE);
-  sockaddr_in a{};
-  socklen_t size = sizeof a;
-  if (getsockname(s->fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) return Fail(NL_SYSTEM_ERROR, NL_FALSE);
-  uint32_t host = ntohl(a.sin_addr.s_addr);
-  // Traffic to "this machine" stays on loopback.
-  address->host = host == INADDR_ANY ? INADDR_LOOPBACK : host;
-  address->port = ntohs(a.sin_port);
-  address->valid = NL_TRUE;
-  return Ok(NL_TRUE);
-}
+namespace {
 
-NLboolean nlGetRemoteAddr(NLsocket socket, NLaddress* address) {
+// The socket's own address (getsockname) or its peer's (getpeername).
+NLboolean AddressOf(NLsocket socket, NLaddress* address, int (*get)(int, sockaddr*, socklen_t*)) {
   if (!address) return Fail(NL_BAD_ADDR, NL_FALSE);
   *address = NLaddress();
   SocketRef s = Find(socket);
   if (!s) return Fail(NL_INVALID_SOCKET, NL_FALSE);
   sockaddr_in a{};
   socklen_t size = sizeof a;
-  if (getpeername(s->fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) return Fail(NL_SYSTEM_ERROR, NL_FALSE);
+  if (get(s->fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) return Fail(NL_SYSTEM_ERROR, NL_FALSE);
   address->host = ntohl(a.sin_addr.s_addr);
   address->port = ntohs(a.sin_port);
   address->valid = NL_TRUE;
   return Ok(NL_TRUE);
 }
+
+}  // namespace
+
+NLboolean nlGetLocalAddr(NLsocket socket, NLaddress* address) {
+  if (!AddressOf(socket, address, getsockname)) return NL_FALSE;
+  // Traffic to "this machine" stays on loopback.
+  if (address->host == INADDR_ANY) address->host = INADDR_LOOPBACK;
+  return NL_TRUE;
+}
+
+NLboolean nlGetRemoteAddr(NLsocket socket, NLaddress* address) { return AddressOf(socket, address, getpeername); }
 
 NLaddress* nlGetAllLocalAddr(NLint* count) {
   Layer& l = L();

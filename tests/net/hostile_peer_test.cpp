@@ -62,6 +62,18 @@ class HostilePeer : public ::testing::Test {
     EXPECT_EQ(m.Text(), "sentinel") << what;
   }
 
+  // A new machine connects and registers, tried again 10 ms later while
+  // the host turns it away; false when it never got in.
+  bool ANewMachineGetsIn(int tries) {
+    for (int i = 0; i < tries; ++i) {
+      Peer late(port);
+      late.Send(Wire(1, 0, -1, Registration("late", 0)));
+      if (late.Read().Type() == 2) return true;
+      usleep(10000);
+    }
+    return false;
+  }
+
   uint16_t port = 0;
   std::string ann;
   std::unique_ptr<Peer> victim;
@@ -208,14 +220,7 @@ TEST_F(HostilePeer, MoreThanAHundredConnectionsAreClosedAtOnce) {
   EXPECT_EQ(closed, 3);
   // Leaving makes room again.
   crowd.clear();
-  int32_t answered = 0;
-  for (int i = 0; i < 3000 && answered != 2; ++i) {
-    Peer late(port);
-    late.Send(Wire(1, 0, -1, Registration("late", 0)));
-    answered = late.Read().Type();
-    if (answered != 2) usleep(10000);
-  }
-  EXPECT_EQ(answered, 2);
+  EXPECT_TRUE(ANewMachineGetsIn(3000));  // generous: a loaded machine frees the slots late
   EXPECT_EQ(victim->Ask(104).Value(), 1);
 }
 
@@ -405,14 +410,7 @@ TEST_F(HostilePeer, ConnectionsThatNeverFinishAMessageAreClosed) {
       idle.push_back(std::make_unique<Peer>(port));
       if (sendHalf) rawpeer::SendBytes(idle.back()->fd, half.data(), half.size());
     }
-    int32_t answered = 0;
-    for (int i = 0; i < 300 && answered != 2; ++i) {
-      Peer late(port);
-      late.Send(Wire(1, 0, -1, Registration("late", 0)));
-      answered = late.Read().Type();
-      if (answered != 2) usleep(10000);
-    }
-    EXPECT_EQ(answered, 2) << sendHalf;
+    EXPECT_TRUE(ANewMachineGetsIn(300)) << sendHalf;
     int ended = 0;
     for (auto& p : idle) {
       if (!rawpeer::SeesEnd(p->fd)) break;
