@@ -18,14 +18,8 @@ inline void FillPixels(uint16_t* d, size_t n, uint16_t v) {
   __asm__("" : "+x"(c));
   size_t i = 0;
   for (; i + 64 <= n; i += 64) {
-    memcpy(d + i, &c, 16);
-    memcpy(d + i + 8, &c, 16);
-    memcpy(d + i + 16, &c, 16);
-    memcpy(d + i + 24, &c, 16);
-    memcpy(d + i + 32, &c, 16);
-    memcpy(d + i + 40, &c, 16);
-    memcpy(d + i + 48, &c, 16);
-    memcpy(d + i + 56, &c, 16);
+#pragma GCC unroll 8
+    for (int k = 0; k < 64; k += 8) memcpy(d + i + k, &c, 16);
   }
   for (; i + 8 <= n; i += 8) memcpy(d + i, &c, 16);
   for (; i < n; ++i) d[i] = v;

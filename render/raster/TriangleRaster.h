@@ -180,6 +180,36 @@ inline void StepEdge(TriangleEdgeT<N>& e) {
   }
 }
 
+// Texel fetch on u and v packed in one 64-bit word (u's low 16 bits in bits
+// 48-63, v's in bits 0-15); Pow2: the row offset by a mask (widths 2^k).
+template <bool Pow2>
+struct PackedTexelFetch {
+  uint32_t wm1;
+  uint64_t hm1;    // Pow2: (h - 1) x width; else h - 1
+  intptr_t width;  // Pow2: -width; else width
+  const uint16_t* last;
+  uint32_t key;
+
+  explicit PackedTexelFetch(const linespan::TexelSource& tex)
+      : wm1(tex.fetch.widthMinus1),
+        hm1(Pow2 ? tex.fetch.heightMinus1TimesWidth : tex.fetch.heightMinus1),
+        width(Pow2 ? tex.fetch.rowMask : tex.fetch.width),
+        last(tex.fetch.lastRow),
+        key(tex.key) {}
+
+  static uint64_t Pack(uint32_t u, uint32_t v) { return (static_cast<uint64_t>(u) << 48) | (v & 0xFFFFu); }
+
+  uint32_t operator()(uint64_t uv) const {
+    const uint32_t column = (wm1 * static_cast<uint32_t>(uv >> 48)) >> 16;
+    intptr_t up;
+    if constexpr (Pow2)
+      up = static_cast<intptr_t>((hm1 * (uv & 0xFFFFu)) >> 16) & width;
+    else
+      up = static_cast<intptr_t>((static_cast<uint32_t>(hm1) * static_cast<uint32_t>(uv & 0xFFFFu)) >> 16) * width;
+    return last[static_cast<intptr_t>(column) - up];
+  }
+};
+
 // Inline row fill of columns [x0, x1) of the left edge's row; the slots start
 // at the edge's values advanced over the `skipped` clipped columns and step
 // by ddx per column. Kept out of line: the row walk around it would take
@@ -220,28 +250,17 @@ template <unsigned V, bool Pow2>
   if constexpr (Var::kModulatedLoop) {
     constexpr int iu = linespan::Features<V>::IdxU, iv = linespan::Features<V>::IdxV;
     constexpr int ir = linespan::Features<V>::IdxR;
-    uint64_t uv = (static_cast<uint64_t>(val[iu]) << 48) | (val[iv] & 0xFFFFu);
-    const uint64_t duv = (static_cast<uint64_t>(step[iu]) << 48) | (step[iv] & 0xFFFFu);
+    typedef PackedTexelFetch<Pow2> Fetch;
+    uint64_t uv = Fetch::Pack(val[iu], val[iv]);
+    const uint64_t duv = Fetch::Pack(step[iu], step[iv]);
     uint32_t r = val[ir], g = val[ir + 1], b = val[ir + 2];
     const uint32_t dr = step[ir], dg = step[ir + 1], db = step[ir + 2];
-    const uint32_t wm1 = tex.fetch.widthMinus1;
-    // Pow2: (h - 1) x width and -width; else h - 1 and width.
-    const uint64_t hm1 = Pow2 ? tex.fetch.heightMinus1TimesWidth : tex.fetch.heightMinus1;
-    const intptr_t width = Pow2 ? tex.fetch.rowMask : tex.fetch.width;
-    const uint16_t* const last = tex.fetch.lastRow;
-    const uint32_t key = tex.key;
+    const Fetch fetch(tex);
     uint16_t* p = colour + x0;
     uint16_t* const end = colour + x1;
     auto texel = [&](uint16_t * q) __attribute__((always_inline)) {
-      const uint32_t column = (wm1 * static_cast<uint32_t>(uv >> 48)) >> 16;
-      intptr_t up;
-      if constexpr (Pow2)
-        up = static_cast<intptr_t>((hm1 * (uv & 0xFFFFu)) >> 16) & width;
-      else
-        up = static_cast<intptr_t>((static_cast<uint32_t>(hm1) * static_cast<uint32_t>(uv & 0xFFFFu)) >> 16) *
-             width;
-      const uint32_t tx = last[static_cast<intptr_t>(column) - up];
-      if (tx != key) *q = shade::ModulatedTexel(tx, r, g, b);
+      const uint32_t tx = fetch(uv);
+      if (tx != fetch.key) *q = shade::ModulatedTexel(tx, r, g, b);
       uv += duv, r += dr, g += dg, b += db;
       // Keeps uv one running register (gcc would otherwise keep four
       // staggered copies of it on the stack); no instruction.
@@ -259,13 +278,10 @@ template <unsigned V, bool Pow2>
 
   // The texel alone: u and v packed as above, the row and depth by index.
   if constexpr (Var::kTexelLoop) {
-    uint64_t uv = (static_cast<uint64_t>(val[0]) << 48) | (val[1] & 0xFFFFu);
-    const uint64_t duv = (static_cast<uint64_t>(step[0]) << 48) | (step[1] & 0xFFFFu);
-    const uint32_t wm1 = tex.fetch.widthMinus1;
-    const uint64_t hm1 = Pow2 ? tex.fetch.heightMinus1TimesWidth : tex.fetch.heightMinus1;
-    const intptr_t width = Pow2 ? tex.fetch.rowMask : tex.fetch.width;
-    const uint16_t* const last = tex.fetch.lastRow;
-    const uint32_t key = tex.key;
+    typedef PackedTexelFetch<Pow2> Fetch;
+    uint64_t uv = Fetch::Pack(val[0], val[1]);
+    const uint64_t duv = Fetch::Pack(step[0], step[1]);
+    const Fetch fetch(tex);
     auto texel = [&](intptr_t i) __attribute__((always_inline)) {
       const uint64_t at = uv;
       uv += duv;
@@ -275,15 +291,8 @@ template <unsigned V, bool Pow2>
         if (depth[i] < d) return;
         depth[i] = static_cast<uint16_t>(d);
       }
-      const uint32_t column = (wm1 * static_cast<uint32_t>(at >> 48)) >> 16;
-      intptr_t up;
-      if constexpr (Pow2)
-        up = static_cast<intptr_t>((hm1 * (at & 0xFFFFu)) >> 16) & width;
-      else
-        up = static_cast<intptr_t>((static_cast<uint32_t>(hm1) * static_cast<uint32_t>(at & 0xFFFFu)) >> 16) *
-             width;
-      const uint32_t tx = last[static_cast<intptr_t>(column) - up];
-      if (tx != key) colour[i] = static_cast<uint16_t>(tx);
+      const uint32_t tx = fetch(at);
+      if (tx != fetch.key) colour[i] = static_cast<uint16_t>(tx);
     };
     intptr_t i = x0;
     for (; x1 - i >= 4; i += 4) {
