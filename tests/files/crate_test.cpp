@@ -201,10 +201,10 @@ TEST_F(CrateTest, SlotStatesAndMessages) {
   EXPECT_EQ(Find("a.txt"), 0);
   EXPECT_NE(printed.find("can't open(0): a.txt"), std::string::npos);
 
-  crate.Assign(".");  // a folder has no footer
+  crate.Assign(".");  // a folder is no file: it cannot be opened as an archive
   EXPECT_EQ(Find("a.txt"), 0);
-  EXPECT_NE(printed.find("can't open(3): a.txt"), std::string::npos);
-  EXPECT_EQ(crate.enabled, 1);
+  EXPECT_NE(printed.find("can't open(1): a.txt"), std::string::npos);
+  EXPECT_EQ(crate.enabled, 0);
 
   crate.Assign("good.ram");
   EXPECT_EQ(Find("b.txt"), 0);

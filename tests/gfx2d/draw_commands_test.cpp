@@ -172,8 +172,9 @@ const std::vector<std::string> kSprite2 = {"RRRRGGGG", "R..RG..G", "BBBBWWWW", "
 
 TEST_F(DrawCommands, SpriteSavingWritesTheSlotGiven) {
   Load(1, kSprite1);
-  const std::string png = folder / "s1.PNG";
-  SAVESPRITEIMAGE(RuntimeString(png.c_str()), 1.9);
+  // The name is found as every file is: the sprite's own "s1.png" is replaced.
+  SAVESPRITEIMAGE(RuntimeString((folder / "s1.PNG").c_str()), 1.9);
+  const std::string png = folder / "s1.png";
   int pw = 0, ph = 0;
   Bytes rgba;
   ASSERT_TRUE(ReadPngReference(png, &pw, &ph, &rgba));

@@ -433,6 +433,20 @@ TEST_F(Engine, StretchedAndRotatedCellsAreTexturedQuadsThroughTheRenderer) {
   EXPECT_EQ(At(116, 100), kPaint);
   EXPECT_EQ(At(90, 108), kPaint);
 
+  // A negative angle turns the other way: top-left goes to top-right,
+  // bottom-left to top-left.
+  Paint(kPaint);
+  engine->RotateZoomFrame(6, 1, 100.0f, 100.0f, -90.0f, 2.0f);
+  EXPECT_EQ(At(116, 100), kRed);
+  EXPECT_EQ(At(116, 116), kGreen);
+  EXPECT_EQ(At(100, 100), kBlue);
+  EXPECT_EQ(At(100, 116), kPaint);
+  Paint(kPaint);
+  engine->RotateZoomFrame(6, 1, 100.0f, 100.0f, -270.0f, 2.0f);  // the same as +90
+  EXPECT_EQ(At(100, 116), kRed);
+  EXPECT_EQ(At(100, 100), kGreen);
+  EXPECT_EQ(At(116, 116), kBlue);
+
   // Flipped by a negative width: clockwise, dropped by the face culling.
   Paint(kPaint);
   engine->StretchFrame(6, 1, 100.0f, 100.0f, -32.0f, 32.0f);
@@ -711,6 +725,19 @@ TEST_F(Engine, PrimitivesDrawInsideTheViewportAndPixelsReadBack) {
   screen->SetAlpha(-128);
   engine->SetPixel(5, 5, 0xFFFFFF);
   EXPECT_EQ(At(5, 5), 0x7BEF);
+}
+
+// The last column takes a pixel; one further is off the screen, not the
+// first column of the next row.
+TEST_F(Engine, SetPixelReachesTheLastColumnAndNoFurther) {
+  Paint(kPaint);
+  engine->SetPixel(319, 7, 0xFFFFFF);
+  engine->SetPixel(320, 7, 0xFF0000);
+  engine->SetPixel(319.9f, 9, 0x00FF00);  // truncated to column 319
+  EXPECT_EQ(At(319, 7), kWhite);
+  EXPECT_EQ(At(0, 8), kPaint);
+  EXPECT_EQ(At(319, 9), kGreen);
+  EXPECT_EQ(engine->GetPixel(320, 7), 0u);
 }
 
 TEST_F(Engine, OperationsWithoutEffectLeaveScreenAndStateAsTheyWere) {

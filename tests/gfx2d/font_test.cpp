@@ -125,6 +125,17 @@ TEST_F(Fonts, PrintDrawsEveryByteAndAdvancesTheGlyphWidth) {
   // With 128 glyphs the byte 193 prints glyph 65.
   font->Print("\xC1", 0, 100);
   EXPECT_EQ(At(0, 100), CellColour(65));
+  // A picture taller than wide holds 256 glyphs (sixteen rows of sixteen),
+  // one for every byte: the accented letters of the game's texts lie past 127.
+  auto full = std::make_unique<Font>();
+  RgbaImage all;
+  CellImage(all, 128, 256, 8, 16);
+  ASSERT_EQ(full->SplitGlyphs(all), 1);
+  full->Print("\xC1\xE9\xFF\x80", 0, 110);
+  EXPECT_EQ(At(0, 110), CellColour(193));
+  EXPECT_EQ(At(8 + 7, 110 + 15), CellColour(233));
+  EXPECT_EQ(At(16, 110), CellColour(255));
+  EXPECT_EQ(At(24, 110), CellColour(128));
   // Clipped at the viewport; an empty font draws nothing.
   font->Print("xyz", -12, 200);
   EXPECT_EQ(At(0, 200), CellColour('y'));

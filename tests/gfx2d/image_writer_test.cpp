@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ImageFixtures.h"
+#include "tests/FileProbes.h"
 #include "gfx2d/ImageWriters.h"
 #include "gfx2d/OpenGLRainbows.h"
 #include "gfx2d/RgbaImage.h"
@@ -296,6 +297,20 @@ TEST_F(ImageWriters, FailedSavesLeaveNoPartialFileAndKeepTheOldOne) {
     EXPECT_EQ(ReadFileBytes(dir / name), old) << name;
   }
   EXPECT_EQ(Others(dir, {"big.png", "big.bmp"}), std::vector<std::string>{});
+
+  // A small picture stays in the stream's buffer until the end: the disk
+  // refuses it only when it is flushed, and the save still fails.
+  for (const char* name : {"small.png", "small.bmp"}) {
+    WriteFileBytes(dir / name, old);
+    int result;
+    {
+      FileSizeCeiling ceiling(16);
+      result = SaveBgrImage((dir / name).c_str(), bgr.data(), 3, 2, 4, key);
+    }
+    EXPECT_EQ(result, 0) << name;
+    EXPECT_EQ(ReadFileBytes(dir / name), old) << name;
+  }
+  EXPECT_EQ(Others(dir, {"big.png", "big.bmp", "small.png", "small.bmp"}), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Fuzzes the language table ("lang.dat" read line by line into entries of six
+# texts) for a fixed time with libFuzzer (clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer). Prints one line, or the crash report on failure.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${FUZZ_SECONDS:-30}
+out=build-fuzz/language
+rm -rf "$out/corpus"
+mkdir -p "$out/corpus"
+
+# The engine is not linked: the target and a stand-in supply what the reader
+# calls of the game and the runtime.
+sources=(game/Language.cpp files/FileChannels.cpp files/FileAccess.cpp runtime/RuntimeString.cpp
+         runtime/NumberText.cpp runtime/ArrayShape.cpp runtime/TextCommands.cpp
+         tools/fuzz/runtime_stand_in.cpp)
+flags=(-std=c++17 -g -O1 -I.)
+
+clang++-14 "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  tools/fuzz/language_fuzz.cpp "${sources[@]}" -o "$out/language_fuzz"
+
+# Seeds: the game's own table, and lines of every shape the reader skips.
+cp assets/lang.dat "$out/corpus/seed-game"
+printf '0,PLAY,JOUER,SPIELEN,JUGAR,GIOCA,SPELEN\r\nx,A,,B,C,D,E\n,A,B,C,D,E,F\n1,A,B,C,D,E,F,G\n\nn,1,2,3,4,5,6' \
+  > "$out/corpus/seed-shapes"
+
+work=$(mktemp -d /dev/shm/language-fuzz-XXXXXX 2>/dev/null || mktemp -d /tmp/language-fuzz-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+log="$out/fuzz.log"
+# The target works inside its folder (the table's name has no folder part), so
+# every path it is given is absolute.
+if ! LANGUAGE_FUZZ_DIR="$work" "$PWD/$out/language_fuzz" -max_total_time="$seconds" -close_fd_mask=1 \
+     -max_len=8192 -artifact_prefix="$PWD/$out/" -print_final_stats=1 "$PWD/$out/corpus" >"$log" 2>&1; then
+  tail -n 60 "$log"
+  echo "fuzz-language: FAILED (log in $log)"
+  exit 1
+fi
+runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+echo "fuzz-language: ${runs:-?} runs in ${seconds}s, no crash"
