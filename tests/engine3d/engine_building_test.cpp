@@ -6,6 +6,7 @@
 
 #include "Engine3DFixture.h"
 #include "files/Crate.h"
+#include "runtime/Convert.h"
 
 namespace {
 
@@ -339,7 +340,7 @@ TEST_F(Engine3D, ObjectNumbersOutsideTheStoreDoNothing) {
     EXPECT_EQ(TESTSPHEREHIT(n, 0, 10, 0, 0, 0), 0.0);
     EXPECT_EQ(TESTBOXHIT(n, 0, 0, 0, 0, 10, 10), 0.0);
     EXPECT_EQ(MEASURERAYHIT(n, 0, 0, 5, 0, 0, -1, 0), 0.0);
-    EXPECT_EQ(engine->TestObjectRay(int32_t(n), 0, 0, 0, 0, 0, 1, 0, 30), 0.0f);
+    EXPECT_EQ(engine->TestObjectRay(SaturateToInt(n), 0, 0, 0, 0, 0, 1, 0, 30), 0.0f);
   }
   EXPECT_FALSE(FileExists("out.vmo"));
   EXPECT_EQ(COUNTFACES(0), 1.0);
