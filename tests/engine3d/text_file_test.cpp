@@ -161,11 +161,12 @@ TEST_F(TextObjectFile, CoordinatesTooFarApartFailToLoad) {
 }
 
 // Only regular files are object files: a device without an end is refused at
-// once rather than read for ever.
+// once, as a file that cannot be opened, rather than read for ever.
 TEST_F(TextObjectFile, DevicesAreNoObjectFiles) {
   EXPECT_EQ(MeshObject::LoadText(&parsed, "/dev/zero"), 0);
   MeshObject mesh;
-  EXPECT_EQ(CaptureOutput([&] { EXPECT_EQ(mesh.Load("/dev/zero", false), 0); }), "# read error\n/dev/zero\n");
+  const std::string said = CaptureOutput([&] { EXPECT_EQ(mesh.Load("/dev/zero", false), 0); });
+  EXPECT_EQ(said.find("# read error"), std::string::npos) << said;
   EXPECT_EQ(mesh.frames.count, 0);
 }
 
