@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -115,6 +116,35 @@ inline bool SeesEnd(int fd) {
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return true;
     if (n < 0) continue;
   }
+}
+
+inline void PutInt(std::vector<uint8_t>& b, size_t at, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+inline int32_t GetInt(const std::vector<uint8_t>& b, size_t at) {
+  if (b.size() < at + 4) return INT32_MIN;
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(b[at + static_cast<size_t>(i)]) << (8 * i);
+  return static_cast<int32_t>(u);
+}
+
+// A message on the wire: header, payload, zero padding; payloadLength + 20
+// bytes unless length or size say otherwise (for hostile messages).
+inline std::vector<uint8_t> Wire(uint8_t type, int32_t to, int32_t from,
+                                 const std::vector<uint8_t>& payload = {}, int32_t length = INT32_MIN,
+                                 size_t size = 0) {
+  if (length == INT32_MIN) length = static_cast<int32_t>(payload.size());
+  if (size == 0) size = static_cast<size_t>(length) + 20;
+  std::vector<uint8_t> b(std::max(size, payload.size() + 17), 0);
+  b[0] = 'K', b[1] = 'V', b[2] = 'X', b[3] = 'N', b[4] = type;
+  PutInt(b, 5, length);
+  PutInt(b, 9, to);
+  PutInt(b, 13, from);
+  std::copy(payload.begin(), payload.end(), b.begin() + 17);
+  b.resize(size);
+  return b;
 }
 
 }  // namespace rawpeer

@@ -25,18 +25,6 @@ uint16_t port = 0;
   abort();
 }
 
-std::vector<uint8_t> Message(uint8_t type, int32_t to, int32_t from, const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> m(payload.size() + 20, 0);
-  m[0] = 'K', m[1] = 'V', m[2] = 'X', m[3] = 'N', m[4] = type;
-  int32_t fields[3] = {static_cast<int32_t>(payload.size()), to, from};
-  for (int f = 0; f < 3; ++f) {
-    for (int i = 0; i < 4; ++i)
-      m[5 + 4 * f + i] = static_cast<uint8_t>(static_cast<uint32_t>(fields[f]) >> (8 * i));
-  }
-  std::copy(payload.begin(), payload.end(), m.begin() + 17);
-  return m;
-}
-
 // Joins the scripted host as machine 101; returns the host's end.
 int Join() {
   int conn = -1;
@@ -45,9 +33,9 @@ int Join() {
   conn = rawpeer::Accept(listener);
   if (conn >= 0) {
     rawpeer::ReadFrame(conn);  // the machine's registration
-    rawpeer::SendFrame(conn, Message(2, 101, 0, {}));
+    rawpeer::SendFrame(conn, rawpeer::Wire(2, 101, 0, {}));
     rawpeer::ReadFrame(conn);  // the join request
-    rawpeer::SendFrame(conn, Message(104, 101, 0, {1, 0, 0, 0}));
+    rawpeer::SendFrame(conn, rawpeer::Wire(104, 101, 0, {1, 0, 0, 0}));
   }
   joiner.join();
   if (conn < 0 || !joined) Fail("cannot join the scripted host");
@@ -107,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const char sentinel[] = "end of the input";
   std::vector<uint8_t> end =
-      Message(3, 101, 7, std::vector<uint8_t>(sentinel, sentinel + sizeof sentinel - 1));
+      rawpeer::Wire(3, 101, 7, std::vector<uint8_t>(sentinel, sentinel + sizeof sentinel - 1));
   stream.push_back(static_cast<uint8_t>(end.size() >> 8));
   stream.push_back(static_cast<uint8_t>(end.size()));
   stream.insert(stream.end(), end.begin(), end.end());

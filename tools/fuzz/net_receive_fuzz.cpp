@@ -25,18 +25,6 @@ int32_t bystanderId = -1;
   abort();
 }
 
-std::vector<uint8_t> Message(uint8_t type, int32_t to, int32_t from, const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> m(payload.size() + 20, 0);
-  m[0] = 'K', m[1] = 'V', m[2] = 'X', m[3] = 'N', m[4] = type;
-  int32_t fields[3] = {static_cast<int32_t>(payload.size()), to, from};
-  for (int f = 0; f < 3; ++f) {
-    for (int i = 0; i < 4; ++i)
-      m[5 + 4 * f + i] = static_cast<uint8_t>(static_cast<uint32_t>(fields[f]) >> (8 * i));
-  }
-  std::copy(payload.begin(), payload.end(), m.begin() + 17);
-  return m;
-}
-
 int32_t IntAt(const std::vector<uint8_t>& m, size_t at) {
   return static_cast<int32_t>(m[at] | m[at + 1] << 8 | m[at + 2] << 16 | static_cast<uint32_t>(m[at + 3]) << 24);
 }
@@ -46,7 +34,7 @@ int32_t ValueOf(const std::vector<uint8_t>& m) { return IntAt(m, 17); }
 // Players the host counts, asked by the bystander; data relayed to it
 // meanwhile must come from one of the client's players.
 int32_t CountPlayers(const std::set<int32_t>& clientIds) {
-  if (!rawpeer::SendFrame(bystander, Message(101, 0, bystanderId, {}))) Fail("bystander cannot send");
+  if (!rawpeer::SendFrame(bystander, rawpeer::Wire(101, 0, bystanderId, {}))) Fail("bystander cannot send");
   for (int i = 0; i < 100000; ++i) {
     std::vector<uint8_t> m = rawpeer::ReadFrame(bystander);
     if (m.empty()) Fail("bystander lost its connection or its answer");
@@ -92,7 +80,7 @@ void StartSession() {
   bystander = rawpeer::Connect(port);
   std::vector<uint8_t> registration(152, 0);
   registration[10] = 'b';
-  rawpeer::SendFrame(bystander, Message(1, 0, -1, registration));
+  rawpeer::SendFrame(bystander, rawpeer::Wire(1, 0, -1, registration));
   std::vector<uint8_t> answer = rawpeer::ReadFrame(bystander);
   if (answer.size() != 20 || answer[4] != 2) Fail("bystander not registered");
   bystanderId = static_cast<int32_t>(answer[9] | answer[10] << 8 | answer[11] << 16 |
