@@ -453,6 +453,124 @@ TEST_F(Engine, StretchedAndRotatedCellsAreTexturedQuadsThroughTheRenderer) {
   EXPECT_EQ(Screen(60, 90, 80, 50), (std::vector<std::string>(50, std::string(80, '.'))));
 }
 
+// Pixels of the screen that are not the paint colour.
+int DrawnPixels(const ScreenDevice& s) {
+  int n = 0;
+  for (int i = 0; i < 320 * 240; ++i) n += s.drawBuffer[i] != kPaint;
+  return n;
+}
+
+int DrawnPixels(const std::vector<std::string>& art) {
+  int n = 0;
+  for (const std::string& row : art)
+    for (char c : row) n += c != '.';
+  return n;
+}
+
+// A 4 x 3 sprite with four different corners, turned and zoomed, lands to the
+// pixel. Turned, it becomes a 5 x 5 picture (142% of the longer side) whose
+// centre (2, 2) takes source pixel (2, 1); at zoom 1 it is blitted one row
+// above the sprite's own place. Positions are truncated toward zero, so a
+// sprite just left of column 0 starts at column 0, not at -1.
+TEST_F(Engine, RotatedSpritesLandToThePixel) {
+  LoadArt(1, {"RKKG", "KK.K", "BKKW"});  // keyed, so white stays white
+  const std::vector<std::string> quarter = {".....", ".GKW.", ".K.K.", ".KKK.", ".RKB."};
+  const std::vector<std::string> back = {"WKKB", "K.KK", "GKKR"};  // a half turn, at columns 1..4
+  const std::vector<std::string> threeQuarters = {".BKR.", ".KKK.", ".K.K.", ".WKG.", "....."};
+  const struct {
+    float x, y, angle, zoom;
+    int left, top;  // where the expected art is read
+    std::vector<std::string> art;
+  } cases[] = {
+      {50, 60, 0, 1, 50, 59, {".....", "RKKG.", "KK.K.", "BKKW.", "....."}},
+      {50, 60, 90, 1, 50, 59, quarter},
+      {50, 60, 180, 1, 51, 60, back},
+      {50, 60, 270, 1, 50, 59, threeQuarters},
+      {50, 60, -90, 1, 50, 59, threeQuarters},
+      {50, 60, -270, 1, 50, 59, quarter},
+      {50.9f, 60.9f, 90, 1, 50, 59, quarter},
+      // Across the left edge: picture columns 2..4 at screen columns 0..2.
+      {-2, 60, 90, 1, 0, 59, {"...", "KW.", ".K.", "KK.", "KB."}},
+      {-1, 60, 90, 1, 0, 59, {"....", "GKW.", "K.K.", "KKK.", "RKB."}},
+      // -0.75 truncates to 0, 79.25 to 79: the same one-column step as from
+      // -1 to 0 above.
+      {-0.75f, 60, 90, 1, 0, 59, quarter},
+      {79.25f, 60, 90, 1, 79, 59, quarter},
+      // Zoom 2: the 5 x 5 picture stretched to 10 x 10 at
+      // (trunc(x - 3), trunc(y - 3.5)); 16.16 steps of 6553 take source
+      // columns 0,0,0,1,1,2,2,3,3,4.
+      {100,
+       100,
+       180,
+       2,
+       97,
+       96,
+       {"..........", "..........", "..........", "...WWKKKKB", "...WWKKKKB", "...KK..KKK", "...KK..KKK",
+        "...GGKKKKR", "...GGKKKKR", ".........."}},
+      {100,
+       100,
+       180,
+       -2,
+       97,
+       96,
+       {"..........", "..........", "..........", "...WWKKKKB", "...WWKKKKB", "...KK..KKK", "...KK..KKK",
+        "...GGKKKKR", "...GGKKKKR", ".........."}},
+      // trunc(-1.5 - 3) = -4: columns 4..9 of the stretched picture.
+      {-1.5f,
+       100,
+       -90,
+       2,
+       0,
+       96,
+       {"BKKRR.", "BKKRR.", "BKKRR.", "KKKKK.", "KKKKK.", "K..KK.", "K..KK.", "WKKGG.", "WKKGG.", "......"}},
+  };
+  for (const auto& c : cases) {
+    Paint(kPaint);
+    engine->RotateZoomSprite(1, c.x, c.y, c.angle, c.zoom);
+    const int w = int(c.art[0].size()), h = int(c.art.size());
+    EXPECT_EQ(Screen(c.left, c.top, w, h), c.art)
+        << c.x << "," << c.y << " angle " << c.angle << " zoom " << c.zoom;
+    EXPECT_EQ(DrawnPixels(*screen), DrawnPixels(c.art)) << c.x << " angle " << c.angle << ": drawn elsewhere";
+  }
+}
+
+// A tile sheet of eight rows of three 4 x 2 cells, grey everywhere but the
+// cell under test: cell k must come from column k % 3, row k / 3; turned, the
+// non-square cell keeps its shape.
+TEST_F(Engine, CellsComeFromEverySheetRowAndTurnedNonSquareCellsKeepTheirShape) {
+  const std::vector<std::string> cell = {"RGBW", "WKRG"};
+  for (int k : {0, 2, 3, 13, 22, 23}) {
+    std::vector<std::string> sheet(16, std::string(12, '1'));
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 4; ++i)
+        sheet[size_t((k / 3) * 2 + j)][size_t((k % 3) * 4 + i)] = cell[size_t(j)][size_t(i)];
+    LoadArt(7, sheet);
+    engine->SetFrameSize(7, 4, 2);
+
+    Paint(kPaint);
+    engine->DrawFrame(7, k, 20.0f, 30.0f);
+    EXPECT_EQ(Screen(20, 30, 4, 2), cell) << "cell " << k;
+    EXPECT_EQ(DrawnPixels(*screen), 8) << "cell " << k;
+
+    // Turned at zoom 4 about the centre (100 + 4/2, 100 + 2/2) = (102, 101):
+    // whole-pixel corners, so the quad fills a 16 x 8 rectangle upright and
+    // 8 x 16 turned a quarter either way, and nothing else. (Which texel each
+    // pixel shows is the renderer's texel fetch, pinned with the renderer.)
+    const struct {
+      float angle;
+      int left, top, w, h;
+    } turns[] = {{0, 94, 97, 16, 8}, {90, 98, 93, 8, 16}, {180, 94, 97, 16, 8}, {-90, 98, 93, 8, 16}};
+    for (const auto& t : turns) {
+      Paint(kPaint);
+      engine->RotateZoomFrame(7, k, 100.0f, 100.0f, t.angle, 4.0f);
+      for (const std::string& row : Screen(t.left, t.top, t.w, t.h))
+        EXPECT_EQ(row.find('.'), std::string::npos)
+            << "cell " << k << " angle " << t.angle << ": a hole in the quad";
+      EXPECT_EQ(DrawnPixels(*screen), 128) << "cell " << k << " angle " << t.angle;
+    }
+  }
+}
+
 // The physical RAM a draw may not change: everything but the drawing buffer
 // and the free pool pages low in the pool, where scratch surfaces (a
 // rotated sprite's) come and go.

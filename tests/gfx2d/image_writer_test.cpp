@@ -1,12 +1,14 @@
 // PNG and 24-bit BMP writers: formats chosen by name, exact headers, pixels
 // read back through libpng and through the project's own readers, the key
 // colour, the engine's savers and failed saves that keep the old file.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -19,6 +21,20 @@
 #include "gfx2d/OpenGLRainbows.h"
 #include "gfx2d/RgbaImage.h"
 #include "gfx2d/Surface.h"
+
+// The saves' sync, failed on demand: the flushed bytes are on their way, but
+// the disk reports an error when they are made durable.
+static int syncFailure = 0;  // errno to fail with; 0 passes through
+static int syncCalls = 0;
+extern "C" int fsync(int fd) {
+  ++syncCalls;
+  if (syncFailure) {
+    errno = syncFailure;
+    return -1;
+  }
+  static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+  return real(fd);
+}
 
 namespace {
 
@@ -311,6 +327,28 @@ TEST_F(ImageWriters, FailedSavesLeaveNoPartialFileAndKeepTheOldOne) {
     EXPECT_EQ(ReadFileBytes(dir / name), old) << name;
   }
   EXPECT_EQ(Others(dir, {"big.png", "big.bmp", "small.png", "small.bmp"}), std::vector<std::string>{});
+}
+
+// Flushed whole but refused at the sync: the save fails, the old file stays
+// and no temporary is left.
+TEST_F(ImageWriters, ASaveWhoseSyncFailsKeepsTheOldFile) {
+  const Bytes old = {'o', 'l', 'd'};
+  for (const char* name : {"synced.png", "synced.bmp"}) {
+    WriteFileBytes(dir / name, old);
+    syncCalls = 0;
+    syncFailure = EIO;
+    CaptureStdout();
+    const int result = SaveBgrImage((dir / name).c_str(), bgr.data(), 3, 2, 4, key);
+    GetCapturedStdout();
+    syncFailure = 0;
+    EXPECT_EQ(syncCalls, 1) << name;
+    EXPECT_EQ(result, 0) << name;
+    EXPECT_EQ(ReadFileBytes(dir / name), old) << name;
+  }
+  EXPECT_EQ(Others(dir, {"synced.png", "synced.bmp"}), std::vector<std::string>{});
+  // The same save with a working sync replaces the file.
+  EXPECT_EQ(SaveBgrImage((dir / "synced.bmp").c_str(), bgr.data(), 3, 2, 4, key), 1);
+  EXPECT_NE(ReadFileBytes(dir / "synced.bmp"), old);
 }
 
 }  // namespace
