@@ -32,8 +32,10 @@ void WAITMILLIS(double) {}
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) abort();
+void Check(bool ok, int line = __builtin_LINE()) {
+  if (ok) return;
+  fprintf(stderr, "level_bank_fuzz: the check on line %d failed\n", line);
+  abort();
 }
 
 double Time(uint8_t b) { return b * 10 < 50 ? 800 : b * 10; }
@@ -103,18 +105,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LevelState e;
     FetchLevel(e, n);
     CheckEditor(e, r);
-    // Packing the editor's level and unpacking it again changes nothing more.
+    // Packing stores the editor's fields as they are, and unpacking that
+    // record follows the editor's rules again. (Not always the same level: a
+    // hostile start with a kind of its own at cell 0,0 keeps its place once,
+    // then moves to the middle once its kind is packed as 0.)
     StoreLevel(e, n);
+    std::vector<uint8_t> stored(kLevelRecordBytes);
+    for (int i = 0; i < kLevelRecordBytes; ++i)
+      stored[i] = static_cast<uint8_t>(PeekBank(0, n * kLevelRecordBytes + i));
+    for (int k = 0; k < kEntityCount; ++k) {
+      const Entity& b = e.entities.At(k);
+      const uint8_t* p = stored.data() + 561 + 4 * k;
+      Check(p[0] == b.look && p[1] == b.x && p[2] == b.y && p[3] == b.kind);
+    }
     LevelState again;
     FetchLevel(again, n);
     for (int i = 0; i < kCellCount; ++i) {
       Check(again.tiles.At(i) == e.tiles.At(i) && again.food.At(i) == e.food.At(i) &&
             again.order.At(i) == e.order.At(i));
     }
-    for (int k = 0; k < kEntityCount; ++k) {
-      const Entity &a = again.entities.At(k), &b = e.entities.At(k);
-      Check(a.look == b.look && a.x == b.x && a.y == b.y && a.kind == b.kind);
-    }
+    CheckEditor(again, stored.data());
     Check(again.timeLeft == e.timeLeft);
   }
 
