@@ -9,7 +9,7 @@ rm -rf "$out/obj"
 mkdir -p "$out/obj"
 
 flags=(-std=c++17 -g -O1 -fsanitize=thread -I. -Itests -Wall -Wextra)
-sources=(net/*.cpp tests/net/*.cpp runtime/RuntimeString.cpp runtime/NumberText.cpp
+sources=(net/*.cpp tests/net/*.cpp files/FileAccess.cpp runtime/RuntimeString.cpp runtime/NumberText.cpp
          tools/fuzz/runtime_stand_in.cpp tools/fuzz/net_stand_in.cpp)
 printf '%s\n' "${sources[@]}" | xargs -P 3 -I{} sh -c \
   'g++ '"${flags[*]}"' -c "{}" -o "'"$out"'/obj/$(echo "{}" | tr / _).o"'
