@@ -61,9 +61,11 @@ bool SameMesh(const MeshObject& a, const MeshObject& b) {
 }
 
 // Reading and building may take this many bytes per byte of the file, plus a
-// constant for the tables of every mesh and the slot's mesh array.
+// constant for the tables of every mesh, the slot's mesh array and the few
+// thousand entries a text file may convert whatever its size (a 116-byte text
+// took 4.8 MB). Unbounded loads took hundreds of MB for a few KB.
 constexpr size_t kBytesPerFileByte = 2048;
-constexpr size_t kFixedBytes = size_t{4} << 20;
+constexpr size_t kFixedBytes = size_t{16} << 20;
 
 // The engine's way: read into object 1, build, draw every frame into a small
 // target and ask every query of frame 0.
