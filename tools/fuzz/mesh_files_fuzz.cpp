@@ -60,12 +60,13 @@ bool SameMesh(const MeshObject& a, const MeshObject& b) {
   return true;
 }
 
-// Reading and building may take this many bytes per byte of the file, plus a
-// constant for the tables of every mesh, the slot's mesh array and the few
-// thousand entries a text file may convert whatever its size (a 116-byte text
-// took 4.8 MB). Unbounded loads took hundreds of MB for a few KB.
-constexpr size_t kBytesPerFileByte = 2048;
-constexpr size_t kFixedBytes = size_t{16} << 20;
+// A text file may convert 2 entries per byte plus 4096 whatever its size, and
+// each entry costs a few KB once built: so this many bytes per byte of the
+// file, plus a constant for those 4096 entries, every mesh's tables and the
+// slot's mesh array (a 202-byte text took 18 MB). Before the caps, loads took
+// hundreds of MB for a few KB.
+constexpr size_t kBytesPerFileByte = 16384;
+constexpr size_t kFixedBytes = size_t{32} << 20;
 
 // The engine's way: read into object 1, build, draw every frame into a small
 // target and ask every query of frame 0.
