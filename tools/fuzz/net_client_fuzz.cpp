@@ -109,7 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!seen) Fail("the client stopped handling what its host sends");
   CheckFiled();
-  if (!StopSession(*netSession)) Fail("the worker did not stop");
+  // The scripted host closes first, so the wait after closing falls on its
+  // one listening port, not on a new port of the client's for each input.
   close(conn);
+  if (!StopSession(*netSession)) Fail("the worker did not stop");
   return 0;
 }

@@ -71,9 +71,16 @@ std::set<int32_t> IdsGiven(int client) {
 
 // A new session for every input, so the ids the input may use are always
 // the same: the bystander is 101, the input's first registration 102.
+// Every session listens at one port, chosen once, and the host ends the
+// bystander's connection before the bystander does: connections closed at
+// this rate leave their wait after closing on that one port, not on a new
+// port each, and the machine's ports last the whole run.
 void StartSession() {
-  if (bystander >= 0) close(bystander);
-  if (!HostSession(*netSession, 0)) Fail("cannot host");
+  if (bystander >= 0) {
+    if (!ResetSession(*netSession)) Fail("the session did not end");
+    close(bystander);
+  }
+  if (!HostSession(*netSession, port)) Fail("cannot host");
   NLaddress a;
   nlGetLocalAddr(netSession->listenSocket, &a);
   port = a.port;
@@ -93,6 +100,11 @@ void StartSession() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
   netSession = new NetSession;
+  // A free port, taken by the host's own settings (which may reuse it while
+  // its closed connections wait) from the first session on.
+  int probe = rawpeer::Listen(&port);
+  if (probe < 0) Fail("no free port");
+  close(probe);
   return 0;
 }
 
