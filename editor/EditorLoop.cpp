@@ -184,7 +184,7 @@ void ActivateItem(EditorLoop& loop) {
       break;
     case kButtonSave:
       StoreLevel(s, e.levelNumber);
-      if (loop.save) loop.save();
+      if (loop.save && !loop.save()) loop.saveFailed = 1;
       break;
     case kButtonExit:
       if (loop.exitArmed == 0) {

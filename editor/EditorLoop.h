@@ -33,10 +33,12 @@ struct EditorLoop {
   double running = 1;
   // 0 while the pointer is still held from the screen before the editor.
   double pointerReleased = 1;
+  // 1 after a save that failed, until the frame has shown it.
+  double saveFailed = 0;
   // What the editor asks of the game: a test play of Players[0] and a save
-  // of bank 0. Empty ones do nothing.
+  // of bank 0 (false when it failed). Empty ones do nothing.
   std::function<void()> testPlay;
-  std::function<void()> save;
+  std::function<bool()> save;
 };
 
 // Fills the record for a new editor run: level 1 fetched, tile kind names,

@@ -29,36 +29,52 @@ void DrawExitQuestion() {
 
 }  // namespace
 
-void RunLevelEditor() {
+void StartLevelEditor(EditorLoop& loop) {
   PlayGameMusic(2);
-  EditorLoop loop;
   StartEditorLoop(loop);
-  loop.save = [] { SaveLevelBank(0); };
+  loop.save = [] { return SaveLevelBank(0) == 0; };
   loop.testPlay = [] { PlayLevel(1); };
   SELECTFONT(4);
   RuntimeString background("tarno/img/bgLevelEd.png");
   Loadbmp(background);
+}
 
+void LevelEditorFrame(EditorLoop& loop) {
   const LevelState& level = loop.e.state;
+  // A save that failed is told in the frame after it: the frame of the save
+  // went on over the screen that showed "SAVING, PLEASE WAIT...", this one
+  // draws the whole editor under the message.
+  const bool tellFailedSave = loop.saveFailed == 1;
+  loop.saveFailed = 0;
+  ReadControls(Controls);
+  DrawButtonBox(loop.buttons, loop.activeButton, loop.activeItem);
+  StepSelectionInput(loop);
+  DrawEditorPanel(loop.e);
+  ApplyEditorInput(loop);
+  DrawTextList(loop.buttons);
+  DrawLevel(level, kViewX, kViewY, 1, kViewAll);
+  if (loop.activeButton == kButtonFood || loop.activeButton == kButtonOrder) {
+    DrawOrderNumbers(level, kViewX, kViewY);
+  } else if (loop.activeButton == kButtonEntities) {
+    DrawEntityGlyph(level, loop.e.selectedEntity, kViewX, kViewY);
+    DrawEntityNumbers(level, loop.e.selectedEntity, kViewX, kViewY);
+  }
+  MoveCursorAndEdit(loop);
+  DrawEditCursor(loop.e, loop.activeButton, kViewX, kViewY);
+  if (loop.exitArmed == 1) DrawExitQuestion();
+  DrawSprite(sprMousePointer, Controls.pointerX, Controls.pointerY, 0);
+  if (tellFailedSave) {
+    ShowSaveFailed();
+    return;
+  }
+  EndFrame();
+  PRESENTFRAME();
+}
+
+void RunLevelEditor() {
+  EditorLoop loop;
+  StartLevelEditor(loop);
   do {
-    ReadControls(Controls);
-    DrawButtonBox(loop.buttons, loop.activeButton, loop.activeItem);
-    StepSelectionInput(loop);
-    DrawEditorPanel(loop.e);
-    ApplyEditorInput(loop);
-    DrawTextList(loop.buttons);
-    DrawLevel(level, kViewX, kViewY, 1, kViewAll);
-    if (loop.activeButton == kButtonFood || loop.activeButton == kButtonOrder) {
-      DrawOrderNumbers(level, kViewX, kViewY);
-    } else if (loop.activeButton == kButtonEntities) {
-      DrawEntityGlyph(level, loop.e.selectedEntity, kViewX, kViewY);
-      DrawEntityNumbers(level, loop.e.selectedEntity, kViewX, kViewY);
-    }
-    MoveCursorAndEdit(loop);
-    DrawEditCursor(loop.e, loop.activeButton, kViewX, kViewY);
-    if (loop.exitArmed == 1) DrawExitQuestion();
-    DrawSprite(sprMousePointer, Controls.pointerX, Controls.pointerY, 0);
-    EndFrame();
-    PRESENTFRAME();
+    LevelEditorFrame(loop);
   } while (loop.running == 1);
 }

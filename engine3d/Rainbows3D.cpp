@@ -82,8 +82,22 @@ bool RotationMatrix(float* r, float angle, float x, float y, float z) {
 
 // ---------------------------------------------------------------- slots
 
+namespace {
+
+// Hands the mesh's display lists from frame `keep` on back to the renderer,
+// which gives them out again: a dropped mesh or frame leaves nothing behind.
+void HandBackLists(MeshObject& mesh, int32_t keep) {
+  for (int32_t f = keep; f < mesh.displayLists.count; ++f) DeleteDisplayList(mesh.displayLists.data[f]);
+  if (mesh.displayLists.count > keep) mesh.displayLists.count = keep;
+}
+
+}  // namespace
+
 void ObjectSlot::Release() {
-  for (int32_t i = 0; i < meshes.count; ++i) meshes.data[i].Clear(true);
+  for (int32_t i = 0; i < meshes.count; ++i) {
+    HandBackLists(meshes.data[i], 0);
+    meshes.data[i].Clear(true);
+  }
   meshes.Clear();
   valid = 0;
   multiMesh = 0;
@@ -160,7 +174,12 @@ int32_t Rainbows3D::SaveObject(const char* fileName, int32_t n) {
 void Rainbows3D::StartObject(int32_t n, int32_t kind) {
   ObjectSlot* slot = Slot(n);
   if (!slot) return;
-  for (int32_t i = 0; i < slot->meshes.count; ++i) slot->meshes.data[i].Clear(false);
+  // Mesh 0 keeps its lists to re-record them; the meshes dropped here give
+  // theirs back.
+  for (int32_t i = 0; i < slot->meshes.count; ++i) {
+    if (i > 0) HandBackLists(slot->meshes.data[i], 0);
+    slot->meshes.data[i].Clear(false);
+  }
   slot->meshes.count = 0;
   slot->valid = 0;
   slot->textureIds.count = 0;
@@ -237,11 +256,9 @@ int32_t Rainbows3D::LoadObject(const char* fileName, int32_t n) {
   ObjectSlot* slot = Slot(n);
   if (!slot || !fileName) return 0;
   // The slot is emptied: an object being built in it is given up rather than
-  // written through later. Its first mesh's display lists are re-recorded by
-  // the mesh loaded in its place.
+  // written through later. Its display lists go back to the renderer, which
+  // gives them to the meshes loaded in their place.
   if (n == currentObject) currentObject = -1;
-  GrowArray<int32_t> lists;
-  if (slot->meshes.count > 0) lists.Swap(slot->meshes.data[0].displayLists);
   slot->Release();
 
   try {
@@ -258,7 +275,6 @@ int32_t Rainbows3D::LoadObject(const char* fileName, int32_t n) {
     if (mesh.Load(fileName, false) && mesh.frames.count >= 1 && mesh.frames.data[0].packed.count > 0) {
       slot->multiMesh = 0;
       slot->valid = 1;
-      mesh.displayLists.Swap(lists);
       mesh.Build();
       mesh.UpdateBounds();
       return 1;
@@ -351,22 +367,27 @@ void MeshObjectX::Build() {
     if (colours.data[i] != 0x00FFFFFFu && colours.data[i] <= kLastColourWord) coloured = 1;
 
   // Every frame re-records the list it already has (one the renderer still
-  // holds); only frames without one get new lists, so rebuilding costs no
-  // renderer memory.
-  int32_t owned = 0;
-  while (owned < displayLists.count && owned < frames.count && displayLists.data[owned] >= 0 &&
-         displayLists.data[owned] < renderState.displayLists.count)
-    ++owned;
+  // holds); frames without one take a list the renderer was handed back, or a
+  // new one; the lists of frames the mesh no longer has go back. Rebuilding
+  // costs the renderer no memory.
+  HandBackLists(*this, frames.count);
   if (frames.count >= displayLists.capacity) displayLists.Reserve(frames.count);
-  displayLists.count = frames.count;
-  const int32_t firstList = owned < frames.count ? GenDisplayLists(frames.count - owned) - owned : 0;
+  for (int32_t f = 0; f < frames.count; ++f) {
+    if (f < displayLists.count && displayLists.data[f] >= 0 &&
+        displayLists.data[f] < renderState.displayLists.count)
+      continue;
+    const int32_t list = GenDisplayList();
+    if (f < displayLists.count)
+      displayLists.data[f] = list;
+    else
+      displayLists.data[displayLists.count++] = list;
+  }
   int32_t largest = 0;
   for (int32_t f = 0; f < frames.count; ++f)
     if (frames.data[f].drawVertices.count > largest) largest = frames.data[f].drawVertices.count;
   std::vector<float> buffer(size_t(largest) * 12 + 12);
   for (int32_t f = 0; f < frames.count; ++f) {
     const GrowArray<MeshVertex>& list = frames.data[f].drawVertices;
-    if (f >= owned) displayLists.data[f] = firstList + f;
     BeginDisplayList(displayLists.data[f]);
     int32_t anyColour = 0;
     float* out = buffer.data();

@@ -39,7 +39,8 @@ struct ObjectSlot {
   GrowArray<MeshObjectX> meshes;
   GrowArray<int32_t> textureIds;
 
-  // Frees every mesh and the texture list.
+  // Frees every mesh and the texture list; the meshes' display lists go back
+  // to the renderer for reuse.
   void Release();
 };
 

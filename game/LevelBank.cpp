@@ -212,13 +212,17 @@ double SaveLevelBank(double n) {
     const int error = errno;
     printf("SaveLevelBank: could not write %s: %s\n", LevelBankFileName(n),
            error ? strerror(error) : "write failed");
-    // Held on screen for a moment: no frame is presented while waiting.
-    PRINTTEXT(RuntimeString("SAVE FAILED"), 48, 2);
-    EndFrame();
-    PRESENTFRAME();
-    WAITMILLIS(1500);
+    return 1;
   }
   return 0;
+}
+
+void ShowSaveFailed() {
+  PRINTTEXT(RuntimeString("SAVE FAILED"), 48, 2);
+  EndFrame();
+  PRESENTFRAME();
+  // Held on screen for a moment: no frame is presented while waiting.
+  WAITMILLIS(1500);
 }
 
 double LoadLevelBank(double n) {

@@ -20,10 +20,13 @@ bool ReadLevelBankFile(double n);
 // Writes bank n through a ReplacingFile: on failure the old file stays as it
 // was, and errno says why. True on success.
 bool WriteLevelBankFile(double n);
-// Shows "SAVING, PLEASE WAIT..." for a frame, then writes bank n to its file;
-// a failed save prints the file and the system's reason, shows "SAVE FAILED"
-// and keeps the old file.
+// Shows "SAVING, PLEASE WAIT..." for a frame, then writes bank n to its file.
+// 0 when written; 1 when not: the file and the system's reason are printed
+// and the old file is kept.
 double SaveLevelBank(double n);
+// A failed save's message: "SAVE FAILED" over the frame being drawn, which is
+// then ended, presented and held on view for 1.5 s.
+void ShowSaveFailed();
 // Reads the bank file into bank n; a missing file leaves the bank as it was.
 double LoadLevelBank(double n);
 

@@ -1,6 +1,7 @@
 #include "render/DisplayList.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "render/RenderState.h"
 
@@ -9,6 +10,18 @@ namespace {
 // Every submission is converted into this list first, then drawn or copied.
 DisplayList submitScratch;
 bool submitScratchBuilt = false;
+
+// Lists handed back, given out again before the array grows; a flag per list
+// keeps one from being handed back twice (and so given out twice). Never
+// destroyed: the lists are destroyed at exit, after static objects may be.
+struct FreeLists {
+  GrowArray<int32_t> indices;
+  GrowArray<uint8_t> isFree;
+};
+FreeLists& Free() {
+  static FreeLists* const lists = new FreeLists;
+  return *lists;
+}
 
 // Float stream to FixedVertex, by the flags of the submission; `in` moves on
 // over the vertex's floats.
@@ -94,6 +107,43 @@ int32_t GenDisplayLists(int32_t n) {
   return oldCount;
 }
 
+int32_t GenDisplayList() {
+  GrowArray<int32_t>& freeLists = Free().indices;
+  GrowArray<uint8_t>& listIsFree = Free().isFree;
+  while (freeLists.count > 0) {
+    const int32_t index = freeLists.data[--freeLists.count];
+    if (!ValidList(index) || index >= listIsFree.count || !listIsFree.data[index]) continue;
+    listIsFree.data[index] = 0;
+    return index;
+  }
+  return GenDisplayLists(1);
+}
+
+void DeleteDisplayList(int32_t index) {
+  if (!ValidList(index)) return;
+  GrowArray<int32_t>& freeLists = Free().indices;
+  GrowArray<uint8_t>& listIsFree = Free().isFree;
+  const int32_t lists = renderState.displayLists.count;
+  if (index >= listIsFree.count) {
+    // Room for a flag and a free-list entry per list, taken before anything
+    // changes: out of memory, the list just stays given out.
+    try {
+      listIsFree.Reserve(lists + 1);
+      freeLists.Reserve(lists + 1);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    while (listIsFree.count < lists) listIsFree.data[listIsFree.count++] = 0;
+  }
+  if (listIsFree.data[index]) return;
+  freeLists.data[freeLists.count++] = index;
+  listIsFree.data[index] = 1;
+  DisplayList& list = renderState.displayLists.data[index];
+  list.vertices.Clear();
+  list.indices.Clear();
+  if (renderState.recordingList == index) renderState.recordingList = -1;
+}
+
 void BeginDisplayList(int32_t index) {
   if (!ValidList(index)) return;
   DisplayList& list = renderState.displayLists.data[index];
@@ -149,4 +199,10 @@ void CallDisplayLists(int32_t first, int32_t count) {
   }
 }
 
-void DestroyDisplayLists(DisplayListArray* lists) { lists->Clear(); }
+void DestroyDisplayLists(DisplayListArray* lists) {
+  lists->Clear();
+  if (lists == &renderState.displayLists) {
+    Free().indices.Clear();
+    Free().isFree.Clear();
+  }
+}

@@ -47,6 +47,13 @@ VertexFormat VertexFormatOf(ShaderVariant variant);
 
 // n new lists; returns the index of the first (the old list count).
 int32_t GenDisplayLists(int32_t n);
+// One list: one handed back by DeleteDisplayList when there is one (its
+// index is reused), else a new one.
+int32_t GenDisplayList();
+// Hands list `index` back for reuse: it is emptied, its storage freed, and
+// it draws nothing until it is given out again. An index that names no list,
+// or one already handed back, is ignored.
+void DeleteDisplayList(int32_t index);
 // Empties list `index` and records every later submission into it.
 void BeginDisplayList(int32_t index);
 void EndDisplayList();

@@ -190,6 +190,7 @@ TEST_F(EditorLoopTest, LeavingOrderModeBySaveSavesBeforeNumberingTheRest) {
   std::vector<int> savedOrders;
   loop.save = [&] {
     for (int c = 0; c < 3; ++c) savedOrders.push_back(PeekBank(0, kRecord + 188 + 2 * c));
+    return true;
   };
   for (int c = 0; c < 3; ++c) loop.e.state.food.At(c) = 1;
   ClickItem(kButtonOrder, 0);

@@ -39,6 +39,18 @@ inline void FillInput(MeshObject& mesh, const std::vector<std::vector<MeshVertex
   }
 }
 
+// A four-frame object file: frame f is one triangle at depth f.
+inline void WriteFourFrames(const char* name) {
+  std::vector<std::vector<MeshVertex>> frames;
+  for (int f = 0; f < 4; ++f)
+    frames.push_back({Marker(kStripMarker), Vertex(0, 0, float(f), 0xFF), Vertex(1, 0, float(f), 0xFF00),
+                      Vertex(0, 1, float(f), 0xFF0000)});
+  MeshObject mesh;
+  FillInput(mesh, frames);
+  mesh.PackVertices();
+  ASSERT_EQ(mesh.SaveBinary(name), 1);
+}
+
 // Runs body with standard output captured; returns what it printed.
 template <typename Body>
 std::string CaptureOutput(Body body) {

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <set>
 
 #include "Engine3DFixture.h"
 #include "files/Crate.h"
+#include "render/DisplayList.h"
 #include "runtime/Convert.h"
+#include "tests/engine3d/MeshTestSupport.h"
 
 namespace {
 
@@ -169,6 +172,33 @@ TEST_F(Engine3D, RebuildsReRecordTheObjectsOwnLists) {
   EXPECT_EQ(COUNTFACES(2), 3.0);
 }
 
+// Every display list the objects name: no list named by two frames, and each
+// holds exactly its own frame's draw vertices.
+void ExpectEveryListOwnedOnce(Rainbows3D& engine) {
+  std::set<int32_t> seen;
+  for (int n = 0; n < kObjectCount; ++n) {
+    const ObjectSlot& slot = *engine.Slot(n);
+    for (int32_t m = 0; m < slot.meshes.count; ++m) {
+      const MeshObjectX& mesh = slot.meshes.data[m];
+      ASSERT_GE(mesh.displayLists.count, mesh.frames.count) << n;
+      for (int32_t f = 0; f < mesh.frames.count; ++f) {
+        const int32_t index = mesh.displayLists.data[f];
+        SCOPED_TRACE(testing::Message() << "object " << n << " mesh " << m << " frame " << f);
+        EXPECT_TRUE(seen.insert(index).second) << "list " << index << " named twice";
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, renderState.displayLists.count);
+        const DisplayList& list = renderState.displayLists.data[index];
+        const MeshFrame& frame = mesh.frames.data[f];
+        ASSERT_EQ(list.vertices.count, frame.drawVertices.count);
+        for (int32_t i = 0; i < list.vertices.count; ++i) {
+          EXPECT_EQ(list.vertices.data[i].x, fixed_from_float(frame.drawVertices.data[i].x));
+          EXPECT_EQ(list.vertices.data[i].z, fixed_from_float(frame.drawVertices.data[i].z));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Engine3D, BoundsAreTheCentreAndTheFarthestVertex) {
   PutTriangles(9, {-1, 0, -1, 1, 0, -1, 0, 0, 1, -1, 0, -1, 1, 0, -1, 0, 0, 1});
   const MeshFrame& frame = engine->Slot(9)->meshes.data[0].frames.data[0];
@@ -230,6 +260,35 @@ class ObjectList : public Engine3D {
     WRITEOBJECTFILE(RuntimeString("data/wheel.vmo"), 2);
   }
 };
+
+// Meshes dropped by a read (an object-list file again, a single file over a
+// list) and frames dropped by a rebuild (four frames, then one) hand their
+// lists back to the renderer, which gives them to the meshes that follow:
+// the list count stays, and no list draws two objects.
+TEST_F(ObjectList, DroppedMeshesAndFramesHandTheirListsBack) {
+  WriteFile("data/car.lst", ";VMW\n[objects]\ncount=2\n1=body.vmo\n2=wheel.vmo\n");
+  WriteFourFrames("four.vmo");
+  auto round = [&] {
+    READOBJECTFILE(RuntimeString("data/car.lst"), 30);
+    READOBJECTFILE(RuntimeString("four.vmo"), 31);  // one frame grows to four
+    Build(31, Numbered(5));                         // four shrink to one
+    READOBJECTFILE(RuntimeString("data/car.lst"), 32);
+    READOBJECTFILE(RuntimeString("four.vmo"), 32);  // two meshes become one
+    Build(33, Numbered(4));
+    READOBJECTFILE(RuntimeString("data/car.lst"), 33);  // and one becomes two
+    Build(33, Numbered(6));                             // a list's first mesh rebuilt, the other dropped
+  };
+  round();
+  round();  // the second round starts from the slots the rounds leave
+  const int32_t lists = renderState.displayLists.count;
+  for (int i = 0; i < 50; ++i) round();
+  EXPECT_EQ(renderState.displayLists.count, lists);
+  EXPECT_EQ(COUNTFACES(30), 6.0);
+  EXPECT_EQ(COUNTFACES(31), 3.0);
+  EXPECT_EQ(engine->Slot(32)->meshes.data[0].frames.count, 4);
+  EXPECT_EQ(COUNTFACES(33), 4.0);
+  ExpectEveryListOwnedOnce(*engine);
+}
 
 TEST_F(ObjectList, MeshesTexturesAndTextureNumbers) {
   WriteFile("data/car.lst",

@@ -2,6 +2,7 @@
 // every allocation of this program: memory in proportion to the file, the
 // "# malloc error" path when memory runs out, and rebuilds that reuse what
 // they had.
+#include <functional>
 #include <string>
 
 #include "AllocationCounter.h"
@@ -155,6 +156,37 @@ TEST_F(EngineMemory, RebuildsKeepTheMemoryFlat) {
     const uint64_t before = heap::AllocationsOfSize(records);
     Build(1, strip);
     EXPECT_EQ(heap::AllocationsOfSize(records) - before, 1u);
+  }
+}
+
+// Reading an object-list file into a slot again and again, and a mesh whose
+// frame count grows and shrinks in turn, cost no more memory than the first
+// time: the lists dropped are handed back and used again.
+TEST_F(EngineMemory, ReadsAndShrinkingFramesKeepTheMemoryFlat) {
+  Build(1, {{0, 0, 0, 1}, {1, 0, 0, 2}, {0, 1, 0, 3}, {1, 1, 0, 4}});
+  WRITEOBJECTFILE(RuntimeString("quad.vmo"), 1);
+  WriteFourFrames("four.vmo");
+  WriteFile("pair.lst", ";VMW\n[objects]\ncount=2\n1=quad.vmo\n2=four.vmo\n");
+
+  struct Case {
+    const char* what;
+    std::function<void()> round;
+  } cases[] = {
+      {"an object list read again", [&] { READOBJECTFILE(RuntimeString("pair.lst"), 2); }},
+      {"four frames, then one",
+       [&] {
+         READOBJECTFILE(RuntimeString("four.vmo"), 3);
+         Build(3, {{0, 0, 0, 1}, {1, 0, 0, 2}, {0, 1, 0, 3}});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < 10; ++i) c.round();
+    const size_t settled = heap::LiveBytes();
+    const int32_t lists = renderState.displayLists.count;
+    for (int i = 0; i < 50; ++i) c.round();
+    EXPECT_EQ(heap::LiveBytes(), settled);
+    EXPECT_EQ(renderState.displayLists.count, lists);
   }
 }
 
