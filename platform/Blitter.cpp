@@ -9,9 +9,9 @@
 // Limits on a PC: only 16-bit pixels and these three raster operations; any
 // other operation, register word or run value, and any pixel outside physical
 // RAM, aborts with a message (on the console it would corrupt memory). Fills
-// and keyed copies go 8 pixels at a time, without a branch per pixel; a keyed
-// copy whose source and destination overlap goes pixel by pixel, rows from
-// the first, each from its first pixel.
+// and keyed copies go 8 pixels (16 where the host allows) at a time, without
+// a branch per pixel; a keyed copy whose source and destination overlap goes
+// pixel by pixel, rows from the first, each from its first pixel.
 #include "platform/Blitter.h"
 
 #include <cstring>
@@ -47,40 +47,69 @@ uint16_t* Rect(uint32_t first, uint32_t stride, uint32_t w, uint32_t h, const ch
   return reinterpret_cast<uint16_t*>(PhysicalToHost(first, uint32_t(span), what));
 }
 
-// Eight pixels, moved with memcpy so that no pixel is accessed through a
-// pointer of another type; the compiler makes each one vector load or store.
+// Blocks of pixels, moved with memcpy so that no pixel is accessed through
+// a pointer of another type; the compiler makes each one vector load or
+// store. Eight pixels everywhere, sixteen where the host has the registers.
 typedef uint16_t Pixels8 __attribute__((vector_size(16)));
-
-inline Pixels8 Load8(const uint16_t* p) {
-  Pixels8 v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void Store8(uint16_t* p, Pixels8 v) { memcpy(p, &v, sizeof v); }
+typedef uint16_t Pixels16 __attribute__((vector_size(32)));
 
 // d = s except where s equals the key, without a branch per pixel.
-inline void Keyed8(uint16_t* d, const uint16_t* s, Pixels8 key) {
-  const Pixels8 sv = Load8(s);
-  const Pixels8 keep = reinterpret_cast<Pixels8>(sv == key);
-  Store8(d, (Load8(d) & keep) | (sv & ~keep));
+template <class V>
+__attribute__((always_inline)) inline void KeyedBlock(uint16_t* d, const uint16_t* s, const V& key) {
+  V sv, dv;
+  memcpy(&sv, s, sizeof sv);
+  memcpy(&dv, d, sizeof dv);
+  const V out = sv == key ? dv : sv;
+  memcpy(d, &out, sizeof out);
 }
 
-// A row of w >= 8 pixels in blocks of 8; the last block ends at the row's end
-// and may cover pixels done already, which gives the same pixels again as
-// long as source and destination do not overlap.
-template <class Block>
-inline void Blocks(uint32_t w, Block block) {
+// A row of w >= k pixels in blocks of k; the last block ends at the row's
+// end and may cover pixels done already, which gives the same pixels again
+// as long as source and destination do not overlap.
+template <uint32_t k, class Block>
+__attribute__((always_inline)) inline void Blocks(uint32_t w, Block block) {
   uint32_t x = 0;
-  for (; x + 16 <= w; x += 16) {
+  for (; x + 2 * k <= w; x += 2 * k) {
     block(x);
-    block(x + 8);
+    block(x + k);
   }
-  if (x + 8 <= w) {
+  if (x + k <= w) {
     block(x);
-    x += 8;
+    x += k;
   }
-  if (x < w) block(w - 8);
+  if (x < w) block(w - k);
 }
+
+// Rows of w >= k pixels in blocks of V (k pixels); sprite widths up to 3k
+// take their blocks without the block loop.
+template <class V>
+__attribute__((always_inline)) inline void KeyedRows(uint16_t* d, uint32_t dp, const uint16_t* s, uint32_t sp,
+                                                     uint32_t w, uint32_t h, uint16_t key) {
+  constexpr uint32_t k = sizeof(V) / 2;
+  const V kv = V{} + key;
+  if (w <= 2 * k) {
+    for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) {
+      KeyedBlock(d, s, kv);
+      KeyedBlock(d + w - k, s + w - k, kv);
+    }
+  } else if (w <= 3 * k) {
+    for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) {
+      KeyedBlock(d, s, kv);
+      KeyedBlock(d + k, s + k, kv);
+      KeyedBlock(d + w - k, s + w - k, kv);
+    }
+  } else {
+    for (uint32_t y = 0; y < h; ++y, d += dp, s += sp)
+      Blocks<k>(w, [&](uint32_t x) { KeyedBlock(d + x, s + x, kv); });
+  }
+}
+
+#if KORVEX_WIDE_VECTORS
+KORVEX_WIDE_TARGET void KeyedRowsWide(uint16_t* d, uint32_t dp, const uint16_t* s, uint32_t sp, uint32_t w,
+                                      uint32_t h, uint16_t key) {
+  KeyedRows<Pixels16>(d, dp, s, sp, w, h, key);
+}
+#endif
 
 void Fill(uint16_t* d, uint32_t stride, uint32_t w, uint32_t h, uint16_t colour) {
   uint32_t pitch = stride / 2;
@@ -88,22 +117,7 @@ void Fill(uint16_t* d, uint32_t stride, uint32_t w, uint32_t h, uint16_t colour)
     w *= h;
     h = 1;
   }
-  const Pixels8 c = Pixels8{} + colour;
-  for (uint32_t y = 0; y < h; ++y, d += pitch) {
-    if (w < 8) {
-      for (uint32_t x = 0; x < w; ++x) d[x] = colour;
-      continue;
-    }
-    uint32_t x = 0;
-    for (; x + 32 <= w; x += 32) {
-      Store8(d + x, c);
-      Store8(d + x + 8, c);
-      Store8(d + x + 16, c);
-      Store8(d + x + 24, c);
-    }
-    for (; x + 8 <= w; x += 8) Store8(d + x, c);
-    if (x < w) Store8(d + w - 8, c);  // the last 8 pixels, some filled already
-  }
+  for (uint32_t y = 0; y < h; ++y, d += pitch) FillPixels(d, w, colour);
 }
 
 // True when the rectangles' byte ranges share any byte.
@@ -141,22 +155,10 @@ void CopyKeyed(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStrid
     }
     return;
   }
-  const Pixels8 k = Pixels8{} + key;
-  // Sprite widths up to 24 take their blocks without the row loop.
-  if (w <= 16) {
-    for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) {
-      Keyed8(d, s, k);
-      Keyed8(d + w - 8, s + w - 8, k);
-    }
-  } else if (w <= 24) {
-    for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) {
-      Keyed8(d, s, k);
-      Keyed8(d + 8, s + 8, k);
-      Keyed8(d + w - 8, s + w - 8, k);
-    }
-  } else {
-    for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) Blocks(w, [&](uint32_t x) { Keyed8(d + x, s + x, k); });
-  }
+#if KORVEX_WIDE_VECTORS
+  if (w >= 16 && HostHasWideVectors()) return KeyedRowsWide(d, dp, s, sp, w, h, key);
+#endif
+  KeyedRows<Pixels8>(d, dp, s, sp, w, h, key);
 }
 
 void Run() {

@@ -10,12 +10,19 @@
 #include "platform/Blitter.h"
 #include "platform/IoRegisters.h"
 #include "platform/PhysicalMemory.h"
+#include "platform/PixelRuns.h"
 #include "platform/Registers.h"
 #include "platform/SystemPaths.h"
 
 namespace {
 
 using platform::BlitterOperation;
+
+// Puts the stand-in's pixel loops back in the host's own width at the end of
+// a test that chose one.
+struct HostVectorWidth {
+  ~HostVectorWidth() { platform::UseWideVectors(true); }
+};
 
 class StandIn : public testing::Test {
  protected:
@@ -267,9 +274,10 @@ INSTANTIATE_TEST_SUITE_P(AllStarts, BlitterCopy,
                            return n;
                          });
 
-// Fills and keyed copies of every width class (below 8 pixels, whole blocks
-// of 8 and 16, a last partial block), at even and odd pixels, against a
-// per-pixel reference; the pixels around each row stay as they were.
+// Fills, keyed and plain copies of every width class (below one block, whole
+// blocks of 8 and 16, a last partial block), at even and odd pixels, in both
+// vector widths, against a per-pixel reference; the pixels around each row
+// stay as they were.
 TEST_F(StandIn, WideFillsAndKeyedCopiesMatchThePixelRule) {
   const uint32_t src = 0x3B00000, dst = 0x3B10000;
   const uint32_t sStride = 200, dStride = 240;  // bytes
@@ -278,29 +286,64 @@ TEST_F(StandIn, WideFillsAndKeyedCopiesMatchThePixelRule) {
   uint16_t* d = Ram(dst, dStride * rows);
   for (int i = 0; i < int(sStride / 2) * rows; ++i)
     s[i] = static_cast<uint16_t>((i * 7919) % 11 < 3 ? 0xF810 : 0x0400 + i);
-  for (uint32_t w : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 33u, 64u, 71u}) {
-    for (int parity = 0; parity < 4; ++parity) {
-      const int sx = parity & 1, dx = parity >> 1;
-      for (bool fill : {false, true}) {
-        SCOPED_TRACE(testing::Message() << (fill ? "fill" : "keyed copy") << " width " << w << " source x "
-                                        << sx << " destination x " << dx);
-        for (int i = 0; i < int(dStride / 2) * rows; ++i) d[i] = static_cast<uint16_t>(0x1000 + i);
-        const uint32_t dControl = 0x20 | uint32_t(dx) << 4;
-        if (fill)
-          Run(dControl, dst, dStride, 0, 0, 0, 0xABCD, w, rows, 0x7F0);
-        else
-          Run(dControl, dst, dStride, 0x1A0 | uint32_t(sx) << 4, src, sStride, 0, w, rows,
-              0xFCC | 0xF810u << 16);
-        for (int y = 0; y < rows; ++y) {
-          for (int x = 0; x < int(dStride / 2); ++x) {
-            const int i = y * int(dStride / 2) + x;
-            uint16_t want = static_cast<uint16_t>(0x1000 + i);
-            if (x >= dx && x < dx + int(w)) {
-              const uint16_t v = fill ? 0xABCD : s[y * int(sStride / 2) + sx + (x - dx)];
-              if (v != 0xF810) want = v;
+  enum Mode { kFill, kKeyed, kPlain };
+  HostVectorWidth restore;
+  const char* const names[] = {"fill", "keyed copy", "copy"};
+  for (bool wide : {true, false}) {
+    platform::UseWideVectors(wide);
+    for (uint32_t w : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 20u, 31u, 32u, 33u, 47u, 49u, 64u, 71u}) {
+      for (int parity = 0; parity < 4; ++parity) {
+        const int sx = parity & 1, dx = parity >> 1;
+        for (Mode mode : {kFill, kKeyed, kPlain}) {
+          SCOPED_TRACE(testing::Message() << names[mode] << " width " << w << " source x " << sx
+                                          << " destination x " << dx << (wide ? " wide" : " narrow"));
+          for (int i = 0; i < int(dStride / 2) * rows; ++i) d[i] = static_cast<uint16_t>(0x1000 + i);
+          const uint32_t dControl = 0x20 | uint32_t(dx) << 4;
+          if (mode == kFill)
+            Run(dControl, dst, dStride, 0, 0, 0, 0xABCD, w, rows, 0x7F0);
+          else
+            Run(dControl, dst, dStride, 0x1A0 | uint32_t(sx) << 4, src, sStride, 0, w, rows,
+                mode == kKeyed ? 0xFCC | 0xF810u << 16 : 0x7CC);
+          for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < int(dStride / 2); ++x) {
+              const int i = y * int(dStride / 2) + x;
+              uint16_t want = static_cast<uint16_t>(0x1000 + i);
+              if (x >= dx && x < dx + int(w)) {
+                const uint16_t v = mode == kFill ? 0xABCD : s[y * int(sStride / 2) + sx + (x - dx)];
+                if (mode != kKeyed || v != 0xF810) want = v;
+              }
+              ASSERT_EQ(d[i], want) << "row " << y << " x " << x;
             }
-            ASSERT_EQ(d[i], want) << "row " << y << " x " << x;
           }
+        }
+      }
+    }
+  }
+}
+
+// Runs of every length class for both vector widths (below one block, whole
+// steps of eight blocks, a last partial block), against a per-pixel
+// reference; the pixels on either side stay as they were.
+TEST(PixelRuns, FillsAndCopiesCoverExactlyTheirRun) {
+  std::vector<uint16_t> from(1200), to(1200);
+  for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<uint16_t>(0x3000 + i * 7);
+  HostVectorWidth restore;
+  for (bool wide : {true, false}) {
+    platform::UseWideVectors(wide);
+    for (size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 127, 128, 129, 150, 1000}) {
+      for (bool fill : {true, false}) {
+        SCOPED_TRACE(testing::Message()
+                     << (fill ? "fill" : "copy") << " of " << n << (wide ? " wide" : " narrow"));
+        for (size_t i = 0; i < to.size(); ++i) to[i] = static_cast<uint16_t>(i);
+        const size_t at = 3;
+        if (fill)
+          platform::FillPixels(to.data() + at, n, 0xBEEF);
+        else
+          platform::CopyPixels(to.data() + at, from.data() + 5, n);
+        for (size_t i = 0; i < to.size(); ++i) {
+          uint16_t want = static_cast<uint16_t>(i);
+          if (i >= at && i < at + n) want = fill ? 0xBEEF : from[5 + i - at];
+          ASSERT_EQ(to[i], want) << "pixel " << i;
         }
       }
     }
