@@ -13,7 +13,7 @@ mkdir -p "$out/corpus"
 
 sources=(engine3d/MeshObject.cpp engine3d/NormalTable.cpp engine3d/BinaryObjectFile.cpp
          engine3d/TextObjectFile.cpp engine3d/MeshPacking.cpp engine3d/Rainbows3D.cpp
-         engine3d/Collision.cpp engine3d/TriangleTests.cpp files/FileAccess.cpp
+         engine3d/Collision.cpp engine3d/TriangleTests.cpp files/FileAccess.cpp platform/PixelRuns.cpp
          render/*.cpp render/raster/*.cpp tools/fuzz/engine3d_stand_in.cpp tests/AllocationCounter.cpp)
 # The 2D screen is a stand-in: no type information of it for the vptr check.
 clang++-14 -std=c++17 -g -O1 -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
