@@ -48,10 +48,12 @@ inline void ShadeFromInputs(const void* const* inputs, TransformedVertex* out) {
                            renderState.lightDirection, out);
 }
 
-// A shaded vertex of the separate-triangle path: its input, its outcode and,
-// when that is 0, its projected values.
+// A shaded vertex of the separate-triangle path: its input (and, with
+// numbered vertices, its number), its outcode and, when that is 0, its
+// projected values.
 struct SharedVertex {
   const FixedVertex* input;
+  int32_t number;
   uint8_t outcode;
   TransformedVertex v;
 };
@@ -69,8 +71,8 @@ inline bool SameInput(const FixedVertex* a, const FixedVertex* b) {
 
 }  // namespace
 
-template <int Format>
-void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* list) {
+template <int Format, bool Numbered>
+void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* list, const int32_t* same) {
   primitiveMode = kPrimitiveTriangles;
   const Fixed* m = renderState.mvp;
   const Fixed* light = renderState.lightDirection;
@@ -84,11 +86,14 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
     const FixedVertex* f[3];
     int slot[3];
     unsigned used = 0;
+    int32_t number[3];
     for (int i = 0; i < 3; ++i) {
       f[i] = reinterpret_cast<const FixedVertex*>(data + t[i] * stride);
       slot[i] = -1;
+      if constexpr (Numbered) number[i] = same[t[i]];
       for (int j : before) {
-        if (j >= 0 && SameInput<Format>(pool[j].input, f[i])) {
+        if (j < 0) continue;
+        if (Numbered ? pool[j].number == number[i] : SameInput<Format>(pool[j].input, f[i])) {
           slot[i] = j;
           used |= 1u << j;
           break;
@@ -101,6 +106,7 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
       used |= 1u << s;
       SharedVertex& e = pool[s];
       e.input = f[i];
+      if constexpr (Numbered) e.number = number[i];
       ShadeFixedVertex<Format>(*f[i], m, light, &e.v);
       e.outcode = Outcode(e.v);
       if (e.outcode == 0) ProjectVertex(e.v);
@@ -115,19 +121,28 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
   }
 }
 
-void GeometryPipeline::DrawSeparateTriangles(int format, int32_t count, const int32_t* list) {
-  typedef void (GeometryPipeline::*Fn)(int32_t, const int32_t*);
-  static const Fn paths[8] = {
-      &GeometryPipeline::SeparateTrianglesFormat<0>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatL>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatC>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatC | kFormatL>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatT>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatL>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC | kFormatL>,
-  };
-  (this->*paths[format & 7])(count, list);
+void GeometryPipeline::DrawSeparateTriangles(int format, int32_t count, const int32_t* list,
+                                             const int32_t* sameVertex) {
+  typedef void (GeometryPipeline::*Fn)(int32_t, const int32_t*, const int32_t*);
+  // [0]: vertices told equal by their input, [1]: by their numbers.
+  static const Fn paths[2][8] = {
+      {&GeometryPipeline::SeparateTrianglesFormat<0, false>,
+       &GeometryPipeline::SeparateTrianglesFormat<kFormatL, false>,
+       &GeometryPipeline::SeparateTrianglesFormat<kFormatC, false>,
+       &GeometryPipeline::SeparateTrianglesFormat<kFormatC | kFormatL, false>,
+       &GeometryPipeline::SeparateTrianglesFormat<kFormatT, false>,
+       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatL, false>,
+       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC, false>,
+       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC | kFormatL, false>},
+      {&GeometryPipeline::SeparateTrianglesFormat<0, true>,
+       &GeometryPipeline::SeparateTrianglesFormat<kFormatL, true>,
+       &GeometryPipeline::SeparateTrianglesFormat<kFormatC, true>,
+       &GeometryPipeline::SeparateTrianglesFormat<kFormatC | kFormatL, true>,
+       &GeometryPipeline::SeparateTrianglesFormat<kFormatT, true>,
+       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatL, true>,
+       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC, true>,
+       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC | kFormatL, true>}};
+  (this->*paths[sameVertex ? 1 : 0][format & 7])(count, list, sameVertex);
 }
 
 template <int Format>
