@@ -48,12 +48,10 @@ inline void ShadeFromInputs(const void* const* inputs, TransformedVertex* out) {
                            renderState.lightDirection, out);
 }
 
-// A shaded vertex of the separate-triangle path: its input (and, with
-// numbered vertices, its number), its outcode and, when that is 0, its
-// projected values.
+// A shaded vertex of the separate-triangle path: its input, its outcode and,
+// when that is 0, its projected values.
 struct SharedVertex {
   const FixedVertex* input;
-  int32_t number;
   uint8_t outcode;
   TransformedVertex v;
 };
@@ -81,6 +79,7 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
   // The triangle's three vertices and the three of the triangle before.
   SharedVertex pool[6];
   int before[3] = {-1, -1, -1};
+  int32_t beforeNumber[3] = {-1, -1, -1};  // numbers are never negative
   for (int32_t k = 0; k + 3 <= count; k += 3) {
     const int32_t* t = list + k;
     const FixedVertex* f[3];
@@ -90,10 +89,19 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
     for (int i = 0; i < 3; ++i) {
       f[i] = reinterpret_cast<const FixedVertex*>(data + t[i] * stride);
       slot[i] = -1;
-      if constexpr (Numbered) number[i] = same[t[i]];
+      if constexpr (Numbered) {
+        // Numbers in registers: a plain chain of compares.
+        const int32_t n = same[t[i]];
+        number[i] = n;
+        slot[i] = n == beforeNumber[0]   ? before[0]
+                  : n == beforeNumber[1] ? before[1]
+                  : n == beforeNumber[2] ? before[2]
+                                         : -1;
+        if (slot[i] >= 0) used |= 1u << slot[i];
+        continue;
+      }
       for (int j : before) {
-        if (j < 0) continue;
-        if (Numbered ? pool[j].number == number[i] : SameInput<Format>(pool[j].input, f[i])) {
+        if (j >= 0 && SameInput<Format>(pool[j].input, f[i])) {
           slot[i] = j;
           used |= 1u << j;
           break;
@@ -106,13 +114,14 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
       used |= 1u << s;
       SharedVertex& e = pool[s];
       e.input = f[i];
-      if constexpr (Numbered) e.number = number[i];
       ShadeFixedVertex<Format>(*f[i], m, light, &e.v);
       e.outcode = Outcode(e.v);
       if (e.outcode == 0) ProjectVertex(e.v);
       slot[i] = s;
     }
     before[0] = slot[0], before[1] = slot[1], before[2] = slot[2];
+    if constexpr (Numbered)
+      beforeNumber[0] = number[0], beforeNumber[1] = number[1], beforeNumber[2] = number[2];
     if ((pool[slot[0]].outcode | pool[slot[1]].outcode | pool[slot[2]].outcode) != 0) {
       ProcessVerticesFormat<Format>(3, t);  // the clipping batch
       continue;
