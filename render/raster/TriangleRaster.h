@@ -359,10 +359,13 @@ inline void SkipRows(TriangleEdgeT<N>& e, int32_t k) {
   }
 }
 
-// Walks `rows` rows; returns false once the walk has passed the clip bottom.
-// Rows above the clip are passed over in one step.
-template <unsigned V, unsigned PixelV, bool Span, bool Pow2, int N>
-inline bool WalkRows(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& left, TriangleEdgeT<N>& right) {
+// The rows of a walk of `rows` rows that lie inside the clip: the ones above
+// it are passed over in one step; false when none is left. The walk then
+// runs from left.y to last, and pastBottom tells whether it reaches the
+// clip bottom (rows only grow, so the walk stops there for good).
+template <unsigned V, bool Span, int N>
+inline bool RowsInsideClip(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& left,
+                           TriangleEdgeT<N>& right, int32_t* last, bool* pastBottom) {
   if (rows > 0 && left.y < t.clipY0) {
     const int64_t above = static_cast<int64_t>(t.clipY0) - left.y;
     const int32_t k = above < rows ? static_cast<int32_t>(above) : rows;
@@ -370,11 +373,19 @@ inline bool WalkRows(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& le
     SkipRows<V, Span, false>(right, k);
     rows -= k;
   }
-  if (rows <= 0) return true;
-  // Rows only grow, so the walk stops at the clip bottom for good.
+  if (rows <= 0) return false;
+  *pastBottom = rows > static_cast<int64_t>(t.clipY1) - left.y;
+  *last = *pastBottom ? t.clipY1 : left.y + rows;
+  return true;
+}
+
+// Walks `rows` rows; returns false once the walk has passed the clip bottom.
+template <unsigned V, unsigned PixelV, bool Span, bool Pow2, int N>
+inline bool WalkRows(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& left, TriangleEdgeT<N>& right) {
+  int32_t last;
+  bool pastBottom;
+  if (!RowsInsideClip<V, Span>(t, rows, left, right, &last, &pastBottom)) return true;
   int32_t y = left.y;
-  const bool pastBottom = rows > static_cast<int64_t>(t.clipY1) - y;
-  const int32_t last = pastBottom ? t.clipY1 : y + rows;
   for (; y < last; ++y) {
     if ((wrap_add(y, t.rowOffset) & t.rowMask) == 0) DrawRow<V, PixelV, Span, Pow2>(t, left, right, y);
     StepEdge<V, Span, true>(left);
@@ -478,17 +489,10 @@ template <unsigned V, int N>
                                                   TriangleEdgeT<N>& left, TriangleEdgeT<N>& right,
                                                   ColourRun* runs, int& n) {
   constexpr bool kDepth = Variant<V>::kDepth;
-  if (rows > 0 && left.y < t.clipY0) {
-    const int64_t above = static_cast<int64_t>(t.clipY0) - left.y;
-    const int32_t k = above < rows ? static_cast<int32_t>(above) : rows;
-    SkipRows<V, false, true>(left, k);
-    SkipRows<V, false, false>(right, k);
-    rows -= k;
-  }
-  if (rows <= 0) return true;
+  int32_t last;
+  bool pastBottom;
+  if (!RowsInsideClip<V, false>(t, rows, left, right, &last, &pastBottom)) return true;
   int32_t y = left.y;
-  const bool pastBottom = rows > static_cast<int64_t>(t.clipY1) - y;
-  const int32_t last = pastBottom ? t.clipY1 : y + rows;
 
   const Fixed* const ddx = left.gradients->ddx;
   uint32_t lz = left.value[0], lr = left.value[1], lg = left.value[2], lb = left.value[3];
