@@ -133,25 +133,26 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
 void GeometryPipeline::DrawSeparateTriangles(int format, int32_t count, const int32_t* list,
                                              const int32_t* sameVertex) {
   typedef void (GeometryPipeline::*Fn)(int32_t, const int32_t*, const int32_t*);
-  // [0]: vertices told equal by their input, [1]: by their numbers.
-  static const Fn paths[2][8] = {
-      {&GeometryPipeline::SeparateTrianglesFormat<0, false>,
-       &GeometryPipeline::SeparateTrianglesFormat<kFormatL, false>,
-       &GeometryPipeline::SeparateTrianglesFormat<kFormatC, false>,
-       &GeometryPipeline::SeparateTrianglesFormat<kFormatC | kFormatL, false>,
-       &GeometryPipeline::SeparateTrianglesFormat<kFormatT, false>,
-       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatL, false>,
-       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC, false>,
-       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC | kFormatL, false>},
-      {&GeometryPipeline::SeparateTrianglesFormat<0, true>,
-       &GeometryPipeline::SeparateTrianglesFormat<kFormatL, true>,
-       &GeometryPipeline::SeparateTrianglesFormat<kFormatC, true>,
-       &GeometryPipeline::SeparateTrianglesFormat<kFormatC | kFormatL, true>,
-       &GeometryPipeline::SeparateTrianglesFormat<kFormatT, true>,
-       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatL, true>,
-       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC, true>,
-       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC | kFormatL, true>}};
-  (this->*paths[sameVertex ? 1 : 0][format & 7])(count, list, sameVertex);
+  // Vertices told equal by their input, or by their numbers.
+  static const Fn byInput[8] = {
+      &GeometryPipeline::SeparateTrianglesFormat<0, false>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatL, false>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatC, false>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatC | kFormatL, false>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT, false>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatL, false>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC, false>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC | kFormatL, false>};
+  static const Fn byNumber[8] = {
+      &GeometryPipeline::SeparateTrianglesFormat<0, true>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatL, true>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatC, true>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatC | kFormatL, true>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT, true>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatL, true>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC, true>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC | kFormatL, true>};
+  (this->*(sameVertex ? byNumber : byInput)[format & 7])(count, list, sameVertex);
 }
 
 template <int Format>
