@@ -548,9 +548,9 @@ template <unsigned V, int N>
 
 // Both halves of a vertex-colour triangle in one call.
 template <unsigned V, int N>
-[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] void WalkColourHalves(
-    const TriangleTarget& t, SpanGradientsT<N>& g, TriangleEdgeT<N>& upper, TriangleEdgeT<N>& longEdge,
-    TriangleEdgeT<N>& lower, bool middleOnLeft) {
+[[gnu::noinline]] void WalkColourHalves(const TriangleTarget& t, SpanGradientsT<N>& g,
+                                        TriangleEdgeT<N>& upper, TriangleEdgeT<N>& longEdge,
+                                        TriangleEdgeT<N>& lower, bool middleOnLeft) {
   for (int s = 1; s <= 3; ++s) g.ddx[s] = wrap_mul(g.ddx[s], 255);
   TriangleEdgeT<N>& left1 = middleOnLeft ? upper : longEdge;
   TriangleEdgeT<N>& right1 = middleOnLeft ? longEdge : upper;
