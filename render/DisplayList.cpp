@@ -170,7 +170,7 @@ void SubmitVertexArray(int32_t type, int32_t count, const float* data, int32_t h
     list = scratch;
     list.sameVertex.count = 0;
     if (count > 0) {
-      list.sameVertex.Reserve(count);
+      list.sameVertex.ReserveExact(count);
       FindSameVertices(list);
     }
   }
