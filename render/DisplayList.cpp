@@ -65,6 +65,31 @@ inline void AppendTriangle(GrowArray<int32_t>& indices, int32_t type, int32_t i)
   indices.count += 3;
 }
 
+// How far back a vertex looks for an equal one: the two triangles before it
+// when the triangles come three vertices each.
+constexpr int32_t kSameVertexWindow = 5;
+
+inline bool SameVertex(const FixedVertex& a, const FixedVertex& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.nx == b.nx && a.ny == b.ny && a.nz == b.nz &&
+         a.r == b.r && a.g == b.g && a.b == b.b && a.u == b.u && a.v == b.v;
+}
+
+// Fills list.sameVertex for its vertices (room reserved beforehand).
+void FindSameVertices(DisplayList& list) {
+  const FixedVertex* v = list.vertices.data;
+  int32_t* same = list.sameVertex.data;
+  for (int32_t i = 0; i < list.vertices.count; ++i) {
+    same[i] = i;
+    for (int32_t j = i - 1; j >= 0 && j >= i - kSameVertexWindow; --j) {
+      if (SameVertex(v[i], v[j])) {
+        same[i] = same[j];
+        break;
+      }
+    }
+  }
+  list.sameVertex.count = list.vertices.count;
+}
+
 // Callers must name existing lists; a wrong index is ignored rather than
 // reaching outside the array.
 bool ValidList(int32_t index) { return index >= 0 && index < renderState.displayLists.count; }
@@ -93,7 +118,8 @@ void DisplayList::Draw() const {
     s.mvpStale = false;
   }
   // Each triangle by itself, as DrawTriangles(3, ...) would take it.
-  s.pipeline.DrawSeparateTriangles(VertexFormatOf(variant), indices.count, indices.data);
+  const int32_t* same = sameVertex.count == vertices.count ? sameVertex.data : nullptr;
+  s.pipeline.DrawSeparateTriangles(VertexFormatOf(variant), indices.count, indices.data, same);
 }
 
 int32_t GenDisplayLists(int32_t n) {
@@ -149,6 +175,7 @@ void BeginDisplayList(int32_t index) {
   DisplayList& list = renderState.displayLists.data[index];
   list.vertices.count = 0;
   list.indices.count = 0;
+  list.sameVertex.count = 0;
   renderState.recordingList = index;
 }
 
@@ -188,7 +215,14 @@ void SubmitVertexArray(int32_t type, int32_t count, const float* data, int32_t h
     scratch.Draw();
   } else if (ValidList(s.recordingList)) {
     // The list being recorded takes a copy; what it held before is gone.
-    s.displayLists.data[s.recordingList] = scratch;
+    // It is drawn many times: its equal vertices are found once, here.
+    DisplayList& list = s.displayLists.data[s.recordingList];
+    list = scratch;
+    list.sameVertex.count = 0;
+    if (count > 0) {
+      list.sameVertex.ReserveExact(count);
+      FindSameVertices(list);
+    }
   }
 }
 

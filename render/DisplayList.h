@@ -23,6 +23,10 @@ static_assert(sizeof(FixedVertex) == 44, "FixedVertex is 44 bytes");
 struct DisplayList {
   GrowArray<FixedVertex> vertices;
   GrowArray<int32_t> indices;
+  // Per vertex: the number of an equal vertex (all eleven values) a few
+  // places before it, or its own. Lets the pipeline reuse what it shaded for
+  // the triangle before by comparing numbers; derived, never stored.
+  GrowArray<int32_t> sameVertex;
   int32_t hasTexCoords = 0;
   int32_t hasColours = 0;
   int32_t hasNormals = 0;

@@ -77,7 +77,11 @@ class GeometryPipeline {
   // is its own batch. A triangle inside the view volume goes straight to the
   // rasterizer, and a vertex equal to one of the triangle before reuses its
   // shaded and projected values (the same function of the same input).
-  void DrawSeparateTriangles(int format, int32_t count, const int32_t* indices);
+  // sameVertex (may be null): per vertex number, the number of a vertex
+  // with equal input (DisplayList::sameVertex); vertices are then told equal
+  // by these numbers alone.
+  void DrawSeparateTriangles(int format, int32_t count, const int32_t* indices,
+                             const int32_t* sameVertex = nullptr);
 
   // Batch building, used by the vertex processors.
   void Begin() {}
@@ -156,8 +160,8 @@ class GeometryPipeline {
  private:
   template <int Format>
   void ProcessVerticesFormat(int32_t count, const int32_t* indices);
-  template <int Format>
-  void SeparateTrianglesFormat(int32_t count, const int32_t* indices);
+  template <int Format, bool Numbered>
+  void SeparateTrianglesFormat(int32_t count, const int32_t* indices, const int32_t* sameVertex);
   int32_t BatchOutcodes(uint8_t* outcodes) const;
   bool ClipOneTriangle(int32_t k, int32_t mask);
 

@@ -69,8 +69,8 @@ inline bool SameInput(const FixedVertex* a, const FixedVertex* b) {
 
 }  // namespace
 
-template <int Format>
-void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* list) {
+template <int Format, bool Numbered>
+void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* list, const int32_t* same) {
   primitiveMode = kPrimitiveTriangles;
   const Fixed* m = renderState.mvp;
   const Fixed* light = renderState.lightDirection;
@@ -79,14 +79,27 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
   // The triangle's three vertices and the three of the triangle before.
   SharedVertex pool[6];
   int before[3] = {-1, -1, -1};
+  int32_t beforeNumber[3] = {-1, -1, -1};  // numbers are never negative
   for (int32_t k = 0; k + 3 <= count; k += 3) {
     const int32_t* t = list + k;
     const FixedVertex* f[3];
     int slot[3];
     unsigned used = 0;
+    int32_t number[3];
     for (int i = 0; i < 3; ++i) {
       f[i] = reinterpret_cast<const FixedVertex*>(data + t[i] * stride);
       slot[i] = -1;
+      if constexpr (Numbered) {
+        // Numbers in registers: a plain chain of compares.
+        const int32_t n = same[t[i]];
+        number[i] = n;
+        slot[i] = n == beforeNumber[0]   ? before[0]
+                  : n == beforeNumber[1] ? before[1]
+                  : n == beforeNumber[2] ? before[2]
+                                         : -1;
+        if (slot[i] >= 0) used |= 1u << slot[i];
+        continue;
+      }
       for (int j : before) {
         if (j >= 0 && SameInput<Format>(pool[j].input, f[i])) {
           slot[i] = j;
@@ -107,6 +120,8 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
       slot[i] = s;
     }
     before[0] = slot[0], before[1] = slot[1], before[2] = slot[2];
+    if constexpr (Numbered)
+      beforeNumber[0] = number[0], beforeNumber[1] = number[1], beforeNumber[2] = number[2];
     if ((pool[slot[0]].outcode | pool[slot[1]].outcode | pool[slot[2]].outcode) != 0) {
       ProcessVerticesFormat<Format>(3, t);  // the clipping batch
       continue;
@@ -115,19 +130,29 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
   }
 }
 
-void GeometryPipeline::DrawSeparateTriangles(int format, int32_t count, const int32_t* list) {
-  typedef void (GeometryPipeline::*Fn)(int32_t, const int32_t*);
-  static const Fn paths[8] = {
-      &GeometryPipeline::SeparateTrianglesFormat<0>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatL>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatC>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatC | kFormatL>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatT>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatL>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC | kFormatL>,
-  };
-  (this->*paths[format & 7])(count, list);
+void GeometryPipeline::DrawSeparateTriangles(int format, int32_t count, const int32_t* list,
+                                             const int32_t* sameVertex) {
+  typedef void (GeometryPipeline::*Fn)(int32_t, const int32_t*, const int32_t*);
+  // Vertices told equal by their input, or by their numbers.
+  static const Fn byInput[8] = {
+      &GeometryPipeline::SeparateTrianglesFormat<0, false>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatL, false>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatC, false>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatC | kFormatL, false>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT, false>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatL, false>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC, false>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC | kFormatL, false>};
+  static const Fn byNumber[8] = {
+      &GeometryPipeline::SeparateTrianglesFormat<0, true>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatL, true>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatC, true>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatC | kFormatL, true>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT, true>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatL, true>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC, true>,
+      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC | kFormatL, true>};
+  (this->*(sameVertex ? byNumber : byInput)[format & 7])(count, list, sameVertex);
 }
 
 template <int Format>

@@ -43,6 +43,8 @@ struct Variant : linespan::Features<V> {
   static constexpr bool kTexelLoop = Variant::T && !Variant::C;
   // Inline rows that take their own instance for power-of-two texture widths.
   static constexpr bool kPow2Loop = kModulatedLoop || kTexelLoop;
+  // Vertex colour alone, with or without depth: rows filled inside the walk.
+  static constexpr bool kColourLoop = Variant::C && !Variant::T && !Variant::L;
 
   // Inline path: slot 0 = z, slot 1 + k = varying k.
   static constexpr bool InlineSlot(int s) { return s == 0 ? kDepth : s <= kVaryings; }
@@ -357,10 +359,13 @@ inline void SkipRows(TriangleEdgeT<N>& e, int32_t k) {
   }
 }
 
-// Walks `rows` rows; returns false once the walk has passed the clip bottom.
-// Rows above the clip are passed over in one step.
-template <unsigned V, unsigned PixelV, bool Span, bool Pow2, int N>
-inline bool WalkRows(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& left, TriangleEdgeT<N>& right) {
+// The rows of a walk of `rows` rows that lie inside the clip: the ones above
+// it are passed over in one step; false when none is left. The walk then
+// runs from left.y to last, and pastBottom tells whether it reaches the
+// clip bottom (rows only grow, so the walk stops there for good).
+template <unsigned V, bool Span, int N>
+inline bool RowsInsideClip(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& left,
+                           TriangleEdgeT<N>& right, int32_t* last, bool* pastBottom) {
   if (rows > 0 && left.y < t.clipY0) {
     const int64_t above = static_cast<int64_t>(t.clipY0) - left.y;
     const int32_t k = above < rows ? static_cast<int32_t>(above) : rows;
@@ -368,11 +373,19 @@ inline bool WalkRows(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& le
     SkipRows<V, Span, false>(right, k);
     rows -= k;
   }
-  if (rows <= 0) return true;
-  // Rows only grow, so the walk stops at the clip bottom for good.
+  if (rows <= 0) return false;
+  *pastBottom = rows > static_cast<int64_t>(t.clipY1) - left.y;
+  *last = *pastBottom ? t.clipY1 : left.y + rows;
+  return true;
+}
+
+// Walks `rows` rows; returns false once the walk has passed the clip bottom.
+template <unsigned V, unsigned PixelV, bool Span, bool Pow2, int N>
+inline bool WalkRows(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& left, TriangleEdgeT<N>& right) {
+  int32_t last;
+  bool pastBottom;
+  if (!RowsInsideClip<V, Span>(t, rows, left, right, &last, &pastBottom)) return true;
   int32_t y = left.y;
-  const bool pastBottom = rows > static_cast<int64_t>(t.clipY1) - y;
-  const int32_t last = pastBottom ? t.clipY1 : y + rows;
   for (; y < last; ++y) {
     if ((wrap_add(y, t.rowOffset) & t.rowMask) == 0) DrawRow<V, PixelV, Span, Pow2>(t, left, right, y);
     StepEdge<V, Span, true>(left);
@@ -410,6 +423,148 @@ inline void WalkTexture(const TriangleTarget& t, TriangleEdgeT<N>& upper, Triang
   WalkHalves<V, PixelV, Span, false>(t, upper, longEdge, lower, middleOnLeft);
 }
 
+// One row of a vertex-colour triangle, ready to fill: the pixels from
+// end + count (count < 0) up to end of the buffers, the slots at the first.
+struct ColourRun {
+  ptrdiff_t end;
+  intptr_t count;
+  uint32_t z, r, g, b;
+};
+
+// Room for the rows of a triangle, filled in batches of this many.
+constexpr int kColourRuns = 64;
+
+// Fills the runs with the pixel stage of ShadeRow: depth test, then the
+// vertex colour from the channels x 255; ddx is the gradients' scaled form.
+template <bool Depth>
+[[gnu::always_inline]] inline void FillColourRuns(const TriangleTarget& t, const Fixed* ddx,
+                                                  const ColourRun* run, const ColourRun* last) {
+  const uint32_t dz = static_cast<uint32_t>(ddx[0]), dr = static_cast<uint32_t>(ddx[1]);
+  const uint32_t dg = static_cast<uint32_t>(ddx[2]), db = static_cast<uint32_t>(ddx[3]);
+  for (; run != last; ++run) {
+    uint16_t* const colour = t.colourBuffer + run->end;
+    uint16_t* const depth = Depth ? t.depthBuffer + run->end : nullptr;
+    uint32_t z = run->z, r = run->r, g = run->g, b = run->b;
+    for (intptr_t i = run->count; i != 0; ++i) {
+      if constexpr (Depth) {
+        const uint32_t d = z >> 16;
+        z += dz;
+        if (depth[i] >= d) {
+          depth[i] = static_cast<uint16_t>(d);
+          colour[i] = shade::VertexColour255(r, g, b);
+        }
+      } else {
+        colour[i] = shade::VertexColour255(r, g, b);
+      }
+      r += dr, g += dg, b += db;
+    }
+  }
+}
+
+template <bool Depth>
+[[gnu::noinline]] void FillColourRunsOutOfLine(const TriangleTarget& t, const Fixed* ddx,
+                                               const ColourRun* run, const ColourRun* last) {
+  FillColourRuns<Depth>(t, ddx, run, last);
+}
+
+// The colour slots (1 to 3) of an edge with values as channel x 255: the
+// values only ever step by sums and products of these, so the products stay
+// exact modulo 2^32.
+template <int N>
+inline void ScaleEdgeColours(TriangleEdgeT<N>& e) {
+  if (e.rowsLeft <= 0) return;  // no values set up
+  for (int s = 1; s <= 3; ++s) {
+    e.value[s] = wrap_mul(e.value[s], 255);
+    e.valueStep[s] = wrap_mul(e.valueStep[s], 255);
+    e.valueCarryStep[s] = wrap_mul(e.valueCarryStep[s], 255);
+  }
+}
+
+// WalkRows for the vertex-colour variants: the left edge's colour slots and
+// their gradients come as channel x 255 (ScaleEdgeColours). The walk only records
+// the rows (runs, n of them so far); the pixels are filled afterwards, so
+// the edges and the pixel loop do not compete for registers.
+template <unsigned V, int N>
+[[gnu::always_inline]] inline bool WalkColourRows(const TriangleTarget& t, int32_t rows,
+                                                  TriangleEdgeT<N>& left, TriangleEdgeT<N>& right,
+                                                  ColourRun* runs, int& n) {
+  constexpr bool kDepth = Variant<V>::kDepth;
+  int32_t last;
+  bool pastBottom;
+  if (!RowsInsideClip<V, false>(t, rows, left, right, &last, &pastBottom)) return true;
+  int32_t y = left.y;
+
+  const Fixed* const ddx = left.gradients->ddx;
+  uint32_t lz = left.value[0], lr = left.value[1], lg = left.value[2], lb = left.value[3];
+  int32_t lx = left.x, rx = right.x;
+  uint32_t lerror = left.error, rerror = right.error;
+  ptrdiff_t rowBase = static_cast<ptrdiff_t>(y) * t.pitch;
+  for (; y < last; ++y, rowBase += t.pitch) {
+    const int32_t end = rx < t.clipX1 ? rx : t.clipX1;
+    const int32_t start = lx < t.clipX0 ? t.clipX0 : lx;
+    if (start < end && (wrap_add(y, t.rowOffset) & t.rowMask) == 0) {
+      ColourRun& run = runs[n];
+      run.end = rowBase + end;
+      run.count = static_cast<intptr_t>(start) - end;
+      uint32_t z = lz, r = lr, g = lg, b = lb;
+      if (start != lx) {  // rows cut by the clip's left side
+        const uint32_t skipped = static_cast<uint32_t>(wrap_sub(start, lx));
+        if constexpr (kDepth) z += skipped * static_cast<uint32_t>(ddx[0]);
+        r += skipped * static_cast<uint32_t>(ddx[1]);
+        g += skipped * static_cast<uint32_t>(ddx[2]);
+        b += skipped * static_cast<uint32_t>(ddx[3]);
+      }
+      run.z = z, run.r = r, run.g = g, run.b = b;
+      if (++n == kColourRuns) {
+        FillColourRunsOutOfLine<kDepth>(t, ddx, runs, runs + n);
+        n = 0;
+      }
+    }
+    // Both edges one row down, as StepEdge.
+    lx = wrap_add(lx, left.xStep);
+    lerror += static_cast<uint32_t>(left.errorStep);
+    const Fixed* step = left.valueStep;
+    if (lerror >= static_cast<uint32_t>(left.errorDenominator)) {
+      lx = wrap_add(lx, 1);
+      lerror -= static_cast<uint32_t>(left.errorDenominator);
+      step = left.valueCarryStep;
+    }
+    if constexpr (kDepth) lz += static_cast<uint32_t>(step[0]);
+    lr += static_cast<uint32_t>(step[1]), lg += static_cast<uint32_t>(step[2]),
+        lb += static_cast<uint32_t>(step[3]);
+    rx = wrap_add(rx, right.xStep);
+    rerror += static_cast<uint32_t>(right.errorStep);
+    if (rerror >= static_cast<uint32_t>(right.errorDenominator)) {
+      rx = wrap_add(rx, 1);
+      rerror -= static_cast<uint32_t>(right.errorDenominator);
+    }
+  }
+  left.x = lx, left.error = static_cast<int32_t>(lerror), left.y = y;
+  left.value[0] = static_cast<int32_t>(lz), left.value[1] = static_cast<int32_t>(lr);
+  left.value[2] = static_cast<int32_t>(lg), left.value[3] = static_cast<int32_t>(lb);
+  right.x = rx, right.error = static_cast<int32_t>(rerror);
+  return !pastBottom;
+}
+
+// Both halves of a vertex-colour triangle in one call.
+template <unsigned V, int N>
+[[gnu::noinline]] void WalkColourHalves(const TriangleTarget& t, SpanGradientsT<N>& g,
+                                        TriangleEdgeT<N>& upper, TriangleEdgeT<N>& longEdge,
+                                        TriangleEdgeT<N>& lower, bool middleOnLeft) {
+  for (int s = 1; s <= 3; ++s) g.ddx[s] = wrap_mul(g.ddx[s], 255);
+  TriangleEdgeT<N>& left1 = middleOnLeft ? upper : longEdge;
+  TriangleEdgeT<N>& right1 = middleOnLeft ? longEdge : upper;
+  TriangleEdgeT<N>& left2 = middleOnLeft ? lower : longEdge;
+  TriangleEdgeT<N>& right2 = middleOnLeft ? longEdge : lower;
+  ScaleEdgeColours(left1);
+  if (middleOnLeft) ScaleEdgeColours(lower);
+  ColourRun runs[kColourRuns];
+  int n = 0;
+  if (WalkColourRows<V>(t, upper.rowsLeft, left1, right1, runs, n))
+    WalkColourRows<V>(t, lower.rowsLeft, left2, right2, runs, n);
+  FillColourRuns<Variant<V>::kDepth>(t, g.ddx, runs, runs + n);
+}
+
 template <unsigned V, bool Span, class Vtx>
 inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], const Corner (&c)[3],
                             int32_t area, int top, int mid, int bottom, bool middleOnLeft) {
@@ -431,6 +586,11 @@ inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], c
         !SetupEdge<V, Span, true>(c[top], c[bottom], q[top], grad, longEdge) ||
         !SetupEdge<V, Span, false>(c[mid], c[bottom], q[mid], grad, lower))
       return;
+  }
+
+  if constexpr (!Span && Variant<V>::kColourLoop) {
+    WalkColourHalves<V>(t, grad, upper, longEdge, lower, middleOnLeft);
+    return;
   }
 
   // Texel times a colour of exactly 1.0 everywhere is the texel itself, so

@@ -241,6 +241,62 @@ TEST(DisplayListRecording, OnlyTheLastSubmissionBeforeTheEndRemains) {
   EXPECT_EQ(renderState.recordingList, -1);
 }
 
+// A strip given as separate triangles, each with its own three vertices (as
+// the object builder hands them over): a recorded list tells equal vertices
+// apart from near-equal ones and draws what drawing at once draws.
+TEST(DisplayListRecording, SeparateTrianglesOfAStripShareOnlyEqualVertices) {
+  // x, y, z, u, v, r, g, b, a
+  const std::vector<std::vector<float>> corner = {
+      {4, 4, 0.5f, 0, 0, 1, 0, 0, 1},   {6, 40, 0.1f, 0, 1, 0, 1, 0, 1},  {30, 6, -0.2f, 1, 0, 0, 0, 1, 1},
+      {34, 44, 0.3f, 1, 1, 1, 1, 0, 1}, {60, 8, -0.5f, 0, 0, 0, 1, 1, 1}, {62, 46, 0.0f, 1, 0, 1, 0, 1, 1}};
+  std::vector<float> blue = corner[3];
+  blue[7] = 0.5f;  // corner 3 once more, one channel apart
+  struct Triangle {
+    std::vector<float> a, b, c;
+  };
+  const std::vector<Triangle> triangles = {{corner[0], corner[1], corner[2]},
+                                           {corner[2], corner[1], corner[3]},
+                                           {corner[2], blue, corner[4]},
+                                           {corner[4], corner[3], corner[5]}};
+  std::vector<float> data;
+  for (const Triangle& t : triangles)
+    for (const auto* v : {&t.a, &t.b, &t.c}) data.insert(data.end(), v->begin(), v->end());
+  const int32_t count = static_cast<int32_t>(data.size() / 9);
+
+  for (int depthTest = 0; depthTest < 2; ++depthTest) {
+    Screen atOnce;
+    SetDepthTest(depthTest);
+    SubmitVertexArray(kPrimitiveTriangles, count, data.data(), 1, 0, 0, 1, 1);
+
+    Screen replayed;
+    SetDepthTest(depthTest);
+    const int32_t list = GenDisplayLists(1);
+    BeginDisplayList(list);
+    SubmitVertexArray(kPrimitiveTriangles, count, data.data(), 1, 0, 0, 1, 1);
+    EndDisplayList();
+    const DisplayList& l = renderState.displayLists.data[list];
+    ASSERT_EQ(l.sameVertex.count, count);
+    int shared = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t j = l.sameVertex.data[i];
+      ASSERT_TRUE(j >= 0 && j <= i) << "vertex " << i;
+      const FixedVertex &a = l.vertices.data[i], &b = l.vertices.data[j];
+      EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.r == b.r && a.g == b.g && a.b == b.b &&
+                  a.u == b.u && a.v == b.v && a.nx == b.nx && a.ny == b.ny && a.nz == b.nz)
+          << "vertex " << i << " named " << j;
+      shared += j != i;
+    }
+    // Corner 2 three times, 1, 3 and 4 twice; the blue one is new.
+    EXPECT_EQ(shared, 5);
+    CallDisplayLists(list, 1);
+    EXPECT_EQ(replayed.colour, atOnce.colour) << "depth test " << depthTest;
+    EXPECT_EQ(replayed.depth, atOnce.depth) << "depth test " << depthTest;
+    int drawn = 0;
+    for (uint16_t p : atOnce.colour) drawn += p != 0;
+    EXPECT_GT(drawn, kW * kH / 3);
+  }
+}
+
 TEST(DisplayListRecording, GenDisplayListsNumbersAndKeepsLists) {
   Screen screen;
   EXPECT_EQ(GenDisplayLists(3), 0);
