@@ -167,6 +167,7 @@ void DeleteDisplayList(int32_t index) {
   DisplayList& list = renderState.displayLists.data[index];
   list.vertices.Clear();
   list.indices.Clear();
+  list.sameVertex.Clear();
   if (renderState.recordingList == index) renderState.recordingList = -1;
 }
 
