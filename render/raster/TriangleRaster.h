@@ -615,16 +615,7 @@ void RasterizeTriangle(const TriangleTarget& t, const Vtx* p0, const Vtx* p1, co
       c[0].x < c[1].x ? (c[0].x < c[2].x ? c[0].x : c[2].x) : (c[1].x < c[2].x ? c[1].x : c[2].x);
   const int32_t xmax =
       c[0].x > c[1].x ? (c[0].x > c[2].x ? c[0].x : c[2].x) : (c[1].x > c[2].x ? c[1].x : c[2].x);
-  const int32_t ymin =
-      c[0].y < c[1].y ? (c[0].y < c[2].y ? c[0].y : c[2].y) : (c[1].y < c[2].y ? c[1].y : c[2].y);
-  const int32_t ymax =
-      c[0].y > c[1].y ? (c[0].y > c[2].y ? c[0].y : c[2].y) : (c[1].y > c[2].y ? c[1].y : c[2].y);
-  if ((xmin >> 4) >= t.clipX1 || (ymin >> 4) >= t.clipY1 || (xmax >> 4) < t.clipX0 || (ymax >> 4) < t.clipY0)
-    return;
-
-  const int32_t area = wrap_sub(wrap_mul(wrap_sub(c[2].y, c[0].y), wrap_sub(c[0].x, c[1].x)),
-                                wrap_mul(wrap_sub(c[0].y, c[1].y), wrap_sub(c[2].x, c[0].x)));
-  if (area <= 15) return;
+  if ((xmin >> 4) >= t.clipX1 || (xmax >> 4) < t.clipX0) return;
 
   // Top, middle, bottom; the middle lies left of the long edge exactly when
   // the sorted order is a rotation of the call order.
@@ -648,6 +639,12 @@ void RasterizeTriangle(const TriangleTarget& t, const Vtx* p0, const Vtx* p1, co
   } else {
     top = 2, mid = 1, bottom = 0, middleOnLeft = false;
   }
+  // The sort gives the highest and lowest rows.
+  if ((c[top].y >> 4) >= t.clipY1 || (c[bottom].y >> 4) < t.clipY0) return;
+
+  const int32_t area = wrap_sub(wrap_mul(wrap_sub(c[2].y, c[0].y), wrap_sub(c[0].x, c[1].x)),
+                                wrap_mul(wrap_sub(c[0].y, c[1].y), wrap_sub(c[2].x, c[0].x)));
+  if (area <= 15) return;
 
   const Vtx* const p[3] = {p0, p1, p2};
   if (t.useSpanFillers && area >= t.spanAreaThreshold)
