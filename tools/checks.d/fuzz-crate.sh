@@ -4,6 +4,7 @@
 # packed with cratetool. Prints one line, or the crash report on failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tools/fuzz/fuzz-run.sh
 seconds=${FUZZ_SECONDS:-30}
 out=build-fuzz
 mkdir -p "$out/corpus" "$out/seed-files"
@@ -23,14 +24,6 @@ head -c 3000 /dev/urandom > "$out/seed-files/Noise.BIN"
 "$out/cratetool" pack "$out/corpus/seed-end.ram" "$out/seed-files" --from-end
 
 # Every run writes two files: keep them in memory when the system allows.
-work=$(mktemp -d /dev/shm/crate-fuzz-XXXXXX 2>/dev/null || mktemp -d /tmp/crate-fuzz-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-log="$out/fuzz.log"
-if ! CRATE_FUZZ_DIR="$work" "$out/crate_fuzz" -max_total_time="$seconds" -close_fd_mask=1 -max_len=8192 \
-     -print_final_stats=1 "$out/corpus" >"$log" 2>&1; then
-  tail -n 60 "$log"
-  echo "fuzz-crate: FAILED (log in $log)"
-  exit 1
-fi
-runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-echo "fuzz-crate: ${runs:-?} runs in ${seconds}s, no crash"
+fuzz_workdir crate-fuzz
+fuzz_run fuzz-crate "$out/fuzz.log" "$seconds" \
+  env CRATE_FUZZ_DIR="$work" "$out/crate_fuzz" -close_fd_mask=1 -max_len=8192 "$out/corpus"

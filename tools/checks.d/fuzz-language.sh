@@ -4,6 +4,7 @@
 # UndefinedBehaviorSanitizer). Prints one line, or the crash report on failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tools/fuzz/fuzz-run.sh
 seconds=${FUZZ_SECONDS:-30}
 out=build-fuzz/language
 rm -rf "$out/corpus"
@@ -24,16 +25,9 @@ cp assets/lang.dat "$out/corpus/seed-game"
 printf '0,PLAY,JOUER,SPIELEN,JUGAR,GIOCA,SPELEN\r\nx,A,,B,C,D,E\n,A,B,C,D,E,F\n1,A,B,C,D,E,F,G\n\nn,1,2,3,4,5,6' \
   > "$out/corpus/seed-shapes"
 
-work=$(mktemp -d /dev/shm/language-fuzz-XXXXXX 2>/dev/null || mktemp -d /tmp/language-fuzz-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-log="$out/fuzz.log"
+fuzz_workdir language-fuzz
 # The target works inside its folder (the table's name has no folder part), so
 # every path it is given is absolute.
-if ! LANGUAGE_FUZZ_DIR="$work" "$PWD/$out/language_fuzz" -max_total_time="$seconds" -close_fd_mask=1 \
-     -max_len=8192 -artifact_prefix="$PWD/$out/" -print_final_stats=1 "$PWD/$out/corpus" >"$log" 2>&1; then
-  tail -n 60 "$log"
-  echo "fuzz-language: FAILED (log in $log)"
-  exit 1
-fi
-runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-echo "fuzz-language: ${runs:-?} runs in ${seconds}s, no crash"
+fuzz_run fuzz-language "$out/fuzz.log" "$seconds" \
+  env LANGUAGE_FUZZ_DIR="$work" "$PWD/$out/language_fuzz" -close_fd_mask=1 -max_len=8192 \
+  -artifact_prefix="$PWD/$out/" "$PWD/$out/corpus"

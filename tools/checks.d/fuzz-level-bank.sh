@@ -4,6 +4,7 @@
 # UndefinedBehaviorSanitizer). Prints one line, or the crash report on failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tools/fuzz/fuzz-run.sh
 seconds=${FUZZ_SECONDS:-30}
 out=build-fuzz/level-bank
 rm -rf "$out/corpus"
@@ -24,16 +25,9 @@ clang++-14 "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
   > "$out/corpus/seed-level"
 head -c 64200 /dev/zero | tr '\0' '\200' > "$out/corpus/seed-bank"
 
-work=$(mktemp -d /dev/shm/level-fuzz-XXXXXX 2>/dev/null || mktemp -d /tmp/level-fuzz-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-log="$out/fuzz.log"
+fuzz_workdir level-fuzz
 # The target works inside its folder (the bank's name has no folder part), so
 # every path it is given is absolute.
-if ! LEVEL_FUZZ_DIR="$work" "$PWD/$out/level_bank_fuzz" -max_total_time="$seconds" -close_fd_mask=1 \
-     -max_len=65000 -artifact_prefix="$PWD/$out/" -print_final_stats=1 "$PWD/$out/corpus" >"$log" 2>&1; then
-  tail -n 60 "$log"
-  echo "fuzz-level-bank: FAILED (log in $log)"
-  exit 1
-fi
-runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-echo "fuzz-level-bank: ${runs:-?} runs in ${seconds}s, no crash"
+fuzz_run fuzz-level-bank "$out/fuzz.log" "$seconds" \
+  env LEVEL_FUZZ_DIR="$work" "$PWD/$out/level_bank_fuzz" -close_fd_mask=1 -max_len=65000 \
+  -artifact_prefix="$PWD/$out/" "$PWD/$out/corpus"

@@ -7,6 +7,7 @@
 # failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tools/fuzz/fuzz-run.sh
 seconds=${FUZZ_SECONDS:-20}
 out=build-fuzz/mesh-files
 mkdir -p "$out/corpus"
@@ -35,14 +36,7 @@ for frame in 1 2; do
 done
 
 # Every run writes two files: keep them in memory when the system allows.
-work=$(mktemp -d /dev/shm/mesh-fuzz-XXXXXX 2>/dev/null || mktemp -d /tmp/mesh-fuzz-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-log="$out/fuzz.log"
-if ! MESH_FUZZ_DIR="$work" "$out/mesh_files_fuzz" -max_total_time="$seconds" -close_fd_mask=1 -max_len=65536 \
-     -artifact_prefix="$out/" -print_final_stats=1 "$out/corpus" >"$log" 2>&1; then
-  tail -n 60 "$log"
-  echo "fuzz-mesh-files: FAILED (log in $log)"
-  exit 1
-fi
-runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-echo "fuzz-mesh-files: ${runs:-?} runs in ${seconds}s, no crash"
+fuzz_workdir mesh-fuzz
+fuzz_run fuzz-mesh-files "$out/fuzz.log" "$seconds" \
+  env MESH_FUZZ_DIR="$work" "$out/mesh_files_fuzz" -close_fd_mask=1 -max_len=65536 \
+  -artifact_prefix="$out/" "$out/corpus"

@@ -7,6 +7,7 @@
 # Prints one line per target, or the report.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tools/fuzz/fuzz-run.sh
 seconds=${FUZZ_SECONDS:-25}
 out=build-fuzz-net
 mkdir -p "$out/corpus" "$out/client-corpus"
@@ -52,13 +53,6 @@ PY
 
 for pair in net_receive_fuzz:corpus net_client_fuzz:client-corpus; do
   target=${pair%%:*}
-  log="$out/$target.log"
-  if ! "$out/$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-       "$out/${pair#*:}" >"$log" 2>&1; then
-    tail -n 60 "$log"
-    echo "fuzz-net-receive: $target FAILED (log in $log)"
-    exit 1
-  fi
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-  echo "fuzz-net-receive: $target ${runs:-?} runs in ${seconds}s, no crash"
+  fuzz_run "fuzz-net-receive: $target" "$out/$target.log" "$seconds" \
+    "$out/$target" -max_len=4096 "$out/${pair#*:}"
 done

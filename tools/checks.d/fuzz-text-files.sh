@@ -4,6 +4,7 @@
 # UndefinedBehaviorSanitizer). Prints one line, or the crash report on failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tools/fuzz/fuzz-run.sh
 seconds=${FUZZ_SECONDS:-30}
 out=build-fuzz/text-files
 mkdir -p "$out/corpus"
@@ -28,14 +29,7 @@ seq 300 > "$out/corpus/seed-many.txt"
 
 # Every run writes and rewrites the input file: keep it in memory when the
 # system allows.
-work=$(mktemp -d /dev/shm/text-fuzz-XXXXXX 2>/dev/null || mktemp -d /tmp/text-fuzz-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-log="$out/fuzz.log"
-if ! TEXT_FUZZ_DIR="$work" "$out/text_files_fuzz" -max_total_time="$seconds" -close_fd_mask=1 \
-     -max_len=8192 -artifact_prefix="$out/" -print_final_stats=1 "$out/corpus" >"$log" 2>&1; then
-  tail -n 60 "$log"
-  echo "fuzz-text-files: FAILED (log in $log)"
-  exit 1
-fi
-runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-echo "fuzz-text-files: ${runs:-?} runs in ${seconds}s, no crash"
+fuzz_workdir text-fuzz
+fuzz_run fuzz-text-files "$out/fuzz.log" "$seconds" \
+  env TEXT_FUZZ_DIR="$work" "$out/text_files_fuzz" -close_fd_mask=1 -max_len=8192 \
+  -artifact_prefix="$out/" "$out/corpus"
