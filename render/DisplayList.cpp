@@ -118,8 +118,8 @@ void DisplayList::Draw() const {
     s.mvpStale = false;
   }
   // Each triangle by itself, as DrawTriangles(3, ...) would take it.
-  const int32_t* same = sameVertex.count == vertices.count ? sameVertex.data : nullptr;
-  s.pipeline.DrawSeparateTriangles(VertexFormatOf(variant), indices.count, indices.data, same);
+  const uint16_t* plan = cornerPlan.count == indices.count / 3 ? cornerPlan.data : nullptr;
+  s.pipeline.DrawSeparateTriangles(VertexFormatOf(variant), indices.count, indices.data, plan);
 }
 
 int32_t GenDisplayLists(int32_t n) {
@@ -168,6 +168,7 @@ void DeleteDisplayList(int32_t index) {
   list.vertices.Clear();
   list.indices.Clear();
   list.sameVertex.Clear();
+  list.cornerPlan.Clear();
   if (renderState.recordingList == index) renderState.recordingList = -1;
 }
 
@@ -177,6 +178,7 @@ void BeginDisplayList(int32_t index) {
   list.vertices.count = 0;
   list.indices.count = 0;
   list.sameVertex.count = 0;
+  list.cornerPlan.count = 0;
   renderState.recordingList = index;
 }
 
@@ -220,9 +222,17 @@ void SubmitVertexArray(int32_t type, int32_t count, const float* data, int32_t h
     DisplayList& list = s.displayLists.data[s.recordingList];
     list = scratch;
     list.sameVertex.count = 0;
+    list.cornerPlan.count = 0;
     if (count > 0) {
       list.sameVertex.ReserveExact(count);
       FindSameVertices(list);
+      const int32_t triangles = list.indices.count / 3;
+      if (triangles > 0) {
+        list.cornerPlan.ReserveExact(triangles);
+        swr::GeometryPipeline::PlanSharedCorners(list.indices.count, list.indices.data, list.sameVertex.data,
+                                                 list.cornerPlan.data);
+        list.cornerPlan.count = triangles;
+      }
     }
   }
 }

@@ -27,6 +27,10 @@ struct DisplayList {
   // places before it, or its own. Lets the pipeline reuse what it shaded for
   // the triangle before by comparing numbers; derived, never stored.
   GrowArray<int32_t> sameVertex;
+  // Per triangle: which corners the pipeline shades anew and where it keeps
+  // them (swr::GeometryPipeline::PlanSharedCorners, from sameVertex); derived,
+  // never stored.
+  GrowArray<uint16_t> cornerPlan;
   int32_t hasTexCoords = 0;
   int32_t hasColours = 0;
   int32_t hasNormals = 0;

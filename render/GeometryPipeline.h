@@ -77,11 +77,18 @@ class GeometryPipeline {
   // is its own batch. A triangle inside the view volume goes straight to the
   // rasterizer, and a vertex equal to one of the triangle before reuses its
   // shaded and projected values (the same function of the same input).
-  // sameVertex (may be null): per vertex number, the number of a vertex
-  // with equal input (DisplayList::sameVertex); vertices are then told equal
-  // by these numbers alone.
+  // plan (may be null): the triangles' PlanSharedCorners, which then alone
+  // decides which vertices are shaded anew.
   void DrawSeparateTriangles(int format, int32_t count, const int32_t* indices,
-                             const int32_t* sameVertex = nullptr);
+                             const uint16_t* plan = nullptr);
+  // Per triangle of DrawSeparateTriangles(.., count, indices, ..): the slot
+  // (0..5) of corner i in bits 3i to 3i + 2 and, in bit 9 + i, whether the
+  // corner is shaded anew; the others reuse the slot of the corner of the
+  // triangle before whose vertex has the same number in sameVertex (equal
+  // numbers mean equal input, DisplayList::sameVertex). Made once for a list
+  // that is drawn many times, so a draw does no comparing.
+  static void PlanSharedCorners(int32_t count, const int32_t* indices, const int32_t* sameVertex,
+                                uint16_t* plan);
 
   // Batch building, used by the vertex processors.
   void Begin() {}
@@ -160,8 +167,8 @@ class GeometryPipeline {
  private:
   template <int Format>
   void ProcessVerticesFormat(int32_t count, const int32_t* indices);
-  template <int Format, bool Numbered>
-  void SeparateTrianglesFormat(int32_t count, const int32_t* indices, const int32_t* sameVertex);
+  template <int Format, bool Planned>
+  void SeparateTrianglesFormat(int32_t count, const int32_t* indices, const uint16_t* plan);
   int32_t BatchOutcodes(uint8_t* outcodes) const;
   bool ClipOneTriangle(int32_t k, int32_t mask);
 

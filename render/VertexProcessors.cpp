@@ -69,59 +69,95 @@ inline bool SameInput(const FixedVertex* a, const FixedVertex* b) {
 
 }  // namespace
 
-template <int Format, bool Numbered>
-void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* list, const int32_t* same) {
+// Bits of a plan word (PlanSharedCorners).
+constexpr unsigned kPlanSlotBits = 3;
+constexpr unsigned kPlanSlotMask = 7;
+constexpr unsigned kPlanShadeShift = 9;
+
+void GeometryPipeline::PlanSharedCorners(int32_t count, const int32_t* list, const int32_t* same,
+                                         uint16_t* plan) {
+  int before[3] = {-1, -1, -1};
+  int32_t beforeNumber[3] = {-1, -1, -1};  // numbers are never negative
+  for (int32_t k = 0; k + 3 <= count; k += 3) {
+    int slot[3];
+    int32_t number[3];
+    unsigned used = 0;
+    for (int i = 0; i < 3; ++i) {
+      number[i] = same[list[k + i]];
+      slot[i] = -1;
+      for (int j = 0; j < 3; ++j) {
+        if (number[i] == beforeNumber[j]) {
+          slot[i] = before[j];
+          used |= 1u << slot[i];
+          break;
+        }
+      }
+    }
+    unsigned word = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (slot[i] < 0) {
+        slot[i] = __builtin_ctz(~used);
+        used |= 1u << slot[i];
+        word |= 1u << (kPlanShadeShift + i);
+      }
+      word |= static_cast<unsigned>(slot[i]) << (kPlanSlotBits * i);
+      before[i] = slot[i];
+      beforeNumber[i] = number[i];
+    }
+    plan[k / 3] = static_cast<uint16_t>(word);
+  }
+}
+
+template <int Format, bool Planned>
+void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* list, const uint16_t* plan) {
   primitiveMode = kPrimitiveTriangles;
   const Fixed* m = renderState.mvp;
   const Fixed* light = renderState.lightDirection;
   const char* data = static_cast<const char*>(attribArrays[0].data);
   const int64_t stride = attribArrays[0].stride;
-  // The triangle's three vertices and the three of the triangle before.
-  SharedVertex pool[6];
+  // The triangle's three vertices and the three of the triangle before; a
+  // plan's slots are masked to three bits, so any word stays inside.
+  SharedVertex pool[8];
+  auto shade = [&](SharedVertex& e, const FixedVertex* f) {
+    e.input = f;
+    ShadeFixedVertex<Format>(*f, m, light, &e.v);
+    e.outcode = Outcode(e.v);
+    if (e.outcode == 0) ProjectVertex(e.v);
+  };
   int before[3] = {-1, -1, -1};
-  int32_t beforeNumber[3] = {-1, -1, -1};  // numbers are never negative
   for (int32_t k = 0; k + 3 <= count; k += 3) {
     const int32_t* t = list + k;
-    const FixedVertex* f[3];
     int slot[3];
-    unsigned used = 0;
-    int32_t number[3];
-    for (int i = 0; i < 3; ++i) {
-      f[i] = reinterpret_cast<const FixedVertex*>(data + t[i] * stride);
-      slot[i] = -1;
-      if constexpr (Numbered) {
-        // Numbers in registers: a plain chain of compares.
-        const int32_t n = same[t[i]];
-        number[i] = n;
-        slot[i] = n == beforeNumber[0]   ? before[0]
-                  : n == beforeNumber[1] ? before[1]
-                  : n == beforeNumber[2] ? before[2]
-                                         : -1;
-        if (slot[i] >= 0) used |= 1u << slot[i];
-        continue;
+    if constexpr (Planned) {
+      const unsigned word = *plan++;
+      for (int i = 0; i < 3; ++i) {
+        slot[i] = static_cast<int>((word >> (kPlanSlotBits * i)) & kPlanSlotMask);
+        if (word & (1u << (kPlanShadeShift + i)))
+          shade(pool[slot[i]], reinterpret_cast<const FixedVertex*>(data + t[i] * stride));
       }
-      for (int j : before) {
-        if (j >= 0 && SameInput<Format>(pool[j].input, f[i])) {
-          slot[i] = j;
-          used |= 1u << j;
-          break;
+    } else {
+      const FixedVertex* f[3];
+      unsigned used = 0;
+      for (int i = 0; i < 3; ++i) {
+        f[i] = reinterpret_cast<const FixedVertex*>(data + t[i] * stride);
+        slot[i] = -1;
+        for (int j : before) {
+          if (j >= 0 && SameInput<Format>(pool[j].input, f[i])) {
+            slot[i] = j;
+            used |= 1u << j;
+            break;
+          }
         }
       }
+      for (int i = 0; i < 3; ++i) {
+        if (slot[i] >= 0) continue;
+        const int s = __builtin_ctz(~used);
+        used |= 1u << s;
+        shade(pool[s], f[i]);
+        slot[i] = s;
+      }
+      before[0] = slot[0], before[1] = slot[1], before[2] = slot[2];
     }
-    for (int i = 0; i < 3; ++i) {
-      if (slot[i] >= 0) continue;
-      const int s = __builtin_ctz(~used);
-      used |= 1u << s;
-      SharedVertex& e = pool[s];
-      e.input = f[i];
-      ShadeFixedVertex<Format>(*f[i], m, light, &e.v);
-      e.outcode = Outcode(e.v);
-      if (e.outcode == 0) ProjectVertex(e.v);
-      slot[i] = s;
-    }
-    before[0] = slot[0], before[1] = slot[1], before[2] = slot[2];
-    if constexpr (Numbered)
-      beforeNumber[0] = number[0], beforeNumber[1] = number[1], beforeNumber[2] = number[2];
     if ((pool[slot[0]].outcode | pool[slot[1]].outcode | pool[slot[2]].outcode) != 0) {
       ProcessVerticesFormat<Format>(3, t);  // the clipping batch
       continue;
@@ -131,9 +167,9 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
 }
 
 void GeometryPipeline::DrawSeparateTriangles(int format, int32_t count, const int32_t* list,
-                                             const int32_t* sameVertex) {
-  typedef void (GeometryPipeline::*Fn)(int32_t, const int32_t*, const int32_t*);
-  // Vertices told equal by their input, or by their numbers.
+                                             const uint16_t* plan) {
+  typedef void (GeometryPipeline::*Fn)(int32_t, const int32_t*, const uint16_t*);
+  // Vertices told equal by their input, or by the plan.
   static const Fn byInput[8] = {
       &GeometryPipeline::SeparateTrianglesFormat<0, false>,
       &GeometryPipeline::SeparateTrianglesFormat<kFormatL, false>,
@@ -143,7 +179,7 @@ void GeometryPipeline::DrawSeparateTriangles(int format, int32_t count, const in
       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatL, false>,
       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC, false>,
       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC | kFormatL, false>};
-  static const Fn byNumber[8] = {
+  static const Fn byPlan[8] = {
       &GeometryPipeline::SeparateTrianglesFormat<0, true>,
       &GeometryPipeline::SeparateTrianglesFormat<kFormatL, true>,
       &GeometryPipeline::SeparateTrianglesFormat<kFormatC, true>,
@@ -152,7 +188,7 @@ void GeometryPipeline::DrawSeparateTriangles(int format, int32_t count, const in
       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatL, true>,
       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC, true>,
       &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC | kFormatL, true>};
-  (this->*(sameVertex ? byNumber : byInput)[format & 7])(count, list, sameVertex);
+  (this->*(plan ? byPlan : byInput)[format & 7])(count, list, plan);
 }
 
 template <int Format>
