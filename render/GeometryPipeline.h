@@ -49,10 +49,9 @@ inline int32_t PlaneDistance(const TransformedVertex& v, int b) {
 
 // Bit b set when v lies outside plane b.
 inline uint8_t Outcode(const TransformedVertex& v) {
-  uint8_t code = 0;
-  for (int b = 0; b < 6; ++b)
-    if (PlaneDistance(v, b) < 0) code |= static_cast<uint8_t>(1u << b);
-  return code;
+  // Sign bits gathered without a branch per plane.
+  auto outside = [&v](int b) { return static_cast<uint32_t>(PlaneDistance(v, b)) >> 31 << b; };
+  return static_cast<uint8_t>(outside(0) | outside(1) | outside(2) | outside(3) | outside(4) | outside(5));
 }
 
 // The eight vertex formats (T, C, L bits of the shader variant).

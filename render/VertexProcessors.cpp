@@ -15,6 +15,7 @@ template <int Format>
 inline void ShadeFixedVertex(const FixedVertex& f, const Fixed* m, const Fixed* light,
                              TransformedVertex* out) {
   Fixed c[4];
+#pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
     uint64_t sum = fixed_term(m[4 * i], f.x) + fixed_term(m[4 * i + 1], f.y) + fixed_term(m[4 * i + 2], f.z) +
                    fixed_term(m[4 * i + 3], kFixedOne);
