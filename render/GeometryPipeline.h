@@ -108,15 +108,24 @@ class GeometryPipeline {
     v.y = fixed_asr32(wrap_sub(viewportCenterY, wrap_mul(yn, viewportHalfHeight)), 12);
     v.z = wrap_add(depthCenter, fixed_mul(zn, depthHalfRange));
   }
-  // The rasterizer call of a projected triangle, by its winding and the cull mode.
-  void CullAndDraw(const TransformedVertex* v0, const TransformedVertex* v1, const TransformedVertex* v2) {
+  // The rasterizer call of a projected triangle, by its winding and the cull
+  // mode: draw(a, b, c) with the corners counter-clockwise.
+  template <class Draw>
+  void CullAndDraw(const TransformedVertex* v0, const TransformedVertex* v1, const TransformedVertex* v2,
+                   Draw draw) {
     int32_t p = wrap_sub(wrap_mul(wrap_sub(v0->x, v1->x), wrap_sub(v2->y, v1->y)),
                          wrap_mul(wrap_sub(v0->y, v1->y), wrap_sub(v2->x, v1->x)));
     if (p > 0) {
-      if (cullMode != 1) rasterizer->DrawTriangle(v0, v1, v2);
+      if (cullMode != 1) draw(v0, v1, v2);
     } else {
-      if (cullMode != 2) rasterizer->DrawTriangle(v2, v1, v0);
+      if (cullMode != 2) draw(v2, v1, v0);
     }
+  }
+  void CullAndDraw(const TransformedVertex* v0, const TransformedVertex* v1, const TransformedVertex* v2) {
+    CullAndDraw(v0, v1, v2,
+                [this](const TransformedVertex* a, const TransformedVertex* b, const TransformedVertex* c) {
+                  rasterizer->DrawTriangle(a, b, c);
+                });
   }
 
   // View-volume clipping of the batch.

@@ -9,7 +9,17 @@ namespace {
 
 inline int32_t ClampTo(int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi : v; }
 
+void DrawThroughRasterizer(const TriangleSink& sink, const TransformedVertex* v0, const TransformedVertex* v1,
+                           const TransformedVertex* v2) {
+  sink.rasterizer->DrawTriangle(v0, v1, v2);
+}
+
 }  // namespace
+
+void IRasterizer::PrepareTriangles(TriangleSink* sink) {
+  sink->draw = &DrawThroughRasterizer;
+  sink->rasterizer = this;
+}
 
 void RasterizerTemplateShaderBase::SetClipRect(int32_t x, int32_t y, int32_t width, int32_t height) {
   requestX0 = x;

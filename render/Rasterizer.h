@@ -64,6 +64,21 @@ typedef TriangleEdgeT<kSpanPathSlots> TriangleEdge;
 typedef SpanGradientsT<kInlinePathSlots> InlineSpanGradients;
 typedef TriangleEdgeT<kInlinePathSlots> InlineTriangleEdge;
 
+class IRasterizer;
+
+// Triangles drawn one after another while nothing the rasterizer reads
+// changes (IRasterizer::PrepareTriangles): draw(sink, v0, v1, v2) does what
+// DrawTriangle(v0, v1, v2) does, without looking up the routine and its
+// target again for every triangle.
+struct TriangleSink {
+  typedef void (*DrawFn)(const TriangleSink& sink, const TransformedVertex* v0, const TransformedVertex* v1,
+                         const TransformedVertex* v2);
+  DrawFn draw = nullptr;
+  IRasterizer* rasterizer = nullptr;
+  // What the routine reads, in the form it reads it; set by the rasterizer.
+  alignas(16) unsigned char target[128];
+};
+
 class IRasterizer {
  public:
   constexpr IRasterizer() {}
@@ -72,6 +87,9 @@ class IRasterizer {
   virtual void SetClipRect(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
   virtual void DrawTriangle(const TransformedVertex* v0, const TransformedVertex* v1,
                             const TransformedVertex* v2) = 0;
+  // Fills sink for the triangles drawn next; valid until the rasterizer or
+  // the render state changes. By default each goes through DrawTriangle.
+  virtual void PrepareTriangles(TriangleSink* sink);
   virtual void DrawLine(const TransformedVertex* v0, const TransformedVertex* v1) = 0;
   virtual void DrawPoint(const TransformedVertex* v) = 0;
 };
@@ -179,6 +197,8 @@ class RasterizerSubdivAffine : public RasterizerTemplateShaderBase {
                     const TransformedVertex* v2) override {
     if (drawTriangleFn) (this->*drawTriangleFn)(v0, v1, v2);
   }
+  // The routine of drawTriangleFn called straight, with its target built once.
+  void PrepareTriangles(TriangleSink* sink) override;
 
   // Triangle routines, one per shader variant (defined with the raster
   // routines); v0, v1, v2 counter-clockwise on screen.

@@ -125,6 +125,12 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
     e.outcode = Outcode(e.v);
     if (e.outcode == 0) ProjectVertex(e.v);
   };
+  // Nothing the rasterizer reads changes during the draw.
+  TriangleSink sink;
+  rasterizer->PrepareTriangles(&sink);
+  auto draw = [&sink](const TransformedVertex* a, const TransformedVertex* b, const TransformedVertex* c) {
+    sink.draw(sink, a, b, c);
+  };
   int before[3] = {-1, -1, -1};
   for (int32_t k = 0; k + 3 <= count; k += 3) {
     const int32_t* t = list + k;
@@ -163,7 +169,7 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
       ProcessVerticesFormat<Format>(3, t);  // the clipping batch
       continue;
     }
-    CullAndDraw(&pool[slot[0]].v, &pool[slot[1]].v, &pool[slot[2]].v);
+    CullAndDraw(&pool[slot[0]].v, &pool[slot[1]].v, &pool[slot[2]].v, draw);
   }
 }
 

@@ -60,5 +60,8 @@ inline Vertex V(int32_t x, int32_t y, std::initializer_list<int32_t> varyings = 
 // Draws one triangle with the routine of the variant into the canvas (the
 // render state and the rasterizer are pointed at it first).
 void DrawVariant(int variant, Canvas& cv, const Vertex& a, const Vertex& b, const Vertex& c);
+// The same for corners[3k..3k+2], through one IRasterizer::PrepareTriangles;
+// variant -1 sets no routine.
+void DrawPrepared(int variant, Canvas& cv, const std::vector<Vertex>& corners);
 
 }  // namespace rastertest

@@ -12,6 +12,7 @@
 namespace {
 
 using rastertest::Canvas;
+using rastertest::DrawPrepared;
 using rastertest::DrawVariant;
 using rastertest::Vertex;
 
@@ -276,6 +277,44 @@ TEST_P(AllVariants, MatchesReferenceOnSmallAndThinTriangles) {
   }
   EXPECT_EQ(impl.colour, ref.colour);
   EXPECT_EQ(impl.depth, ref.depth);
+}
+
+// Triangles drawn one after another through a prepared sink draw exactly what
+// DrawTriangle draws, with the texture sizes that sample and one that does not.
+TEST_P(AllVariants, PreparedTrianglesDrawWhatDrawTriangleDraws) {
+  const int variant = GetParam();
+  const int textures[][2] = {{7, 5}, {8, 4}, {0, 5}};
+  for (const auto& tex : textures) {
+    Canvas one = MakeCanvas(31, 8, 5), prepared = MakeCanvas(31, 8, 5);
+    for (Canvas* cv : {&one, &prepared}) cv->texWidth = tex[0], cv->texHeight = tex[1];
+    RandomScene scene(777 + variant);
+    std::vector<Vertex> corners;
+    for (int n = 0; n < 3 * 30; ++n) {
+      corners.push_back(scene.MakeVertex(one));
+      scene.FillVaryings(variant, corners.back());
+    }
+    for (size_t k = 0; k < corners.size(); k += 3) {
+      const Vertex &a = corners[k], &b = corners[k + 1], &c = corners[k + 2];
+      const int64_t area =
+          (int64_t(c.y) - a.y) * (int64_t(a.x) - b.x) - (int64_t(a.y) - b.y) * (int64_t(c.x) - a.x);
+      if (area < 0) std::swap(corners[k + 1], corners[k + 2]);
+    }
+    for (size_t k = 0; k < corners.size(); k += 3)
+      DrawVariant(variant, one, corners[k], corners[k + 1], corners[k + 2]);
+    DrawPrepared(variant, prepared, corners);
+    EXPECT_EQ(prepared.colour, one.colour) << "texture " << tex[0] << "x" << tex[1];
+    EXPECT_EQ(prepared.depth, one.depth) << "texture " << tex[0] << "x" << tex[1];
+    if (tex[0] > 0) EXPECT_NE(one.colour, MakeCanvas(31, 8, 5).colour) << "something is drawn";
+  }
+}
+
+// With no routine set, a prepared sink draws nothing, as DrawTriangle does.
+TEST(PreparedTriangles, NoRoutineDrawsNothing) {
+  Canvas cv = MakeCanvas(5);
+  const Canvas before = cv;
+  DrawPrepared(-1, cv, {rastertest::V(0, 0), rastertest::V(8 * 16, 30 * 16), rastertest::V(40 * 16, 8 * 16)});
+  EXPECT_EQ(cv.colour, before.colour);
+  EXPECT_EQ(cv.depth, before.depth);
 }
 
 std::string VariantName(const ::testing::TestParamInfo<int>& info) {
