@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "render/FixedMath.h"
 
@@ -52,6 +53,57 @@ TEST(FixedRecip, CloseToTrueReciprocalAcrossRange) {
     EXPECT_NEAR(got, expect, expect * 0.001 + 2.0) << a;
     EXPECT_EQ(fixed_recip(static_cast<Fixed>(-a)), -fixed_recip(static_cast<Fixed>(a)));
   }
+}
+
+// The reciprocal rule written out step by step: a 3-bit seed of the leading
+// bits shifted into place with wrap, two Newton steps with the corrections in
+// 16.16 (shift 16) or 8.24 (shift 24), the sign put back; magnitudes 1 and 2
+// saturate, 0 gives `zero`.
+Fixed RecipByTheRule(Fixed a, int shift, Fixed zero) {
+  static const int32_t seeds[8] = {32768, 29127, 26214, 23831, 21845, 20164, 18724, 17476};
+  if (a == 0) return zero;
+  const uint32_t m = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
+  int32_t s = 0x7fffffff;
+  if (m >= 3) {
+    int n = 0;
+    while (!(m & (0x80000000u >> n))) ++n;
+    const int32_t seed = seeds[n > 28 ? 0 : (m >> (28 - n)) & 7] * 4;
+    s = n > 16 ? static_cast<int32_t>(static_cast<uint32_t>(seed) << (n - 16)) : seed >> (16 - n);
+    for (int step = 0; step < 2; ++step) {
+      const int64_t ms = static_cast<int64_t>(m) * s;
+      const int32_t e = static_cast<int32_t>(static_cast<uint32_t>(2u << shift) -
+                                             static_cast<uint32_t>(ms >> (32 - shift)));
+      s = static_cast<int32_t>((static_cast<int64_t>(s) * e) >> shift);
+    }
+  }
+  return a < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(s)) : s;
+}
+
+// Every magnitude below 2^20, the first and last few thousand of every
+// leading-bit position (so every seed and every shift), and a stride through
+// the whole range, both signs.
+TEST(FixedRecip, AllThreeFollowTheRuleAcrossTheWholeRange) {
+  std::vector<int64_t> magnitudes;
+  for (int64_t m = 0; m < (1 << 20); ++m) magnitudes.push_back(m);
+  for (int p = 20; p < 32; ++p)
+    for (int64_t d = 0; d < 4096; ++d) {
+      magnitudes.push_back((int64_t{1} << p) + d);
+      magnitudes.push_back((int64_t{2} << p) - 1 - d);
+      for (int64_t k = 1; k < 8; ++k) magnitudes.push_back((int64_t{1} << p) + (k << (p - 3)) + d - 2048);
+    }
+  for (uint64_t m = 12345; m < (uint64_t{1} << 32); m += 2654435761u / 1024) magnitudes.push_back(m);
+  for (int64_t m : magnitudes) {
+    for (int64_t v : {m, -m}) {
+      if (v < INT32_MIN || v > INT32_MAX) continue;
+      const Fixed a = static_cast<Fixed>(v);
+      ASSERT_EQ(fixed_recip(a), RecipByTheRule(a, 16, 0x7fffffff)) << a;
+      ASSERT_EQ(fixed_recip_alt(a), RecipByTheRule(a, 16, 0)) << a;
+      ASSERT_EQ(fixed_recip24(a), RecipByTheRule(a, 24, 0x7fffffff)) << a;
+    }
+  }
+  const Fixed lowest = INT32_MIN;
+  EXPECT_EQ(fixed_recip(lowest), RecipByTheRule(lowest, 16, 0x7fffffff));
+  EXPECT_EQ(fixed_recip24(lowest), RecipByTheRule(lowest, 24, 0x7fffffff));
 }
 
 struct DivCase {
