@@ -11,14 +11,25 @@ namespace {
 
 // Transforms F by mvp into clip space and writes the varyings of the format,
 // packed u, v, r, g, b, light.
+// The matrix and its fourth column times the input's w, 1.0: the same terms
+// for every vertex of a draw.
+struct VertexTransform {
+  explicit VertexTransform(const Fixed* matrix) : m(matrix) {
+    for (int i = 0; i < 4; ++i) w[i] = fixed_term(m[4 * i + 3], kFixedOne);
+  }
+  const Fixed* m;
+  uint64_t w[4];
+};
+
 template <int Format>
-inline void ShadeFixedVertex(const FixedVertex& f, const Fixed* m, const Fixed* light,
+inline void ShadeFixedVertex(const FixedVertex& f, const VertexTransform& mvp, const Fixed* light,
                              TransformedVertex* out) {
+  const Fixed* m = mvp.m;
   Fixed c[4];
 #pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
-    uint64_t sum = fixed_term(m[4 * i], f.x) + fixed_term(m[4 * i + 1], f.y) + fixed_term(m[4 * i + 2], f.z) +
-                   fixed_term(m[4 * i + 3], kFixedOne);
+    uint64_t sum =
+        fixed_term(m[4 * i], f.x) + fixed_term(m[4 * i + 1], f.y) + fixed_term(m[4 * i + 2], f.z) + mvp.w[i];
     c[i] = fixed_sum_shift(sum, 16);
   }
   out->x = c[0];
@@ -45,7 +56,7 @@ inline void ShadeFixedVertex(const FixedVertex& f, const Fixed* m, const Fixed* 
 
 template <int Format>
 inline void ShadeFromInputs(const void* const* inputs, TransformedVertex* out) {
-  ShadeFixedVertex<Format>(*static_cast<const FixedVertex*>(inputs[0]), renderState.mvp,
+  ShadeFixedVertex<Format>(*static_cast<const FixedVertex*>(inputs[0]), VertexTransform(renderState.mvp),
                            renderState.lightDirection, out);
 }
 
@@ -112,7 +123,7 @@ void GeometryPipeline::PlanSharedCorners(int32_t count, const int32_t* list, con
 template <int Format, bool Planned>
 void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* list, const uint16_t* plan) {
   primitiveMode = kPrimitiveTriangles;
-  const Fixed* m = renderState.mvp;
+  const VertexTransform m(renderState.mvp);
   const Fixed* light = renderState.lightDirection;
   const char* data = static_cast<const char*>(attribArrays[0].data);
   const int64_t stride = attribArrays[0].stride;
@@ -137,6 +148,7 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
     int slot[3];
     if constexpr (Planned) {
       const unsigned word = *plan++;
+#pragma GCC unroll 3
       for (int i = 0; i < 3; ++i) {
         slot[i] = static_cast<int>((word >> (kPlanSlotBits * i)) & kPlanSlotMask);
         if (word & (1u << (kPlanShadeShift + i)))
@@ -206,7 +218,7 @@ void GeometryPipeline::ProcessVerticesFormat(int32_t count, const int32_t* list)
   } cache[16];
   for (CacheEntry& e : cache) e.index = -1;
   Begin();
-  const Fixed* m = renderState.mvp;
+  const VertexTransform m(renderState.mvp);
   const Fixed* light = renderState.lightDirection;
   const char* data = static_cast<const char*>(attribArrays[0].data);
   const int64_t stride = attribArrays[0].stride;
