@@ -91,12 +91,6 @@ inline void VertexSlots(const Vtx& p, int32_t (&q)[N]) {
   }
 }
 
-// Low 32 bits of ((D * -R) >> 28), D a 64-bit numerator, products wrapping.
-inline int32_t Gradient(int64_t d, int32_t negR) {
-  uint64_t prod = static_cast<uint64_t>(d) * static_cast<uint64_t>(static_cast<int64_t>(negR));
-  return fixed_low32(fixed_asr64(static_cast<int64_t>(prod), 28));
-}
-
 struct Corner {
   int32_t x, y;
 };
@@ -109,17 +103,22 @@ inline void SetupGradients(const Corner (&c)[3], const int32_t (&q)[3][N], int32
     return;
   } else {
     const int32_t negR = wrap_sub(0, fixed_recip24(area));
-    const int64_t dy01 = wrap_sub(c[0].y, c[1].y), dy20 = wrap_sub(c[2].y, c[0].y);
-    const int64_t dx20 = wrap_sub(c[2].x, c[0].x), dx01 = wrap_sub(c[0].x, c[1].x);
+    // Low 32 bits of ((D * -R) >> 28), products wrapping; D * -R with
+    // D = a20 dy01 - a01 dy20 is taken as a20 (dy01 -R) - a01 (dy20 -R):
+    // products and differences all wrap modulo 2^64, so the bits the shift keeps
+    // are the same, one multiply fewer per gradient.
+    const uint64_t r = static_cast<uint64_t>(static_cast<int64_t>(negR));
+    const uint64_t ky01 = static_cast<uint64_t>(static_cast<int64_t>(wrap_sub(c[0].y, c[1].y))) * r;
+    const uint64_t ky20 = static_cast<uint64_t>(static_cast<int64_t>(wrap_sub(c[2].y, c[0].y))) * r;
+    const uint64_t kx20 = static_cast<uint64_t>(static_cast<int64_t>(wrap_sub(c[2].x, c[0].x))) * r;
+    const uint64_t kx01 = static_cast<uint64_t>(static_cast<int64_t>(wrap_sub(c[0].x, c[1].x))) * r;
 #pragma GCC unroll 10
     for (int s = 0; s < N; ++s) {
       if (!UsesSlot<V, Span>(s)) continue;
-      const int64_t a20 = wrap_sub(q[2][s], q[0][s]);
-      const int64_t a01 = wrap_sub(q[0][s], q[1][s]);
-      const uint64_t nx = static_cast<uint64_t>(a20 * dy01) - static_cast<uint64_t>(a01 * dy20);
-      const uint64_t ny = static_cast<uint64_t>(a01 * dx20) - static_cast<uint64_t>(a20 * dx01);
-      g.ddx[s] = Gradient(static_cast<int64_t>(nx), negR);
-      g.ddy[s] = Gradient(static_cast<int64_t>(ny), negR);
+      const uint64_t a20 = static_cast<uint64_t>(static_cast<int64_t>(wrap_sub(q[2][s], q[0][s])));
+      const uint64_t a01 = static_cast<uint64_t>(static_cast<int64_t>(wrap_sub(q[0][s], q[1][s])));
+      g.ddx[s] = fixed_low32(fixed_asr64(static_cast<int64_t>(a20 * ky01 - a01 * ky20), 28));
+      g.ddy[s] = fixed_low32(fixed_asr64(static_cast<int64_t>(a01 * kx20 - a20 * kx01), 28));
     }
   }
 }
