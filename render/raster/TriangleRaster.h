@@ -582,9 +582,10 @@ template <unsigned V, int N>
 // Gradients and the three edges of a triangle of corners c with slots q,
 // sorted into top, mid and bottom; false when the triangle is dropped.
 template <unsigned V, bool Span, int N>
-inline bool SetupTriangle(const int32_t (&q)[3][N], const Corner (&c)[3], int32_t area, int top, int mid,
-                          int bottom, bool middleOnLeft, SpanGradientsT<N>& grad, TriangleEdgeT<N>& upper,
-                          TriangleEdgeT<N>& longEdge, TriangleEdgeT<N>& lower) {
+[[gnu::always_inline]] inline bool SetupTriangle(const int32_t (&q)[3][N], const Corner (&c)[3], int32_t area,
+                                                 int top, int mid, int bottom, bool middleOnLeft,
+                                                 SpanGradientsT<N>& grad, TriangleEdgeT<N>& upper,
+                                                 TriangleEdgeT<N>& longEdge, TriangleEdgeT<N>& lower) {
   grad = {};
   SetupGradients<V, Span>(c, [&q](int i, int s) { return q[i][s]; }, area, grad);
   if (middleOnLeft)
