@@ -59,17 +59,19 @@ constexpr bool UsesSlot(int s) {
   return Span ? Variant<V>::SpanSlot(s) : Variant<V>::InlineSlot(s);
 }
 
-// floor(n / d) and the remainder in [0, d), for d > 0 (exact, as floor_divmod;
-// with d > 0 the quotient cannot overflow).
+// floor(n / d) and the remainder in [0, d), for d > 0 (exact, as floor_divmod),
+// worked out in Wide: int32_t or int64_t give the same (no quotient overflows
+// with d > 0); which one takes fewer instructions depends on the caller.
+template <class Wide = int64_t>
 inline int32_t FloorDiv(int32_t n, int32_t d, int32_t* remainder) {
-  int32_t q = n / d;
-  int32_t r = n % d;
+  Wide q = static_cast<Wide>(n) / d;
+  Wide r = static_cast<Wide>(n) - q * d;
   if (r < 0) {
     q -= 1;
     r += d;
   }
-  *remainder = r;
-  return q;
+  *remainder = static_cast<int32_t>(r);
+  return static_cast<int32_t>(q);
 }
 
 // Slot values of one vertex on the chosen path.
@@ -92,6 +94,12 @@ inline void VertexSlots(const Vtx& p, int32_t (&q)[N]) {
   }
 }
 
+// Low 32 bits of ((D * -R) >> 28), D a 64-bit numerator, products wrapping.
+inline int32_t Gradient(int64_t d, int32_t negR) {
+  uint64_t prod = static_cast<uint64_t>(d) * static_cast<uint64_t>(static_cast<int64_t>(negR));
+  return fixed_low32(fixed_asr64(static_cast<int64_t>(prod), 28));
+}
+
 struct Corner {
   int32_t x, y;
 };
@@ -104,22 +112,17 @@ inline void SetupGradients(const Corner (&c)[3], const Q& q, int32_t area, SpanG
     return;
   } else {
     const int32_t negR = wrap_sub(0, fixed_recip24(area));
-    // Low 32 bits of ((D * -R) >> 28), products wrapping; D * -R with
-    // D = a20 dy01 - a01 dy20 is taken as a20 (dy01 -R) - a01 (dy20 -R):
-    // products and differences all wrap modulo 2^64, so the bits the shift keeps
-    // are the same, one multiply fewer per gradient.
-    const uint64_t r = static_cast<uint64_t>(static_cast<int64_t>(negR));
-    const uint64_t ky01 = static_cast<uint64_t>(static_cast<int64_t>(wrap_sub(c[0].y, c[1].y))) * r;
-    const uint64_t ky20 = static_cast<uint64_t>(static_cast<int64_t>(wrap_sub(c[2].y, c[0].y))) * r;
-    const uint64_t kx20 = static_cast<uint64_t>(static_cast<int64_t>(wrap_sub(c[2].x, c[0].x))) * r;
-    const uint64_t kx01 = static_cast<uint64_t>(static_cast<int64_t>(wrap_sub(c[0].x, c[1].x))) * r;
+    const int64_t dy01 = wrap_sub(c[0].y, c[1].y), dy20 = wrap_sub(c[2].y, c[0].y);
+    const int64_t dx20 = wrap_sub(c[2].x, c[0].x), dx01 = wrap_sub(c[0].x, c[1].x);
 #pragma GCC unroll 10
     for (int s = 0; s < N; ++s) {
       if (!UsesSlot<V, Span>(s)) continue;
-      const uint64_t a20 = static_cast<uint64_t>(static_cast<int64_t>(wrap_sub(q(2, s), q(0, s))));
-      const uint64_t a01 = static_cast<uint64_t>(static_cast<int64_t>(wrap_sub(q(0, s), q(1, s))));
-      g.ddx[s] = fixed_low32(fixed_asr64(static_cast<int64_t>(a20 * ky01 - a01 * ky20), 28));
-      g.ddy[s] = fixed_low32(fixed_asr64(static_cast<int64_t>(a01 * kx20 - a20 * kx01), 28));
+      const int64_t a20 = wrap_sub(q(2, s), q(0, s));
+      const int64_t a01 = wrap_sub(q(0, s), q(1, s));
+      const uint64_t nx = static_cast<uint64_t>(a20 * dy01) - static_cast<uint64_t>(a01 * dy20);
+      const uint64_t ny = static_cast<uint64_t>(a01 * dx20) - static_cast<uint64_t>(a20 * dx01);
+      g.ddx[s] = Gradient(static_cast<int64_t>(nx), negR);
+      g.ddy[s] = Gradient(static_cast<int64_t>(ny), negR);
     }
   }
 }
@@ -130,10 +133,10 @@ inline int32_t CeilRow(int32_t y) { return wrap_add(y, 15) >> 4; }
 // The rows and exact x walk of the edge from upper corner a (first row ya)
 // to lower corner b (first row yb, not covered). False when the edge's height
 // does not fit the 28.4 arithmetic (only far outside any viewport); the
-// triangle is then dropped.
-template <int N>
-[[gnu::always_inline]] inline bool SetupEdgeWalk(const Corner& a, const Corner& b, int32_t ya, int32_t yb, SpanGradientsT<N>& g,
-                          TriangleEdgeT<N>& e) {
+// triangle is then dropped. Wide: as FloorDiv.
+template <class Wide, int N>
+[[gnu::always_inline]] inline bool SetupEdgeWalk(const Corner& a, const Corner& b, int32_t ya, int32_t yb,
+                                                 SpanGradientsT<N>& g, TriangleEdgeT<N>& e) {
   e.gradients = &g;
   e.y = ya;
   e.rowsLeft = wrap_sub(yb, ya);
@@ -147,8 +150,8 @@ template <int N>
   const int32_t numer =
       wrap_sub(wrap_add(wrap_add(wrap_mul(a.x, dy), wrap_mul(wrap_mul(16, e.y), dx)), denom),
                wrap_add(wrap_mul(dx, a.y), 1));
-  e.x = FloorDiv(numer, denom, &e.error);
-  e.xStep = FloorDiv(wrap_mul(16, dx), denom, &e.errorStep);
+  e.x = FloorDiv<Wide>(numer, denom, &e.error);
+  e.xStep = FloorDiv<Wide>(wrap_mul(16, dx), denom, &e.errorStep);
   return true;
 }
 
@@ -158,7 +161,7 @@ template <int N>
 template <unsigned V, bool Span, bool WithValues, int N>
 inline bool SetupEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N], SpanGradientsT<N>& g,
                       TriangleEdgeT<N>& e) {
-  if (!SetupEdgeWalk(a, b, CeilRow(a.y), CeilRow(b.y), g, e)) return false;
+  if (!SetupEdgeWalk<int64_t>(a, b, CeilRow(a.y), CeilRow(b.y), g, e)) return false;
   if (!WithValues || e.rowsLeft <= 0) return true;
   const int32_t px = wrap_sub(wrap_mul(16, e.x), a.x);
   const int32_t py = wrap_sub(wrap_mul(16, e.y), a.y);
@@ -170,6 +173,24 @@ inline bool SetupEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N], 
     e.valueCarryStep[s] = wrap_add(e.valueStep[s], g.ddx[s]);
   }
   return true;
+}
+
+template <unsigned V, bool Span, int N>
+[[gnu::noinline]] bool SetupEdgeOutOfLine(const Corner& a, const Corner& b, const int32_t (&qa)[N],
+                                          SpanGradientsT<N>& g, TriangleEdgeT<N>& e) {
+  return SetupEdge<V, Span, true>(a, b, qa, g, e);
+}
+
+// A left edge: out of line in the variants without depth and inline in the
+// others, the way each measured fewer instructions per triangle (left to the
+// compiler, the choice shifts with whatever else the unit inlines).
+template <unsigned V, bool Span, int N>
+inline bool SetupLeftEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N], SpanGradientsT<N>& g,
+                          TriangleEdgeT<N>& e) {
+  if constexpr (Variant<V>::kDepth)
+    return SetupEdge<V, Span, true>(a, b, qa, g, e);
+  else
+    return SetupEdgeOutOfLine<V, Span>(a, b, qa, g, e);
 }
 
 // One row down: x by its exact fraction, the slots along with it. The row
@@ -589,11 +610,11 @@ template <unsigned V, bool Span, int N>
   grad = {};
   SetupGradients<V, Span>(c, [&q](int i, int s) { return q[i][s]; }, area, grad);
   if (middleOnLeft)
-    return SetupEdge<V, Span, true>(c[top], c[mid], q[top], grad, upper) &&
+    return SetupLeftEdge<V, Span>(c[top], c[mid], q[top], grad, upper) &&
            SetupEdge<V, Span, false>(c[top], c[bottom], q[top], grad, longEdge) &&
-           SetupEdge<V, Span, true>(c[mid], c[bottom], q[mid], grad, lower);
+           SetupLeftEdge<V, Span>(c[mid], c[bottom], q[mid], grad, lower);
   return SetupEdge<V, Span, false>(c[top], c[mid], q[top], grad, upper) &&
-         SetupEdge<V, Span, true>(c[top], c[bottom], q[top], grad, longEdge) &&
+         SetupLeftEdge<V, Span>(c[top], c[bottom], q[top], grad, longEdge) &&
          SetupEdge<V, Span, false>(c[mid], c[bottom], q[mid], grad, lower);
 }
 
@@ -664,9 +685,9 @@ template <unsigned V, class Vtx>
   };
 
   const int32_t yTop = CeilRow(c[top].y), yMid = CeilRow(c[mid].y), yBottom = CeilRow(c[bottom].y);
-  if (!SetupEdgeWalk(c[top], c[mid], yTop, yMid, grad, upper) ||
-      !SetupEdgeWalk(c[top], c[bottom], yTop, yBottom, grad, longEdge) ||
-      !SetupEdgeWalk(c[mid], c[bottom], yMid, yBottom, grad, lower))
+  if (!SetupEdgeWalk<int32_t>(c[top], c[mid], yTop, yMid, grad, upper) ||
+      !SetupEdgeWalk<int32_t>(c[top], c[bottom], yTop, yBottom, grad, longEdge) ||
+      !SetupEdgeWalk<int32_t>(c[mid], c[bottom], yMid, yBottom, grad, lower))
     return false;
   if (middleOnLeft) {
     values(c[top], top, upper);
