@@ -59,10 +59,13 @@ constexpr bool UsesSlot(int s) {
   return Span ? Variant<V>::SpanSlot(s) : Variant<V>::InlineSlot(s);
 }
 
-// floor(n / d) and the remainder in [0, d), for d > 0 (exact, as floor_divmod).
+// floor(n / d) and the remainder in [0, d), for d > 0 (exact, as floor_divmod),
+// worked out in Wide: int32_t or int64_t give the same (no quotient overflows
+// with d > 0); which one takes fewer instructions depends on the caller.
+template <class Wide = int64_t>
 inline int32_t FloorDiv(int32_t n, int32_t d, int32_t* remainder) {
-  int64_t q = static_cast<int64_t>(n) / d;
-  int64_t r = static_cast<int64_t>(n) - q * d;
+  Wide q = static_cast<Wide>(n) / d;
+  Wide r = static_cast<Wide>(n) - q * d;
   if (r < 0) {
     q -= 1;
     r += d;
@@ -101,9 +104,9 @@ struct Corner {
   int32_t x, y;
 };
 
-template <unsigned V, bool Span, int N>
-inline void SetupGradients(const Corner (&c)[3], const int32_t (&q)[3][N], int32_t area,
-                           SpanGradientsT<N>& g) {
+// Q: q(i, s) is slot s of corner i.
+template <unsigned V, bool Span, int N, class Q>
+inline void SetupGradients(const Corner (&c)[3], const Q& q, int32_t area, SpanGradientsT<N>& g) {
   if constexpr (Variant<V>::kVaryings == 0 && !Variant<V>::kDepth) {
     (void)c, (void)q, (void)area, (void)g;
     return;
@@ -114,8 +117,8 @@ inline void SetupGradients(const Corner (&c)[3], const int32_t (&q)[3][N], int32
 #pragma GCC unroll 10
     for (int s = 0; s < N; ++s) {
       if (!UsesSlot<V, Span>(s)) continue;
-      const int64_t a20 = wrap_sub(q[2][s], q[0][s]);
-      const int64_t a01 = wrap_sub(q[0][s], q[1][s]);
+      const int64_t a20 = wrap_sub(q(2, s), q(0, s));
+      const int64_t a01 = wrap_sub(q(0, s), q(1, s));
       const uint64_t nx = static_cast<uint64_t>(a20 * dy01) - static_cast<uint64_t>(a01 * dy20);
       const uint64_t ny = static_cast<uint64_t>(a01 * dx20) - static_cast<uint64_t>(a20 * dx01);
       g.ddx[s] = Gradient(static_cast<int64_t>(nx), negR);
@@ -124,28 +127,42 @@ inline void SetupGradients(const Corner (&c)[3], const int32_t (&q)[3][N], int32
   }
 }
 
-// Edge from upper corner a to lower corner b, with a's slot values qa.
-// False when the edge's height does not fit the 28.4 arithmetic (only far
-// outside any viewport); the triangle is then dropped. WithValues: the edge
-// walks on the left, the only side whose slots are read.
-template <unsigned V, bool Span, bool WithValues, int N>
-inline bool SetupEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N], SpanGradientsT<N>& g,
-                      TriangleEdgeT<N>& e) {
+// First row at or below a 28.4 y.
+inline int32_t CeilRow(int32_t y) { return wrap_add(y, 15) >> 4; }
+
+// The rows and exact x walk of the edge from upper corner a (first row ya)
+// to lower corner b (first row yb, not covered). False when the edge's height
+// does not fit the 28.4 arithmetic (only far outside any viewport); the
+// triangle is then dropped. Wide: as FloorDiv.
+template <class Wide, int N>
+[[gnu::always_inline]] inline bool SetupEdgeWalk(const Corner& a, const Corner& b, int32_t ya, int32_t yb,
+                                                 SpanGradientsT<N>& g, TriangleEdgeT<N>& e) {
   e.gradients = &g;
-  e.y = wrap_add(a.y, 15) >> 4;
-  e.rowsLeft = wrap_sub(wrap_add(b.y, 15) >> 4, e.y);
+  e.y = ya;
+  e.rowsLeft = wrap_sub(yb, ya);
   if (e.rowsLeft <= 0) return true;
   const int32_t dx = wrap_sub(b.x, a.x);
   const int32_t dy = wrap_sub(b.y, a.y);
+  // 16 dy positive and exact: 0 < dy < 2^27.
+  if (static_cast<uint32_t>(dy) - 1u >= 0x7FFFFFFu) return false;
   const int32_t denom = wrap_mul(16, dy);
-  if (denom <= 0 || denom / 16 != dy) return false;
   e.errorDenominator = denom;
   const int32_t numer =
       wrap_sub(wrap_add(wrap_add(wrap_mul(a.x, dy), wrap_mul(wrap_mul(16, e.y), dx)), denom),
                wrap_add(wrap_mul(dx, a.y), 1));
-  e.x = FloorDiv(numer, denom, &e.error);
-  e.xStep = FloorDiv(wrap_mul(16, dx), denom, &e.errorStep);
-  if constexpr (!WithValues) return true;
+  e.x = FloorDiv<Wide>(numer, denom, &e.error);
+  e.xStep = FloorDiv<Wide>(wrap_mul(16, dx), denom, &e.errorStep);
+  return true;
+}
+
+// Edge from upper corner a to lower corner b, with a's slot values qa; false
+// as SetupEdgeWalk. WithValues: the edge walks on the left, the only side
+// whose slots are read.
+template <unsigned V, bool Span, bool WithValues, int N>
+inline bool SetupEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N], SpanGradientsT<N>& g,
+                      TriangleEdgeT<N>& e) {
+  if (!SetupEdgeWalk<int64_t>(a, b, CeilRow(a.y), CeilRow(b.y), g, e)) return false;
+  if (!WithValues || e.rowsLeft <= 0) return true;
   const int32_t px = wrap_sub(wrap_mul(16, e.x), a.x);
   const int32_t py = wrap_sub(wrap_mul(16, e.y), a.y);
 #pragma GCC unroll 10
@@ -156,6 +173,24 @@ inline bool SetupEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N], 
     e.valueCarryStep[s] = wrap_add(e.valueStep[s], g.ddx[s]);
   }
   return true;
+}
+
+template <unsigned V, bool Span, int N>
+[[gnu::noinline]] bool SetupEdgeOutOfLine(const Corner& a, const Corner& b, const int32_t (&qa)[N],
+                                          SpanGradientsT<N>& g, TriangleEdgeT<N>& e) {
+  return SetupEdge<V, Span, true>(a, b, qa, g, e);
+}
+
+// A left edge: out of line in the variants without depth and inline in the
+// others, the way each measured fewer instructions per triangle (left to the
+// compiler, the choice shifts with whatever else the unit inlines).
+template <unsigned V, bool Span, int N>
+inline bool SetupLeftEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N], SpanGradientsT<N>& g,
+                          TriangleEdgeT<N>& e) {
+  if constexpr (Variant<V>::kDepth)
+    return SetupEdge<V, Span, true>(a, b, qa, g, e);
+  else
+    return SetupEdgeOutOfLine<V, Span>(a, b, qa, g, e);
 }
 
 // One row down: x by its exact fraction, the slots along with it. The row
@@ -565,6 +600,24 @@ template <unsigned V, int N>
   FillColourRuns<Variant<V>::kDepth>(t, g.ddx, runs, runs + n);
 }
 
+// Gradients and the three edges of a triangle of corners c with slots q,
+// sorted into top, mid and bottom; false when the triangle is dropped.
+template <unsigned V, bool Span, int N>
+[[gnu::always_inline]] inline bool SetupTriangle(const int32_t (&q)[3][N], const Corner (&c)[3], int32_t area,
+                                                 int top, int mid, int bottom, bool middleOnLeft,
+                                                 SpanGradientsT<N>& grad, TriangleEdgeT<N>& upper,
+                                                 TriangleEdgeT<N>& longEdge, TriangleEdgeT<N>& lower) {
+  grad = {};
+  SetupGradients<V, Span>(c, [&q](int i, int s) { return q[i][s]; }, area, grad);
+  if (middleOnLeft)
+    return SetupLeftEdge<V, Span>(c[top], c[mid], q[top], grad, upper) &&
+           SetupEdge<V, Span, false>(c[top], c[bottom], q[top], grad, longEdge) &&
+           SetupLeftEdge<V, Span>(c[mid], c[bottom], q[mid], grad, lower);
+  return SetupEdge<V, Span, false>(c[top], c[mid], q[top], grad, upper) &&
+         SetupLeftEdge<V, Span>(c[top], c[bottom], q[top], grad, longEdge) &&
+         SetupEdge<V, Span, false>(c[mid], c[bottom], q[mid], grad, lower);
+}
+
 template <unsigned V, bool Span, class Vtx>
 inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], const Corner (&c)[3],
                             int32_t area, int top, int mid, int bottom, bool middleOnLeft) {
@@ -572,26 +625,9 @@ inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], c
   int32_t q[3][N];
   for (int i = 0; i < 3; ++i) VertexSlots<V, Span>(*p[i], q[i]);
 
-  SpanGradientsT<N> grad = {};
-  SetupGradients<V, Span>(c, q, area, grad);
-
+  SpanGradientsT<N> grad;
   TriangleEdgeT<N> upper, longEdge, lower;
-  if (middleOnLeft) {
-    if (!SetupEdge<V, Span, true>(c[top], c[mid], q[top], grad, upper) ||
-        !SetupEdge<V, Span, false>(c[top], c[bottom], q[top], grad, longEdge) ||
-        !SetupEdge<V, Span, true>(c[mid], c[bottom], q[mid], grad, lower))
-      return;
-  } else {
-    if (!SetupEdge<V, Span, false>(c[top], c[mid], q[top], grad, upper) ||
-        !SetupEdge<V, Span, true>(c[top], c[bottom], q[top], grad, longEdge) ||
-        !SetupEdge<V, Span, false>(c[mid], c[bottom], q[mid], grad, lower))
-      return;
-  }
-
-  if constexpr (!Span && Variant<V>::kColourLoop) {
-    WalkColourHalves<V>(t, grad, upper, longEdge, lower, middleOnLeft);
-    return;
-  }
+  if (!SetupTriangle<V, Span>(q, c, area, top, mid, bottom, middleOnLeft, grad, upper, longEdge, lower)) return;
 
   // Texel times a colour of exactly 1.0 everywhere is the texel itself, so
   // white textured polygons take the plain texel loop, with equal pixels.
@@ -605,6 +641,61 @@ inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], c
     }
   }
   WalkTexture<V, V, Span>(t, upper, longEdge, lower, middleOnLeft);
+}
+
+// SetupTriangle of the vertex-colour variants on the inline path: the same
+// gradients and edges (slots 0 to 3: z, r, g, b), the slots read straight
+// from the vertices and a left edge's values four slots at a time.
+template <unsigned V, class Vtx>
+[[gnu::always_inline]] inline bool SetupColourTriangle(const Vtx* const (&p)[3], const Corner (&c)[3],
+                                                       int32_t area, int top, int mid, int bottom,
+                                                       bool middleOnLeft, InlineSpanGradients& grad,
+                                                       InlineTriangleEdge& upper, InlineTriangleEdge& longEdge,
+                                                       InlineTriangleEdge& lower) {
+  constexpr int N = kInlinePathSlots;
+  constexpr bool kDepth = Variant<V>::kDepth;
+  typedef uint32_t Lanes __attribute__((vector_size(16)));
+  typedef int32_t SignedLanes __attribute__((vector_size(16)));
+  auto q = [&p](int i, int s) { return s == 0 ? p[i]->z : p[i]->varyings[s - 1]; };
+  static_assert(offsetof(Vtx, varyings) == offsetof(Vtx, w) + sizeof(int32_t), "w, then the varyings");
+
+  grad = {};
+  SetupGradients<V, false>(c, q, area, grad);
+  Lanes ddx, ddy;
+  __builtin_memcpy(&ddx, grad.ddx, sizeof ddx);
+  __builtin_memcpy(&ddy, grad.ddy, sizeof ddy);
+
+  // Values at the edge's first pixel and their steps, as SetupEdge's; without
+  // depth, slot 0 comes out 0 (its gradients are).
+  auto values = [&](const Corner& a, int i, TriangleEdgeT<N>& e) {
+    if (e.rowsLeft <= 0) return;
+    // w and the first three varyings in one load, w's lane then made z's.
+    Lanes qa;
+    __builtin_memcpy(&qa, reinterpret_cast<const char*>(p[i]) + offsetof(Vtx, w), sizeof qa);
+    qa[0] = kDepth ? static_cast<uint32_t>(p[i]->z) : 0u;
+    const uint32_t px = static_cast<uint32_t>(wrap_sub(wrap_mul(16, e.x), a.x));
+    const uint32_t py = static_cast<uint32_t>(wrap_sub(wrap_mul(16, e.y), a.y));
+    const Lanes value = qa + reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(ddx * px) >> 4) +
+                        reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(ddy * py) >> 4);
+    const Lanes step = ddx * static_cast<uint32_t>(e.xStep) + ddy;
+    const Lanes carryStep = step + ddx;
+    __builtin_memcpy(e.value, &value, sizeof value);
+    __builtin_memcpy(e.valueStep, &step, sizeof step);
+    __builtin_memcpy(e.valueCarryStep, &carryStep, sizeof carryStep);
+  };
+
+  const int32_t yTop = CeilRow(c[top].y), yMid = CeilRow(c[mid].y), yBottom = CeilRow(c[bottom].y);
+  if (!SetupEdgeWalk<int32_t>(c[top], c[mid], yTop, yMid, grad, upper) ||
+      !SetupEdgeWalk<int32_t>(c[top], c[bottom], yTop, yBottom, grad, longEdge) ||
+      !SetupEdgeWalk<int32_t>(c[mid], c[bottom], yMid, yBottom, grad, lower))
+    return false;
+  if (middleOnLeft) {
+    values(c[top], top, upper);
+    values(c[mid], mid, lower);
+  } else {
+    values(c[top], top, longEdge);
+  }
+  return true;
 }
 
 // Vtx: x, y (28.4 screen, y down), z, w and varyings[] (u, v, r, g, b, light).
@@ -649,7 +740,12 @@ void RasterizeTriangle(const TriangleTarget& t, const Vtx* p0, const Vtx* p1, co
   const Vtx* const p[3] = {p0, p1, p2};
   if (t.useSpanFillers && area >= t.spanAreaThreshold)
     RasterizeOnPath<V, true>(t, p, c, area, top, mid, bottom, middleOnLeft);
-  else
+  else if constexpr (Variant<V>::kColourLoop) {
+    InlineSpanGradients grad;
+    InlineTriangleEdge upper, longEdge, lower;
+    if (SetupColourTriangle<V>(p, c, area, top, mid, bottom, middleOnLeft, grad, upper, longEdge, lower))
+      WalkColourHalves<V>(t, grad, upper, longEdge, lower, middleOnLeft);
+  } else
     RasterizeOnPath<V, false>(t, p, c, area, top, mid, bottom, middleOnLeft);
 }
 

@@ -11,6 +11,7 @@
 
 #include "raster/raster_test_util.h"
 #include "render/ShadeRules.h"
+#include "render/raster/TriangleRaster.h"
 
 namespace {
 
@@ -344,6 +345,97 @@ TEST(TriangleRobustness, ExtremeInputsWriteOnlyInsideTheClip) {
         ASSERT_EQ(cv.colour[i], colour0[i]) << "variant " << variant << " at " << x << "," << y;
         ASSERT_EQ(cv.depth[i], depth0[i]) << "variant " << variant << " at " << x << "," << y;
       }
+  }
+}
+
+// The vertex-colour set-up hands the walk the same gradients and edges as the
+// general one, for every order of the corners, ordinary and extreme inputs.
+template <unsigned Variant>
+void ExpectColourSetupMatchesGeneral(const Vertex (&v)[3], const std::string& what) {
+  using namespace swr;
+  constexpr int N = kInlinePathSlots;
+  const tri::Corner c[3] = {{v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[2].x, v[2].y}};
+  const Vertex* const p[3] = {&v[0], &v[1], &v[2]};
+  int32_t q[3][N];
+  for (int i = 0; i < 3; ++i) tri::VertexSlots<Variant, false>(v[i], q[i]);
+  const int32_t area = wrap_sub(wrap_mul(wrap_sub(c[2].y, c[0].y), wrap_sub(c[0].x, c[1].x)),
+                                wrap_mul(wrap_sub(c[0].y, c[1].y), wrap_sub(c[2].x, c[0].x)));
+  const int firstSlot = (Variant & kZ) ? 0 : 1;
+  const int order[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  for (const auto& o : order)
+    for (bool middleOnLeft : {true, false}) {
+      SCOPED_TRACE(what + " order " + std::to_string(o[0]) + std::to_string(o[1]) + std::to_string(o[2]) +
+                   (middleOnLeft ? " middle left" : " middle right"));
+      InlineSpanGradients g1, g2;
+      InlineTriangleEdge e1[3], e2[3];
+      const bool kept1 = tri::SetupTriangle<Variant, false>(q, c, area > 15 ? area : 16, o[0], o[1], o[2],
+                                                            middleOnLeft, g1, e1[0], e1[1], e1[2]);
+      const bool kept2 = tri::SetupColourTriangle<Variant>(p, c, area > 15 ? area : 16, o[0], o[1], o[2],
+                                                           middleOnLeft, g2, e2[0], e2[1], e2[2]);
+      ASSERT_EQ(kept1, kept2);
+      for (int s = 0; s < N; ++s) {
+        EXPECT_EQ(g1.ddx[s], g2.ddx[s]) << "ddx slot " << s;
+        EXPECT_EQ(g1.ddy[s], g2.ddy[s]) << "ddy slot " << s;
+      }
+      if (!kept1) continue;
+      for (int k = 0; k < 3; ++k) {
+        const InlineTriangleEdge &a = e1[k], &b = e2[k];
+        EXPECT_EQ(b.gradients, &g2) << "edge " << k;
+        EXPECT_EQ(a.y, b.y) << "edge " << k;
+        ASSERT_EQ(a.rowsLeft, b.rowsLeft) << "edge " << k;
+        if (a.rowsLeft <= 0) continue;
+        EXPECT_EQ(a.x, b.x) << "edge " << k;
+        EXPECT_EQ(a.xStep, b.xStep) << "edge " << k;
+        EXPECT_EQ(a.error, b.error) << "edge " << k;
+        EXPECT_EQ(a.errorStep, b.errorStep) << "edge " << k;
+        EXPECT_EQ(a.errorDenominator, b.errorDenominator) << "edge " << k;
+        const bool left = middleOnLeft ? k != 1 : k == 1;
+        if (!left) continue;
+        for (int s = firstSlot; s < 4; ++s) {
+          EXPECT_EQ(a.value[s], b.value[s]) << "edge " << k << " slot " << s;
+          EXPECT_EQ(a.valueStep[s], b.valueStep[s]) << "edge " << k << " slot " << s;
+          EXPECT_EQ(a.valueCarryStep[s], b.valueCarryStep[s]) << "edge " << k << " slot " << s;
+        }
+      }
+    }
+}
+
+TEST(TriangleSetup, VertexColourSetupMatchesTheGeneralOne) {
+  auto vertex = [](int32_t x, int32_t y, int32_t z, int32_t r, int32_t g, int32_t b) {
+    Vertex v = V(x, y, {}, z);
+    SetVaryings(v, {r, g, b});
+    return v;
+  };
+  const int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  struct Case {
+    const char* what;
+    Vertex v[3];
+  };
+  const Case cases[] = {
+      {"small", {vertex(5, 3, 0x40000000, 0, kOne, kOne / 2), vertex(70, 40, 0x3000, kOne, 0, 7),
+                 vertex(-20, 90, 0x7fff0000, 3, 9, kOne)}},
+      {"wrapping values", {vertex(-300, -17, kMin, kMax, kMin, -1), vertex(4000, 2000, kMax, kMin, kMax, 1),
+                           vertex(100, 3999, -5, 123456789, -987654321, kMin)}},
+      {"flat top", {vertex(0, 32, 1, 2, 3, 4), vertex(160, 32, 5, 6, 7, 8), vertex(80, 200, 9, 10, 11, 12)}},
+      {"flat bottom", {vertex(80, 0, 1, 2, 3, 4), vertex(160, 150, kMax, 6, 7, 8), vertex(0, 150, 9, 10, kMin, 12)}},
+      {"no sample row", {vertex(0, 1, 1, 2, 3, 4), vertex(90, 5, 5, 6, 7, 8), vertex(40, 15, 9, 10, 11, 12)}},
+      {"far outside", {vertex(-(1 << 26), -(1 << 25), 3, kMax, 5, 6), vertex(1 << 26, 1 << 24, kMin, 8, 9, 10),
+                       vertex(77, (1 << 26) - 1, 11, 12, kMax, kMin)}},
+      {"too tall", {vertex(0, -(1 << 30), 1, 2, 3, 4), vertex(50, 1 << 30, 5, 6, 7, 8), vertex(-50, 0, 9, 10, 11, 12)}},
+  };
+  for (const Case& k : cases) {
+    ExpectColourSetupMatchesGeneral<kC>(k.v, k.what);
+    ExpectColourSetupMatchesGeneral<kC | kZ>(k.v, k.what);
+  }
+  std::mt19937 rng(32);
+  auto any = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  for (int n = 0; n < 200; ++n) {
+    const int32_t range = n % 2 ? 4000 : 1 << 27;
+    Vertex v[3];
+    for (Vertex& p : v) p = vertex(any(-range, range), any(-range, range), any(kMin, kMax), any(kMin, kMax),
+                                   any(kMin, kMax), any(kMin, kMax));
+    ExpectColourSetupMatchesGeneral<kC | kZ>(v, "random " + std::to_string(n));
+    if (HasFailure()) return;
   }
 }
 
