@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "render/FixedMath.h"
 #include "render/LineSpanShading.h"
@@ -364,8 +365,9 @@ inline void SkipRows(TriangleEdgeT<N>& e, int32_t k) {
 // runs from left.y to last, and pastBottom tells whether it reaches the
 // clip bottom (rows only grow, so the walk stops there for good).
 template <unsigned V, bool Span, int N>
-inline bool RowsInsideClip(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& left,
-                           TriangleEdgeT<N>& right, int32_t* last, bool* pastBottom) {
+[[gnu::always_inline]] inline bool RowsInsideClip(const TriangleTarget& t, int32_t rows,
+                                                  TriangleEdgeT<N>& left, TriangleEdgeT<N>& right,
+                                                  int32_t* last, bool* pastBottom) {
   if (rows > 0 && left.y < t.clipY0) {
     const int64_t above = static_cast<int64_t>(t.clipY0) - left.y;
     const int32_t k = above < rows ? static_cast<int32_t>(above) : rows;
@@ -423,29 +425,46 @@ inline void WalkTexture(const TriangleTarget& t, TriangleEdgeT<N>& upper, Triang
   WalkHalves<V, PixelV, Span, false>(t, upper, longEdge, lower, middleOnLeft);
 }
 
+// z and the colour channels times 255 of a vertex-colour triangle, at one
+// place or as a step; the lanes wrap, so sums and integer multiples stay exact.
+typedef uint32_t ColourSlots __attribute__((vector_size(16)));
+
+// Slots 0 to 3 of p, the colours times 255 (z 0 without depth).
+template <bool Depth>
+inline ColourSlots ScaledColourSlots(const Fixed* p) {
+  ColourSlots v;
+  std::memcpy(&v, p, sizeof v);
+  ColourSlots s = (v << 8) - v;
+  s[0] = Depth ? v[0] : 0u;
+  return s;
+}
+
 // One row of a vertex-colour triangle, ready to fill: the pixels from
-// end + count (count < 0) up to end of the buffers, the slots at the first.
+// end + count (count < 0) up to end of the buffers, the first at column x;
+// origin holds the slots the row would have at column 0.
 struct ColourRun {
   ptrdiff_t end;
-  intptr_t count;
-  uint32_t z, r, g, b;
+  int32_t count, x;
+  ColourSlots origin;
 };
 
 // Room for the rows of a triangle, filled in batches of this many.
 constexpr int kColourRuns = 64;
 
 // Fills the runs with the pixel stage of ShadeRow: depth test, then the
-// vertex colour from the channels x 255; ddx is the gradients' scaled form.
+// vertex colour from the channels x 255; ddx steps the slots by a column.
 template <bool Depth>
-[[gnu::always_inline]] inline void FillColourRuns(const TriangleTarget& t, const Fixed* ddx,
+[[gnu::always_inline]] inline void FillColourRuns(const TriangleTarget& t, const ColourSlots& ddx,
                                                   const ColourRun* run, const ColourRun* last) {
-  const uint32_t dz = static_cast<uint32_t>(ddx[0]), dr = static_cast<uint32_t>(ddx[1]);
-  const uint32_t dg = static_cast<uint32_t>(ddx[2]), db = static_cast<uint32_t>(ddx[3]);
+  const uint32_t dz = ddx[0], dr = ddx[1], dg = ddx[2], db = ddx[3];
   for (; run != last; ++run) {
     uint16_t* const colour = t.colourBuffer + run->end;
     uint16_t* const depth = Depth ? t.depthBuffer + run->end : nullptr;
-    uint32_t z = run->z, r = run->r, g = run->g, b = run->b;
-    for (intptr_t i = run->count; i != 0; ++i) {
+    const uint32_t x = static_cast<uint32_t>(run->x);
+    uint32_t z = run->origin[0] + x * dz, r = run->origin[1] + x * dr;
+    uint32_t g = run->origin[2] + x * dg, b = run->origin[3] + x * db;
+    intptr_t i = run->count;
+    do {  // a run has at least one pixel
       if constexpr (Depth) {
         const uint32_t d = z >> 16;
         z += dz;
@@ -457,81 +476,60 @@ template <bool Depth>
         colour[i] = shade::VertexColour255(r, g, b);
       }
       r += dr, g += dg, b += db;
-    }
+    } while (++i != 0);
   }
 }
 
 template <bool Depth>
-[[gnu::noinline]] void FillColourRunsOutOfLine(const TriangleTarget& t, const Fixed* ddx,
+[[gnu::noinline]] void FillColourRunsOutOfLine(const TriangleTarget& t, const ColourSlots& ddx,
                                                const ColourRun* run, const ColourRun* last) {
   FillColourRuns<Depth>(t, ddx, run, last);
 }
 
-// The colour slots (1 to 3) of an edge with values as channel x 255: the
-// values only ever step by sums and products of these, so the products stay
-// exact modulo 2^32.
-template <int N>
-inline void ScaleEdgeColours(TriangleEdgeT<N>& e) {
-  if (e.rowsLeft <= 0) return;  // no values set up
-  for (int s = 1; s <= 3; ++s) {
-    e.value[s] = wrap_mul(e.value[s], 255);
-    e.valueStep[s] = wrap_mul(e.valueStep[s], 255);
-    e.valueCarryStep[s] = wrap_mul(e.valueCarryStep[s], 255);
-  }
-}
-
-// WalkRows for the vertex-colour variants: the left edge's colour slots and
-// their gradients come as channel x 255 (ScaleEdgeColours). The walk only records
-// the rows (runs, n of them so far); the pixels are filled afterwards, so
-// the edges and the pixel loop do not compete for registers.
-template <unsigned V, int N>
+// WalkRows for the vertex-colour variants. A left edge's value only ever
+// changes by steps made of ddx and ddy (a row down, x by xStep or one more;
+// SkipRows alike), so modulo 2^32 the slots at column x of the row are
+// o + x ddx, where o steps by ddy a row; o is taken from the edge's values
+// unless `walking` says it already holds the edge's current row. The walk
+// only records the rows (out, up to runs + kColourRuns); the pixels are
+// filled afterwards, so the edges and the pixel loop do not compete for
+// registers. Interlaced: rows are kept by the target's row mask.
+template <unsigned V, bool Interlaced, int N>
 [[gnu::always_inline]] inline bool WalkColourRows(const TriangleTarget& t, int32_t rows,
                                                   TriangleEdgeT<N>& left, TriangleEdgeT<N>& right,
-                                                  ColourRun* runs, int& n) {
+                                                  const ColourSlots& ddx, const ColourSlots& ddy,
+                                                  ColourSlots& o, bool& walking, ColourRun* runs,
+                                                  ColourRun*& out) {
   constexpr bool kDepth = Variant<V>::kDepth;
   int32_t last;
   bool pastBottom;
   if (!RowsInsideClip<V, false>(t, rows, left, right, &last, &pastBottom)) return true;
   int32_t y = left.y;
-
-  const Fixed* const ddx = left.gradients->ddx;
-  uint32_t lz = left.value[0], lr = left.value[1], lg = left.value[2], lb = left.value[3];
   int32_t lx = left.x, rx = right.x;
+  if (!walking) o = ScaledColourSlots<kDepth>(left.value) - static_cast<uint32_t>(lx) * ddx;
+  walking = true;
   uint32_t lerror = left.error, rerror = right.error;
   ptrdiff_t rowBase = static_cast<ptrdiff_t>(y) * t.pitch;
-  for (; y < last; ++y, rowBase += t.pitch) {
+  for (; y < last; ++y, rowBase += t.pitch, o += ddy) {
     const int32_t end = rx < t.clipX1 ? rx : t.clipX1;
     const int32_t start = lx < t.clipX0 ? t.clipX0 : lx;
-    if (start < end && (wrap_add(y, t.rowOffset) & t.rowMask) == 0) {
-      ColourRun& run = runs[n];
-      run.end = rowBase + end;
-      run.count = static_cast<intptr_t>(start) - end;
-      uint32_t z = lz, r = lr, g = lg, b = lb;
-      if (start != lx) {  // rows cut by the clip's left side
-        const uint32_t skipped = static_cast<uint32_t>(wrap_sub(start, lx));
-        if constexpr (kDepth) z += skipped * static_cast<uint32_t>(ddx[0]);
-        r += skipped * static_cast<uint32_t>(ddx[1]);
-        g += skipped * static_cast<uint32_t>(ddx[2]);
-        b += skipped * static_cast<uint32_t>(ddx[3]);
-      }
-      run.z = z, run.r = r, run.g = g, run.b = b;
-      if (++n == kColourRuns) {
-        FillColourRunsOutOfLine<kDepth>(t, ddx, runs, runs + n);
-        n = 0;
+    if (start < end && (!Interlaced || (wrap_add(y, t.rowOffset) & t.rowMask) == 0)) {
+      out->end = rowBase + end;
+      out->count = start - end;
+      out->x = start;
+      out->origin = o;
+      if (++out == runs + kColourRuns) {
+        FillColourRunsOutOfLine<kDepth>(t, ddx, runs, out);
+        out = runs;
       }
     }
     // Both edges one row down, as StepEdge.
     lx = wrap_add(lx, left.xStep);
     lerror += static_cast<uint32_t>(left.errorStep);
-    const Fixed* step = left.valueStep;
     if (lerror >= static_cast<uint32_t>(left.errorDenominator)) {
       lx = wrap_add(lx, 1);
       lerror -= static_cast<uint32_t>(left.errorDenominator);
-      step = left.valueCarryStep;
     }
-    if constexpr (kDepth) lz += static_cast<uint32_t>(step[0]);
-    lr += static_cast<uint32_t>(step[1]), lg += static_cast<uint32_t>(step[2]),
-        lb += static_cast<uint32_t>(step[3]);
     rx = wrap_add(rx, right.xStep);
     rerror += static_cast<uint32_t>(right.errorStep);
     if (rerror >= static_cast<uint32_t>(right.errorDenominator)) {
@@ -540,10 +538,30 @@ template <unsigned V, int N>
     }
   }
   left.x = lx, left.error = static_cast<int32_t>(lerror), left.y = y;
-  left.value[0] = static_cast<int32_t>(lz), left.value[1] = static_cast<int32_t>(lr);
-  left.value[2] = static_cast<int32_t>(lg), left.value[3] = static_cast<int32_t>(lb);
   right.x = rx, right.error = static_cast<int32_t>(rerror);
   return !pastBottom;
+}
+
+// Upper half, then lower half; returns the end of the runs recorded.
+template <unsigned V, bool Interlaced, int N>
+[[gnu::always_inline]] inline ColourRun* WalkColourTriangle(const TriangleTarget& t, const ColourSlots& ddx,
+                                                            const ColourSlots& ddy, TriangleEdgeT<N>& upper,
+                                                            TriangleEdgeT<N>& longEdge,
+                                                            TriangleEdgeT<N>& lower, bool middleOnLeft,
+                                                            ColourRun* runs) {
+  ColourSlots o;
+  bool walking = false;
+  ColourRun* out = runs;
+  if (middleOnLeft) {
+    if (WalkColourRows<V, Interlaced>(t, upper.rowsLeft, upper, longEdge, ddx, ddy, o, walking, runs, out)) {
+      walking = false;  // a new left edge
+      WalkColourRows<V, Interlaced>(t, lower.rowsLeft, lower, longEdge, ddx, ddy, o, walking, runs, out);
+    }
+  } else {
+    if (WalkColourRows<V, Interlaced>(t, upper.rowsLeft, longEdge, upper, ddx, ddy, o, walking, runs, out))
+      WalkColourRows<V, Interlaced>(t, lower.rowsLeft, longEdge, lower, ddx, ddy, o, walking, runs, out);
+  }
+  return out;
 }
 
 // Both halves of a vertex-colour triangle in one call.
@@ -551,18 +569,13 @@ template <unsigned V, int N>
 [[gnu::noinline]] void WalkColourHalves(const TriangleTarget& t, SpanGradientsT<N>& g,
                                         TriangleEdgeT<N>& upper, TriangleEdgeT<N>& longEdge,
                                         TriangleEdgeT<N>& lower, bool middleOnLeft) {
-  for (int s = 1; s <= 3; ++s) g.ddx[s] = wrap_mul(g.ddx[s], 255);
-  TriangleEdgeT<N>& left1 = middleOnLeft ? upper : longEdge;
-  TriangleEdgeT<N>& right1 = middleOnLeft ? longEdge : upper;
-  TriangleEdgeT<N>& left2 = middleOnLeft ? lower : longEdge;
-  TriangleEdgeT<N>& right2 = middleOnLeft ? longEdge : lower;
-  ScaleEdgeColours(left1);
-  if (middleOnLeft) ScaleEdgeColours(lower);
+  constexpr bool kDepth = Variant<V>::kDepth;
+  const ColourSlots ddx = ScaledColourSlots<kDepth>(g.ddx), ddy = ScaledColourSlots<kDepth>(g.ddy);
   ColourRun runs[kColourRuns];
-  int n = 0;
-  if (WalkColourRows<V>(t, upper.rowsLeft, left1, right1, runs, n))
-    WalkColourRows<V>(t, lower.rowsLeft, left2, right2, runs, n);
-  FillColourRuns<Variant<V>::kDepth>(t, g.ddx, runs, runs + n);
+  ColourRun* const out =
+      t.rowMask == 0 ? WalkColourTriangle<V, false>(t, ddx, ddy, upper, longEdge, lower, middleOnLeft, runs)
+                     : WalkColourTriangle<V, true>(t, ddx, ddy, upper, longEdge, lower, middleOnLeft, runs);
+  FillColourRuns<kDepth>(t, ddx, runs, out);
 }
 
 template <unsigned V, bool Span, class Vtx>
