@@ -451,32 +451,55 @@ struct ColourRun {
 // Room for the rows of a triangle, filled in batches of this many.
 constexpr int kColourRuns = 64;
 
+// The low 16 bits of 32-bit lane k of a ColourSlots are 16-bit lane
+// 2k + kLowWord of the same bytes.
+typedef uint16_t ColourWords __attribute__((vector_size(16)));
+constexpr int kLowWord = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 1;
+
+// Column i of a run from lane k of the group's depths and colours; true
+// when it was the run's last.
+template <bool Depth, int k>
+[[gnu::always_inline]] inline bool FillColourColumn(uint16_t* colour, uint16_t* depth, intptr_t& i,
+                                                    const ColourWords& d, const ColourWords& c) {
+  if constexpr (Depth) {
+    if (depth[i] >= d[2 * k + kLowWord]) {
+      depth[i] = d[2 * k + kLowWord];
+      colour[i] = c[2 * k + kLowWord];
+    }
+  } else {
+    colour[i] = c[2 * k + kLowWord];
+  }
+  return ++i == 0;
+}
+
 // Fills the runs with the pixel stage of ShadeRow: depth test, then the
-// vertex colour from the channels x 255; ddx steps the slots by a column.
+// vertex colour from the channels x 255 (VertexColour255 lane by lane);
+// ddx steps the slots by a column. Four columns at a time, lane k holding
+// column k of the group; only the run's own pixels are read and written.
 template <bool Depth>
 [[gnu::always_inline]] inline void FillColourRuns(const TriangleTarget& t, const ColourSlots& ddx,
                                                   const ColourRun* run, const ColourRun* last) {
   const uint32_t dz = ddx[0], dr = ddx[1], dg = ddx[2], db = ddx[3];
+  // Column k of a group: k ddx in the lanes of each slot.
+  const ColourSlots d2 = ddx + ddx, d3 = d2 + ddx;
+  const ColourSlots lz = {0, dz, d2[0], d3[0]}, lr = {0, dr, d2[1], d3[1]};
+  const ColourSlots lg = {0, dg, d2[2], d3[2]}, lb = {0, db, d2[3], d3[3]};
   for (; run != last; ++run) {
     uint16_t* const colour = t.colourBuffer + run->end;
     uint16_t* const depth = Depth ? t.depthBuffer + run->end : nullptr;
-    const uint32_t x = static_cast<uint32_t>(run->x);
-    uint32_t z = run->origin[0] + x * dz, r = run->origin[1] + x * dr;
-    uint32_t g = run->origin[2] + x * dg, b = run->origin[3] + x * db;
-    intptr_t i = run->count;
-    do {  // a run has at least one pixel
-      if constexpr (Depth) {
-        const uint32_t d = z >> 16;
-        z += dz;
-        if (depth[i] >= d) {
-          depth[i] = static_cast<uint16_t>(d);
-          colour[i] = shade::VertexColour255(r, g, b);
-        }
-      } else {
-        colour[i] = shade::VertexColour255(r, g, b);
-      }
-      r += dr, g += dg, b += db;
-    } while (++i != 0);
+    const ColourSlots at = run->origin + static_cast<uint32_t>(run->x) * ddx;
+    ColourSlots z = at[0] + lz, r = at[1] + lr, g = at[2] + lg, b = at[3] + lb;
+    intptr_t i = run->count;  // a run has at least one pixel
+    for (;;) {
+      const ColourWords d = reinterpret_cast<ColourWords>(z >> 16);
+      const ColourWords c = reinterpret_cast<ColourWords>(((r >> 19) << 11) + ((g >> 18) << 5) + (b >> 19));
+      if (FillColourColumn<Depth, 0>(colour, depth, i, d, c) ||
+          FillColourColumn<Depth, 1>(colour, depth, i, d, c) ||
+          FillColourColumn<Depth, 2>(colour, depth, i, d, c) ||
+          FillColourColumn<Depth, 3>(colour, depth, i, d, c))
+        break;
+      z += 4 * dz, r += 4 * dr, g += 4 * dg, b += 4 * db;
+    }
   }
 }
 
