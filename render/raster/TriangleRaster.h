@@ -439,17 +439,27 @@ inline ColourSlots ScaledColourSlots(const Fixed* p) {
   return s;
 }
 
-// One row of a vertex-colour triangle, ready to fill: the pixels from
-// end + count (count < 0) up to end of the buffers, the first at column x;
-// origin holds the slots the row would have at column 0.
+// One row of a vertex-colour triangle, ready to fill: columns [x, end) of
+// the row that starts at rowBase in the buffers; origin holds the slots
+// the row would have at column 0.
 struct ColourRun {
-  ptrdiff_t end;
-  int32_t count, x;
+  ptrdiff_t rowBase;
+  int32_t x, end;
   ColourSlots origin;
 };
 
 // Room for the rows of a triangle, filled in batches of this many.
 constexpr int kColourRuns = 64;
+
+// Lanes a, b, c, d of x and y side by side (0-3 from x, 4-7 from y).
+template <int a, int b, int c, int d>
+inline ColourSlots ShuffleSlots(const ColourSlots& x, const ColourSlots& y) {
+#if defined(__clang__)
+  return __builtin_shufflevector(x, y, a, b, c, d);
+#else
+  return __builtin_shuffle(x, y, ColourSlots{a, b, c, d});
+#endif
+}
 
 // The low 16 bits of 32-bit lane k of a ColourSlots are 16-bit lane
 // 2k + kLowWord of the same bytes.
@@ -479,17 +489,24 @@ template <bool Depth, int k>
 template <bool Depth>
 [[gnu::always_inline]] inline void FillColourRuns(const TriangleTarget& t, const ColourSlots& ddx,
                                                   const ColourRun* run, const ColourRun* last) {
-  const uint32_t dz = ddx[0], dr = ddx[1], dg = ddx[2], db = ddx[3];
-  // Column k of a group: k ddx in the lanes of each slot.
-  const ColourSlots d2 = ddx + ddx, d3 = d2 + ddx;
-  const ColourSlots lz = {0, dz, d2[0], d3[0]}, lr = {0, dr, d2[1], d3[1]};
-  const ColourSlots lg = {0, dg, d2[2], d3[2]}, lb = {0, db, d2[3], d3[3]};
+  // Column k of a group: k ddx in the lanes of each slot (the rows 0 to
+  // 3 ddx turned into columns), and four columns on.
+  const ColourSlots d2 = ddx + ddx, d3 = d2 + ddx, d4 = d2 + d2;
+  const ColourSlots z01 = ShuffleSlots<0, 4, 1, 5>(ColourSlots{}, ddx),
+                    z23 = ShuffleSlots<0, 4, 1, 5>(d2, d3);
+  const ColourSlots g01 = ShuffleSlots<2, 6, 3, 7>(ColourSlots{}, ddx),
+                    g23 = ShuffleSlots<2, 6, 3, 7>(d2, d3);
+  const ColourSlots lz = ShuffleSlots<0, 1, 4, 5>(z01, z23), lr = ShuffleSlots<2, 3, 6, 7>(z01, z23);
+  const ColourSlots lg = ShuffleSlots<0, 1, 4, 5>(g01, g23), lb = ShuffleSlots<2, 3, 6, 7>(g01, g23);
+  const ColourSlots z4 = ShuffleSlots<0, 0, 0, 0>(d4, d4), r4 = ShuffleSlots<1, 1, 1, 1>(d4, d4);
+  const ColourSlots g4 = ShuffleSlots<2, 2, 2, 2>(d4, d4), b4 = ShuffleSlots<3, 3, 3, 3>(d4, d4);
   for (; run != last; ++run) {
-    uint16_t* const colour = t.colourBuffer + run->end;
-    uint16_t* const depth = Depth ? t.depthBuffer + run->end : nullptr;
+    const ptrdiff_t end = run->rowBase + run->end;
+    uint16_t* const colour = t.colourBuffer + end;
+    uint16_t* const depth = Depth ? t.depthBuffer + end : nullptr;
     const ColourSlots at = run->origin + static_cast<uint32_t>(run->x) * ddx;
     ColourSlots z = at[0] + lz, r = at[1] + lr, g = at[2] + lg, b = at[3] + lb;
-    intptr_t i = run->count;  // a run has at least one pixel
+    intptr_t i = run->x - run->end;  // a run has at least one pixel
     for (;;) {
       const ColourWords d = reinterpret_cast<ColourWords>(z >> 16);
       const ColourWords c = reinterpret_cast<ColourWords>(((r >> 19) << 11) + ((g >> 18) << 5) + (b >> 19));
@@ -498,7 +515,7 @@ template <bool Depth>
           FillColourColumn<Depth, 2>(colour, depth, i, d, c) ||
           FillColourColumn<Depth, 3>(colour, depth, i, d, c))
         break;
-      z += 4 * dz, r += 4 * dr, g += 4 * dg, b += 4 * db;
+      z += z4, r += r4, g += g4, b += b4;
     }
   }
 }
@@ -516,8 +533,9 @@ template <bool Depth>
 // unless `walking` says it already holds the edge's current row. The walk
 // only records the rows (out, up to runs + kColourRuns); the pixels are
 // filled afterwards, so the edges and the pixel loop do not compete for
-// registers. Interlaced: rows are kept by the target's row mask.
-template <unsigned V, bool Interlaced, int N>
+// registers. Interlaced: rows are kept by the target's row mask. LastHalf:
+// the edges are not read again, so their state is not written back.
+template <unsigned V, bool Interlaced, bool LastHalf, int N>
 [[gnu::always_inline]] inline bool WalkColourRows(const TriangleTarget& t, int32_t rows,
                                                   TriangleEdgeT<N>& left, TriangleEdgeT<N>& right,
                                                   const ColourSlots& ddx, const ColourSlots& ddy,
@@ -537,9 +555,9 @@ template <unsigned V, bool Interlaced, int N>
     const int32_t end = rx < t.clipX1 ? rx : t.clipX1;
     const int32_t start = lx < t.clipX0 ? t.clipX0 : lx;
     if (start < end && (!Interlaced || (wrap_add(y, t.rowOffset) & t.rowMask) == 0)) {
-      out->end = rowBase + end;
-      out->count = start - end;
+      out->rowBase = rowBase;
       out->x = start;
+      out->end = end;
       out->origin = o;
       if (++out == runs + kColourRuns) {
         FillColourRunsOutOfLine<kDepth>(t, ddx, runs, out);
@@ -560,8 +578,10 @@ template <unsigned V, bool Interlaced, int N>
       rerror -= static_cast<uint32_t>(right.errorDenominator);
     }
   }
-  left.x = lx, left.error = static_cast<int32_t>(lerror), left.y = y;
-  right.x = rx, right.error = static_cast<int32_t>(rerror);
+  if constexpr (!LastHalf) {
+    left.x = lx, left.error = static_cast<int32_t>(lerror), left.y = y;
+    right.x = rx, right.error = static_cast<int32_t>(rerror);
+  }
   return !pastBottom;
 }
 
@@ -576,13 +596,17 @@ template <unsigned V, bool Interlaced, int N>
   bool walking = false;
   ColourRun* out = runs;
   if (middleOnLeft) {
-    if (WalkColourRows<V, Interlaced>(t, upper.rowsLeft, upper, longEdge, ddx, ddy, o, walking, runs, out)) {
+    if (WalkColourRows<V, Interlaced, false>(t, upper.rowsLeft, upper, longEdge, ddx, ddy, o, walking, runs,
+                                             out)) {
       walking = false;  // a new left edge
-      WalkColourRows<V, Interlaced>(t, lower.rowsLeft, lower, longEdge, ddx, ddy, o, walking, runs, out);
+      WalkColourRows<V, Interlaced, true>(t, lower.rowsLeft, lower, longEdge, ddx, ddy, o, walking, runs,
+                                          out);
     }
   } else {
-    if (WalkColourRows<V, Interlaced>(t, upper.rowsLeft, longEdge, upper, ddx, ddy, o, walking, runs, out))
-      WalkColourRows<V, Interlaced>(t, lower.rowsLeft, longEdge, lower, ddx, ddy, o, walking, runs, out);
+    if (WalkColourRows<V, Interlaced, false>(t, upper.rowsLeft, longEdge, upper, ddx, ddy, o, walking, runs,
+                                             out))
+      WalkColourRows<V, Interlaced, true>(t, lower.rowsLeft, longEdge, lower, ddx, ddy, o, walking, runs,
+                                          out);
   }
   return out;
 }
