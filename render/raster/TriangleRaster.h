@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "render/FixedMath.h"
 #include "render/LineSpanShading.h"
@@ -399,8 +400,9 @@ inline void SkipRows(TriangleEdgeT<N>& e, int32_t k) {
 // runs from left.y to last, and pastBottom tells whether it reaches the
 // clip bottom (rows only grow, so the walk stops there for good).
 template <unsigned V, bool Span, int N>
-inline bool RowsInsideClip(const TriangleTarget& t, int32_t rows, TriangleEdgeT<N>& left,
-                           TriangleEdgeT<N>& right, int32_t* last, bool* pastBottom) {
+[[gnu::always_inline]] inline bool RowsInsideClip(const TriangleTarget& t, int32_t rows,
+                                                  TriangleEdgeT<N>& left, TriangleEdgeT<N>& right,
+                                                  int32_t* last, bool* pastBottom) {
   if (rows > 0 && left.y < t.clipY0) {
     const int64_t above = static_cast<int64_t>(t.clipY0) - left.y;
     const int32_t k = above < rows ? static_cast<int32_t>(above) : rows;
@@ -458,115 +460,152 @@ inline void WalkTexture(const TriangleTarget& t, TriangleEdgeT<N>& upper, Triang
   WalkHalves<V, PixelV, Span, false>(t, upper, longEdge, lower, middleOnLeft);
 }
 
-// One row of a vertex-colour triangle, ready to fill: the pixels from
-// end + count (count < 0) up to end of the buffers, the slots at the first.
+// z and the colour channels times 255 of a vertex-colour triangle, at one
+// place or as a step; the lanes wrap, so sums and integer multiples stay exact.
+typedef uint32_t ColourSlots __attribute__((vector_size(16)));
+
+// Slots 0 to 3 of p, the colours times 255 (z 0 without depth).
+template <bool Depth>
+inline ColourSlots ScaledColourSlots(const Fixed* p) {
+  ColourSlots v;
+  std::memcpy(&v, p, sizeof v);
+  ColourSlots s = (v << 8) - v;
+  s[0] = Depth ? v[0] : 0u;
+  return s;
+}
+
+// One row of a vertex-colour triangle, ready to fill: columns [x, end) of
+// the row that starts at rowBase in the buffers; origin holds the slots
+// the row would have at column 0.
 struct ColourRun {
-  ptrdiff_t end;
-  intptr_t count;
-  uint32_t z, r, g, b;
+  ptrdiff_t rowBase;
+  int32_t x, end;
+  ColourSlots origin;
 };
 
 // Room for the rows of a triangle, filled in batches of this many.
 constexpr int kColourRuns = 64;
 
+// Lanes a, b, c, d of x and y side by side (0-3 from x, 4-7 from y).
+template <int a, int b, int c, int d>
+inline ColourSlots ShuffleSlots(const ColourSlots& x, const ColourSlots& y) {
+#if defined(__clang__)
+  return __builtin_shufflevector(x, y, a, b, c, d);
+#else
+  return __builtin_shuffle(x, y, ColourSlots{a, b, c, d});
+#endif
+}
+
+// The low 16 bits of 32-bit lane k of a ColourSlots are 16-bit lane
+// 2k + kLowWord of the same bytes.
+typedef uint16_t ColourWords __attribute__((vector_size(16)));
+constexpr int kLowWord = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 1;
+
+// Column i of a run from lane k of the group's depths and colours; true
+// when it was the run's last.
+template <bool Depth, int k>
+[[gnu::always_inline]] inline bool FillColourColumn(uint16_t* colour, uint16_t* depth, intptr_t& i,
+                                                    const ColourWords& d, const ColourWords& c) {
+  if constexpr (Depth) {
+    if (depth[i] >= d[2 * k + kLowWord]) {
+      depth[i] = d[2 * k + kLowWord];
+      colour[i] = c[2 * k + kLowWord];
+    }
+  } else {
+    colour[i] = c[2 * k + kLowWord];
+  }
+  return ++i == 0;
+}
+
 // Fills the runs with the pixel stage of ShadeRow: depth test, then the
-// vertex colour from the channels x 255; ddx is the gradients' scaled form.
+// vertex colour from the channels x 255 (VertexColour255 lane by lane);
+// ddx steps the slots by a column. Four columns at a time, lane k holding
+// column k of the group; only the run's own pixels are read and written.
 template <bool Depth>
-[[gnu::always_inline]] inline void FillColourRuns(const TriangleTarget& t, const Fixed* ddx,
+[[gnu::always_inline]] inline void FillColourRuns(const TriangleTarget& t, const ColourSlots& ddx,
                                                   const ColourRun* run, const ColourRun* last) {
-  const uint32_t dz = static_cast<uint32_t>(ddx[0]), dr = static_cast<uint32_t>(ddx[1]);
-  const uint32_t dg = static_cast<uint32_t>(ddx[2]), db = static_cast<uint32_t>(ddx[3]);
+  // Column k of a group: k ddx in the lanes of each slot (the rows 0 to
+  // 3 ddx turned into columns), and four columns on.
+  const ColourSlots d2 = ddx + ddx, d3 = d2 + ddx, d4 = d2 + d2;
+  const ColourSlots z01 = ShuffleSlots<0, 4, 1, 5>(ColourSlots{}, ddx),
+                    z23 = ShuffleSlots<0, 4, 1, 5>(d2, d3);
+  const ColourSlots g01 = ShuffleSlots<2, 6, 3, 7>(ColourSlots{}, ddx),
+                    g23 = ShuffleSlots<2, 6, 3, 7>(d2, d3);
+  const ColourSlots lz = ShuffleSlots<0, 1, 4, 5>(z01, z23), lr = ShuffleSlots<2, 3, 6, 7>(z01, z23);
+  const ColourSlots lg = ShuffleSlots<0, 1, 4, 5>(g01, g23), lb = ShuffleSlots<2, 3, 6, 7>(g01, g23);
+  const ColourSlots z4 = ShuffleSlots<0, 0, 0, 0>(d4, d4), r4 = ShuffleSlots<1, 1, 1, 1>(d4, d4);
+  const ColourSlots g4 = ShuffleSlots<2, 2, 2, 2>(d4, d4), b4 = ShuffleSlots<3, 3, 3, 3>(d4, d4);
   for (; run != last; ++run) {
-    uint16_t* const colour = t.colourBuffer + run->end;
-    uint16_t* const depth = Depth ? t.depthBuffer + run->end : nullptr;
-    uint32_t z = run->z, r = run->r, g = run->g, b = run->b;
-    for (intptr_t i = run->count; i != 0; ++i) {
-      if constexpr (Depth) {
-        const uint32_t d = z >> 16;
-        z += dz;
-        if (depth[i] >= d) {
-          depth[i] = static_cast<uint16_t>(d);
-          colour[i] = shade::VertexColour255(r, g, b);
-        }
-      } else {
-        colour[i] = shade::VertexColour255(r, g, b);
-      }
-      r += dr, g += dg, b += db;
+    const ptrdiff_t end = run->rowBase + run->end;
+    uint16_t* const colour = t.colourBuffer + end;
+    uint16_t* const depth = Depth ? t.depthBuffer + end : nullptr;
+    const ColourSlots at = run->origin + static_cast<uint32_t>(run->x) * ddx;
+    ColourSlots z = at[0] + lz, r = at[1] + lr, g = at[2] + lg, b = at[3] + lb;
+    intptr_t i = run->x - run->end;  // a run has at least one pixel
+    for (;;) {
+      const ColourWords d = reinterpret_cast<ColourWords>(z >> 16);
+      const ColourWords c = reinterpret_cast<ColourWords>(((r >> 19) << 11) + ((g >> 18) << 5) + (b >> 19));
+      if (FillColourColumn<Depth, 0>(colour, depth, i, d, c) ||
+          FillColourColumn<Depth, 1>(colour, depth, i, d, c) ||
+          FillColourColumn<Depth, 2>(colour, depth, i, d, c) ||
+          FillColourColumn<Depth, 3>(colour, depth, i, d, c))
+        break;
+      z += z4, r += r4, g += g4, b += b4;
     }
   }
 }
 
 template <bool Depth>
-[[gnu::noinline]] void FillColourRunsOutOfLine(const TriangleTarget& t, const Fixed* ddx,
+[[gnu::noinline]] void FillColourRunsOutOfLine(const TriangleTarget& t, const ColourSlots& ddx,
                                                const ColourRun* run, const ColourRun* last) {
   FillColourRuns<Depth>(t, ddx, run, last);
 }
 
-// The colour slots (1 to 3) of an edge with values as channel x 255: the
-// values only ever step by sums and products of these, so the products stay
-// exact modulo 2^32.
-template <int N>
-inline void ScaleEdgeColours(TriangleEdgeT<N>& e) {
-  if (e.rowsLeft <= 0) return;  // no values set up
-  for (int s = 1; s <= 3; ++s) {
-    e.value[s] = wrap_mul(e.value[s], 255);
-    e.valueStep[s] = wrap_mul(e.valueStep[s], 255);
-    e.valueCarryStep[s] = wrap_mul(e.valueCarryStep[s], 255);
-  }
-}
-
-// WalkRows for the vertex-colour variants: the left edge's colour slots and
-// their gradients come as channel x 255 (ScaleEdgeColours). The walk only records
-// the rows (runs, n of them so far); the pixels are filled afterwards, so
-// the edges and the pixel loop do not compete for registers.
-template <unsigned V, int N>
+// WalkRows for the vertex-colour variants. A left edge's value only ever
+// changes by steps made of ddx and ddy (a row down, x by xStep or one more;
+// SkipRows alike), so modulo 2^32 the slots at column x of the row are
+// o + x ddx, where o steps by ddy a row; o is taken from the edge's values
+// unless `walking` says it already holds the edge's current row. The walk
+// only records the rows (out, up to runs + kColourRuns); the pixels are
+// filled afterwards, so the edges and the pixel loop do not compete for
+// registers. Interlaced: rows are kept by the target's row mask. LastHalf:
+// the edges are not read again, so their state is not written back.
+template <unsigned V, bool Interlaced, bool LastHalf, int N>
 [[gnu::always_inline]] inline bool WalkColourRows(const TriangleTarget& t, int32_t rows,
                                                   TriangleEdgeT<N>& left, TriangleEdgeT<N>& right,
-                                                  ColourRun* runs, int& n) {
+                                                  const ColourSlots& ddx, const ColourSlots& ddy,
+                                                  ColourSlots& o, bool& walking, ColourRun* runs,
+                                                  ColourRun*& out) {
   constexpr bool kDepth = Variant<V>::kDepth;
   int32_t last;
   bool pastBottom;
   if (!RowsInsideClip<V, false>(t, rows, left, right, &last, &pastBottom)) return true;
   int32_t y = left.y;
-
-  const Fixed* const ddx = left.gradients->ddx;
-  uint32_t lz = left.value[0], lr = left.value[1], lg = left.value[2], lb = left.value[3];
   int32_t lx = left.x, rx = right.x;
+  if (!walking) o = ScaledColourSlots<kDepth>(left.value) - static_cast<uint32_t>(lx) * ddx;
+  walking = true;
   uint32_t lerror = left.error, rerror = right.error;
   ptrdiff_t rowBase = static_cast<ptrdiff_t>(y) * t.pitch;
-  for (; y < last; ++y, rowBase += t.pitch) {
+  for (; y < last; ++y, rowBase += t.pitch, o += ddy) {
     const int32_t end = rx < t.clipX1 ? rx : t.clipX1;
     const int32_t start = lx < t.clipX0 ? t.clipX0 : lx;
-    if (start < end && (wrap_add(y, t.rowOffset) & t.rowMask) == 0) {
-      ColourRun& run = runs[n];
-      run.end = rowBase + end;
-      run.count = static_cast<intptr_t>(start) - end;
-      uint32_t z = lz, r = lr, g = lg, b = lb;
-      if (start != lx) {  // rows cut by the clip's left side
-        const uint32_t skipped = static_cast<uint32_t>(wrap_sub(start, lx));
-        if constexpr (kDepth) z += skipped * static_cast<uint32_t>(ddx[0]);
-        r += skipped * static_cast<uint32_t>(ddx[1]);
-        g += skipped * static_cast<uint32_t>(ddx[2]);
-        b += skipped * static_cast<uint32_t>(ddx[3]);
-      }
-      run.z = z, run.r = r, run.g = g, run.b = b;
-      if (++n == kColourRuns) {
-        FillColourRunsOutOfLine<kDepth>(t, ddx, runs, runs + n);
-        n = 0;
+    if (start < end && (!Interlaced || (wrap_add(y, t.rowOffset) & t.rowMask) == 0)) {
+      out->rowBase = rowBase;
+      out->x = start;
+      out->end = end;
+      out->origin = o;
+      if (++out == runs + kColourRuns) {
+        FillColourRunsOutOfLine<kDepth>(t, ddx, runs, out);
+        out = runs;
       }
     }
     // Both edges one row down, as StepEdge.
     lx = wrap_add(lx, left.xStep);
     lerror += static_cast<uint32_t>(left.errorStep);
-    const Fixed* step = left.valueStep;
     if (lerror >= static_cast<uint32_t>(left.errorDenominator)) {
       lx = wrap_add(lx, 1);
       lerror -= static_cast<uint32_t>(left.errorDenominator);
-      step = left.valueCarryStep;
     }
-    if constexpr (kDepth) lz += static_cast<uint32_t>(step[0]);
-    lr += static_cast<uint32_t>(step[1]), lg += static_cast<uint32_t>(step[2]),
-        lb += static_cast<uint32_t>(step[3]);
     rx = wrap_add(rx, right.xStep);
     rerror += static_cast<uint32_t>(right.errorStep);
     if (rerror >= static_cast<uint32_t>(right.errorDenominator)) {
@@ -574,11 +613,37 @@ template <unsigned V, int N>
       rerror -= static_cast<uint32_t>(right.errorDenominator);
     }
   }
-  left.x = lx, left.error = static_cast<int32_t>(lerror), left.y = y;
-  left.value[0] = static_cast<int32_t>(lz), left.value[1] = static_cast<int32_t>(lr);
-  left.value[2] = static_cast<int32_t>(lg), left.value[3] = static_cast<int32_t>(lb);
-  right.x = rx, right.error = static_cast<int32_t>(rerror);
+  if constexpr (!LastHalf) {
+    left.x = lx, left.error = static_cast<int32_t>(lerror), left.y = y;
+    right.x = rx, right.error = static_cast<int32_t>(rerror);
+  }
   return !pastBottom;
+}
+
+// Upper half, then lower half; returns the end of the runs recorded.
+template <unsigned V, bool Interlaced, int N>
+[[gnu::always_inline]] inline ColourRun* WalkColourTriangle(const TriangleTarget& t, const ColourSlots& ddx,
+                                                            const ColourSlots& ddy, TriangleEdgeT<N>& upper,
+                                                            TriangleEdgeT<N>& longEdge,
+                                                            TriangleEdgeT<N>& lower, bool middleOnLeft,
+                                                            ColourRun* runs) {
+  ColourSlots o;
+  bool walking = false;
+  ColourRun* out = runs;
+  if (middleOnLeft) {
+    if (WalkColourRows<V, Interlaced, false>(t, upper.rowsLeft, upper, longEdge, ddx, ddy, o, walking, runs,
+                                             out)) {
+      walking = false;  // a new left edge
+      WalkColourRows<V, Interlaced, true>(t, lower.rowsLeft, lower, longEdge, ddx, ddy, o, walking, runs,
+                                          out);
+    }
+  } else {
+    if (WalkColourRows<V, Interlaced, false>(t, upper.rowsLeft, longEdge, upper, ddx, ddy, o, walking, runs,
+                                             out))
+      WalkColourRows<V, Interlaced, true>(t, lower.rowsLeft, longEdge, lower, ddx, ddy, o, walking, runs,
+                                          out);
+  }
+  return out;
 }
 
 // Both halves of a vertex-colour triangle in one call.
@@ -586,18 +651,13 @@ template <unsigned V, int N>
 [[gnu::noinline]] void WalkColourHalves(const TriangleTarget& t, SpanGradientsT<N>& g,
                                         TriangleEdgeT<N>& upper, TriangleEdgeT<N>& longEdge,
                                         TriangleEdgeT<N>& lower, bool middleOnLeft) {
-  for (int s = 1; s <= 3; ++s) g.ddx[s] = wrap_mul(g.ddx[s], 255);
-  TriangleEdgeT<N>& left1 = middleOnLeft ? upper : longEdge;
-  TriangleEdgeT<N>& right1 = middleOnLeft ? longEdge : upper;
-  TriangleEdgeT<N>& left2 = middleOnLeft ? lower : longEdge;
-  TriangleEdgeT<N>& right2 = middleOnLeft ? longEdge : lower;
-  ScaleEdgeColours(left1);
-  if (middleOnLeft) ScaleEdgeColours(lower);
+  constexpr bool kDepth = Variant<V>::kDepth;
+  const ColourSlots ddx = ScaledColourSlots<kDepth>(g.ddx), ddy = ScaledColourSlots<kDepth>(g.ddy);
   ColourRun runs[kColourRuns];
-  int n = 0;
-  if (WalkColourRows<V>(t, upper.rowsLeft, left1, right1, runs, n))
-    WalkColourRows<V>(t, lower.rowsLeft, left2, right2, runs, n);
-  FillColourRuns<Variant<V>::kDepth>(t, g.ddx, runs, runs + n);
+  ColourRun* const out =
+      t.rowMask == 0 ? WalkColourTriangle<V, false>(t, ddx, ddy, upper, longEdge, lower, middleOnLeft, runs)
+                     : WalkColourTriangle<V, true>(t, ddx, ddy, upper, longEdge, lower, middleOnLeft, runs);
+  FillColourRuns<kDepth>(t, ddx, runs, out);
 }
 
 // Gradients and the three edges of a triangle of corners c with slots q,
