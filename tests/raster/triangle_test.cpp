@@ -304,7 +304,9 @@ TEST_P(AllVariants, PreparedTrianglesDrawWhatDrawTriangleDraws) {
     DrawPrepared(variant, prepared, corners);
     EXPECT_EQ(prepared.colour, one.colour) << "texture " << tex[0] << "x" << tex[1];
     EXPECT_EQ(prepared.depth, one.depth) << "texture " << tex[0] << "x" << tex[1];
-    if (tex[0] > 0) EXPECT_NE(one.colour, MakeCanvas(31, 8, 5).colour) << "something is drawn";
+    if (tex[0] > 0) {
+      EXPECT_NE(one.colour, MakeCanvas(31, 8, 5).colour) << "something is drawn";
+    }
   }
 }
 
