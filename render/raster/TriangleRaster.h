@@ -399,14 +399,14 @@ inline void SkipRows(TriangleEdgeT<N>& e, int32_t k) {
 // it are passed over in one step; false when none is left. The walk then
 // runs from left.y to last, and pastBottom tells whether it reaches the
 // clip bottom (rows only grow, so the walk stops there for good).
-template <unsigned V, bool Span, int N>
+template <unsigned V, bool Span, int N, bool LeftValues = true>
 [[gnu::always_inline]] inline bool RowsInsideClip(const TriangleTarget& t, int32_t rows,
                                                   TriangleEdgeT<N>& left, TriangleEdgeT<N>& right,
                                                   int32_t* last, bool* pastBottom) {
   if (rows > 0 && left.y < t.clipY0) {
     const int64_t above = static_cast<int64_t>(t.clipY0) - left.y;
     const int32_t k = above < rows ? static_cast<int32_t>(above) : rows;
-    SkipRows<V, Span, true>(left, k);
+    SkipRows<V, Span, LeftValues>(left, k);
     SkipRows<V, Span, false>(right, k);
     rows -= k;
   }
@@ -564,8 +564,9 @@ template <bool Depth>
 // WalkRows for the vertex-colour variants. A left edge's value only ever
 // changes by steps made of ddx and ddy (a row down, x by xStep or one more;
 // SkipRows alike), so modulo 2^32 the slots at column x of the row are
-// o + x ddx, where o steps by ddy a row; o is taken from the edge's values
-// unless `walking` says it already holds the edge's current row. The walk
+// o + x ddx, where o steps by ddy a row (rows passed over above the clip
+// too, so the edge's values are left as they were); o is taken from the
+// edge's values unless `walking` says it already follows the edge. The walk
 // only records the rows (out, up to runs + kColourRuns); the pixels are
 // filled afterwards, so the edges and the pixel loop do not compete for
 // registers. Interlaced: rows are kept by the target's row mask. LastHalf:
@@ -579,11 +580,16 @@ template <unsigned V, bool Interlaced, bool LastHalf, int N>
   constexpr bool kDepth = Variant<V>::kDepth;
   int32_t last;
   bool pastBottom;
-  if (!RowsInsideClip<V, false>(t, rows, left, right, &last, &pastBottom)) return true;
+  const int32_t firstRow = left.y;
+  if (!walking && rows > 0) {
+    o = ScaledColourSlots<kDepth>(left.value) - static_cast<uint32_t>(left.x) * ddx;
+    walking = true;
+  }
+  const bool inside = RowsInsideClip<V, false, N, false>(t, rows, left, right, &last, &pastBottom);
   int32_t y = left.y;
+  if (y != firstRow) o += static_cast<uint32_t>(wrap_sub(y, firstRow)) * ddy;
+  if (!inside) return true;
   int32_t lx = left.x, rx = right.x;
-  if (!walking) o = ScaledColourSlots<kDepth>(left.value) - static_cast<uint32_t>(lx) * ddx;
-  walking = true;
   uint32_t lerror = left.error, rerror = right.error;
   ptrdiff_t rowBase = static_cast<ptrdiff_t>(y) * t.pitch;
   for (; y < last; ++y, rowBase += t.pitch, o += ddy) {
@@ -705,12 +711,15 @@ inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], c
 
 // SetupTriangle of the vertex-colour variants on the inline path: the same
 // gradients and edges (slots 0 to 3: z, r, g, b), the slots read straight
-// from the vertices and a left edge's values four slots at a time.
-template <unsigned V, class Vtx>
+// from the vertices and a left edge's values four slots at a time. Steps:
+// a left edge's valueStep and valueCarryStep too (the colour walk reads
+// neither).
+template <unsigned V, bool Steps = true, class Vtx>
 [[gnu::always_inline]] inline bool SetupColourTriangle(const Vtx* const (&p)[3], const Corner (&c)[3],
                                                        int32_t area, int top, int mid, int bottom,
                                                        bool middleOnLeft, InlineSpanGradients& grad,
-                                                       InlineTriangleEdge& upper, InlineTriangleEdge& longEdge,
+                                                       InlineTriangleEdge& upper,
+                                                       InlineTriangleEdge& longEdge,
                                                        InlineTriangleEdge& lower) {
   constexpr int N = kInlinePathSlots;
   constexpr bool kDepth = Variant<V>::kDepth;
@@ -737,11 +746,13 @@ template <unsigned V, class Vtx>
     const uint32_t py = static_cast<uint32_t>(wrap_sub(wrap_mul(16, e.y), a.y));
     const Lanes value = qa + reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(ddx * px) >> 4) +
                         reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(ddy * py) >> 4);
-    const Lanes step = ddx * static_cast<uint32_t>(e.xStep) + ddy;
-    const Lanes carryStep = step + ddx;
     __builtin_memcpy(e.value, &value, sizeof value);
-    __builtin_memcpy(e.valueStep, &step, sizeof step);
-    __builtin_memcpy(e.valueCarryStep, &carryStep, sizeof carryStep);
+    if constexpr (Steps) {
+      const Lanes step = ddx * static_cast<uint32_t>(e.xStep) + ddy;
+      const Lanes carryStep = step + ddx;
+      __builtin_memcpy(e.valueStep, &step, sizeof step);
+      __builtin_memcpy(e.valueCarryStep, &carryStep, sizeof carryStep);
+    }
   };
 
   const int32_t yTop = CeilRow(c[top].y), yMid = CeilRow(c[mid].y), yBottom = CeilRow(c[bottom].y);
@@ -803,7 +814,8 @@ void RasterizeTriangle(const TriangleTarget& t, const Vtx* p0, const Vtx* p1, co
   else if constexpr (Variant<V>::kColourLoop) {
     InlineSpanGradients grad;
     InlineTriangleEdge upper, longEdge, lower;
-    if (SetupColourTriangle<V>(p, c, area, top, mid, bottom, middleOnLeft, grad, upper, longEdge, lower))
+    if (SetupColourTriangle<V, false>(p, c, area, top, mid, bottom, middleOnLeft, grad, upper, longEdge,
+                                      lower))
       WalkColourHalves<V>(t, grad, upper, longEdge, lower, middleOnLeft);
   } else
     RasterizeOnPath<V, false>(t, p, c, area, top, mid, bottom, middleOnLeft);
