@@ -159,8 +159,8 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
     sink.draw(sink, a, b, c);
   };
   int before[3] = {-1, -1, -1};
-  for (int32_t k = 0; k + 3 <= count; k += 3) {
-    const int32_t* t = list + k;
+  const int32_t* t = list;
+  for (int32_t n = count / 3; n > 0; --n, t += 3) {
     int slot[3];
     if constexpr (Planned) {
       const unsigned word = *plan++;
