@@ -119,18 +119,18 @@ class GeometryPipeline {
   // The rasterizer call of a projected triangle, by its winding and the cull
   // mode: draw(a, b, c) with the corners counter-clockwise.
   template <class Draw>
-  void CullAndDraw(const TransformedVertex* v0, const TransformedVertex* v1, const TransformedVertex* v2,
-                   Draw draw) {
+  static void CullAndDraw(const TransformedVertex* v0, const TransformedVertex* v1,
+                          const TransformedVertex* v2, int32_t mode, Draw draw) {
     int32_t p = wrap_sub(wrap_mul(wrap_sub(v0->x, v1->x), wrap_sub(v2->y, v1->y)),
                          wrap_mul(wrap_sub(v0->y, v1->y), wrap_sub(v2->x, v1->x)));
     if (p > 0) {
-      if (cullMode != 1) draw(v0, v1, v2);
+      if (mode != 1) draw(v0, v1, v2);
     } else {
-      if (cullMode != 2) draw(v2, v1, v0);
+      if (mode != 2) draw(v2, v1, v0);
     }
   }
   void CullAndDraw(const TransformedVertex* v0, const TransformedVertex* v1, const TransformedVertex* v2) {
-    CullAndDraw(v0, v1, v2,
+    CullAndDraw(v0, v1, v2, cullMode,
                 [this](const TransformedVertex* a, const TransformedVertex* b, const TransformedVertex* c) {
                   rasterizer->DrawTriangle(a, b, c);
                 });

@@ -158,6 +158,7 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
   auto draw = [&sink](const TransformedVertex* a, const TransformedVertex* b, const TransformedVertex* c) {
     sink.draw(sink, a, b, c);
   };
+  const int32_t mode = cullMode;  // not changed by drawing
   int before[3] = {-1, -1, -1};
   const int32_t* t = list;
   for (int32_t n = count / 3; n > 0; --n, t += 3) {
@@ -197,7 +198,7 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
       ProcessVerticesFormat<Format>(3, t);  // the clipping batch
       continue;
     }
-    CullAndDraw(&pool[slot[0]].v, &pool[slot[1]].v, &pool[slot[2]].v, draw);
+    CullAndDraw(&pool[slot[0]].v, &pool[slot[1]].v, &pool[slot[2]].v, mode, draw);
   }
 }
 
