@@ -25,28 +25,6 @@ inline int32_t RecipSeed(uint32_t m) {
 
 inline Fixed ApplySign(Fixed a, int32_t s) { return a < 0 ? wrap_sub(0, s) : s; }
 
-// recipSeeds[i] times 2^17 at 8 + i: indexed by the leading one and the three
-// bits below it.
-struct ShiftedSeeds {
-  uint64_t at[16];
-};
-constexpr ShiftedSeeds MakeShiftedSeeds() {
-  ShiftedSeeds t = {};
-  for (int i = 0; i < 8; ++i) t.at[8 + i] = uint64_t{262144u / (8u + i)} << 17;
-  return t;
-}
-constexpr ShiftedSeeds kShiftedSeeds = MakeShiftedSeeds();
-
-// RecipSeed for m >= 8 without a branch: the leading one and the three bits
-// below it are bits 28..31 of m shifted up to bit 31, and the seed times 4
-// shifted by n - 16 (wrapping left, flooring right) is the seed times 2^17
-// shifted right by 31 - n >= 3, taken modulo 2^32.
-inline int32_t RecipSeedFrom8(uint32_t m) {
-  const int n = fixed_clz(m);
-  const uint64_t seed = kShiftedSeeds.at[(m << n) >> 28];
-  return static_cast<int32_t>(static_cast<uint32_t>(seed >> (31 - n)));
-}
-
 // The reciprocal of a with the Newton corrections carried in 16.16 (Shift
 // 16) or 8.24 (Shift 24), Zero for 0; magnitudes below 8 take the general
 // seed, whose shifts wrap there. Magnitudes 1 and 2 have reciprocals beyond
@@ -57,17 +35,12 @@ inline Fixed RecipOf(Fixed a) {
   const uint32_t m = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
   int32_t s;
   if (__builtin_expect(m >= 8, 1))
-    s = RecipSeedFrom8(m);
+    s = fixedmath::RecipSeedFrom8(m);
   else if (m >= 3)
     s = RecipSeed(m);
   else
     return m == 0 ? Zero : ApplySign(a, 0x7fffffff);
-  const int64_t mm = m;  // unsigned in the products, so 2^31 works as well
-  for (int step = 0; step < 2; ++step) {
-    const int32_t e = wrap_sub(int32_t{2} << Shift, fixed_low32(fixed_asr64(mm * s, 32 - Shift)));
-    s = fixed_mul_shift(s, e, Shift);
-  }
-  return ApplySign(a, s);
+  return ApplySign(a, fixedmath::RecipNewton<Shift>(m, s));
 }
 
 }  // namespace

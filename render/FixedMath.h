@@ -83,12 +83,55 @@ inline Fixed fixed_from_int(int32_t v) { return fixed_shl32(v, 16); }
 // Number of leading zero bits of a non-zero 32-bit magnitude.
 inline int fixed_clz(uint32_t m) { return __builtin_clz(m); }
 
+namespace fixedmath {
+// recipSeeds[i] times 2^17 at 8 + i: indexed by the leading one and the three
+// bits below it.
+struct ShiftedSeeds {
+  uint64_t at[16];
+};
+constexpr ShiftedSeeds MakeShiftedSeeds() {
+  ShiftedSeeds t = {};
+  for (int i = 0; i < 8; ++i) t.at[8 + i] = uint64_t{262144u / (8u + i)} << 17;
+  return t;
+}
+inline constexpr ShiftedSeeds kShiftedSeeds = MakeShiftedSeeds();
+
+// The reciprocal's seed for a magnitude m >= 8, without a branch: the leading
+// one and the three bits below it are bits 28..31 of m shifted up to bit 31,
+// and the seed times 4 shifted by n - 16 (wrapping left, flooring right) is
+// the seed times 2^17 shifted right by 31 - n >= 3, taken modulo 2^32.
+inline int32_t RecipSeedFrom8(uint32_t m) {
+  const int n = fixed_clz(m);
+  const uint64_t seed = kShiftedSeeds.at[(m << n) >> 28];
+  return static_cast<int32_t>(static_cast<uint32_t>(seed >> (31 - n)));
+}
+
+// Two Newton steps from seed s towards 1/m, the corrections carried in 16.16
+// (Shift 16) or 8.24 (Shift 24).
+template <int Shift>
+inline int32_t RecipNewton(uint32_t m, int32_t s) {
+  const int64_t mm = m;  // unsigned in the products, so 2^31 works as well
+  for (int step = 0; step < 2; ++step) {
+    const int32_t e = wrap_sub(int32_t{2} << Shift, fixed_low32(fixed_asr64(mm * s, 32 - Shift)));
+    s = fixed_mul_shift(s, e, Shift);
+  }
+  return s;
+}
+}  // namespace fixedmath
+
 // Reciprocal of a 16.16 number (about 2^32 / a); 0x7fffffff for 0.
 Fixed fixed_recip(Fixed a);
 // Reciprocal with the Newton corrections carried in 8.24.
 Fixed fixed_recip24(Fixed a);
 // fixed_recip without the zero test: 0 gives 0.
 Fixed fixed_recip_alt(Fixed a);
+// fixed_recip inline where it is most often called: a >= 8 takes the seed
+// without a branch, anything else the full function.
+inline Fixed fixed_recip_inline(Fixed a) {
+  if (__builtin_expect(a >= 8, 1))
+    return fixedmath::RecipNewton<16>(static_cast<uint32_t>(a), fixedmath::RecipSeedFrom8(a));
+  return fixed_recip(a);
+}
 // Floor division with a non-negative remainder; denominator > 0.
 int32_t floor_divmod(int32_t numerator, int32_t denominator, int32_t* quotient, int32_t* remainder);
 // Sine and cosine of an angle in 16.16 radians, -65535..65535.

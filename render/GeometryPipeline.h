@@ -54,6 +54,12 @@ inline uint8_t Outcode(const TransformedVertex& v) {
   return static_cast<uint8_t>(outside(0) | outside(1) | outside(2) | outside(3) | outside(4) | outside(5));
 }
 
+// Negative exactly when Outcode of the position (x, y, z, w) is not 0: the
+// sign bits of the six distances, gathered by one OR instead of one bit each.
+inline int32_t OutsideSign(Fixed x, Fixed y, Fixed z, Fixed w) {
+  return wrap_sub(w, x) | wrap_add(w, x) | wrap_sub(w, y) | wrap_add(w, y) | wrap_sub(w, z) | wrap_add(w, z);
+}
+
 // The eight vertex formats (T, C, L bits of the shader variant).
 enum VertexFormatBits { kFormatL = 1, kFormatC = 2, kFormatT = 4 };
 
@@ -99,11 +105,13 @@ class GeometryPipeline {
   void FlushPoints();
   void ProjectVertices();
   // Clip space to screen: x, y in 28.4 pixels, z the depth value.
-  void ProjectVertex(TransformedVertex& v) const {
-    Fixed r = fixed_recip(v.w);
-    Fixed xn = fixed_mul(v.x, r);
-    Fixed yn = fixed_mul(v.y, r);
-    Fixed zn = fixed_mul(v.z, r);
+  void ProjectVertex(TransformedVertex& v) const { Project(v.x, v.y, v.z, v.w, v); }
+  // The same of the clip-space position (x, y, z, w), written to v's x, y, z.
+  void Project(Fixed x, Fixed y, Fixed z, Fixed w, TransformedVertex& v) const {
+    Fixed r = fixed_recip_inline(w);
+    Fixed xn = fixed_mul(x, r);
+    Fixed yn = fixed_mul(y, r);
+    Fixed zn = fixed_mul(z, r);
     v.x = fixed_asr32(wrap_add(viewportCenterX, wrap_mul(xn, viewportHalfWidth)), 12);
     v.y = fixed_asr32(wrap_sub(viewportCenterY, wrap_mul(yn, viewportHalfHeight)), 12);
     v.z = wrap_add(depthCenter, fixed_mul(zn, depthHalfRange));
@@ -111,18 +119,18 @@ class GeometryPipeline {
   // The rasterizer call of a projected triangle, by its winding and the cull
   // mode: draw(a, b, c) with the corners counter-clockwise.
   template <class Draw>
-  void CullAndDraw(const TransformedVertex* v0, const TransformedVertex* v1, const TransformedVertex* v2,
-                   Draw draw) {
+  static void CullAndDraw(const TransformedVertex* v0, const TransformedVertex* v1,
+                          const TransformedVertex* v2, int32_t mode, Draw draw) {
     int32_t p = wrap_sub(wrap_mul(wrap_sub(v0->x, v1->x), wrap_sub(v2->y, v1->y)),
                          wrap_mul(wrap_sub(v0->y, v1->y), wrap_sub(v2->x, v1->x)));
     if (p > 0) {
-      if (cullMode != 1) draw(v0, v1, v2);
+      if (mode != 1) draw(v0, v1, v2);
     } else {
-      if (cullMode != 2) draw(v2, v1, v0);
+      if (mode != 2) draw(v2, v1, v0);
     }
   }
   void CullAndDraw(const TransformedVertex* v0, const TransformedVertex* v1, const TransformedVertex* v2) {
-    CullAndDraw(v0, v1, v2,
+    CullAndDraw(v0, v1, v2, cullMode,
                 [this](const TransformedVertex* a, const TransformedVertex* b, const TransformedVertex* c) {
                   rasterizer->DrawTriangle(a, b, c);
                 });

@@ -21,21 +21,19 @@ struct VertexTransform {
   uint64_t w[4];
 };
 
-template <int Format>
-inline void ShadeFixedVertex(const FixedVertex& f, const VertexTransform& mvp, const Fixed* light,
-                             TransformedVertex* out) {
+// The clip-space position of F.
+inline void TransformPosition(const FixedVertex& f, const VertexTransform& mvp, Fixed* c) {
   const Fixed* m = mvp.m;
-  Fixed c[4];
 #pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
     uint64_t sum =
         fixed_term(m[4 * i], f.x) + fixed_term(m[4 * i + 1], f.y) + fixed_term(m[4 * i + 2], f.z) + mvp.w[i];
     c[i] = fixed_sum_shift(sum, 16);
   }
-  out->x = c[0];
-  out->y = c[1];
-  out->z = c[2];
-  out->w = c[3];
+}
+
+template <int Format>
+inline void ShadeVaryings(const FixedVertex& f, const Fixed* light, TransformedVertex* out) {
   int k = 0;
   if (Format & kFormatT) {
     out->varyings[k++] = f.u;
@@ -55,16 +53,29 @@ inline void ShadeFixedVertex(const FixedVertex& f, const VertexTransform& mvp, c
 }
 
 template <int Format>
+inline void ShadeFixedVertex(const FixedVertex& f, const VertexTransform& mvp, const Fixed* light,
+                             TransformedVertex* out) {
+  Fixed c[4];
+  TransformPosition(f, mvp, c);
+  out->x = c[0];
+  out->y = c[1];
+  out->z = c[2];
+  out->w = c[3];
+  ShadeVaryings<Format>(f, light, out);
+}
+
+template <int Format>
 inline void ShadeFromInputs(const void* const* inputs, TransformedVertex* out) {
   ShadeFixedVertex<Format>(*static_cast<const FixedVertex*>(inputs[0]), VertexTransform(renderState.mvp),
                            renderState.lightDirection, out);
 }
 
-// A shaded vertex of the separate-triangle path: its input, its outcode and,
-// when that is 0, its projected values.
+// A shaded vertex of the separate-triangle path: its input (read only when
+// there is no plan), whether it lies outside the view volume (OutsideSign)
+// and, when not, its projected values.
 struct SharedVertex {
   const FixedVertex* input;
-  uint8_t outcode;
+  int32_t outside;
   TransformedVertex v;
 };
 
@@ -130,11 +141,16 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
   // The triangle's three vertices and the three of the triangle before; a
   // plan's slots are masked to three bits, so any word stays inside.
   SharedVertex pool[8];
+  // Projected from the position in registers; outside the view volume x, y
+  // and z stay unset, since such a triangle is shaded again for clipping.
   auto shade = [&](SharedVertex& e, const FixedVertex* f) {
-    e.input = f;
-    ShadeFixedVertex<Format>(*f, m, light, &e.v);
-    e.outcode = Outcode(e.v);
-    if (e.outcode == 0) ProjectVertex(e.v);
+    if constexpr (!Planned) e.input = f;
+    Fixed c[4];
+    TransformPosition(*f, m, c);
+    e.outside = OutsideSign(c[0], c[1], c[2], c[3]);
+    e.v.w = c[3];
+    ShadeVaryings<Format>(*f, light, &e.v);
+    if (e.outside >= 0) Project(c[0], c[1], c[2], c[3], e.v);
   };
   // Nothing the rasterizer reads changes during the draw.
   TriangleSink sink;
@@ -142,9 +158,10 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
   auto draw = [&sink](const TransformedVertex* a, const TransformedVertex* b, const TransformedVertex* c) {
     sink.draw(sink, a, b, c);
   };
+  const int32_t mode = cullMode;  // not changed by drawing
   int before[3] = {-1, -1, -1};
-  for (int32_t k = 0; k + 3 <= count; k += 3) {
-    const int32_t* t = list + k;
+  const int32_t* t = list;
+  for (int32_t n = count / 3; n > 0; --n, t += 3) {
     int slot[3];
     if constexpr (Planned) {
       const unsigned word = *plan++;
@@ -177,11 +194,11 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
       }
       before[0] = slot[0], before[1] = slot[1], before[2] = slot[2];
     }
-    if ((pool[slot[0]].outcode | pool[slot[1]].outcode | pool[slot[2]].outcode) != 0) {
+    if ((pool[slot[0]].outside | pool[slot[1]].outside | pool[slot[2]].outside) < 0) {
       ProcessVerticesFormat<Format>(3, t);  // the clipping batch
       continue;
     }
-    CullAndDraw(&pool[slot[0]].v, &pool[slot[1]].v, &pool[slot[2]].v, draw);
+    CullAndDraw(&pool[slot[0]].v, &pool[slot[1]].v, &pool[slot[2]].v, mode, draw);
   }
 }
 

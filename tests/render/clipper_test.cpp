@@ -216,3 +216,19 @@ TEST_F(ClipperTest, FullBatchCrossingEveryPlaneThroughTheFlush) {
 }
 
 }  // namespace
+
+// The one-OR inside test agrees with the outcode on every side of each plane,
+// on the planes themselves and where the distances wrap.
+TEST(OutsideSignTest, NegativeExactlyWhenTheOutcodeIsNot0) {
+  const Fixed values[] = {0,          1,          -1, 0x10000, -0x10000, 0x7fffffff, INT32_MIN, INT32_MIN + 1,
+                          0x40000000, -0x40000000};
+  for (Fixed w : values)
+    for (Fixed x : values)
+      for (Fixed y : values)
+        for (Fixed z : values) {
+          TransformedVertex v = {};
+          v.x = x, v.y = y, v.z = z, v.w = w;
+          ASSERT_EQ(swr::OutsideSign(x, y, z, w) < 0, swr::Outcode(v) != 0)
+              << x << " " << y << " " << z << " " << w;
+        }
+}
