@@ -132,6 +132,12 @@ inline Fixed fixed_recip_inline(Fixed a) {
     return fixedmath::RecipNewton<16>(static_cast<uint32_t>(a), fixedmath::RecipSeedFrom8(a));
   return fixed_recip(a);
 }
+// fixed_recip24 likewise, inline for a >= 8.
+inline Fixed fixed_recip24_inline(Fixed a) {
+  if (__builtin_expect(a >= 8, 1))
+    return fixedmath::RecipNewton<24>(static_cast<uint32_t>(a), fixedmath::RecipSeedFrom8(a));
+  return fixed_recip24(a);
+}
 // Floor division with a non-negative remainder; denominator > 0.
 int32_t floor_divmod(int32_t numerator, int32_t denominator, int32_t* quotient, int32_t* remainder);
 // Sine and cosine of an angle in 16.16 radians, -65535..65535.

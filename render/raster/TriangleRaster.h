@@ -112,7 +112,7 @@ inline void SetupGradients(const Corner (&c)[3], const Q& q, int32_t area, SpanG
     (void)c, (void)q, (void)area, (void)g;
     return;
   } else {
-    const int32_t negR = wrap_sub(0, fixed_recip24(area));
+    const int32_t negR = wrap_sub(0, fixed_recip24_inline(area));
     const int64_t dy01 = wrap_sub(c[0].y, c[1].y), dy20 = wrap_sub(c[2].y, c[0].y);
     const int64_t dx20 = wrap_sub(c[2].x, c[0].x), dx01 = wrap_sub(c[0].x, c[1].x);
 #pragma GCC unroll 10

@@ -100,12 +100,14 @@ TEST(FixedRecip, AllThreeFollowTheRuleAcrossTheWholeRange) {
       ASSERT_EQ(fixed_recip_inline(a), RecipByTheRule(a, 16, 0x7fffffff)) << a;
       ASSERT_EQ(fixed_recip_alt(a), RecipByTheRule(a, 16, 0)) << a;
       ASSERT_EQ(fixed_recip24(a), RecipByTheRule(a, 24, 0x7fffffff)) << a;
+      ASSERT_EQ(fixed_recip24_inline(a), RecipByTheRule(a, 24, 0x7fffffff)) << a;
     }
   }
   const Fixed lowest = INT32_MIN;
   EXPECT_EQ(fixed_recip(lowest), RecipByTheRule(lowest, 16, 0x7fffffff));
   EXPECT_EQ(fixed_recip_inline(lowest), RecipByTheRule(lowest, 16, 0x7fffffff));
   EXPECT_EQ(fixed_recip24(lowest), RecipByTheRule(lowest, 24, 0x7fffffff));
+  EXPECT_EQ(fixed_recip24_inline(lowest), RecipByTheRule(lowest, 24, 0x7fffffff));
 }
 
 struct DivCase {
