@@ -1,6 +1,8 @@
 // Vertex processors: shade the referenced vertices of a draw into the
 // pipeline's store (once per batch while the small cache holds them) and
 // append their store positions to the batch.
+#include <type_traits>
+
 #include "render/DisplayList.h"
 #include "render/GeometryPipeline.h"
 #include "render/RenderState.h"
@@ -205,26 +207,21 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
 void GeometryPipeline::DrawSeparateTriangles(int format, int32_t count, const int32_t* list,
                                              const uint16_t* plan) {
   typedef void (GeometryPipeline::*Fn)(int32_t, const int32_t*, const uint16_t*);
-  // Vertices told equal by their input, or by the plan.
-  static const Fn byInput[8] = {
-      &GeometryPipeline::SeparateTrianglesFormat<0, false>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatL, false>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatC, false>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatC | kFormatL, false>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatT, false>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatL, false>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC, false>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC | kFormatL, false>};
-  static const Fn byPlan[8] = {
-      &GeometryPipeline::SeparateTrianglesFormat<0, true>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatL, true>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatC, true>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatC | kFormatL, true>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatT, true>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatL, true>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC, true>,
-      &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC | kFormatL, true>};
-  (this->*(plan ? byPlan : byInput)[format & 7])(count, list, plan);
+  // Vertices told equal by their input (Planned false), or by the plan.
+  auto table = [](auto planned) -> const Fn* {
+    constexpr bool P = decltype(planned)::value;
+    static const Fn fns[8] = {&GeometryPipeline::SeparateTrianglesFormat<0, P>,
+                              &GeometryPipeline::SeparateTrianglesFormat<kFormatL, P>,
+                              &GeometryPipeline::SeparateTrianglesFormat<kFormatC, P>,
+                              &GeometryPipeline::SeparateTrianglesFormat<kFormatC | kFormatL, P>,
+                              &GeometryPipeline::SeparateTrianglesFormat<kFormatT, P>,
+                              &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatL, P>,
+                              &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC, P>,
+                              &GeometryPipeline::SeparateTrianglesFormat<kFormatT | kFormatC | kFormatL, P>};
+    return fns;
+  };
+  const Fn* fns = plan ? table(std::true_type{}) : table(std::false_type{});
+  (this->*fns[format & 7])(count, list, plan);
 }
 
 template <int Format>
