@@ -6,6 +6,7 @@
 // with affine stepping.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -475,12 +476,12 @@ inline ColourSlots ScaledColourSlots(const Fixed* p) {
 }
 
 // One row of a vertex-colour triangle, ready to fill: columns [x, end) of
-// the row that starts at rowBase in the buffers; origin holds the slots
-// the row would have at column 0.
+// the row that starts at rowBase in the buffers; at holds the slots at
+// column x.
 struct ColourRun {
   ptrdiff_t rowBase;
   int32_t x, end;
-  ColourSlots origin;
+  ColourSlots at;
 };
 
 // Room for the rows of a triangle, filled in batches of this many.
@@ -539,7 +540,7 @@ template <bool Depth>
     const ptrdiff_t end = run->rowBase + run->end;
     uint16_t* const colour = t.colourBuffer + end;
     uint16_t* const depth = Depth ? t.depthBuffer + end : nullptr;
-    const ColourSlots at = run->origin + static_cast<uint32_t>(run->x) * ddx;
+    const ColourSlots at = run->at;
     ColourSlots z = at[0] + lz, r = at[1] + lr, g = at[2] + lg, b = at[3] + lb;
     intptr_t i = run->x - run->end;  // a run has at least one pixel
     for (;;) {
@@ -563,53 +564,62 @@ template <bool Depth>
 
 // WalkRows for the vertex-colour variants. A left edge's value only ever
 // changes by steps made of ddx and ddy (a row down, x by xStep or one more;
-// SkipRows alike), so modulo 2^32 the slots at column x of the row are
-// o + x ddx, where o steps by ddy a row (rows passed over above the clip
-// too, so the edge's values are left as they were); o is taken from the
-// edge's values unless `walking` says it already follows the edge. The walk
-// only records the rows (out, up to runs + kColourRuns); the pixels are
-// filled afterwards, so the edges and the pixel loop do not compete for
-// registers. Interlaced: rows are kept by the target's row mask. LastHalf:
-// the edges are not read again, so their state is not written back.
-template <unsigned V, bool Interlaced, bool LastHalf, int N>
+// SkipRows alike), so modulo 2^32 the slots at the edge follow it as
+// v += ddy + xStep ddx a row, ddx more on a carry (rows passed over above
+// the clip in one step, so the edge's values are left as they were); v and
+// that step are taken from the edge unless `walking` says they already
+// follow it. The walk only records the rows (out, up to runs + kColourRuns);
+// the pixels are filled afterwards, so the edges and the pixel loop do not
+// compete for registers. Fast: every row lies inside the clip's columns,
+// all rows fit the runs and none is left out by the target's row mask;
+// otherwise rows are clipped, kept by the row mask and filled whenever the
+// runs are full. LastHalf: the edges are not read again, so their state is
+// not written back.
+template <unsigned V, bool Fast, bool LastHalf, int N>
 [[gnu::always_inline]] inline bool WalkColourRows(const TriangleTarget& t, int32_t rows,
                                                   TriangleEdgeT<N>& left, TriangleEdgeT<N>& right,
                                                   const ColourSlots& ddx, const ColourSlots& ddy,
-                                                  ColourSlots& o, bool& walking, ColourRun* runs,
-                                                  ColourRun*& out) {
+                                                  ColourSlots& v, ColourSlots& step, bool& walking,
+                                                  ColourRun* runs, ColourRun*& out) {
   constexpr bool kDepth = Variant<V>::kDepth;
   int32_t last;
   bool pastBottom;
-  const int32_t firstRow = left.y;
+  const int32_t firstRow = left.y, firstX = left.x;
   if (!walking && rows > 0) {
-    o = ScaledColourSlots<kDepth>(left.value) - static_cast<uint32_t>(left.x) * ddx;
+    v = ScaledColourSlots<kDepth>(left.value);
+    step = ddy + static_cast<uint32_t>(left.xStep) * ddx;
     walking = true;
   }
   const bool inside = RowsInsideClip<V, false, N, false>(t, rows, left, right, &last, &pastBottom);
   int32_t y = left.y;
-  if (y != firstRow) o += static_cast<uint32_t>(wrap_sub(y, firstRow)) * ddy;
+  if (y != firstRow)
+    v += static_cast<uint32_t>(wrap_sub(y, firstRow)) * ddy +
+         static_cast<uint32_t>(wrap_sub(left.x, firstX)) * ddx;
   if (!inside) return true;
   int32_t lx = left.x, rx = right.x;
   uint32_t lerror = left.error, rerror = right.error;
   ptrdiff_t rowBase = static_cast<ptrdiff_t>(y) * t.pitch;
-  for (; y < last; ++y, rowBase += t.pitch, o += ddy) {
-    const int32_t end = rx < t.clipX1 ? rx : t.clipX1;
-    const int32_t start = lx < t.clipX0 ? t.clipX0 : lx;
-    if (start < end && (!Interlaced || (wrap_add(y, t.rowOffset) & t.rowMask) == 0)) {
+  for (; y < last; ++y, rowBase += t.pitch) {
+    const int32_t end = Fast || rx < t.clipX1 ? rx : t.clipX1;
+    const int32_t start = Fast || lx >= t.clipX0 ? lx : t.clipX0;
+    if (start < end && (Fast || (wrap_add(y, t.rowOffset) & t.rowMask) == 0)) {
       out->rowBase = rowBase;
       out->x = start;
       out->end = end;
-      out->origin = o;
-      if (++out == runs + kColourRuns) {
+      out->at = v;
+      if (!Fast && start != lx) out->at += static_cast<uint32_t>(wrap_sub(start, lx)) * ddx;
+      if (++out == runs + kColourRuns && !Fast) {
         FillColourRunsOutOfLine<kDepth>(t, ddx, runs, out);
         out = runs;
       }
     }
     // Both edges one row down, as StepEdge.
     lx = wrap_add(lx, left.xStep);
+    v += step;
     lerror += static_cast<uint32_t>(left.errorStep);
     if (lerror >= static_cast<uint32_t>(left.errorDenominator)) {
       lx = wrap_add(lx, 1);
+      v += ddx;
       lerror -= static_cast<uint32_t>(left.errorDenominator);
     }
     rx = wrap_add(rx, right.xStep);
@@ -627,27 +637,27 @@ template <unsigned V, bool Interlaced, bool LastHalf, int N>
 }
 
 // Upper half, then lower half; returns the end of the runs recorded.
-template <unsigned V, bool Interlaced, int N>
+template <unsigned V, bool Fast, int N>
 [[gnu::always_inline]] inline ColourRun* WalkColourTriangle(const TriangleTarget& t, const ColourSlots& ddx,
                                                             const ColourSlots& ddy, TriangleEdgeT<N>& upper,
                                                             TriangleEdgeT<N>& longEdge,
                                                             TriangleEdgeT<N>& lower, bool middleOnLeft,
                                                             ColourRun* runs) {
-  ColourSlots o;
+  ColourSlots v, step;
   bool walking = false;
   ColourRun* out = runs;
   if (middleOnLeft) {
-    if (WalkColourRows<V, Interlaced, false>(t, upper.rowsLeft, upper, longEdge, ddx, ddy, o, walking, runs,
-                                             out)) {
+    if (WalkColourRows<V, Fast, false>(t, upper.rowsLeft, upper, longEdge, ddx, ddy, v, step, walking, runs,
+                                       out)) {
       walking = false;  // a new left edge
-      WalkColourRows<V, Interlaced, true>(t, lower.rowsLeft, lower, longEdge, ddx, ddy, o, walking, runs,
-                                          out);
+      WalkColourRows<V, Fast, true>(t, lower.rowsLeft, lower, longEdge, ddx, ddy, v, step, walking, runs,
+                                    out);
     }
   } else {
-    if (WalkColourRows<V, Interlaced, false>(t, upper.rowsLeft, longEdge, upper, ddx, ddy, o, walking, runs,
-                                             out))
-      WalkColourRows<V, Interlaced, true>(t, lower.rowsLeft, longEdge, lower, ddx, ddy, o, walking, runs,
-                                          out);
+    if (WalkColourRows<V, Fast, false>(t, upper.rowsLeft, longEdge, upper, ddx, ddy, v, step, walking, runs,
+                                       out))
+      WalkColourRows<V, Fast, true>(t, lower.rowsLeft, longEdge, lower, ddx, ddy, v, step, walking, runs,
+                                    out);
   }
   return out;
 }
@@ -656,13 +666,22 @@ template <unsigned V, bool Interlaced, int N>
 template <unsigned V, int N>
 [[gnu::noinline]] void WalkColourHalves(const TriangleTarget& t, SpanGradientsT<N>& g,
                                         TriangleEdgeT<N>& upper, TriangleEdgeT<N>& longEdge,
-                                        TriangleEdgeT<N>& lower, bool middleOnLeft) {
+                                        TriangleEdgeT<N>& lower, bool middleOnLeft, const Corner (&c)[3]) {
   constexpr bool kDepth = Variant<V>::kDepth;
   const ColourSlots ddx = ScaledColourSlots<kDepth>(g.ddx), ddy = ScaledColourSlots<kDepth>(g.ddy);
+  // An edge's column in a row is the ceiling of a point between its
+  // corners, so with the corners inside the clip's columns every row is.
+  // That needs the edge arithmetic exact (no wrapped numerator), which
+  // columns below 1024 and a long edge (the tallest) of at most kColourRuns
+  // rows give.
+  const int32_t xmin = std::min(std::min(c[0].x, c[1].x), c[2].x),
+                xmax = std::max(std::max(c[0].x, c[1].x), c[2].x);
+  const bool fast = (xmin >> 4) >= t.clipX0 && (xmax >> 4) < t.clipX1 && t.rowMask == 0 && t.clipX0 >= 0 &&
+                    t.clipX1 <= 1024 && longEdge.rowsLeft <= kColourRuns;
   ColourRun runs[kColourRuns];
   ColourRun* const out =
-      t.rowMask == 0 ? WalkColourTriangle<V, false>(t, ddx, ddy, upper, longEdge, lower, middleOnLeft, runs)
-                     : WalkColourTriangle<V, true>(t, ddx, ddy, upper, longEdge, lower, middleOnLeft, runs);
+      fast ? WalkColourTriangle<V, true>(t, ddx, ddy, upper, longEdge, lower, middleOnLeft, runs)
+           : WalkColourTriangle<V, false>(t, ddx, ddy, upper, longEdge, lower, middleOnLeft, runs);
   FillColourRuns<kDepth>(t, ddx, runs, out);
 }
 
@@ -816,7 +835,7 @@ void RasterizeTriangle(const TriangleTarget& t, const Vtx* p0, const Vtx* p1, co
     InlineTriangleEdge upper, longEdge, lower;
     if (SetupColourTriangle<V, false>(p, c, area, top, mid, bottom, middleOnLeft, grad, upper, longEdge,
                                       lower))
-      WalkColourHalves<V>(t, grad, upper, longEdge, lower, middleOnLeft);
+      WalkColourHalves<V>(t, grad, upper, longEdge, lower, middleOnLeft, c);
   } else
     RasterizeOnPath<V, false>(t, p, c, area, top, mid, bottom, middleOnLeft);
 }

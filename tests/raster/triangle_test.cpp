@@ -279,6 +279,43 @@ TEST_P(AllVariants, MatchesReferenceOnSmallAndThinTriangles) {
   EXPECT_EQ(impl.depth, ref.depth);
 }
 
+// Corners on and just inside the clip's outermost columns, and triangles from
+// a few rows to taller than a batch of rows, where the row walk may leave
+// out the column clip and the batch checks.
+TEST_P(AllVariants, MatchesReferenceWithCornersOnTheClipColumns) {
+  const int variant = GetParam();
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    Canvas impl(48, 96), ref(48, 96);
+    for (Canvas* cv : {&impl, &ref}) {
+      std::mt19937 rng(seed);
+      for (auto& d : cv->depth) d = static_cast<uint16_t>(rng() & 0x3fff) | 0x1000;
+      for (auto& c : cv->colour) c = static_cast<uint16_t>(rng());
+      cv->SetTexture(7, 5, seed);
+      cv->SetClip(5, 3, 41, 93);
+    }
+    RandomScene scene(seed * 131 + variant);
+    const int32_t columns[] = {5 * 16 - 1,  5 * 16,  5 * 16 + 1,  5 * 16 + 15, 41 * 16 - 16,
+                               41 * 16 - 1, 41 * 16, 41 * 16 + 1, 41 * 16 + 15};
+    for (int n = 0; n < 60; ++n) {
+      Vertex v[3];
+      const int32_t top = scene.Range(-2 * 16, 60 * 16), height = scene.Range(16, 70 * 16);
+      for (Vertex& c : v) {
+        c = scene.MakeVertex(impl);
+        c.x = scene.Range(0, 2) == 0 ? columns[scene.Range(0, 8)] : scene.Range(5 * 16, 41 * 16 - 1);
+        c.y = top + scene.Range(0, height);
+        scene.FillVaryings(variant, c);
+      }
+      const int64_t area = (int64_t(v[2].y) - v[0].y) * (int64_t(v[0].x) - v[1].x) -
+                           (int64_t(v[0].y) - v[1].y) * (int64_t(v[2].x) - v[0].x);
+      if (area < 0) std::swap(v[1], v[2]);
+      DrawVariant(variant, impl, v[0], v[1], v[2]);
+      RefDraw(variant, ref, v[0], v[1], v[2]);
+    }
+    ASSERT_EQ(impl.colour, ref.colour) << "variant " << variant << " seed " << seed;
+    ASSERT_EQ(impl.depth, ref.depth) << "variant " << variant << " seed " << seed;
+  }
+}
+
 // Triangles drawn one after another through a prepared sink draw exactly what
 // DrawTriangle draws, with the texture sizes that sample and one that does not.
 TEST_P(AllVariants, PreparedTrianglesDrawWhatDrawTriangleDraws) {
