@@ -475,12 +475,12 @@ inline ColourSlots ScaledColourSlots(const Fixed* p) {
   return s;
 }
 
-// One row of a vertex-colour triangle, ready to fill: columns [x, end) of
-// the row that starts at rowBase in the buffers; at holds the slots at
-// column x.
+// One row of a vertex-colour triangle, ready to fill: the -count pixels
+// (count < 0) that end before offset end of the buffers; at holds the slots
+// at the first of them.
 struct ColourRun {
-  ptrdiff_t rowBase;
-  int32_t x, end;
+  ptrdiff_t end;
+  int32_t count;
   ColourSlots at;
 };
 
@@ -537,12 +537,11 @@ template <bool Depth>
   const ColourSlots z4 = ShuffleSlots<0, 0, 0, 0>(d4, d4), r4 = ShuffleSlots<1, 1, 1, 1>(d4, d4);
   const ColourSlots g4 = ShuffleSlots<2, 2, 2, 2>(d4, d4), b4 = ShuffleSlots<3, 3, 3, 3>(d4, d4);
   for (; run != last; ++run) {
-    const ptrdiff_t end = run->rowBase + run->end;
-    uint16_t* const colour = t.colourBuffer + end;
-    uint16_t* const depth = Depth ? t.depthBuffer + end : nullptr;
+    uint16_t* const colour = t.colourBuffer + run->end;
+    uint16_t* const depth = Depth ? t.depthBuffer + run->end : nullptr;
     const ColourSlots at = run->at;
     ColourSlots z = at[0] + lz, r = at[1] + lr, g = at[2] + lg, b = at[3] + lb;
-    intptr_t i = run->x - run->end;  // a run has at least one pixel
+    intptr_t i = run->count;
     for (;;) {
       const ColourWords d = reinterpret_cast<ColourWords>(z >> 16);
       const ColourWords c = reinterpret_cast<ColourWords>(((r >> 19) << 11) + ((g >> 18) << 5) + (b >> 19));
@@ -603,9 +602,8 @@ template <unsigned V, bool Fast, bool LastHalf, int N>
     const int32_t end = Fast || rx < t.clipX1 ? rx : t.clipX1;
     const int32_t start = Fast || lx >= t.clipX0 ? lx : t.clipX0;
     if (start < end && (Fast || (wrap_add(y, t.rowOffset) & t.rowMask) == 0)) {
-      out->rowBase = rowBase;
-      out->x = start;
-      out->end = end;
+      out->end = rowBase + end;
+      out->count = wrap_sub(start, end);
       out->at = v;
       if (!Fast && start != lx) out->at += static_cast<uint32_t>(wrap_sub(start, lx)) * ddx;
       if (++out == runs + kColourRuns && !Fast) {
