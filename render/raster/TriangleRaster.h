@@ -598,7 +598,10 @@ template <unsigned V, bool Fast, bool LastHalf, int N>
   int32_t lx = left.x, rx = right.x;
   uint32_t lerror = left.error, rerror = right.error;
   ptrdiff_t rowBase = static_cast<ptrdiff_t>(y) * t.pitch;
-  for (; y < last; ++y, rowBase += t.pitch) {
+  // The fast walk counts rows by their offset alone (its pitch is at least
+  // the clip's right column, so positive).
+  const ptrdiff_t lastBase = static_cast<ptrdiff_t>(last) * t.pitch;
+  for (; Fast ? rowBase < lastBase : y < last; rowBase += t.pitch) {
     const int32_t end = Fast || rx < t.clipX1 ? rx : t.clipX1;
     const int32_t start = Fast || lx >= t.clipX0 ? lx : t.clipX0;
     if (start < end && (Fast || (wrap_add(y, t.rowOffset) & t.rowMask) == 0)) {
@@ -626,7 +629,9 @@ template <unsigned V, bool Fast, bool LastHalf, int N>
       rx = wrap_add(rx, 1);
       rerror -= static_cast<uint32_t>(right.errorDenominator);
     }
+    if (!Fast) ++y;
   }
+  if (Fast) y = last;
   if constexpr (!LastHalf) {
     left.x = lx, left.error = static_cast<int32_t>(lerror), left.y = y;
     right.x = rx, right.error = static_cast<int32_t>(rerror);

@@ -281,17 +281,18 @@ TEST_P(AllVariants, MatchesReferenceOnSmallAndThinTriangles) {
 
 // Corners on and just inside the clip's outermost columns, and triangles from
 // a few rows to taller than a batch of rows, where the row walk may leave
-// out the column clip and the batch checks.
+// out the column clip and the batch checks; last, a clip whose bottom lies
+// above its top, which draws nothing.
 TEST_P(AllVariants, MatchesReferenceWithCornersOnTheClipColumns) {
   const int variant = GetParam();
-  for (uint32_t seed = 1; seed <= 6; ++seed) {
+  for (uint32_t seed = 1; seed <= 7; ++seed) {
     Canvas impl(48, 96), ref(48, 96);
     for (Canvas* cv : {&impl, &ref}) {
       std::mt19937 rng(seed);
       for (auto& d : cv->depth) d = static_cast<uint16_t>(rng() & 0x3fff) | 0x1000;
       for (auto& c : cv->colour) c = static_cast<uint16_t>(rng());
       cv->SetTexture(7, 5, seed);
-      cv->SetClip(5, 3, 41, 93);
+      cv->SetClip(5, seed == 7 ? 50 : 3, 41, seed == 7 ? 20 : 93);
     }
     RandomScene scene(seed * 131 + variant);
     const int32_t columns[] = {5 * 16 - 1,  5 * 16,  5 * 16 + 1,  5 * 16 + 15, 41 * 16 - 16,
