@@ -13,23 +13,29 @@ namespace {
 
 // Transforms F by mvp into clip space and writes the varyings of the format,
 // packed u, v, r, g, b, light.
-// The matrix and its fourth column times the input's w, 1.0: the same terms
-// for every vertex of a draw.
+// The matrix's first three columns, widened once so each product is one
+// multiply of a 64-bit copy, and its fourth column times the input's w, 1.0:
+// the same terms for every vertex of a draw.
 struct VertexTransform {
-  explicit VertexTransform(const Fixed* matrix) : m(matrix) {
-    for (int i = 0; i < 4; ++i) w[i] = fixed_term(m[4 * i + 3], kFixedOne);
+  explicit VertexTransform(const Fixed* matrix) {
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 3; ++j) m[3 * i + j] = matrix[4 * i + j];
+      w[i] = fixed_term(matrix[4 * i + 3], kFixedOne);
+    }
   }
-  const Fixed* m;
+  int64_t m[12];
   uint64_t w[4];
 };
 
 // The clip-space position of F.
 inline void TransformPosition(const FixedVertex& f, const VertexTransform& mvp, Fixed* c) {
-  const Fixed* m = mvp.m;
+  const int64_t* m = mvp.m;
+  const int64_t x = f.x, y = f.y, z = f.z;
 #pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
-    uint64_t sum =
-        fixed_term(m[4 * i], f.x) + fixed_term(m[4 * i + 1], f.y) + fixed_term(m[4 * i + 2], f.z) + mvp.w[i];
+    // fixed_term of each, as the product of the same two values
+    uint64_t sum = static_cast<uint64_t>(m[3 * i] * x) + static_cast<uint64_t>(m[3 * i + 1] * y) +
+                   static_cast<uint64_t>(m[3 * i + 2] * z) + mvp.w[i];
     c[i] = fixed_sum_shift(sum, 16);
   }
 }
