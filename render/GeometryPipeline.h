@@ -87,7 +87,7 @@ class GeometryPipeline {
   void DrawSeparateTriangles(int format, int32_t count, const int32_t* indices,
                              const uint16_t* plan = nullptr);
   // Per triangle of DrawSeparateTriangles(.., count, indices, ..): the slot
-  // (0..5) of corner i in bits 3i to 3i + 2 and, in bit 9 + i, whether the
+  // (0..5) of corner i in bits 3i + 3 to 3i + 5 and, in bit i, whether the
   // corner is shaded anew; the others reuse the slot of the corner of the
   // triangle before whose vertex has the same number in sameVertex (equal
   // numbers mean equal input, DisplayList::sameVertex). Made once for a list

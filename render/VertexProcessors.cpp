@@ -100,10 +100,13 @@ inline bool SameInput(const FixedVertex* a, const FixedVertex* b) {
 
 }  // namespace
 
-// Bits of a plan word (PlanSharedCorners).
-constexpr unsigned kPlanSlotBits = 3;
-constexpr unsigned kPlanSlotMask = 7;
-constexpr unsigned kPlanShadeShift = 9;
+// Bits of a plan word (PlanSharedCorners): corner i's slot at bit
+// kPlanSlotAt[i] and whether it is shaded anew at bit i. One slot sits where
+// the word masked is its pool offset (sizeof(SharedVertex) is 2^6), the
+// others one shift of 3 away from it.
+static_assert(sizeof(SharedVertex) == 64, "plan offsets are slots times 64");
+constexpr unsigned kPlanSlotAt[3] = {3, 6, 9};
+constexpr unsigned kPlanOffsetMask = 7u << 6;
 
 void GeometryPipeline::PlanSharedCorners(int32_t count, const int32_t* list, const int32_t* same,
                                          uint16_t* plan) {
@@ -129,9 +132,9 @@ void GeometryPipeline::PlanSharedCorners(int32_t count, const int32_t* list, con
       if (slot[i] < 0) {
         slot[i] = __builtin_ctz(~used);
         used |= 1u << slot[i];
-        word |= 1u << (kPlanShadeShift + i);
+        word |= 1u << i;
       }
-      word |= static_cast<unsigned>(slot[i]) << (kPlanSlotBits * i);
+      word |= static_cast<unsigned>(slot[i]) << kPlanSlotAt[i];
       before[i] = slot[i];
       beforeNumber[i] = number[i];
     }
@@ -170,16 +173,18 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
   int before[3] = {-1, -1, -1};
   const int32_t* t = list;
   for (int32_t n = count / 3; n > 0; --n, t += 3) {
-    int slot[3];
+    SharedVertex* p[3];
     if constexpr (Planned) {
       const unsigned word = *plan++;
+      char* const base = reinterpret_cast<char*>(pool);
+      p[0] = reinterpret_cast<SharedVertex*>(base + ((word << (6 - kPlanSlotAt[0])) & kPlanOffsetMask));
+      p[1] = reinterpret_cast<SharedVertex*>(base + (word & kPlanOffsetMask));
+      p[2] = reinterpret_cast<SharedVertex*>(base + ((word >> (kPlanSlotAt[2] - 6)) & kPlanOffsetMask));
 #pragma GCC unroll 3
-      for (int i = 0; i < 3; ++i) {
-        slot[i] = static_cast<int>((word >> (kPlanSlotBits * i)) & kPlanSlotMask);
-        if (word & (1u << (kPlanShadeShift + i)))
-          shade(pool[slot[i]], reinterpret_cast<const FixedVertex*>(data + t[i] * stride));
-      }
+      for (int i = 0; i < 3; ++i)
+        if (word & (1u << i)) shade(*p[i], reinterpret_cast<const FixedVertex*>(data + t[i] * stride));
     } else {
+      int slot[3];
       const FixedVertex* f[3];
       unsigned used = 0;
       for (int i = 0; i < 3; ++i) {
@@ -201,12 +206,13 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
         slot[i] = s;
       }
       before[0] = slot[0], before[1] = slot[1], before[2] = slot[2];
+      p[0] = &pool[slot[0]], p[1] = &pool[slot[1]], p[2] = &pool[slot[2]];
     }
-    if ((pool[slot[0]].outside | pool[slot[1]].outside | pool[slot[2]].outside) < 0) {
+    if ((p[0]->outside | p[1]->outside | p[2]->outside) < 0) {
       ProcessVerticesFormat<Format>(3, t);  // the clipping batch
       continue;
     }
-    CullAndDraw(&pool[slot[0]].v, &pool[slot[1]].v, &pool[slot[2]].v, mode, draw);
+    CullAndDraw(&p[0]->v, &p[1]->v, &p[2]->v, mode, draw);
   }
 }
 
