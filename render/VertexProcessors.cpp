@@ -80,11 +80,12 @@ inline void ShadeFromInputs(const void* const* inputs, TransformedVertex* out) {
 
 // A shaded vertex of the separate-triangle path: its input (read only when
 // there is no plan), whether it lies outside the view volume (OutsideSign)
-// and, when not, its projected values.
+// and, when not, its projected values, first so the vertex handed on is at
+// the entry's own address.
 struct SharedVertex {
-  const FixedVertex* input;
-  int32_t outside;
   TransformedVertex v;
+  int32_t outside;
+  const FixedVertex* input;
 };
 
 // Equal in every input the processor of the format reads.
