@@ -1,6 +1,7 @@
 // Vertex processors: shade the referenced vertices of a draw into the
 // pipeline's store (once per batch while the small cache holds them) and
 // append their store positions to the batch.
+#include <cstring>
 #include <type_traits>
 
 #include "render/DisplayList.h"
@@ -43,14 +44,14 @@ inline void TransformPosition(const FixedVertex& f, const VertexTransform& mvp, 
 template <int Format>
 inline void ShadeVaryings(const FixedVertex& f, const Fixed* light, TransformedVertex* out) {
   int k = 0;
+  // Copied as blocks (u, v and r, g, b lie in this order in both).
   if (Format & kFormatT) {
-    out->varyings[k++] = f.u;
-    out->varyings[k++] = f.v;
+    std::memcpy(&out->varyings[k], &f.u, 2 * sizeof(Fixed));
+    k += 2;
   }
   if (Format & kFormatC) {
-    out->varyings[k++] = f.r;
-    out->varyings[k++] = f.g;
-    out->varyings[k++] = f.b;
+    std::memcpy(&out->varyings[k], &f.r, 3 * sizeof(Fixed));
+    k += 3;
   }
   if (Format & kFormatL) {
     uint64_t sum = fixed_term(f.nx, light[0]) + fixed_term(f.ny, light[1]) + fixed_term(f.nz, light[2]);
