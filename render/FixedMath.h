@@ -84,14 +84,14 @@ inline Fixed fixed_from_int(int32_t v) { return fixed_shl32(v, 16); }
 inline int fixed_clz(uint32_t m) { return __builtin_clz(m); }
 
 namespace fixedmath {
-// recipSeeds[i] times 2^17 at 8 + i: indexed by the leading one and the three
+// recipSeeds[i] times 2^14 at 8 + i: indexed by the leading one and the three
 // bits below it.
 struct ShiftedSeeds {
-  uint64_t at[16];
+  uint32_t at[16];
 };
 constexpr ShiftedSeeds MakeShiftedSeeds() {
   ShiftedSeeds t = {};
-  for (int i = 0; i < 8; ++i) t.at[8 + i] = uint64_t{262144u / (8u + i)} << 17;
+  for (int i = 0; i < 8; ++i) t.at[8 + i] = (262144u / (8u + i)) << 14;
   return t;
 }
 inline constexpr ShiftedSeeds kShiftedSeeds = MakeShiftedSeeds();
@@ -99,11 +99,10 @@ inline constexpr ShiftedSeeds kShiftedSeeds = MakeShiftedSeeds();
 // The reciprocal's seed for a magnitude m >= 8, without a branch: with the
 // leading one at bit b >= 3, m >> (b - 3) is that one and the three bits
 // below it, and the seed times 4 shifted by 15 - b (wrapping left, flooring
-// right) is the seed times 2^17 shifted right by b, taken modulo 2^32.
+// right) is the seed times 2^14 shifted right by b - 3, below 2^30.
 inline int32_t RecipSeedFrom8(uint32_t m) {
-  const int b = 31 ^ fixed_clz(m);  // bsr
-  const uint64_t seed = kShiftedSeeds.at[m >> (b - 3)];
-  return static_cast<int32_t>(static_cast<uint32_t>(seed >> b));
+  const int k = (31 ^ fixed_clz(m)) - 3;  // bsr
+  return static_cast<int32_t>(kShiftedSeeds.at[m >> k] >> k);
 }
 
 // Two Newton steps from seed s towards 1/m, the corrections carried in 16.16
