@@ -116,6 +116,20 @@ inline int32_t RecipNewton(uint32_t m, int32_t s) {
   }
   return s;
 }
+
+// RecipNewton from RecipSeedFrom8 for m >= 8: m s then stays within 9/8 of
+// 2^32 and each estimate below 2^30, so no step wraps and the 32-bit cuts
+// between them change nothing; left out.
+template <int Shift>
+inline int32_t RecipFrom8(uint32_t m) {
+  const int64_t mm = m;
+  int64_t s = RecipSeedFrom8(m);
+  for (int step = 0; step < 2; ++step) {
+    const int64_t e = (int64_t{2} << Shift) - fixed_asr64(mm * s, 32 - Shift);
+    s = fixed_asr64(s * e, Shift);
+  }
+  return static_cast<int32_t>(s);
+}
 }  // namespace fixedmath
 
 // Reciprocal of a 16.16 number (about 2^32 / a); 0x7fffffff for 0.
@@ -127,14 +141,12 @@ Fixed fixed_recip_alt(Fixed a);
 // fixed_recip inline where it is most often called: a >= 8 takes the seed
 // without a branch, anything else the full function.
 inline Fixed fixed_recip_inline(Fixed a) {
-  if (__builtin_expect(a >= 8, 1))
-    return fixedmath::RecipNewton<16>(static_cast<uint32_t>(a), fixedmath::RecipSeedFrom8(a));
+  if (__builtin_expect(a >= 8, 1)) return fixedmath::RecipFrom8<16>(static_cast<uint32_t>(a));
   return fixed_recip(a);
 }
 // fixed_recip24 likewise, inline for a >= 8.
 inline Fixed fixed_recip24_inline(Fixed a) {
-  if (__builtin_expect(a >= 8, 1))
-    return fixedmath::RecipNewton<24>(static_cast<uint32_t>(a), fixedmath::RecipSeedFrom8(a));
+  if (__builtin_expect(a >= 8, 1)) return fixedmath::RecipFrom8<24>(static_cast<uint32_t>(a));
   return fixed_recip24(a);
 }
 // Floor division with a non-negative remainder; denominator > 0.
