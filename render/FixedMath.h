@@ -100,9 +100,9 @@ inline constexpr ShiftedSeeds kShiftedSeeds = MakeShiftedSeeds();
 // leading one at bit b >= 3, m >> (b - 3) is that one and the three bits
 // below it, and the seed times 4 shifted by 15 - b (wrapping left, flooring
 // right) is the seed times 2^14 shifted right by b - 3, below 2^30.
-inline int32_t RecipSeedFrom8(uint32_t m) {
+inline uint32_t RecipSeedFrom8(uint32_t m) {
   const int k = (31 ^ fixed_clz(m)) - 3;  // bsr
-  return static_cast<int32_t>(kShiftedSeeds.at[m >> k] >> k);
+  return kShiftedSeeds.at[m >> k] >> k;
 }
 
 // Two Newton steps from seed s towards 1/m, the corrections carried in 16.16
