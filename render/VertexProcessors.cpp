@@ -14,20 +14,6 @@ namespace {
 
 // Transforms F by mvp into clip space and writes the varyings of the format,
 // packed u, v, r, g, b, light.
-// The matrix's first three columns, widened once so each product is one
-// multiply of a 64-bit copy, and its fourth column times the input's w, 1.0:
-// the same terms for every vertex of a draw.
-struct VertexTransform {
-  explicit VertexTransform(const Fixed* matrix) {
-    for (int i = 0; i < 4; ++i) {
-      for (int j = 0; j < 3; ++j) m[3 * i + j] = matrix[4 * i + j];
-      w[i] = fixed_term(matrix[4 * i + 3], kFixedOne);
-    }
-  }
-  int64_t m[12];
-  uint64_t w[4];
-};
-
 // The clip-space position of F.
 inline void TransformPosition(const FixedVertex& f, const VertexTransform& mvp, Fixed* c) {
   const int64_t* m = mvp.m;
@@ -156,7 +142,7 @@ template <int Format, bool Planned>
 KORVEX_SCALAR_STORES void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* list,
                                                                     const uint16_t* plan) {
   primitiveMode = kPrimitiveTriangles;
-  const VertexTransform m(renderState.mvp);
+  const VertexTransform& m = separateTransform;
   const Fixed* light = renderState.lightDirection;
   const char* data = static_cast<const char*>(attribArrays[0].data);
   const int64_t stride = attribArrays[0].stride;
@@ -220,7 +206,7 @@ KORVEX_SCALAR_STORES void GeometryPipeline::SeparateTrianglesFormat(int32_t coun
       p[0] = &pool[slot[0]], p[1] = &pool[slot[1]], p[2] = &pool[slot[2]];
     }
     if ((p[0]->outside | p[1]->outside | p[2]->outside) < 0) {
-      ProcessVerticesFormat<Format>(3, t);  // the clipping batch
+      ProcessVerticesFormat<Format>(3, t, m);  // the clipping batch
       continue;
     }
     CullAndDraw(&p[0]->v, &p[1]->v, &p[2]->v, mode, draw);
@@ -249,13 +235,17 @@ void GeometryPipeline::DrawSeparateTriangles(int format, int32_t count, const in
 
 template <int Format>
 void GeometryPipeline::ProcessVerticesFormat(int32_t count, const int32_t* list) {
+  ProcessVerticesFormat<Format>(count, list, VertexTransform(renderState.mvp));
+}
+
+template <int Format>
+void GeometryPipeline::ProcessVerticesFormat(int32_t count, const int32_t* list, const VertexTransform& m) {
   struct CacheEntry {
     int32_t index;
     int32_t slot;
   } cache[16];
   for (CacheEntry& e : cache) e.index = -1;
   Begin();
-  const VertexTransform m(renderState.mvp);
   const Fixed* light = renderState.lightDirection;
   const char* data = static_cast<const char*>(attribArrays[0].data);
   const int64_t stride = attribArrays[0].stride;
