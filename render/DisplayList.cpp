@@ -115,6 +115,7 @@ void DisplayList::Draw() const {
   s.pipeline.SetAttribArray(0, sizeof(FixedVertex), vertices.data);
   if (s.mvpStale) {
     MultiplyMatrices(s.mvp, s.projection, s.modelviewStack[s.stackDepth]);
+    s.pipeline.SetTransform(s.mvp);
     s.mvpStale = false;
   }
   // Each triangle by itself, as DrawTriangles(3, ...) would take it.

@@ -33,14 +33,9 @@ inline Fixed ApplySign(Fixed a, int32_t s) { return a < 0 ? wrap_sub(0, s) : s; 
 template <int Shift, Fixed Zero>
 inline Fixed RecipOf(Fixed a) {
   const uint32_t m = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
-  int32_t s;
-  if (__builtin_expect(m >= 8, 1))
-    s = fixedmath::RecipSeedFrom8(m);
-  else if (m >= 3)
-    s = RecipSeed(m);
-  else
-    return m == 0 ? Zero : ApplySign(a, 0x7fffffff);
-  return ApplySign(a, fixedmath::RecipNewton<Shift>(m, s));
+  if (__builtin_expect(m >= 8, 1)) return ApplySign(a, fixedmath::RecipFrom8<Shift>(m));
+  if (m >= 3) return ApplySign(a, fixedmath::RecipNewton<Shift>(m, RecipSeed(m)));
+  return m == 0 ? Zero : ApplySign(a, 0x7fffffff);
 }
 
 }  // namespace

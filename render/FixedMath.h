@@ -84,26 +84,25 @@ inline Fixed fixed_from_int(int32_t v) { return fixed_shl32(v, 16); }
 inline int fixed_clz(uint32_t m) { return __builtin_clz(m); }
 
 namespace fixedmath {
-// recipSeeds[i] times 2^17 at 8 + i: indexed by the leading one and the three
+// recipSeeds[i] times 2^14 at 8 + i: indexed by the leading one and the three
 // bits below it.
 struct ShiftedSeeds {
-  uint64_t at[16];
+  uint32_t at[16];
 };
 constexpr ShiftedSeeds MakeShiftedSeeds() {
   ShiftedSeeds t = {};
-  for (int i = 0; i < 8; ++i) t.at[8 + i] = uint64_t{262144u / (8u + i)} << 17;
+  for (int i = 0; i < 8; ++i) t.at[8 + i] = (262144u / (8u + i)) << 14;
   return t;
 }
 inline constexpr ShiftedSeeds kShiftedSeeds = MakeShiftedSeeds();
 
-// The reciprocal's seed for a magnitude m >= 8, without a branch: the leading
-// one and the three bits below it are bits 28..31 of m shifted up to bit 31,
-// and the seed times 4 shifted by n - 16 (wrapping left, flooring right) is
-// the seed times 2^17 shifted right by 31 - n >= 3, taken modulo 2^32.
-inline int32_t RecipSeedFrom8(uint32_t m) {
-  const int n = fixed_clz(m);
-  const uint64_t seed = kShiftedSeeds.at[(m << n) >> 28];
-  return static_cast<int32_t>(static_cast<uint32_t>(seed >> (31 - n)));
+// The reciprocal's seed for a magnitude m >= 8, without a branch: with the
+// leading one at bit b >= 3, m >> (b - 3) is that one and the three bits
+// below it, and the seed times 4 shifted by 15 - b (wrapping left, flooring
+// right) is the seed times 2^14 shifted right by b - 3, below 2^30.
+inline uint32_t RecipSeedFrom8(uint32_t m) {
+  const int k = (31 ^ fixed_clz(m)) - 3;  // bsr
+  return kShiftedSeeds.at[m >> k] >> k;
 }
 
 // Two Newton steps from seed s towards 1/m, the corrections carried in 16.16
@@ -117,6 +116,20 @@ inline int32_t RecipNewton(uint32_t m, int32_t s) {
   }
   return s;
 }
+
+// RecipNewton from RecipSeedFrom8 for m >= 8: m s then stays within 9/8 of
+// 2^32 and each estimate below 2^30, so no step wraps and the 32-bit cuts
+// between them change nothing; left out.
+template <int Shift>
+inline int32_t RecipFrom8(uint32_t m) {
+  const int64_t mm = m;
+  int64_t s = RecipSeedFrom8(m);
+  for (int step = 0; step < 2; ++step) {
+    const int64_t e = (int64_t{2} << Shift) - fixed_asr64(mm * s, 32 - Shift);
+    s = fixed_asr64(s * e, Shift);
+  }
+  return static_cast<int32_t>(s);
+}
 }  // namespace fixedmath
 
 // Reciprocal of a 16.16 number (about 2^32 / a); 0x7fffffff for 0.
@@ -128,14 +141,12 @@ Fixed fixed_recip_alt(Fixed a);
 // fixed_recip inline where it is most often called: a >= 8 takes the seed
 // without a branch, anything else the full function.
 inline Fixed fixed_recip_inline(Fixed a) {
-  if (__builtin_expect(a >= 8, 1))
-    return fixedmath::RecipNewton<16>(static_cast<uint32_t>(a), fixedmath::RecipSeedFrom8(a));
+  if (__builtin_expect(a >= 8, 1)) return fixedmath::RecipFrom8<16>(static_cast<uint32_t>(a));
   return fixed_recip(a);
 }
 // fixed_recip24 likewise, inline for a >= 8.
 inline Fixed fixed_recip24_inline(Fixed a) {
-  if (__builtin_expect(a >= 8, 1))
-    return fixedmath::RecipNewton<24>(static_cast<uint32_t>(a), fixedmath::RecipSeedFrom8(a));
+  if (__builtin_expect(a >= 8, 1)) return fixedmath::RecipFrom8<24>(static_cast<uint32_t>(a));
   return fixed_recip24(a);
 }
 // Floor division with a non-negative remainder; denominator > 0.

@@ -60,6 +60,21 @@ inline int32_t OutsideSign(Fixed x, Fixed y, Fixed z, Fixed w) {
   return wrap_sub(w, x) | wrap_add(w, x) | wrap_sub(w, y) | wrap_add(w, y) | wrap_sub(w, z) | wrap_add(w, z);
 }
 
+// A clip-space transform as the vertex processors use it: the matrix's first
+// three columns widened once, so each product is one multiply of a 64-bit
+// copy, and its fourth column times the input's w, 1.0.
+struct VertexTransform {
+  constexpr VertexTransform() = default;
+  explicit VertexTransform(const Fixed* matrix) {
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 3; ++j) m[3 * i + j] = matrix[4 * i + j];
+      w[i] = fixed_term(matrix[4 * i + 3], kFixedOne);
+    }
+  }
+  int64_t m[12] = {};
+  uint64_t w[4] = {};
+};
+
 // The eight vertex formats (T, C, L bits of the shader variant).
 enum VertexFormatBits { kFormatL = 1, kFormatC = 2, kFormatT = 4 };
 
@@ -73,6 +88,9 @@ class GeometryPipeline {
   void SetDepthRange(int32_t nearValue, int32_t farValue);
   void SetAttribArray(int32_t index, int32_t stride, const void* data);
   void SetCullMode(int32_t mode) { cullMode = mode; }
+  // The matrix of DrawSeparateTriangles, widened here once per change
+  // rather than once per draw.
+  void SetTransform(const Fixed* matrix) { separateTransform = VertexTransform(matrix); }
 
   void DrawTriangles(int32_t count, const int32_t* indices);
   void DrawLines(int32_t count, const int32_t* indices);
@@ -83,11 +101,12 @@ class GeometryPipeline {
   // rasterizer, and a vertex equal to one of the triangle before reuses its
   // shaded and projected values (the same function of the same input).
   // plan (may be null): the triangles' PlanSharedCorners, which then alone
-  // decides which vertices are shaded anew.
+  // decides which vertices are shaded anew. The matrix is the one last
+  // given to SetTransform, not renderState.mvp.
   void DrawSeparateTriangles(int format, int32_t count, const int32_t* indices,
                              const uint16_t* plan = nullptr);
   // Per triangle of DrawSeparateTriangles(.., count, indices, ..): the slot
-  // (0..5) of corner i in bits 3i to 3i + 2 and, in bit 9 + i, whether the
+  // (0..5) of corner i in bits 3i + 3 to 3i + 5 and, in bit i, whether the
   // corner is shaded anew; the others reuse the slot of the corner of the
   // triangle before whose vertex has the same number in sameVertex (equal
   // numbers mean equal input, DisplayList::sameVertex). Made once for a list
@@ -179,10 +198,13 @@ class GeometryPipeline {
   int32_t depthCenter = 0x1fffffff;
   int32_t cullMode = 2;
   IRasterizer* rasterizer = nullptr;
+  VertexTransform separateTransform;
 
  private:
   template <int Format>
   void ProcessVerticesFormat(int32_t count, const int32_t* indices);
+  template <int Format>
+  void ProcessVerticesFormat(int32_t count, const int32_t* indices, const VertexTransform& transform);
   template <int Format, bool Planned>
   void SeparateTrianglesFormat(int32_t count, const int32_t* indices, const uint16_t* plan);
   int32_t BatchOutcodes(uint8_t* outcodes) const;

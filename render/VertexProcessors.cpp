@@ -1,6 +1,7 @@
 // Vertex processors: shade the referenced vertices of a draw into the
 // pipeline's store (once per batch while the small cache holds them) and
 // append their store positions to the batch.
+#include <cstring>
 #include <type_traits>
 
 #include "render/DisplayList.h"
@@ -13,23 +14,15 @@ namespace {
 
 // Transforms F by mvp into clip space and writes the varyings of the format,
 // packed u, v, r, g, b, light.
-// The matrix and its fourth column times the input's w, 1.0: the same terms
-// for every vertex of a draw.
-struct VertexTransform {
-  explicit VertexTransform(const Fixed* matrix) : m(matrix) {
-    for (int i = 0; i < 4; ++i) w[i] = fixed_term(m[4 * i + 3], kFixedOne);
-  }
-  const Fixed* m;
-  uint64_t w[4];
-};
-
 // The clip-space position of F.
 inline void TransformPosition(const FixedVertex& f, const VertexTransform& mvp, Fixed* c) {
-  const Fixed* m = mvp.m;
+  const int64_t* m = mvp.m;
+  const int64_t x = f.x, y = f.y, z = f.z;
 #pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
-    uint64_t sum =
-        fixed_term(m[4 * i], f.x) + fixed_term(m[4 * i + 1], f.y) + fixed_term(m[4 * i + 2], f.z) + mvp.w[i];
+    // fixed_term of each, as the product of the same two values
+    uint64_t sum = static_cast<uint64_t>(m[3 * i] * x) + static_cast<uint64_t>(m[3 * i + 1] * y) +
+                   static_cast<uint64_t>(m[3 * i + 2] * z) + mvp.w[i];
     c[i] = fixed_sum_shift(sum, 16);
   }
 }
@@ -37,14 +30,14 @@ inline void TransformPosition(const FixedVertex& f, const VertexTransform& mvp, 
 template <int Format>
 inline void ShadeVaryings(const FixedVertex& f, const Fixed* light, TransformedVertex* out) {
   int k = 0;
+  // Copied as blocks (u, v and r, g, b lie in this order in both).
   if (Format & kFormatT) {
-    out->varyings[k++] = f.u;
-    out->varyings[k++] = f.v;
+    std::memcpy(&out->varyings[k], &f.u, 2 * sizeof(Fixed));
+    k += 2;
   }
   if (Format & kFormatC) {
-    out->varyings[k++] = f.r;
-    out->varyings[k++] = f.g;
-    out->varyings[k++] = f.b;
+    std::memcpy(&out->varyings[k], &f.r, 3 * sizeof(Fixed));
+    k += 3;
   }
   if (Format & kFormatL) {
     uint64_t sum = fixed_term(f.nx, light[0]) + fixed_term(f.ny, light[1]) + fixed_term(f.nz, light[2]);
@@ -74,11 +67,12 @@ inline void ShadeFromInputs(const void* const* inputs, TransformedVertex* out) {
 
 // A shaded vertex of the separate-triangle path: its input (read only when
 // there is no plan), whether it lies outside the view volume (OutsideSign)
-// and, when not, its projected values.
+// and, when not, its projected values, first so the vertex handed on is at
+// the entry's own address.
 struct SharedVertex {
-  const FixedVertex* input;
-  int32_t outside;
   TransformedVertex v;
+  int32_t outside;
+  const FixedVertex* input;
 };
 
 // Equal in every input the processor of the format reads.
@@ -94,10 +88,21 @@ inline bool SameInput(const FixedVertex* a, const FixedVertex* b) {
 
 }  // namespace
 
-// Bits of a plan word (PlanSharedCorners).
-constexpr unsigned kPlanSlotBits = 3;
-constexpr unsigned kPlanSlotMask = 7;
-constexpr unsigned kPlanShadeShift = 9;
+// gcc packs the few scalar stores of a shaded vertex into vector moves and
+// shuffles that cost more instructions than the stores they replace.
+#if defined(__GNUC__) && !defined(__clang__)
+#define KORVEX_SCALAR_STORES __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define KORVEX_SCALAR_STORES
+#endif
+
+// Bits of a plan word (PlanSharedCorners): corner i's slot at bit
+// kPlanSlotAt[i] and whether it is shaded anew at bit i. One slot sits where
+// the word masked is its pool offset (sizeof(SharedVertex) is 2^6), the
+// others one shift of 3 away from it.
+static_assert(sizeof(SharedVertex) == 64, "plan offsets are slots times 64");
+constexpr unsigned kPlanSlotAt[3] = {3, 6, 9};
+constexpr unsigned kPlanOffsetMask = 7u << 6;
 
 void GeometryPipeline::PlanSharedCorners(int32_t count, const int32_t* list, const int32_t* same,
                                          uint16_t* plan) {
@@ -123,9 +128,9 @@ void GeometryPipeline::PlanSharedCorners(int32_t count, const int32_t* list, con
       if (slot[i] < 0) {
         slot[i] = __builtin_ctz(~used);
         used |= 1u << slot[i];
-        word |= 1u << (kPlanShadeShift + i);
+        word |= 1u << i;
       }
-      word |= static_cast<unsigned>(slot[i]) << (kPlanSlotBits * i);
+      word |= static_cast<unsigned>(slot[i]) << kPlanSlotAt[i];
       before[i] = slot[i];
       beforeNumber[i] = number[i];
     }
@@ -134,9 +139,10 @@ void GeometryPipeline::PlanSharedCorners(int32_t count, const int32_t* list, con
 }
 
 template <int Format, bool Planned>
-void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* list, const uint16_t* plan) {
+KORVEX_SCALAR_STORES void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* list,
+                                                                    const uint16_t* plan) {
   primitiveMode = kPrimitiveTriangles;
-  const VertexTransform m(renderState.mvp);
+  const VertexTransform& m = separateTransform;
   const Fixed* light = renderState.lightDirection;
   const char* data = static_cast<const char*>(attribArrays[0].data);
   const int64_t stride = attribArrays[0].stride;
@@ -164,16 +170,18 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
   int before[3] = {-1, -1, -1};
   const int32_t* t = list;
   for (int32_t n = count / 3; n > 0; --n, t += 3) {
-    int slot[3];
+    SharedVertex* p[3];
     if constexpr (Planned) {
       const unsigned word = *plan++;
+      char* const base = reinterpret_cast<char*>(pool);
+      p[0] = reinterpret_cast<SharedVertex*>(base + ((word << (6 - kPlanSlotAt[0])) & kPlanOffsetMask));
+      p[1] = reinterpret_cast<SharedVertex*>(base + (word & kPlanOffsetMask));
+      p[2] = reinterpret_cast<SharedVertex*>(base + ((word >> (kPlanSlotAt[2] - 6)) & kPlanOffsetMask));
 #pragma GCC unroll 3
-      for (int i = 0; i < 3; ++i) {
-        slot[i] = static_cast<int>((word >> (kPlanSlotBits * i)) & kPlanSlotMask);
-        if (word & (1u << (kPlanShadeShift + i)))
-          shade(pool[slot[i]], reinterpret_cast<const FixedVertex*>(data + t[i] * stride));
-      }
+      for (int i = 0; i < 3; ++i)
+        if (word & (1u << i)) shade(*p[i], reinterpret_cast<const FixedVertex*>(data + t[i] * stride));
     } else {
+      int slot[3];
       const FixedVertex* f[3];
       unsigned used = 0;
       for (int i = 0; i < 3; ++i) {
@@ -195,12 +203,13 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
         slot[i] = s;
       }
       before[0] = slot[0], before[1] = slot[1], before[2] = slot[2];
+      p[0] = &pool[slot[0]], p[1] = &pool[slot[1]], p[2] = &pool[slot[2]];
     }
-    if ((pool[slot[0]].outside | pool[slot[1]].outside | pool[slot[2]].outside) < 0) {
-      ProcessVerticesFormat<Format>(3, t);  // the clipping batch
+    if ((p[0]->outside | p[1]->outside | p[2]->outside) < 0) {
+      ProcessVerticesFormat<Format>(3, t, m);  // the clipping batch
       continue;
     }
-    CullAndDraw(&pool[slot[0]].v, &pool[slot[1]].v, &pool[slot[2]].v, mode, draw);
+    CullAndDraw(&p[0]->v, &p[1]->v, &p[2]->v, mode, draw);
   }
 }
 
@@ -226,13 +235,17 @@ void GeometryPipeline::DrawSeparateTriangles(int format, int32_t count, const in
 
 template <int Format>
 void GeometryPipeline::ProcessVerticesFormat(int32_t count, const int32_t* list) {
+  ProcessVerticesFormat<Format>(count, list, VertexTransform(renderState.mvp));
+}
+
+template <int Format>
+void GeometryPipeline::ProcessVerticesFormat(int32_t count, const int32_t* list, const VertexTransform& m) {
   struct CacheEntry {
     int32_t index;
     int32_t slot;
   } cache[16];
   for (CacheEntry& e : cache) e.index = -1;
   Begin();
-  const VertexTransform m(renderState.mvp);
   const Fixed* light = renderState.lightDirection;
   const char* data = static_cast<const char*>(attribArrays[0].data);
   const int64_t stride = attribArrays[0].stride;
