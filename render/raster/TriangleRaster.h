@@ -135,10 +135,11 @@ inline int32_t CeilRow(int32_t y) { return wrap_add(y, 15) >> 4; }
 // to lower corner b (first row yb, not covered). False when the edge's height
 // does not fit the 28.4 arithmetic (only far outside any viewport); the
 // triangle is then dropped. Wide: as FloorDiv.
-template <class Wide, int N>
+// Linked: e.gradients set (the colour walk never reads it).
+template <class Wide, int N, bool Linked = true>
 [[gnu::always_inline]] inline bool SetupEdgeWalk(const Corner& a, const Corner& b, int32_t ya, int32_t yb,
                                                  SpanGradientsT<N>& g, TriangleEdgeT<N>& e) {
-  e.gradients = &g;
+  if constexpr (Linked) e.gradients = &g;
   e.y = ya;
   e.rowsLeft = wrap_sub(yb, ya);
   if (e.rowsLeft <= 0) return true;
@@ -148,9 +149,9 @@ template <class Wide, int N>
   if (static_cast<uint32_t>(dy) - 1u >= 0x7FFFFFFu) return false;
   const int32_t denom = wrap_mul(16, dy);
   e.errorDenominator = denom;
-  const int32_t numer =
-      wrap_sub(wrap_add(wrap_add(wrap_mul(a.x, dy), wrap_mul(wrap_mul(16, e.y), dx)), denom),
-               wrap_add(wrap_mul(dx, a.y), 1));
+  // a.x dy + (16 ya - a.y) dx + 16 dy - 1, the sample row's offset taken first.
+  const int32_t numer = wrap_sub(
+      wrap_add(wrap_add(wrap_mul(a.x, dy), wrap_mul(wrap_sub(wrap_mul(16, e.y), a.y), dx)), denom), 1);
   e.x = FloorDiv<Wide>(numer, denom, &e.error);
   e.xStep = FloorDiv<Wide>(wrap_mul(16, dx), denom, &e.errorStep);
   return true;
@@ -711,10 +712,11 @@ inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], c
 
 // SetupTriangle of the vertex-colour variants on the inline path: the same
 // gradients and edges (slots 0 to 3: z, r, g, b), the slots read straight
-// from the vertices and a left edge's values four slots at a time. Steps:
-// a left edge's valueStep and valueCarryStep too (the colour walk reads
-// neither).
-template <unsigned V, bool Steps = true, class Vtx>
+// from the vertices and a left edge's values four slots at a time. Full:
+// also what the colour walk never reads (a left edge's valueStep and
+// valueCarryStep, each edge's gradients pointer, the unused slots' gradients
+// as 0).
+template <unsigned V, bool Full = true, class Vtx>
 [[gnu::always_inline]] inline bool SetupColourTriangle(const Vtx* const (&p)[3], const Corner (&c)[3],
                                                        int32_t area, int top, int mid, int bottom,
                                                        bool middleOnLeft, InlineSpanGradients& grad,
@@ -728,7 +730,7 @@ template <unsigned V, bool Steps = true, class Vtx>
   auto q = [&p](int i, int s) { return s == 0 ? p[i]->z : p[i]->varyings[s - 1]; };
   static_assert(offsetof(Vtx, varyings) == offsetof(Vtx, w) + sizeof(int32_t), "w, then the varyings");
 
-  grad = {};
+  if constexpr (Full) grad = {};
   SetupGradients<V, false>(c, q, area, grad);
   Lanes ddx, ddy;
   __builtin_memcpy(&ddx, grad.ddx, sizeof ddx);
@@ -747,7 +749,7 @@ template <unsigned V, bool Steps = true, class Vtx>
     const Lanes value = qa + reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(ddx * px) >> 4) +
                         reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(ddy * py) >> 4);
     __builtin_memcpy(e.value, &value, sizeof value);
-    if constexpr (Steps) {
+    if constexpr (Full) {
       const Lanes step = ddx * static_cast<uint32_t>(e.xStep) + ddy;
       const Lanes carryStep = step + ddx;
       __builtin_memcpy(e.valueStep, &step, sizeof step);
@@ -756,9 +758,9 @@ template <unsigned V, bool Steps = true, class Vtx>
   };
 
   const int32_t yTop = CeilRow(c[top].y), yMid = CeilRow(c[mid].y), yBottom = CeilRow(c[bottom].y);
-  if (!SetupEdgeWalk<int32_t>(c[top], c[mid], yTop, yMid, grad, upper) ||
-      !SetupEdgeWalk<int32_t>(c[top], c[bottom], yTop, yBottom, grad, longEdge) ||
-      !SetupEdgeWalk<int32_t>(c[mid], c[bottom], yMid, yBottom, grad, lower))
+  if (!SetupEdgeWalk<int32_t, N, Full>(c[top], c[mid], yTop, yMid, grad, upper) ||
+      !SetupEdgeWalk<int32_t, N, Full>(c[top], c[bottom], yTop, yBottom, grad, longEdge) ||
+      !SetupEdgeWalk<int32_t, N, Full>(c[mid], c[bottom], yMid, yBottom, grad, lower))
     return false;
   if (middleOnLeft) {
     values(c[top], top, upper);
