@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "render/FixedMath.h"
 #include "render/LineSpanShading.h"
@@ -726,7 +729,6 @@ template <unsigned V, bool Full = true, class Vtx>
   constexpr int N = kInlinePathSlots;
   constexpr bool kDepth = Variant<V>::kDepth;
   typedef uint32_t Lanes __attribute__((vector_size(16)));
-  typedef int32_t SignedLanes __attribute__((vector_size(16)));
   auto q = [&p](int i, int s) { return s == 0 ? p[i]->z : p[i]->varyings[s - 1]; };
   static_assert(offsetof(Vtx, varyings) == offsetof(Vtx, w) + sizeof(int32_t), "w, then the varyings");
 
@@ -735,6 +737,10 @@ template <unsigned V, bool Full = true, class Vtx>
   Lanes ddx, ddy;
   __builtin_memcpy(&ddx, grad.ddx, sizeof ddx);
   __builtin_memcpy(&ddy, grad.ddy, sizeof ddy);
+#if defined(__SSE2__)
+  const __m128i ddxEven = reinterpret_cast<__m128i>(ddx), ddxOdd = _mm_srli_epi64(ddxEven, 32);
+  const __m128i ddyEven = reinterpret_cast<__m128i>(ddy), ddyOdd = _mm_srli_epi64(ddyEven, 32);
+#endif
 
   // Values at the edge's first pixel and their steps, as SetupEdge's; without
   // depth, slot 0 comes out 0 (its gradients are).
@@ -746,8 +752,24 @@ template <unsigned V, bool Full = true, class Vtx>
     qa[0] = kDepth ? static_cast<uint32_t>(p[i]->z) : 0u;
     const uint32_t px = static_cast<uint32_t>(wrap_sub(wrap_mul(16, e.x), a.x));
     const uint32_t py = static_cast<uint32_t>(wrap_sub(wrap_mul(16, e.y), a.y));
+#if defined(__SSE2__)
+    // Products of the even and the odd lanes side by side (lanes 0, 2, 1,
+    // 3), put back in order once after the sum: fewer shuffles than the
+    // compiler's per-product ones.
+    auto scaled = [](__m128i even, __m128i odd, uint32_t s) {
+      const __m128i f = _mm_set1_epi32(static_cast<int32_t>(s));
+      const __m128 products =
+          _mm_shuffle_ps(_mm_castsi128_ps(_mm_mul_epu32(even, f)), _mm_castsi128_ps(_mm_mul_epu32(odd, f)),
+                         _MM_SHUFFLE(2, 0, 2, 0));
+      return _mm_srai_epi32(_mm_castps_si128(products), 4);
+    };
+    const __m128i sum = _mm_add_epi32(scaled(ddxEven, ddxOdd, px), scaled(ddyEven, ddyOdd, py));
+    const Lanes value = qa + reinterpret_cast<Lanes>(_mm_shuffle_epi32(sum, _MM_SHUFFLE(3, 1, 2, 0)));
+#else
+    typedef int32_t SignedLanes __attribute__((vector_size(16)));
     const Lanes value = qa + reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(ddx * px) >> 4) +
                         reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(ddy * py) >> 4);
+#endif
     __builtin_memcpy(e.value, &value, sizeof value);
     if constexpr (Full) {
       const Lanes step = ddx * static_cast<uint32_t>(e.xStep) + ddy;
