@@ -719,13 +719,12 @@ inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], c
 // also what the colour walk never reads (a left edge's valueStep and
 // valueCarryStep, each edge's gradients pointer, the unused slots' gradients
 // as 0).
+// This form takes the sorted corners as vertices (top, mid, bottom among p).
 template <unsigned V, bool Full = true, class Vtx>
-[[gnu::always_inline]] inline bool SetupColourTriangle(const Vtx* const (&p)[3], const Corner (&c)[3],
-                                                       int32_t area, int top, int mid, int bottom,
-                                                       bool middleOnLeft, InlineSpanGradients& grad,
-                                                       InlineTriangleEdge& upper,
-                                                       InlineTriangleEdge& longEdge,
-                                                       InlineTriangleEdge& lower) {
+[[gnu::always_inline]] inline bool SetupSortedColourTriangle(
+    const Vtx* const (&p)[3], const Corner (&c)[3], int32_t area, const Vtx* top, const Vtx* mid,
+    const Vtx* bottom, bool middleOnLeft, InlineSpanGradients& grad, InlineTriangleEdge& upper,
+    InlineTriangleEdge& longEdge, InlineTriangleEdge& lower) {
   constexpr int N = kInlinePathSlots;
   constexpr bool kDepth = Variant<V>::kDepth;
   typedef uint32_t Lanes __attribute__((vector_size(16)));
@@ -744,12 +743,12 @@ template <unsigned V, bool Full = true, class Vtx>
 
   // Values at the edge's first pixel and their steps, as SetupEdge's; without
   // depth, slot 0 comes out 0 (its gradients are).
-  auto values = [&](const Corner& a, int i, TriangleEdgeT<N>& e) {
+  auto values = [&](const Corner& a, const Vtx* v, TriangleEdgeT<N>& e) {
     if (e.rowsLeft <= 0) return;
     // w and the first three varyings in one load, w's lane then made z's.
     Lanes qa;
-    __builtin_memcpy(&qa, reinterpret_cast<const char*>(p[i]) + offsetof(Vtx, w), sizeof qa);
-    qa[0] = kDepth ? static_cast<uint32_t>(p[i]->z) : 0u;
+    __builtin_memcpy(&qa, reinterpret_cast<const char*>(v) + offsetof(Vtx, w), sizeof qa);
+    qa[0] = kDepth ? static_cast<uint32_t>(v->z) : 0u;
     const uint32_t px = static_cast<uint32_t>(wrap_sub(wrap_mul(16, e.x), a.x));
     const uint32_t py = static_cast<uint32_t>(wrap_sub(wrap_mul(16, e.y), a.y));
 #if defined(__SSE2__)
@@ -779,18 +778,59 @@ template <unsigned V, bool Full = true, class Vtx>
     }
   };
 
-  const int32_t yTop = CeilRow(c[top].y), yMid = CeilRow(c[mid].y), yBottom = CeilRow(c[bottom].y);
-  if (!SetupEdgeWalk<int32_t, N, Full>(c[top], c[mid], yTop, yMid, grad, upper) ||
-      !SetupEdgeWalk<int32_t, N, Full>(c[top], c[bottom], yTop, yBottom, grad, longEdge) ||
-      !SetupEdgeWalk<int32_t, N, Full>(c[mid], c[bottom], yMid, yBottom, grad, lower))
+  const Corner ct{top->x, top->y}, cm{mid->x, mid->y}, cb{bottom->x, bottom->y};
+  const int32_t yTop = CeilRow(ct.y), yMid = CeilRow(cm.y), yBottom = CeilRow(cb.y);
+  if (!SetupEdgeWalk<int32_t, N, Full>(ct, cm, yTop, yMid, grad, upper) ||
+      !SetupEdgeWalk<int32_t, N, Full>(ct, cb, yTop, yBottom, grad, longEdge) ||
+      !SetupEdgeWalk<int32_t, N, Full>(cm, cb, yMid, yBottom, grad, lower))
     return false;
   if (middleOnLeft) {
-    values(c[top], top, upper);
-    values(c[mid], mid, lower);
+    values(ct, top, upper);
+    values(cm, mid, lower);
   } else {
-    values(c[top], top, longEdge);
+    values(ct, top, longEdge);
   }
   return true;
+}
+
+// The same with the sorted corners as indices into p.
+template <unsigned V, bool Full = true, class Vtx>
+inline bool SetupColourTriangle(const Vtx* const (&p)[3], const Corner (&c)[3], int32_t area, int top,
+                                int mid, int bottom, bool middleOnLeft, InlineSpanGradients& grad,
+                                InlineTriangleEdge& upper, InlineTriangleEdge& longEdge,
+                                InlineTriangleEdge& lower) {
+  return SetupSortedColourTriangle<V, Full>(p, c, area, p[top], p[mid], p[bottom], middleOnLeft, grad, upper,
+                                            longEdge, lower);
+}
+
+// Top, middle, bottom of corners 0, 1, 2 (rows y0, y1, y2, names a0, a1,
+// a2: indices or vertices); the middle lies left of the long edge exactly
+// when the sorted order is a rotation of the call order.
+template <class T>
+[[gnu::always_inline]] inline bool SortByRow(int32_t y0, int32_t y1, int32_t y2, T a0, T a1, T a2, T& top,
+                                             T& mid, T& bottom) {
+  if (y0 < y1) {
+    if (y0 < y2) {
+      if (y1 < y2) {
+        top = a0, mid = a1, bottom = a2;
+        return true;
+      }
+      top = a0, mid = a2, bottom = a1;
+      return false;
+    }
+    top = a2, mid = a0, bottom = a1;
+    return true;
+  }
+  if (y1 < y2) {
+    if (y0 < y2) {
+      top = a1, mid = a0, bottom = a2;
+      return false;
+    }
+    top = a1, mid = a2, bottom = a0;
+    return true;
+  }
+  top = a2, mid = a1, bottom = a0;
+  return false;
 }
 
 // Vtx: x, y (28.4 screen, y down), z, w and varyings[] (u, v, r, g, b, light).
@@ -803,46 +843,41 @@ void RasterizeTriangle(const TriangleTarget& t, const Vtx* p0, const Vtx* p1, co
       c[0].x > c[1].x ? (c[0].x > c[2].x ? c[0].x : c[2].x) : (c[1].x > c[2].x ? c[1].x : c[2].x);
   if ((xmin >> 4) >= t.clipX1 || (xmax >> 4) < t.clipX0) return;
 
-  // Top, middle, bottom; the middle lies left of the long edge exactly when
-  // the sorted order is a rotation of the call order.
-  int top, mid, bottom;
-  bool middleOnLeft;
-  const int32_t y0 = c[0].y, y1 = c[1].y, y2 = c[2].y;
-  if (y0 < y1) {
-    if (y0 < y2) {
-      if (y1 < y2)
-        top = 0, mid = 1, bottom = 2, middleOnLeft = true;
-      else
-        top = 0, mid = 2, bottom = 1, middleOnLeft = false;
-    } else {
-      top = 2, mid = 0, bottom = 1, middleOnLeft = true;
-    }
-  } else if (y1 < y2) {
-    if (y0 < y2)
-      top = 1, mid = 0, bottom = 2, middleOnLeft = false;
-    else
-      top = 1, mid = 2, bottom = 0, middleOnLeft = true;
-  } else {
-    top = 2, mid = 1, bottom = 0, middleOnLeft = false;
-  }
-  // The sort gives the highest and lowest rows.
-  if ((c[top].y >> 4) >= t.clipY1 || (c[bottom].y >> 4) < t.clipY0) return;
-
-  const int32_t area = wrap_sub(wrap_mul(wrap_sub(c[2].y, c[0].y), wrap_sub(c[0].x, c[1].x)),
-                                wrap_mul(wrap_sub(c[0].y, c[1].y), wrap_sub(c[2].x, c[0].x)));
-  if (area <= 15) return;
-
+  auto area = [&c] {
+    return wrap_sub(wrap_mul(wrap_sub(c[2].y, c[0].y), wrap_sub(c[0].x, c[1].x)),
+                    wrap_mul(wrap_sub(c[0].y, c[1].y), wrap_sub(c[2].x, c[0].x)));
+  };
   const Vtx* const p[3] = {p0, p1, p2};
-  if (t.useSpanFillers && area >= t.spanAreaThreshold)
-    RasterizeOnPath<V, true>(t, p, c, area, top, mid, bottom, middleOnLeft);
-  else if constexpr (Variant<V>::kColourLoop) {
+  if constexpr (Variant<V>::kColourLoop) {
+    // Sorted straight to the vertices: their corners are read where they lie.
+    const Vtx *top, *mid, *bottom;
+    const bool middleOnLeft = SortByRow(p0->y, p1->y, p2->y, p0, p1, p2, top, mid, bottom);
+    // The sort gives the highest and lowest rows.
+    if ((top->y >> 4) >= t.clipY1 || (bottom->y >> 4) < t.clipY0) return;
+    const int32_t a = area();
+    if (a <= 15) return;
+    if (t.useSpanFillers && a >= t.spanAreaThreshold) {
+      auto index = [p](const Vtx* v) { return v == p[0] ? 0 : (v == p[1] ? 1 : 2); };
+      RasterizeOnPath<V, true>(t, p, c, a, index(top), index(mid), index(bottom), middleOnLeft);
+      return;
+    }
     InlineSpanGradients grad;
     InlineTriangleEdge upper, longEdge, lower;
-    if (SetupColourTriangle<V, false>(p, c, area, top, mid, bottom, middleOnLeft, grad, upper, longEdge,
-                                      lower))
+    if (SetupSortedColourTriangle<V, false>(p, c, a, top, mid, bottom, middleOnLeft, grad, upper, longEdge,
+                                            lower))
       WalkColourHalves<V>(t, grad, upper, longEdge, lower, middleOnLeft);
-  } else
-    RasterizeOnPath<V, false>(t, p, c, area, top, mid, bottom, middleOnLeft);
+  } else {
+    int top, mid, bottom;
+    const bool middleOnLeft = SortByRow(c[0].y, c[1].y, c[2].y, 0, 1, 2, top, mid, bottom);
+    // The sort gives the highest and lowest rows.
+    if ((c[top].y >> 4) >= t.clipY1 || (c[bottom].y >> 4) < t.clipY0) return;
+    const int32_t a = area();
+    if (a <= 15) return;
+    if (t.useSpanFillers && a >= t.spanAreaThreshold)
+      RasterizeOnPath<V, true>(t, p, c, a, top, mid, bottom, middleOnLeft);
+    else
+      RasterizeOnPath<V, false>(t, p, c, a, top, mid, bottom, middleOnLeft);
+  }
 }
 
 }  // namespace tri
