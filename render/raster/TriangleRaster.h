@@ -857,8 +857,12 @@ void RasterizeTriangle(const TriangleTarget& t, const Vtx* p0, const Vtx* p1, co
     const int32_t a = area();
     if (a <= 15) return;
     if (t.useSpanFillers && a >= t.spanAreaThreshold) {
-      auto index = [p](const Vtx* v) { return v == p[0] ? 0 : (v == p[1] ? 1 : 2); };
-      RasterizeOnPath<V, true>(t, p, c, a, index(top), index(mid), index(bottom), middleOnLeft);
+      // Copies of their own, so that p and c need not live in memory on
+      // the common path.
+      const Vtx* const ps[3] = {p0, p1, p2};
+      const Corner cs[3] = {c[0], c[1], c[2]};
+      auto index = [&ps](const Vtx* v) { return v == ps[0] ? 0 : (v == ps[1] ? 1 : 2); };
+      RasterizeOnPath<V, true>(t, ps, cs, a, index(top), index(mid), index(bottom), middleOnLeft);
       return;
     }
     InlineSpanGradients grad;
