@@ -108,8 +108,11 @@ struct Corner {
   int32_t x, y;
 };
 
-// Q: q(i, s) is slot s of corner i.
-template <unsigned V, bool Span, int N, class Q>
+// Q: q(i, s) is slot s of corner i. Folded: the reciprocal multiplied into
+// the corner differences once, not into each slot's numerators (the same
+// products modulo 2^64; fewer multiplies, but textured variants measured
+// worse with it).
+template <unsigned V, bool Span, int N, class Q, bool Folded = false>
 inline void SetupGradients(const Corner (&c)[3], const Q& q, int32_t area, SpanGradientsT<N>& g) {
   if constexpr (Variant<V>::kVaryings == 0 && !Variant<V>::kDepth) {
     (void)c, (void)q, (void)area, (void)g;
@@ -118,15 +121,24 @@ inline void SetupGradients(const Corner (&c)[3], const Q& q, int32_t area, SpanG
     const int32_t negR = wrap_sub(0, fixed_recip24_inline(area));
     const int64_t dy01 = wrap_sub(c[0].y, c[1].y), dy20 = wrap_sub(c[2].y, c[0].y);
     const int64_t dx20 = wrap_sub(c[2].x, c[0].x), dx01 = wrap_sub(c[0].x, c[1].x);
+    const uint64_t r = static_cast<uint64_t>(static_cast<int64_t>(negR));
+    const uint64_t fy01 = static_cast<uint64_t>(dy01) * r, fy20 = static_cast<uint64_t>(dy20) * r;
+    const uint64_t fx20 = static_cast<uint64_t>(dx20) * r, fx01 = static_cast<uint64_t>(dx01) * r;
 #pragma GCC unroll 10
     for (int s = 0; s < N; ++s) {
       if (!UsesSlot<V, Span>(s)) continue;
       const int64_t a20 = wrap_sub(q(2, s), q(0, s));
       const int64_t a01 = wrap_sub(q(0, s), q(1, s));
-      const uint64_t nx = static_cast<uint64_t>(a20 * dy01) - static_cast<uint64_t>(a01 * dy20);
-      const uint64_t ny = static_cast<uint64_t>(a01 * dx20) - static_cast<uint64_t>(a20 * dx01);
-      g.ddx[s] = Gradient(static_cast<int64_t>(nx), negR);
-      g.ddy[s] = Gradient(static_cast<int64_t>(ny), negR);
+      if constexpr (Folded) {
+        const uint64_t ua20 = static_cast<uint64_t>(a20), ua01 = static_cast<uint64_t>(a01);
+        g.ddx[s] = fixed_low32(fixed_asr64(static_cast<int64_t>(ua20 * fy01 - ua01 * fy20), 28));
+        g.ddy[s] = fixed_low32(fixed_asr64(static_cast<int64_t>(ua01 * fx20 - ua20 * fx01), 28));
+      } else {
+        const uint64_t nx = static_cast<uint64_t>(a20 * dy01) - static_cast<uint64_t>(a01 * dy20);
+        const uint64_t ny = static_cast<uint64_t>(a01 * dx20) - static_cast<uint64_t>(a20 * dx01);
+        g.ddx[s] = Gradient(static_cast<int64_t>(nx), negR);
+        g.ddy[s] = Gradient(static_cast<int64_t>(ny), negR);
+      }
     }
   }
 }
@@ -732,7 +744,7 @@ template <unsigned V, bool Full = true, class Vtx>
   static_assert(offsetof(Vtx, varyings) == offsetof(Vtx, w) + sizeof(int32_t), "w, then the varyings");
 
   if constexpr (Full) grad = {};
-  SetupGradients<V, false>(c, q, area, grad);
+  SetupGradients<V, false, N, decltype(q), true>(c, q, area, grad);
   Lanes ddx, ddy;
   __builtin_memcpy(&ddx, grad.ddx, sizeof ddx);
   __builtin_memcpy(&ddy, grad.ddy, sizeof ddy);
