@@ -97,13 +97,15 @@ constexpr ShiftedSeeds MakeShiftedSeeds() {
 inline constexpr ShiftedSeeds kShiftedSeeds = MakeShiftedSeeds();
 
 // The reciprocal's seed for a magnitude m >= 8, without a branch: the leading
-// one and the three bits below it are bits 28..31 of m shifted up to bit 31,
-// and the seed times 4 shifted by n - 16 (wrapping left, flooring right) is
-// the seed times 2^17 shifted right by 31 - n >= 3, taken modulo 2^32.
+// one (bit 31 - n) and the three bits below it are m shifted right by
+// 28 - n, and the seed times 4 shifted by n - 16 (wrapping left, flooring
+// right) is the seed times 2^17 shifted right by 31 - n >= 3, taken modulo
+// 2^32. Written with the leading one's position, which the machine gives
+// directly.
 inline int32_t RecipSeedFrom8(uint32_t m) {
-  const int n = fixed_clz(m);
-  const uint64_t seed = kShiftedSeeds.at[(m << n) >> 28];
-  return static_cast<int32_t>(static_cast<uint32_t>(seed >> (31 - n)));
+  const int top = 31 ^ fixed_clz(m);
+  const uint64_t seed = kShiftedSeeds.at[m >> (top - 3)];
+  return static_cast<int32_t>(static_cast<uint32_t>(seed >> top));
 }
 
 // Two Newton steps from seed s towards 1/m, the corrections carried in 16.16
