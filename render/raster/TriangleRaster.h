@@ -821,28 +821,25 @@ inline bool SetupColourTriangle(const Vtx* const (&p)[3], const Corner (&c)[3], 
 template <class T>
 [[gnu::always_inline]] inline bool SortByRow(int32_t y0, int32_t y1, int32_t y2, T a0, T a1, T a2, T& top,
                                              T& mid, T& bottom) {
+  bool middleOnLeft;
   if (y0 < y1) {
     if (y0 < y2) {
-      if (y1 < y2) {
-        top = a0, mid = a1, bottom = a2;
-        return true;
-      }
-      top = a0, mid = a2, bottom = a1;
-      return false;
+      if (y1 < y2)
+        top = a0, mid = a1, bottom = a2, middleOnLeft = true;
+      else
+        top = a0, mid = a2, bottom = a1, middleOnLeft = false;
+    } else {
+      top = a2, mid = a0, bottom = a1, middleOnLeft = true;
     }
-    top = a2, mid = a0, bottom = a1;
-    return true;
+  } else if (y1 < y2) {
+    if (y0 < y2)
+      top = a1, mid = a0, bottom = a2, middleOnLeft = false;
+    else
+      top = a1, mid = a2, bottom = a0, middleOnLeft = true;
+  } else {
+    top = a2, mid = a1, bottom = a0, middleOnLeft = false;
   }
-  if (y1 < y2) {
-    if (y0 < y2) {
-      top = a1, mid = a0, bottom = a2;
-      return false;
-    }
-    top = a1, mid = a2, bottom = a0;
-    return true;
-  }
-  top = a2, mid = a1, bottom = a0;
-  return false;
+  return middleOnLeft;
 }
 
 // Vtx: x, y (28.4 screen, y down), z, w and varyings[] (u, v, r, g, b, light).
