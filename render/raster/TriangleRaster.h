@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "render/FixedMath.h"
 #include "render/LineSpanShading.h"
@@ -106,8 +109,11 @@ struct Corner {
   int32_t x, y;
 };
 
-// Q: q(i, s) is slot s of corner i.
-template <unsigned V, bool Span, int N, class Q>
+// Q: q(i, s) is slot s of corner i. Folded: the reciprocal multiplied into
+// the corner differences once, not into each slot's numerators (the same
+// products modulo 2^64; fewer multiplies, but textured variants measured
+// worse with it).
+template <unsigned V, bool Span, int N, class Q, bool Folded = false>
 inline void SetupGradients(const Corner (&c)[3], const Q& q, int32_t area, SpanGradientsT<N>& g) {
   if constexpr (Variant<V>::kVaryings == 0 && !Variant<V>::kDepth) {
     (void)c, (void)q, (void)area, (void)g;
@@ -116,15 +122,24 @@ inline void SetupGradients(const Corner (&c)[3], const Q& q, int32_t area, SpanG
     const int32_t negR = wrap_sub(0, fixed_recip24_inline(area));
     const int64_t dy01 = wrap_sub(c[0].y, c[1].y), dy20 = wrap_sub(c[2].y, c[0].y);
     const int64_t dx20 = wrap_sub(c[2].x, c[0].x), dx01 = wrap_sub(c[0].x, c[1].x);
+    const uint64_t r = static_cast<uint64_t>(static_cast<int64_t>(negR));
+    const uint64_t fy01 = static_cast<uint64_t>(dy01) * r, fy20 = static_cast<uint64_t>(dy20) * r;
+    const uint64_t fx20 = static_cast<uint64_t>(dx20) * r, fx01 = static_cast<uint64_t>(dx01) * r;
 #pragma GCC unroll 10
     for (int s = 0; s < N; ++s) {
       if (!UsesSlot<V, Span>(s)) continue;
       const int64_t a20 = wrap_sub(q(2, s), q(0, s));
       const int64_t a01 = wrap_sub(q(0, s), q(1, s));
-      const uint64_t nx = static_cast<uint64_t>(a20 * dy01) - static_cast<uint64_t>(a01 * dy20);
-      const uint64_t ny = static_cast<uint64_t>(a01 * dx20) - static_cast<uint64_t>(a20 * dx01);
-      g.ddx[s] = Gradient(static_cast<int64_t>(nx), negR);
-      g.ddy[s] = Gradient(static_cast<int64_t>(ny), negR);
+      if constexpr (Folded) {
+        const uint64_t ua20 = static_cast<uint64_t>(a20), ua01 = static_cast<uint64_t>(a01);
+        g.ddx[s] = fixed_low32(fixed_asr64(static_cast<int64_t>(ua20 * fy01 - ua01 * fy20), 28));
+        g.ddy[s] = fixed_low32(fixed_asr64(static_cast<int64_t>(ua01 * fx20 - ua20 * fx01), 28));
+      } else {
+        const uint64_t nx = static_cast<uint64_t>(a20 * dy01) - static_cast<uint64_t>(a01 * dy20);
+        const uint64_t ny = static_cast<uint64_t>(a01 * dx20) - static_cast<uint64_t>(a20 * dx01);
+        g.ddx[s] = Gradient(static_cast<int64_t>(nx), negR);
+        g.ddy[s] = Gradient(static_cast<int64_t>(ny), negR);
+      }
     }
   }
 }
@@ -136,10 +151,11 @@ inline int32_t CeilRow(int32_t y) { return wrap_add(y, 15) >> 4; }
 // to lower corner b (first row yb, not covered). False when the edge's height
 // does not fit the 28.4 arithmetic (only far outside any viewport); the
 // triangle is then dropped. Wide: as FloorDiv.
-template <class Wide, int N>
+// Linked: e.gradients set (the colour walk never reads it).
+template <class Wide, int N, bool Linked = true>
 [[gnu::always_inline]] inline bool SetupEdgeWalk(const Corner& a, const Corner& b, int32_t ya, int32_t yb,
                                                  SpanGradientsT<N>& g, TriangleEdgeT<N>& e) {
-  e.gradients = &g;
+  if constexpr (Linked) e.gradients = &g;
   e.y = ya;
   e.rowsLeft = wrap_sub(yb, ya);
   if (e.rowsLeft <= 0) return true;
@@ -149,9 +165,9 @@ template <class Wide, int N>
   if (static_cast<uint32_t>(dy) - 1u >= 0x7FFFFFFu) return false;
   const int32_t denom = wrap_mul(16, dy);
   e.errorDenominator = denom;
-  const int32_t numer =
-      wrap_sub(wrap_add(wrap_add(wrap_mul(a.x, dy), wrap_mul(wrap_mul(16, e.y), dx)), denom),
-               wrap_add(wrap_mul(dx, a.y), 1));
+  // a.x dy + (16 ya - a.y) dx + 16 dy - 1, the sample row's offset taken first.
+  const int32_t numer = wrap_sub(
+      wrap_add(wrap_add(wrap_mul(a.x, dy), wrap_mul(wrap_sub(wrap_mul(16, e.y), a.y), dx)), denom), 1);
   e.x = FloorDiv<Wide>(numer, denom, &e.error);
   e.xStep = FloorDiv<Wide>(wrap_mul(16, dx), denom, &e.errorStep);
   return true;
@@ -484,6 +500,12 @@ struct ColourRun {
   ColourSlots at;
 };
 
+// The gradients of a vertex-colour triangle, and whether its corners lie
+// inside the clip's columns.
+struct ColourGradients : InlineSpanGradients {
+  bool cornersInColumns;
+};
+
 // Room for the rows of a triangle, filled in batches of this many.
 constexpr int kColourRuns = 64;
 
@@ -667,9 +689,9 @@ template <unsigned V, bool Fast, int N>
 
 // Both halves of a vertex-colour triangle in one call.
 template <unsigned V, int N>
-[[gnu::noinline]] void WalkColourHalves(const TriangleTarget& t, SpanGradientsT<N>& g,
+[[gnu::noinline]] void WalkColourHalves(const TriangleTarget& t, const ColourGradients& g,
                                         TriangleEdgeT<N>& upper, TriangleEdgeT<N>& longEdge,
-                                        TriangleEdgeT<N>& lower, bool middleOnLeft, const Corner (&c)[3]) {
+                                        TriangleEdgeT<N>& lower, bool middleOnLeft) {
   constexpr bool kDepth = Variant<V>::kDepth;
   const ColourSlots ddx = ScaledColourSlots<kDepth>(g.ddx), ddy = ScaledColourSlots<kDepth>(g.ddy);
   // An edge's column in a row is the ceiling of a point between its
@@ -677,10 +699,8 @@ template <unsigned V, int N>
   // That needs the edge arithmetic exact (no wrapped numerator), which
   // columns below 1024 and a long edge (the tallest) of at most kColourRuns
   // rows give.
-  const int32_t xmin = std::min(std::min(c[0].x, c[1].x), c[2].x),
-                xmax = std::max(std::max(c[0].x, c[1].x), c[2].x);
-  const bool fast = (xmin >> 4) >= t.clipX0 && (xmax >> 4) < t.clipX1 && t.rowMask == 0 && t.clipX0 >= 0 &&
-                    t.clipX1 <= 1024 && longEdge.rowsLeft <= kColourRuns;
+  const bool fast = g.cornersInColumns && t.rowMask == 0 && t.clipX0 >= 0 && t.clipX1 <= 1024 &&
+                    longEdge.rowsLeft <= kColourRuns;
   ColourRun runs[kColourRuns];
   ColourRun* const out =
       fast ? WalkColourTriangle<V, true>(t, ddx, ddy, upper, longEdge, lower, middleOnLeft, runs)
@@ -733,43 +753,62 @@ inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], c
 
 // SetupTriangle of the vertex-colour variants on the inline path: the same
 // gradients and edges (slots 0 to 3: z, r, g, b), the slots read straight
-// from the vertices and a left edge's values four slots at a time. Steps:
-// a left edge's valueStep and valueCarryStep too (the colour walk reads
-// neither).
-template <unsigned V, bool Steps = true, class Vtx>
-[[gnu::always_inline]] inline bool SetupColourTriangle(const Vtx* const (&p)[3], const Corner (&c)[3],
-                                                       int32_t area, int top, int mid, int bottom,
-                                                       bool middleOnLeft, InlineSpanGradients& grad,
-                                                       InlineTriangleEdge& upper,
-                                                       InlineTriangleEdge& longEdge,
-                                                       InlineTriangleEdge& lower) {
+// from the vertices and a left edge's values four slots at a time. Full:
+// also what the colour walk never reads (a left edge's valueStep and
+// valueCarryStep, each edge's gradients pointer, the unused slots' gradients
+// as 0).
+// This form takes the sorted corners as vertices (top, mid, bottom among p).
+template <unsigned V, bool Full = true, class Vtx>
+[[gnu::always_inline]] inline bool SetupSortedColourTriangle(
+    const Vtx* const (&p)[3], const Corner (&c)[3], int32_t area, const Vtx* top, const Vtx* mid,
+    const Vtx* bottom, bool middleOnLeft, InlineSpanGradients& grad, InlineTriangleEdge& upper,
+    InlineTriangleEdge& longEdge, InlineTriangleEdge& lower) {
   constexpr int N = kInlinePathSlots;
   constexpr bool kDepth = Variant<V>::kDepth;
   typedef uint32_t Lanes __attribute__((vector_size(16)));
-  typedef int32_t SignedLanes __attribute__((vector_size(16)));
   auto q = [&p](int i, int s) { return s == 0 ? p[i]->z : p[i]->varyings[s - 1]; };
   static_assert(offsetof(Vtx, varyings) == offsetof(Vtx, w) + sizeof(int32_t), "w, then the varyings");
 
-  grad = {};
-  SetupGradients<V, false>(c, q, area, grad);
+  if constexpr (Full) grad = {};
+  SetupGradients<V, false, N, decltype(q), true>(c, q, area, grad);
   Lanes ddx, ddy;
   __builtin_memcpy(&ddx, grad.ddx, sizeof ddx);
   __builtin_memcpy(&ddy, grad.ddy, sizeof ddy);
+#if defined(__SSE2__)
+  const __m128i ddxEven = reinterpret_cast<__m128i>(ddx), ddxOdd = _mm_srli_epi64(ddxEven, 32);
+  const __m128i ddyEven = reinterpret_cast<__m128i>(ddy), ddyOdd = _mm_srli_epi64(ddyEven, 32);
+#endif
 
   // Values at the edge's first pixel and their steps, as SetupEdge's; without
   // depth, slot 0 comes out 0 (its gradients are).
-  auto values = [&](const Corner& a, int i, TriangleEdgeT<N>& e) {
+  auto values = [&](const Corner& a, const Vtx* v, TriangleEdgeT<N>& e) {
     if (e.rowsLeft <= 0) return;
     // w and the first three varyings in one load, w's lane then made z's.
     Lanes qa;
-    __builtin_memcpy(&qa, reinterpret_cast<const char*>(p[i]) + offsetof(Vtx, w), sizeof qa);
-    qa[0] = kDepth ? static_cast<uint32_t>(p[i]->z) : 0u;
+    __builtin_memcpy(&qa, reinterpret_cast<const char*>(v) + offsetof(Vtx, w), sizeof qa);
+    qa[0] = kDepth ? static_cast<uint32_t>(v->z) : 0u;
     const uint32_t px = static_cast<uint32_t>(wrap_sub(wrap_mul(16, e.x), a.x));
     const uint32_t py = static_cast<uint32_t>(wrap_sub(wrap_mul(16, e.y), a.y));
+#if defined(__SSE2__)
+    // Products of the even and the odd lanes side by side (lanes 0, 2, 1,
+    // 3), put back in order once after the sum: fewer shuffles than the
+    // compiler's per-product ones.
+    auto scaled = [](__m128i even, __m128i odd, uint32_t s) {
+      const __m128i f = _mm_set1_epi32(static_cast<int32_t>(s));
+      const __m128 products =
+          _mm_shuffle_ps(_mm_castsi128_ps(_mm_mul_epu32(even, f)), _mm_castsi128_ps(_mm_mul_epu32(odd, f)),
+                         _MM_SHUFFLE(2, 0, 2, 0));
+      return _mm_srai_epi32(_mm_castps_si128(products), 4);
+    };
+    const __m128i sum = _mm_add_epi32(scaled(ddxEven, ddxOdd, px), scaled(ddyEven, ddyOdd, py));
+    const Lanes value = qa + reinterpret_cast<Lanes>(_mm_shuffle_epi32(sum, _MM_SHUFFLE(3, 1, 2, 0)));
+#else
+    typedef int32_t SignedLanes __attribute__((vector_size(16)));
     const Lanes value = qa + reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(ddx * px) >> 4) +
                         reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(ddy * py) >> 4);
+#endif
     __builtin_memcpy(e.value, &value, sizeof value);
-    if constexpr (Steps) {
+    if constexpr (Full) {
       const Lanes step = ddx * static_cast<uint32_t>(e.xStep) + ddy;
       const Lanes carryStep = step + ddx;
       __builtin_memcpy(e.valueStep, &step, sizeof step);
@@ -777,18 +816,56 @@ template <unsigned V, bool Steps = true, class Vtx>
     }
   };
 
-  const int32_t yTop = CeilRow(c[top].y), yMid = CeilRow(c[mid].y), yBottom = CeilRow(c[bottom].y);
-  if (!SetupEdgeWalk<int32_t>(c[top], c[mid], yTop, yMid, grad, upper) ||
-      !SetupEdgeWalk<int32_t>(c[top], c[bottom], yTop, yBottom, grad, longEdge) ||
-      !SetupEdgeWalk<int32_t>(c[mid], c[bottom], yMid, yBottom, grad, lower))
+  const Corner ct{top->x, top->y}, cm{mid->x, mid->y}, cb{bottom->x, bottom->y};
+  const int32_t yTop = CeilRow(ct.y), yMid = CeilRow(cm.y), yBottom = CeilRow(cb.y);
+  if (!SetupEdgeWalk<int32_t, N, Full>(ct, cm, yTop, yMid, grad, upper) ||
+      !SetupEdgeWalk<int32_t, N, Full>(ct, cb, yTop, yBottom, grad, longEdge) ||
+      !SetupEdgeWalk<int32_t, N, Full>(cm, cb, yMid, yBottom, grad, lower))
     return false;
   if (middleOnLeft) {
-    values(c[top], top, upper);
-    values(c[mid], mid, lower);
+    values(ct, top, upper);
+    values(cm, mid, lower);
   } else {
-    values(c[top], top, longEdge);
+    values(ct, top, longEdge);
   }
   return true;
+}
+
+// The same with the sorted corners as indices into p.
+template <unsigned V, bool Full = true, class Vtx>
+inline bool SetupColourTriangle(const Vtx* const (&p)[3], const Corner (&c)[3], int32_t area, int top,
+                                int mid, int bottom, bool middleOnLeft, InlineSpanGradients& grad,
+                                InlineTriangleEdge& upper, InlineTriangleEdge& longEdge,
+                                InlineTriangleEdge& lower) {
+  return SetupSortedColourTriangle<V, Full>(p, c, area, p[top], p[mid], p[bottom], middleOnLeft, grad, upper,
+                                            longEdge, lower);
+}
+
+// Top, middle, bottom of corners 0, 1, 2 (rows y0, y1, y2, names a0, a1,
+// a2: indices or vertices); the middle lies left of the long edge exactly
+// when the sorted order is a rotation of the call order.
+template <class T>
+[[gnu::always_inline]] inline bool SortByRow(int32_t y0, int32_t y1, int32_t y2, T a0, T a1, T a2, T& top,
+                                             T& mid, T& bottom) {
+  bool middleOnLeft;
+  if (y0 < y1) {
+    if (y0 < y2) {
+      if (y1 < y2)
+        top = a0, mid = a1, bottom = a2, middleOnLeft = true;
+      else
+        top = a0, mid = a2, bottom = a1, middleOnLeft = false;
+    } else {
+      top = a2, mid = a0, bottom = a1, middleOnLeft = true;
+    }
+  } else if (y1 < y2) {
+    if (y0 < y2)
+      top = a1, mid = a0, bottom = a2, middleOnLeft = false;
+    else
+      top = a1, mid = a2, bottom = a0, middleOnLeft = true;
+  } else {
+    top = a2, mid = a1, bottom = a0, middleOnLeft = false;
+  }
+  return middleOnLeft;
 }
 
 // Vtx: x, y (28.4 screen, y down), z, w and varyings[] (u, v, r, g, b, light).
@@ -801,46 +878,46 @@ void RasterizeTriangle(const TriangleTarget& t, const Vtx* p0, const Vtx* p1, co
       c[0].x > c[1].x ? (c[0].x > c[2].x ? c[0].x : c[2].x) : (c[1].x > c[2].x ? c[1].x : c[2].x);
   if ((xmin >> 4) >= t.clipX1 || (xmax >> 4) < t.clipX0) return;
 
-  // Top, middle, bottom; the middle lies left of the long edge exactly when
-  // the sorted order is a rotation of the call order.
-  int top, mid, bottom;
-  bool middleOnLeft;
-  const int32_t y0 = c[0].y, y1 = c[1].y, y2 = c[2].y;
-  if (y0 < y1) {
-    if (y0 < y2) {
-      if (y1 < y2)
-        top = 0, mid = 1, bottom = 2, middleOnLeft = true;
-      else
-        top = 0, mid = 2, bottom = 1, middleOnLeft = false;
-    } else {
-      top = 2, mid = 0, bottom = 1, middleOnLeft = true;
-    }
-  } else if (y1 < y2) {
-    if (y0 < y2)
-      top = 1, mid = 0, bottom = 2, middleOnLeft = false;
-    else
-      top = 1, mid = 2, bottom = 0, middleOnLeft = true;
-  } else {
-    top = 2, mid = 1, bottom = 0, middleOnLeft = false;
-  }
-  // The sort gives the highest and lowest rows.
-  if ((c[top].y >> 4) >= t.clipY1 || (c[bottom].y >> 4) < t.clipY0) return;
-
-  const int32_t area = wrap_sub(wrap_mul(wrap_sub(c[2].y, c[0].y), wrap_sub(c[0].x, c[1].x)),
-                                wrap_mul(wrap_sub(c[0].y, c[1].y), wrap_sub(c[2].x, c[0].x)));
-  if (area <= 15) return;
-
+  auto area = [&c] {
+    return wrap_sub(wrap_mul(wrap_sub(c[2].y, c[0].y), wrap_sub(c[0].x, c[1].x)),
+                    wrap_mul(wrap_sub(c[0].y, c[1].y), wrap_sub(c[2].x, c[0].x)));
+  };
   const Vtx* const p[3] = {p0, p1, p2};
-  if (t.useSpanFillers && area >= t.spanAreaThreshold)
-    RasterizeOnPath<V, true>(t, p, c, area, top, mid, bottom, middleOnLeft);
-  else if constexpr (Variant<V>::kColourLoop) {
-    InlineSpanGradients grad;
+  if constexpr (Variant<V>::kColourLoop) {
+    ColourGradients grad;
+    grad.cornersInColumns = ((xmin >> 4) >= t.clipX0) & ((xmax >> 4) < t.clipX1);
+    // Sorted straight to the vertices: their corners are read where they lie.
+    const Vtx *top, *mid, *bottom;
+    const bool middleOnLeft = SortByRow(p0->y, p1->y, p2->y, p0, p1, p2, top, mid, bottom);
+    // The sort gives the highest and lowest rows.
+    if ((top->y >> 4) >= t.clipY1 || (bottom->y >> 4) < t.clipY0) return;
+    const int32_t a = area();
+    if (a <= 15) return;
+    if (t.useSpanFillers && a >= t.spanAreaThreshold) {
+      // Copies of their own, so that p and c need not live in memory on
+      // the common path.
+      const Vtx* const ps[3] = {p0, p1, p2};
+      const Corner cs[3] = {c[0], c[1], c[2]};
+      auto index = [&ps](const Vtx* v) { return v == ps[0] ? 0 : (v == ps[1] ? 1 : 2); };
+      RasterizeOnPath<V, true>(t, ps, cs, a, index(top), index(mid), index(bottom), middleOnLeft);
+      return;
+    }
     InlineTriangleEdge upper, longEdge, lower;
-    if (SetupColourTriangle<V, false>(p, c, area, top, mid, bottom, middleOnLeft, grad, upper, longEdge,
-                                      lower))
-      WalkColourHalves<V>(t, grad, upper, longEdge, lower, middleOnLeft, c);
-  } else
-    RasterizeOnPath<V, false>(t, p, c, area, top, mid, bottom, middleOnLeft);
+    if (SetupSortedColourTriangle<V, false>(p, c, a, top, mid, bottom, middleOnLeft, grad, upper, longEdge,
+                                            lower))
+      WalkColourHalves<V>(t, grad, upper, longEdge, lower, middleOnLeft);
+  } else {
+    int top, mid, bottom;
+    const bool middleOnLeft = SortByRow(c[0].y, c[1].y, c[2].y, 0, 1, 2, top, mid, bottom);
+    // The sort gives the highest and lowest rows.
+    if ((c[top].y >> 4) >= t.clipY1 || (c[bottom].y >> 4) < t.clipY0) return;
+    const int32_t a = area();
+    if (a <= 15) return;
+    if (t.useSpanFillers && a >= t.spanAreaThreshold)
+      RasterizeOnPath<V, true>(t, p, c, a, top, mid, bottom, middleOnLeft);
+    else
+      RasterizeOnPath<V, false>(t, p, c, a, top, mid, bottom, middleOnLeft);
+  }
 }
 
 }  // namespace tri
