@@ -126,7 +126,9 @@ void ExpectNormalRoad(const GameProcess& game, int status) {
   EXPECT_TRUE(HasLine(game.Out(), "shutdown")) << game.Out();
   EXPECT_TRUE(HasLine(game.Out(), "exit")) << game.Out();
   const std::string trace = game.File("trace");
-  if (!trace.empty()) EXPECT_NE(trace.find("\nexit frame="), std::string::npos) << trace;
+  if (!trace.empty()) {
+    EXPECT_NE(trace.find("\nexit frame="), std::string::npos) << trace;
+  }
   EXPECT_TRUE(game.RootRemoved()) << "a korvex-root folder was left in " << game.folder() << "/tmp";
 }
 
