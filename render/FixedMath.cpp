@@ -2,8 +2,6 @@
 
 namespace fixedmath {
 
-// floor(262144 / (8 + i)): 1/m to about three bits once shifted into place.
-const uint16_t recipSeeds[8] = {32768, 29127, 26214, 23831, 21845, 20164, 18724, 17476};
 // floor(65536 / sqrt(2 + i / 4)).
 const uint16_t rsqrtSeeds[8] = {46340, 43690, 41448, 39519, 37837, 36352, 35030, 33842};
 

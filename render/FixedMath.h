@@ -20,7 +20,8 @@ constexpr int32_t angleScale = 10430;
 constexpr int32_t invSqrt2 = 46340;
 
 extern const uint16_t sineQuarterTable[1024];
-extern const uint16_t recipSeeds[8];
+// floor(262144 / (8 + i)): 1/m to about three bits once shifted into place.
+inline constexpr uint16_t recipSeeds[8] = {32768, 29127, 26214, 23831, 21845, 20164, 18724, 17476};
 extern const uint16_t rsqrtSeeds[8];
 }  // namespace fixedmath
 
@@ -91,7 +92,7 @@ struct ShiftedSeeds {
 };
 constexpr ShiftedSeeds MakeShiftedSeeds() {
   ShiftedSeeds t = {};
-  for (int i = 0; i < 8; ++i) t.at[8 + i] = (262144u / (8u + i)) << 14;
+  for (int i = 0; i < 8; ++i) t.at[8 + i] = uint32_t{recipSeeds[i]} << 14;
   return t;
 }
 inline constexpr ShiftedSeeds kShiftedSeeds = MakeShiftedSeeds();

@@ -12,8 +12,6 @@ namespace swr {
 
 namespace {
 
-// Transforms F by mvp into clip space and writes the varyings of the format,
-// packed u, v, r, g, b, light.
 // The clip-space position of F.
 inline void TransformPosition(const FixedVertex& f, const VertexTransform& mvp, Fixed* c) {
   const int64_t* m = mvp.m;
@@ -27,6 +25,7 @@ inline void TransformPosition(const FixedVertex& f, const VertexTransform& mvp, 
   }
 }
 
+// The varyings of the format, packed u, v, r, g, b, light.
 template <int Format>
 inline void ShadeVaryings(const FixedVertex& f, const Fixed* light, TransformedVertex* out) {
   int k = 0;
@@ -47,6 +46,7 @@ inline void ShadeVaryings(const FixedVertex& f, const Fixed* light, TransformedV
   }
 }
 
+// Transforms F by mvp into clip space and writes the varyings of the format.
 template <int Format>
 inline void ShadeFixedVertex(const FixedVertex& f, const VertexTransform& mvp, const Fixed* light,
                              TransformedVertex* out) {

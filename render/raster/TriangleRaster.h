@@ -6,7 +6,6 @@
 // with affine stepping.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -756,13 +755,14 @@ inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], c
 // from the vertices and a left edge's values four slots at a time. Full:
 // also what the colour walk never reads (a left edge's valueStep and
 // valueCarryStep, each edge's gradients pointer, the unused slots' gradients
-// as 0).
-// This form takes the sorted corners as vertices (top, mid, bottom among p).
+// as 0). The corners come sorted as vertices: top, mid and bottom among p.
 template <unsigned V, bool Full = true, class Vtx>
-[[gnu::always_inline]] inline bool SetupSortedColourTriangle(
-    const Vtx* const (&p)[3], const Corner (&c)[3], int32_t area, const Vtx* top, const Vtx* mid,
-    const Vtx* bottom, bool middleOnLeft, InlineSpanGradients& grad, InlineTriangleEdge& upper,
-    InlineTriangleEdge& longEdge, InlineTriangleEdge& lower) {
+[[gnu::always_inline]] inline bool SetupColourTriangle(const Vtx* const (&p)[3], const Corner (&c)[3],
+                                                       int32_t area, const Vtx* top, const Vtx* mid,
+                                                       const Vtx* bottom, bool middleOnLeft,
+                                                       InlineSpanGradients& grad, InlineTriangleEdge& upper,
+                                                       InlineTriangleEdge& longEdge,
+                                                       InlineTriangleEdge& lower) {
   constexpr int N = kInlinePathSlots;
   constexpr bool kDepth = Variant<V>::kDepth;
   typedef uint32_t Lanes __attribute__((vector_size(16)));
@@ -831,16 +831,6 @@ template <unsigned V, bool Full = true, class Vtx>
   return true;
 }
 
-// The same with the sorted corners as indices into p.
-template <unsigned V, bool Full = true, class Vtx>
-inline bool SetupColourTriangle(const Vtx* const (&p)[3], const Corner (&c)[3], int32_t area, int top,
-                                int mid, int bottom, bool middleOnLeft, InlineSpanGradients& grad,
-                                InlineTriangleEdge& upper, InlineTriangleEdge& longEdge,
-                                InlineTriangleEdge& lower) {
-  return SetupSortedColourTriangle<V, Full>(p, c, area, p[top], p[mid], p[bottom], middleOnLeft, grad, upper,
-                                            longEdge, lower);
-}
-
 // Top, middle, bottom of corners 0, 1, 2 (rows y0, y1, y2, names a0, a1,
 // a2: indices or vertices); the middle lies left of the long edge exactly
 // when the sorted order is a rotation of the call order.
@@ -903,8 +893,7 @@ void RasterizeTriangle(const TriangleTarget& t, const Vtx* p0, const Vtx* p1, co
       return;
     }
     InlineTriangleEdge upper, longEdge, lower;
-    if (SetupSortedColourTriangle<V, false>(p, c, a, top, mid, bottom, middleOnLeft, grad, upper, longEdge,
-                                            lower))
+    if (SetupColourTriangle<V, false>(p, c, a, top, mid, bottom, middleOnLeft, grad, upper, longEdge, lower))
       WalkColourHalves<V>(t, grad, upper, longEdge, lower, middleOnLeft);
   } else {
     int top, mid, bottom;
