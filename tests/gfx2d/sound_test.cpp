@@ -359,7 +359,7 @@ TEST(SoundOnDisk, TheRecordingIsSilentUntilASampleIsPlayed) {
     SDL_Delay(10);
     written = ReadFileBytes(recording);
     std::vector<int16_t> pcm(written.size() / 2);
-    memcpy(pcm.data(), written.data(), pcm.size() * 2);
+    if (!pcm.empty()) memcpy(pcm.data(), written.data(), pcm.size() * 2);  // none yet: no buffer to copy to
     peak = Peak(pcm, before / 2, pcm.size());
   }
   EXPECT_GE(peak, 4000);
