@@ -25,8 +25,8 @@ void TraceExit() {
 // error number is final.
 bool TraceOpen() {
   static bool opened = [] {
-    const char* path = getenv("KORVEX_STATE_TRACE");
-    if (!path || !*path) return false;
+    const char* path = platform::SettingText(platform::Setting::kStateTrace);
+    if (!path) return false;
     traceFile = fopen(platform::SettingPath(path).c_str(), "w");
     if (!traceFile) {
       fprintf(stderr, "korvex: cannot write state trace %s\n", path);

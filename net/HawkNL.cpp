@@ -24,6 +24,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/Settings.h"
+
 namespace {
 
 thread_local NLenum lastError = NL_NO_ERROR;
@@ -324,11 +326,10 @@ NLboolean nlInit(void) {
   l.blockingIo = false;
   // The host's sockets listen on every interface unless this names one.
   l.bindHost = INADDR_ANY;
-  if (const char* bind = getenv("KORVEX_NET_BIND")) {
-    NLaddress a;
-    lastError = NL_NO_ERROR;
-    if (*bind && nlStringToAddr(bind, &a)) l.bindHost = a.host;
-  }
+  uint32_t bind;
+  if (const char* text = platform::SettingText(platform::Setting::kNetBind);
+      text && platform::ReadBindAddress(text, &bind))
+    l.bindHost = bind;
   return Ok(NL_TRUE);
 }
 

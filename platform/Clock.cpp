@@ -29,13 +29,13 @@ struct VirtualClock {
 VirtualClock& Virtual() {
   static VirtualClock* vc = [] {
     auto* v = new VirtualClock;
-    const char* env = getenv("KORVEX_VIRTUAL_CLOCK");
-    if (env && *env) {
+    const char* env = SettingText(Setting::kVirtualClock);
+    if (env) {
       v->on = true;
       // A clock that does not advance would hold every pacing loop forever.
       if (!ReadClockStep(env, &v->step)) {
-        fprintf(stderr, "korvex: KORVEX_VIRTUAL_CLOCK: \"%s\" is not a step from %g to %g ms, using 1 ms\n",
-                env, kClockStepMin, kClockStepMax);
+        fprintf(stderr, "korvex: %s: \"%s\" is not a step from %g to %g ms, using 1 ms\n",
+                SettingName(Setting::kVirtualClock), env, kClockStepMin, kClockStepMax);
         v->step = 1;
       }
     }

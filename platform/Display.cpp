@@ -44,7 +44,7 @@ FrameRanges ParseFrames(const char* text) {
   FrameRanges f;
   const char* rest;
   if (text && !ReadFrameList(text, &f, &rest))
-    fprintf(stderr, "korvex: KORVEX_CAPTURE_FRAMES: cannot read \"%s\"\n", rest);
+    fprintf(stderr, "korvex: %s: cannot read \"%s\"\n", SettingName(Setting::kCaptureFrames), rest);
   return f;
 }
 
@@ -61,13 +61,13 @@ struct Display {
 
 void Open(Display& d) {
   CatchEndSignals();  // before SDL, which would take them for the window alone
-  const char* headless = getenv("KORVEX_HEADLESS");
+  const char* headless = SettingText(Setting::kHeadless);
   int scale = 2;
-  if (const char* s = getenv("KORVEX_SCALE"); s && *s && !ReadScale(s, &scale))
-    fprintf(stderr, "korvex: KORVEX_SCALE: \"%s\" is not 1 to 8, using 2\n", s);
+  if (const char* s = SettingText(Setting::kScale); s && !ReadScale(s, &scale))
+    fprintf(stderr, "korvex: %s: \"%s\" is not 1 to 8, using 2\n", SettingName(Setting::kScale), s);
   std::string why;
-  if (headless && *headless && strcmp(headless, "0") != 0) {
-    why = "KORVEX_HEADLESS is set";
+  if (headless && strcmp(headless, "0") != 0) {
+    why = std::string(SettingName(Setting::kHeadless)) + " is set";
   } else {
     d.backend = OpenWindowDisplay(scale, &why);
   }
@@ -78,18 +78,19 @@ void Open(Display& d) {
     d.backend = OpenHeadlessDisplay();
     fprintf(stderr, "korvex: display headless (%s): running without a window, Ctrl-C ends it\n", why.c_str());
   }
-  d.capture = ParseFrames(getenv("KORVEX_CAPTURE_FRAMES"));
-  if (const char* dir = getenv("KORVEX_CAPTURE_DIR"); dir && *dir) {
+  d.capture = ParseFrames(SettingText(Setting::kCaptureFrames));
+  if (const char* dir = SettingText(Setting::kCaptureDir)) {
     d.captureDir = SettingPath(dir);
   } else {
     char cwd[4096];
     d.captureDir = getcwd(cwd, sizeof cwd) ? cwd : ".";
   }
-  if (const char* last = getenv("KORVEX_LAST_FRAME"); last && *last) {
+  if (const char* last = SettingText(Setting::kLastFrame)) {
     d.lastFrameSet = ReadFrameNumber(last, &d.lastFrame);
-    if (!d.lastFrameSet) fprintf(stderr, "korvex: KORVEX_LAST_FRAME: \"%s\" is no frame number\n", last);
+    if (!d.lastFrameSet)
+      fprintf(stderr, "korvex: %s: \"%s\" is no frame number\n", SettingName(Setting::kLastFrame), last);
   }
-  if (const char* log = getenv("KORVEX_FRAME_LOG"); log && *log) {
+  if (const char* log = SettingText(Setting::kFrameLog)) {
     std::string path = SettingPath(log);
     d.frameLog = fopen(path.c_str(), "w");
     if (!d.frameLog)

@@ -52,8 +52,8 @@ int Open(const char* consolePath, Device device) {
   if (!in.started) {
     in.started = true;
     in.openedAt = ClockPeekMillis();
-    const char* script = getenv("KORVEX_INPUT_SCRIPT");
-    if (script && *script && !in.script) StartScript(in, SettingPath(script).c_str());
+    const char* script = SettingText(Setting::kInputScript);
+    if (script && !in.script) StartScript(in, SettingPath(script).c_str());
   }
   if (DeviceFails(consolePath)) return -1;
   int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -85,10 +85,10 @@ void Put16(uint8_t* p, uint16_t v) {
 
 }  // namespace
 
-int OpenButtonDevice() { return Open("/dev/GPIO", Device::kButtons); }
+int OpenButtonDevice() { return Open(kButtonDevice, Device::kButtons); }
 
 int OpenTouchDevice() {
-  int fd = Open("/dev/touchscreen/wm97xx", Device::kTouch);
+  int fd = Open(kTouchDevice, Device::kTouch);
   if (fd >= 0) ProvideCalibration();
   return fd;
 }

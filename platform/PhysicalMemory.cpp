@@ -141,7 +141,7 @@ void HardwareFault(const char* format, ...) {
   abort();
 }
 
-int OpenMmuHackDevice() { return OpenStandIn("/dev/mmuhack"); }
+int OpenMmuHackDevice() { return OpenStandIn(kMmuHackDevice); }
 
 int LoadMmuHackModule(const char* command) {
   (void)command;  // loading a kernel module is the console's business
@@ -149,7 +149,7 @@ int LoadMmuHackModule(const char* command) {
 }
 
 int OpenMemoryDevice() {
-  int fd = OpenStandIn("/dev/mem");
+  int fd = OpenStandIn(kMemoryDevice);
   if (fd >= 0) TheStore().memoryFds.insert(fd);
   return fd;
 }

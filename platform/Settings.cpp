@@ -71,12 +71,19 @@ std::string RootProblem(const std::string& path) {
   return problem.empty() ? "" : ancestor + ": " + problem;
 }
 
-struct Setting {
+struct SettingEntry {
+  Setting setting;
   const char* name;
-  const char* accepted;
+  const char* accepted;  // null: FailableDeviceNames()
   // Sets *right; when it is false, the result may say why ("" for nothing more).
   std::string (*check)(const char* value, bool* right);
 };
+
+// Any text: every value but "0" asks for no window.
+std::string CheckAnything(const char*, bool* right) {
+  *right = true;
+  return "";
+}
 
 std::string CheckScale(const char* value, bool* right) {
   int scale;
@@ -110,9 +117,22 @@ std::string CheckInputScript(const char* value, bool* right) {
 }
 
 std::string CheckAddress(const char* value, bool* right) {
-  in_addr address;
-  *right = inet_pton(AF_INET, value, &address) == 1;
+  uint32_t host;
+  *right = ReadBindAddress(value, &host);
   return "";
+}
+
+std::string CheckDevices(const char* value, bool* right) {
+  std::vector<std::string> devices;
+  *right = ReadDeviceList(value, &devices);
+  return "";
+}
+
+// The devices a fail list may name, for its refusal line.
+std::string FailableDeviceNames() {
+  std::string names = "console device paths separated by commas, of";
+  for (const char* device : kFailableDevices) names += std::string(" ") + device;
+  return names;
 }
 
 std::string CheckWith(std::string (*problemOf)(const std::string&), const char* value, bool* right) {
@@ -125,19 +145,34 @@ std::string CheckCaptureDir(const char* value, bool* right) { return CheckWith(F
 std::string CheckLogFile(const char* value, bool* right) { return CheckWith(FileProblem, value, right); }
 std::string CheckRoot(const char* value, bool* right) { return CheckWith(RootProblem, value, right); }
 
-const Setting kSettings[] = {
-    {"KORVEX_SCALE", "a whole number from 1 to 8", CheckScale},
-    {"KORVEX_CAPTURE_FRAMES", "\"all\" or frame numbers and ranges such as 0,5,10-20", CheckFrames},
-    {"KORVEX_LAST_FRAME", "a frame number (a whole number)", CheckFrameNumber},
-    {"KORVEX_CAPTURE_DIR", "a folder that can be written", CheckCaptureDir},
-    {"KORVEX_FRAME_LOG", "a file that can be written", CheckLogFile},
-    {"KORVEX_SOUND_LOG", "a file that can be written", CheckLogFile},
-    {"KORVEX_STATE_TRACE", "a file that can be written", CheckLogFile},
-    {"KORVEX_ROOT", "a folder that can be written, or a path where one can be made", CheckRoot},
-    {"KORVEX_VIRTUAL_CLOCK", "a number of milliseconds from 0.001 to 60000", CheckClock},
-    {"KORVEX_INPUT_SCRIPT", "an input script (format in the README)", CheckInputScript},
-    {"KORVEX_NET_BIND", "a numeric IPv4 address such as 127.0.0.1", CheckAddress},
+constexpr SettingEntry kSettings[] = {
+    {Setting::kHeadless, "KORVEX_HEADLESS", "any text", CheckAnything},
+    {Setting::kScale, "KORVEX_SCALE", "a whole number from 1 to 8", CheckScale},
+    {Setting::kCaptureFrames, "KORVEX_CAPTURE_FRAMES", "\"all\" or frame numbers and ranges such as 0,5,10-20",
+     CheckFrames},
+    {Setting::kCaptureDir, "KORVEX_CAPTURE_DIR", "a folder that can be written", CheckCaptureDir},
+    {Setting::kLastFrame, "KORVEX_LAST_FRAME", "a frame number (a whole number)", CheckFrameNumber},
+    {Setting::kFrameLog, "KORVEX_FRAME_LOG", "a file that can be written", CheckLogFile},
+    {Setting::kSoundLog, "KORVEX_SOUND_LOG", "a file that can be written", CheckLogFile},
+    {Setting::kStateTrace, "KORVEX_STATE_TRACE", "a file that can be written", CheckLogFile},
+    {Setting::kRoot, "KORVEX_ROOT", "a folder that can be written, or a path where one can be made", CheckRoot},
+    {Setting::kVirtualClock, "KORVEX_VIRTUAL_CLOCK", "a number of milliseconds from 0.001 to 60000", CheckClock},
+    {Setting::kInputScript, "KORVEX_INPUT_SCRIPT", "an input script (format in the README)", CheckInputScript},
+    {Setting::kNetBind, "KORVEX_NET_BIND", "a numeric IPv4 address such as 127.0.0.1", CheckAddress},
+    {Setting::kFailDevice, "KORVEX_FAIL_DEVICE", nullptr, CheckDevices},
 };
+
+constexpr bool InEnumOrder() {
+  for (size_t i = 0; i < sizeof kSettings / sizeof kSettings[0]; ++i) {
+    if (static_cast<size_t>(kSettings[i].setting) != i) return false;
+  }
+  return true;
+}
+static_assert(sizeof kSettings / sizeof kSettings[0] == static_cast<size_t>(Setting::kCount),
+              "every setting has one entry");
+static_assert(InEnumOrder(), "entries in the order of Setting");
+
+const SettingEntry& Entry(Setting setting) { return kSettings[static_cast<size_t>(setting)]; }
 
 }  // namespace
 
@@ -187,11 +222,48 @@ bool ReadFrameNumber(const char* text, uint32_t* frame) {
 }
 
 bool ReadClockStep(const char* text, double* step) {
-  char* end;
-  double v = strtod(text, &end);
-  if (end == text || *end || !(v >= kClockStepMin && v <= kClockStepMax)) return false;
+  // Digits, then an optional fraction: strtod alone would also take blanks,
+  // signs, exponents, hexadecimal and "inf".
+  const char* p = text;
+  while (*p >= '0' && *p <= '9') ++p;
+  const char* point = p;
+  if (*p == '.') {
+    ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+  }
+  if (point == text || p == point + 1 || *p) return false;
+  double v = strtod(text, nullptr);
+  if (!(v >= kClockStepMin && v <= kClockStepMax)) return false;
   *step = v;
   return true;
+}
+
+bool ReadBindAddress(const char* text, uint32_t* host) {
+  in_addr address;
+  if (inet_pton(AF_INET, text, &address) != 1) return false;
+  *host = ntohl(address.s_addr);
+  return true;
+}
+
+bool ReadDeviceList(const char* text, std::vector<std::string>* devices) {
+  devices->clear();
+  for (const char* p = text;;) {
+    const char* end = strchr(p, ',');
+    std::string item = end ? std::string(p, end) : std::string(p);
+    bool known = false;
+    for (const char* device : kFailableDevices) known = known || item == device;
+    if (!known) return false;
+    devices->push_back(item);
+    if (!end) return true;
+    p = end + 1;
+  }
+}
+
+const char* SettingName(Setting setting) { return Entry(setting).name; }
+
+const char* SettingText(Setting setting) {
+  const char* value = getenv(Entry(setting).name);
+  return value && *value ? value : nullptr;
 }
 
 std::string SettingPath(const char* text) {
@@ -200,16 +272,16 @@ std::string SettingPath(const char* text) {
 
 std::vector<std::string> WrongSettings() {
   std::vector<std::string> lines;
-  for (const Setting& s : kSettings) {
-    const char* value = getenv(s.name);
-    if (!value || !*value) continue;
+  for (const SettingEntry& s : kSettings) {
+    const char* value = SettingText(s.setting);
+    if (!value) continue;
     bool right = false;
     std::string why = s.check(value, &right);
     if (right) continue;
     std::string line = std::string("korvex: ") + s.name + "=\"" + value + "\" is not accepted";
     if (!why.empty()) line += " (" + why + ")";
     line += ": expected ";
-    line += s.accepted;
+    line += s.accepted ? s.accepted : FailableDeviceNames();
     lines.push_back(line);
   }
   return lines;

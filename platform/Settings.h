@@ -8,6 +8,34 @@
 
 namespace platform {
 
+// Every host setting. Each is named once, in the table of Settings.cpp, and
+// read only through SettingText, so the check at start sees all of them.
+enum class Setting {
+  kHeadless,
+  kScale,
+  kCaptureFrames,
+  kCaptureDir,
+  kLastFrame,
+  kFrameLog,
+  kSoundLog,
+  kStateTrace,
+  kRoot,
+  kVirtualClock,
+  kInputScript,
+  kNetBind,
+  kFailDevice,
+  kCount
+};
+
+// The variable's name ("KORVEX_SCALE").
+const char* SettingName(Setting setting);
+
+// The variable's value, or null when it is unset or empty (its default).
+const char* SettingText(Setting setting);
+
+// Every setting is read by one rule: the whole text is the value, with no
+// blank, sign or exponent around or in a number.
+
 // Frames of KORVEX_CAPTURE_FRAMES: "all", or ranges such as "0,5,10-20".
 struct FrameRanges {
   bool all = false;
@@ -23,12 +51,22 @@ bool ReadScale(const char* text, int* scale);
 bool ReadFrameList(const char* text, FrameRanges* frames, const char** rest);
 // KORVEX_LAST_FRAME: a frame number (whole, 32 bits).
 bool ReadFrameNumber(const char* text, uint32_t* frame);
-// KORVEX_VIRTUAL_CLOCK: milliseconds from kClockStepMin to kClockStepMax.
+// KORVEX_VIRTUAL_CLOCK: milliseconds from kClockStepMin to kClockStepMax,
+// decimal digits with an optional fraction ("16.667").
 // A smaller step leaves the clock where it is (a step below the precision of
 // its epoch-sized value adds nothing), a larger one runs it out of the range
 // of a time of day in microseconds within a run.
 constexpr double kClockStepMin = 0.001, kClockStepMax = 60000;
 bool ReadClockStep(const char* text, double* step);
+
+// KORVEX_NET_BIND: a numeric IPv4 address ("127.0.0.1"); *host in host
+// byte order.
+bool ReadBindAddress(const char* text, uint32_t* host);
+
+// KORVEX_FAIL_DEVICE: console device paths of kFailableDevices
+// (platform/SystemPaths.h), separated by commas; false when an item names
+// none of them.
+bool ReadDeviceList(const char* text, std::vector<std::string>* devices);
 
 // A path of a setting: a relative one is taken from the folder the program
 // started in.

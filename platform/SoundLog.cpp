@@ -13,8 +13,8 @@ namespace {
 
 FILE* LogFile() {
   static FILE* f = [] {
-    const char* path = getenv("KORVEX_SOUND_LOG");
-    if (!path || !*path) return static_cast<FILE*>(nullptr);
+    const char* path = SettingText(Setting::kSoundLog);
+    if (!path) return static_cast<FILE*>(nullptr);
     FILE* opened = fopen(SettingPath(path).c_str(), "w");
     if (!opened) fprintf(stderr, "korvex: cannot write sound log %s\n", path);
     return opened;

@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "platform/Settings.h"
 
 namespace platform {
 
@@ -61,9 +64,9 @@ const std::string& StartFolder() {
 const std::string& HostRoot() {
   // Immortal: the exit-time clean-ups run late and still need it.
   static const std::string* root = [] {
-    const char* env = getenv("KORVEX_ROOT");
+    const char* env = SettingText(Setting::kRoot);
     std::string r;
-    if (env && *env) {
+    if (env) {
       r = env[0] == '/' ? std::string(env) : StartFolder() + "/" + env;
       while (r.size() > 1 && r.back() == '/') r.pop_back();
       MakeFolders(r + "/");
@@ -91,15 +94,13 @@ std::string HostPath(const char* consolePath) {
 }
 
 bool DeviceFails(const char* consolePath) {
-  const char* env = getenv("KORVEX_FAIL_DEVICE");
+  const char* env = SettingText(Setting::kFailDevice);
   if (!env || !consolePath) return false;
-  size_t n = strlen(consolePath);
-  for (const char* p = env; *p;) {
-    const char* end = strchr(p, ',');
-    size_t len = end ? static_cast<size_t>(end - p) : strlen(p);
-    if (len == n && strncmp(p, consolePath, n) == 0) return true;
-    if (!end) break;
-    p = end + 1;
+  // A list the check at start refuses names no device either.
+  std::vector<std::string> devices;
+  ReadDeviceList(env, &devices);
+  for (const std::string& device : devices) {
+    if (device == consolePath) return true;
   }
   return false;
 }

@@ -19,9 +19,17 @@ const std::string& StartFolder();
 // paths are returned unchanged.
 std::string HostPath(const char* consolePath);
 
+// The console devices the stand-in opens, and the only ones a test can make
+// missing.
+constexpr const char kMemoryDevice[] = "/dev/mem";
+constexpr const char kMmuHackDevice[] = "/dev/mmuhack";
+constexpr const char kButtonDevice[] = "/dev/GPIO";
+constexpr const char kTouchDevice[] = "/dev/touchscreen/wm97xx";
+constexpr const char* kFailableDevices[] = {kMemoryDevice, kMmuHackDevice, kButtonDevice, kTouchDevice};
+
 // Test switch: true when the console device path is named in KORVEX_FAIL_DEVICE
-// (a comma-separated list, e.g. "/dev/mmuhack"), so its open fails as on a
-// console without that device.
+// (a comma-separated list of kFailableDevices, e.g. "/dev/mmuhack"), so its
+// open fails as on a console without that device.
 bool DeviceFails(const char* consolePath);
 
 }  // namespace platform
