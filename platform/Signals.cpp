@@ -1,8 +1,9 @@
 // Ctrl-C and SIGTERM on a PC (Signals.h). The handler only notes the signal:
 // the program ends at its next present, input read or clock wait, never in
-// the middle of a step. Limits: a program that does none of these for long
-// is not ended by the first signal; the second one ends it at once (the
-// default action), leaving a private host root behind.
+// the middle of a step. The second one ends it at once (the default action),
+// as a second Ctrl-C is expected to: its private host root stays until the
+// next start removes it (platform/SystemPaths.cpp). Limits: a program that
+// does none of these steps for long is not ended by the first signal.
 #include "platform/Signals.h"
 
 #include <signal.h>

@@ -2,11 +2,17 @@
 // live under one host root so that tests never touch the real /mnt, /etc or
 // /dev. The root is made lazily; a private one (no KORVEX_ROOT; in $TMPDIR,
 // else /tmp) is removed when the process that made it ends through exit
-// (Ctrl-C and SIGTERM take that road, platform/Signals.h). Limits: an end by
-// another signal, by _exit or by becoming another program leaves it behind.
+// (Ctrl-C and SIGTERM take that road, platform/Signals.h). A process ended
+// otherwise (a second stop signal, a kill, _exit) leaves it behind until the
+// next start that makes a private root in the same folder: each process holds
+// a lock on its root while it lives, so a root whose lock is free has lost
+// its process. Limits: a root left by a build without that lock is kept.
 #include "platform/SystemPaths.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +51,51 @@ void RemovePrivateRoot() {
   nftw(privateRoot->c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
+constexpr char kPrivatePrefix[] = "korvex-root-";
+constexpr size_t kPrivateNameSize = sizeof kPrivatePrefix - 1 + 6;  // mkdtemp's XXXXXX
+// Made in a private root once its process holds the lock: a root without it
+// may be one that a starting process has not locked yet.
+constexpr char kOwnerMark[] = ".korvex-owner";
+
+// A shared lock on the root for as long as this process, or a program it
+// becomes, lives. The descriptor is inherited on purpose: the menu program
+// the runtime becomes at its end runs in the root.
+bool HoldRoot(const std::string& root, int noFollow) {
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | noFollow);
+  if (fd < 0) return false;
+  if (fd <= STDERR_FILENO) {  // stdio may be closed: keep clear of 0 to 2
+    int high = fcntl(fd, F_DUPFD, STDERR_FILENO + 1);
+    close(fd);
+    fd = high;
+  }
+  return fd >= 0 && flock(fd, LOCK_SH) == 0;
+}
+
+// Private roots in folder whose process has ended: only this user's real
+// folders of the private name, marked by their owner, whose lock is free.
+// Links are never followed.
+void RemoveEndedRoots(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    if (strlen(entry->d_name) != kPrivateNameSize ||
+        strncmp(entry->d_name, kPrivatePrefix, sizeof kPrivatePrefix - 1) != 0)
+      continue;
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat seen, opened;
+    if (lstat(path.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode) || seen.st_uid != getuid()) continue;
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat mark;
+    if (fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino &&
+        fstatat(fd, kOwnerMark, &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode) &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0)
+      nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    close(fd);  // releases the lock
+  }
+  closedir(dir);
+}
+
 // Registered before every unit of runtime/InitOrder.h starts, so that the
 // removal runs after all their exit handlers, which may still use the root.
 __attribute__((constructor(1000))) void RegisterRootRemoval() { atexit(RemovePrivateRoot); }
@@ -70,9 +121,14 @@ const std::string& HostRoot() {
       r = env[0] == '/' ? std::string(env) : StartFolder() + "/" + env;
       while (r.size() > 1 && r.back() == '/') r.pop_back();
       MakeFolders(r + "/");
+      // Named by the user, it may be a former private root: the lock keeps a
+      // starting process from taking it for one left behind.
+      HoldRoot(r, 0);
     } else {
       const char* tmp = getenv("TMPDIR");
-      std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvex-root-XXXXXX";
+      const std::string folder = tmp && *tmp ? tmp : "/tmp";
+      RemoveEndedRoots(folder);
+      std::string templ = folder + "/" + kPrivatePrefix + "XXXXXX";
       if (!mkdtemp(templ.data())) {
         fprintf(stderr, "korvex: cannot make host root %s: %s\n", templ.c_str(), strerror(errno));
         abort();
@@ -80,6 +136,13 @@ const std::string& HostRoot() {
       r = templ;
       privateRoot = new std::string(r);
       privateRootOwner = getpid();
+      int mark = -1;
+      if (HoldRoot(r, O_NOFOLLOW))
+        mark = open((r + "/" + kOwnerMark).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (mark >= 0) {
+        dprintf(mark, "%d\n", static_cast<int>(privateRootOwner));
+        close(mark);
+      }
     }
     return new std::string(r);
   }();

@@ -1,7 +1,8 @@
 // The game as a PC player starts and stops it: the built executable run in
 // place on the real clock, headless and in a window. Ctrl-C and SIGTERM end
 // it by its normal road (the exit output, the state trace's exit line, the
-// private host root removed), its start lines say what it runs on, the
+// private host root removed; one left by a forced end goes at the next
+// start), its start lines say what it runs on, the
 // sound libraries' complaints stay off the terminal, and the README's
 // headless capture ends by itself.
 #include <gtest/gtest.h>
@@ -149,6 +150,44 @@ TEST(GameStartAndEnd, CtrlCAndSigtermEndAHeadlessRunByTheNormalRoad) {
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err[0],
               "korvex: display headless (KORVEX_HEADLESS is set): running without a window, Ctrl-C ends it");
+  }
+}
+
+int EntriesIn(const std::string& folder) {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++n;
+  return n;
+}
+
+// A run ended at once (two quick stop signals, the second one before the
+// program reaches its end; or a kill) leaves its private root, which the next
+// start in the same $TMPDIR removes; the root of a run still playing stays.
+TEST(GameStartAndEnd, NextStartRemovesOnlyTheRootsOfEndedRuns) {
+  const struct {
+    const char* how;
+    std::vector<int> signals;
+  } ends[] = {{"two quick Ctrl-C", {SIGINT, SIGINT}}, {"a kill", {SIGKILL}}};
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.how);
+    GameProcess ended;
+    ended.Start({"KORVEX_HEADLESS=1"});
+    ASSERT_TRUE(ended.WaitForPlay()) << ended.Err();
+    for (int signal : end.signals) {
+      ended.Signal(signal);
+      usleep(2000);  // the first one noted, the program not yet at its end
+    }
+    ended.Wait();
+    const std::string tmp = "TMPDIR=" + ended.folder() + "/tmp";
+    GameProcess playing;
+    playing.Start({"KORVEX_HEADLESS=1", tmp});
+    ASSERT_TRUE(playing.WaitForPlay()) << playing.Err();
+    GameProcess next;
+    next.Start({"KORVEX_HEADLESS=1", "KORVEX_LAST_FRAME=2", tmp});
+    EXPECT_EQ(next.Wait(), 0) << next.Err();
+    EXPECT_EQ(EntriesIn(ended.folder() + "/tmp"), 1) << "the playing run's root, and nothing else";
+    playing.Signal(SIGTERM);
+    ExpectNormalRoad(playing, playing.Wait());
+    EXPECT_EQ(EntriesIn(ended.folder() + "/tmp"), 0);
   }
 }
 

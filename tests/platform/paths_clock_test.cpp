@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/Clock.h"
 #include "platform/Input.h"
+#include "platform/Signals.h"
 #include "platform/SystemPaths.h"
 
 TEST(HostPaths, AbsolutePathsLandUnderTheRootRelativeOnesStay) {
@@ -73,6 +77,55 @@ TEST(HostPaths, RefusedInputScriptTakesThePrivateRootAlong) {
         exit(0);
       },
       testing::ExitedWithCode(2), "no-script: cannot be read(.|\n)*root removed");
+}
+
+int EntriesIn(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return -1;
+  int n = 0;
+  while (const dirent* e = readdir(dir)) n += e->d_name[0] != '.';
+  closedir(dir);
+  return n;
+}
+
+// A second stop signal ends the process at once, before its exit handlers
+// can remove its private root; the next start that makes a private root in
+// the same folder removes the one left behind.
+TEST(HostPaths, RootLeftByASecondStopSignalIsRemovedAtTheNextStart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // fresh processes make their own roots
+  // Made once: each child runs this test again from its start.
+  char templ[] = "/tmp/korvex-left-roots-XXXXXX";
+  if (!getenv("LEFT_ROOTS_FOLDER")) {
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    setenv("LEFT_ROOTS_FOLDER", templ, 1);
+  }
+  const std::string folder = getenv("LEFT_ROOTS_FOLDER");
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    EXPECT_EXIT(
+        {
+          unsetenv("KORVEX_ROOT");
+          setenv("TMPDIR", folder.c_str(), 1);
+          platform::HostPath("/mnt/sd/save.dat");
+          platform::CatchEndSignals();
+          raise(signal);  // noted, as between two steps
+          raise(signal);
+          exit(0);
+        },
+        testing::KilledBySignal(signal), "");
+    EXPECT_EQ(EntriesIn(folder), 1) << "the forced end leaves its root";
+    EXPECT_EXIT(
+        {
+          unsetenv("KORVEX_ROOT");
+          setenv("TMPDIR", folder.c_str(), 1);
+          platform::HostRoot();
+          exit(EntriesIn(folder));
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(EntriesIn(folder), 0);
+  }
+  EXPECT_EQ(rmdir(folder.c_str()), 0);
+  unsetenv("LEFT_ROOTS_FOLDER");
 }
 
 TEST(HostPaths, RelativeRootIsTakenFromTheStartFolder) {
