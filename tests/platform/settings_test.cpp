@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,8 @@ namespace {
 const char* const kVariables[] = {"KORVEX_SCALE",       "KORVEX_CAPTURE_FRAMES", "KORVEX_CAPTURE_DIR",
                                   "KORVEX_FRAME_LOG",   "KORVEX_ROOT",           "KORVEX_VIRTUAL_CLOCK",
                                   "KORVEX_NET_BIND",    "KORVEX_SOUND_LOG",      "KORVEX_STATE_TRACE",
-                                  "KORVEX_INPUT_SCRIPT"};
+                                  "KORVEX_INPUT_SCRIPT", "KORVEX_LAST_FRAME",    "KORVEX_HEADLESS",
+                                  "KORVEX_FAIL_DEVICE"};
 
 void ClearSettings() {
   for (const char* v : kVariables) unsetenv(v);
@@ -57,6 +60,73 @@ TEST(Settings, FrameListsAndScales) {
   int scale = 0;
   EXPECT_TRUE(platform::ReadScale("8", &scale));
   EXPECT_EQ(scale, 8);
+}
+
+// Numbers are read by one rule: the whole text is decimal digits (with a
+// fraction for the clock step), no blank, sign, exponent or other base.
+TEST(Settings, ClockStepsAreReadLikeEveryOtherNumber) {
+  const struct {
+    const char* text;
+    bool right;
+    double step;
+  } cases[] = {
+      {"1", true, 1},         {"16.667", true, 16.667}, {"0.001", true, 0.001}, {"60000", true, 60000},
+      {"007", true, 7},       {" 2", false, 0},         {"2 ", false, 0},        {"\t2", false, 0},
+      {"+2", false, 0},       {"-2", false, 0},         {"1e3", false, 0},       {"0x10", false, 0},
+      {".5", false, 0},       {"5.", false, 0},         {"inf", false, 0},       {"nan", false, 0},
+      {"1.2.3", false, 0},    {"", false, 0},           {"60000.5", false, 0},   {"0.0001", false, 0},
+  };
+  for (const auto& c : cases) {
+    double step = -1;
+    EXPECT_EQ(platform::ReadClockStep(c.text, &step), c.right) << "\"" << c.text << "\"";
+    if (c.right) {
+      EXPECT_DOUBLE_EQ(step, c.step) << c.text;
+    }
+  }
+}
+
+// The fail switch names console devices the stand-in opens, and only those.
+TEST(Settings, DeviceListsNameOnlyStandInDevices) {
+  const struct {
+    const char* text;
+    bool right;
+    std::vector<std::string> devices;
+  } cases[] = {
+      {"/dev/mmuhack", true, {"/dev/mmuhack"}},
+      {"/dev/GPIO,/dev/touchscreen/wm97xx,/dev/mem", true, {"/dev/GPIO", "/dev/touchscreen/wm97xx", "/dev/mem"}},
+      {"/dev/mmu", false, {}},
+      {"mmuhack", false, {}},
+      {"/dev/GPIO,", false, {"/dev/GPIO"}},
+      {",/dev/GPIO", false, {}},
+      {"/dev/GPIO, /dev/mem", false, {"/dev/GPIO"}},
+      {"/dev/gpio", false, {}},
+      {"yes", false, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> devices;
+    EXPECT_EQ(platform::ReadDeviceList(c.text, &devices), c.right) << c.text;
+    EXPECT_EQ(devices, c.devices) << c.text;
+  }
+}
+
+// The README's table of host settings lists exactly the settings the
+// program reads and checks.
+TEST(Settings, ReadmeTableListsEverySettingRead) {
+  FILE* f = fopen(README_PATH, "r");
+  ASSERT_NE(f, nullptr) << README_PATH;
+  std::set<std::string> listed;
+  char line[4096];
+  while (fgets(line, sizeof line, f)) {
+    const char* row = "| `KORVEX_";
+    if (strncmp(line, row, strlen(row)) != 0) continue;
+    const char* name = line + 3;
+    listed.insert(std::string(name, strcspn(name, "`")));
+  }
+  fclose(f);
+  std::set<std::string> read;
+  for (int i = 0; i < static_cast<int>(platform::Setting::kCount); ++i)
+    read.insert(platform::SettingName(static_cast<platform::Setting>(i)));
+  EXPECT_EQ(listed, read);
 }
 
 // Each wrong setting ends the check with status 2 and one line naming the
@@ -104,6 +174,13 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
       {"KORVEX_INPUT_SCRIPT", badScript, "\\(line 2: \"jump\" is no event"},
       {"KORVEX_NET_BIND", "localhost", "a numeric IPv4 address"},
       {"KORVEX_NET_BIND", "127.0.0.256", "a numeric IPv4 address"},
+      {"KORVEX_NET_BIND", "127.0.0.1:9000", "a numeric IPv4 address"},
+      {"KORVEX_VIRTUAL_CLOCK", " 2", "a number of milliseconds"},
+      {"KORVEX_VIRTUAL_CLOCK", "1e3", "a number of milliseconds"},
+      {"KORVEX_FAIL_DEVICE", "/dev/nothing", "expected console device paths separated by commas, of /dev/mem "
+                                             "/dev/mmuhack /dev/GPIO /dev/touchscreen/wm97xx"},
+      {"KORVEX_FAIL_DEVICE", "/dev/GPIO,", "expected console device paths"},
+      {"KORVEX_FAIL_DEVICE", "/dev/GPIO /dev/mem", "expected console device paths"},
   };
   for (const auto& c : cases) {
     const std::string line = std::string("^korvex: ") + c.variable + "=\"" + c.value +
@@ -133,6 +210,8 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
         setenv("KORVEX_STATE_TRACE", file.c_str(), 1);
         setenv("KORVEX_INPUT_SCRIPT", script.c_str(), 1);
         setenv("KORVEX_HEADLESS", "", 1);
+        setenv("KORVEX_LAST_FRAME", "12", 1);
+        setenv("KORVEX_FAIL_DEVICE", "/dev/GPIO,/dev/mmuhack", 1);
         platform::CheckSettings();
         exit(0);
       },
