@@ -65,15 +65,15 @@ void Open(Display& d) {
   int scale = 2;
   if (const char* s = SettingText(Setting::kScale); s && !ReadScale(s, &scale))
     fprintf(stderr, "korvex: %s: \"%s\" is not 1 to 8, using 2\n", SettingName(Setting::kScale), s);
-  std::string why;
+  std::string why, fit;
   if (headless && strcmp(headless, "0") != 0) {
     why = std::string(SettingName(Setting::kHeadless)) + " is set";
   } else {
-    d.backend = OpenWindowDisplay(scale, &why);
+    d.backend = OpenWindowDisplay(&scale, &why, &fit);
   }
   if (d.backend) {
-    fprintf(stderr, "korvex: display in a window, %dx%d (scale %d)\n", kDisplayWidth * scale,
-            kDisplayHeight * scale, scale);
+    fprintf(stderr, "korvex: display in a window, %dx%d (scale %d%s%s)\n", kDisplayWidth * scale,
+            kDisplayHeight * scale, scale, fit.empty() ? "" : "; ", fit.c_str());
   } else {
     d.backend = OpenHeadlessDisplay();
     fprintf(stderr, "korvex: display headless (%s): running without a window, Ctrl-C ends it\n", why.c_str());

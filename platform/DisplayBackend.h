@@ -14,8 +14,10 @@ class DisplayBackend {
   virtual void Show(const uint16_t* pixels, uint16_t* shown) = 0;
 };
 
-// Null with the reason in why when no window can be opened.
-std::unique_ptr<DisplayBackend> OpenWindowDisplay(int scale, std::string* why);
+// Null with the reason in why when no window can be opened. *scale is the
+// scale wanted; when the screen is smaller than that window, it becomes the
+// largest that fits (1 at least) and fit says so, for the start line.
+std::unique_ptr<DisplayBackend> OpenWindowDisplay(int* scale, std::string* why, std::string* fit);
 std::unique_ptr<DisplayBackend> OpenHeadlessDisplay();
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Stands in for the console's LCD with an SDL 1.2 window, scaled by a whole
-// factor (nearest neighbour). What is on view is read back from the window's
+// factor (nearest neighbour): the one asked for, or the largest whose window
+// fits a smaller screen. What is on view is read back from the window's
 // surface, so the frame log and captures show what the window shows. Limits:
 // no tearing or refresh timing; closing the window ends the program as exit(0)
 // does; the window is only updated when a frame is presented, and is black
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/Display.h"
 #include "platform/DisplayBackend.h"
@@ -98,9 +100,28 @@ class WindowDisplay : public DisplayBackend {
   bool first_ = true;
 };
 
+// The largest scale up to wanted whose window fits the screen (1 at least);
+// fit tells a player what became of a window larger than the screen. A
+// screen of unknown size takes the wanted scale.
+int FittingScale(int wanted, std::string* fit) {
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  const int w = info ? info->current_w : 0, h = info ? info->current_h : 0;
+  if (w <= 0 || h <= 0) return wanted;
+  int scale = wanted;
+  while (scale > 1 && (kDisplayWidth * scale > w || kDisplayHeight * scale > h)) --scale;
+  const std::string screen = std::to_string(w) + "x" + std::to_string(h) + " screen";
+  if (scale != wanted) {
+    *fit = "scale " + std::to_string(wanted) + " would make " + std::to_string(kDisplayWidth * wanted) + "x" +
+           std::to_string(kDisplayHeight * wanted) + ", larger than the " + screen;
+  } else if (kDisplayWidth * scale > w || kDisplayHeight * scale > h) {
+    *fit = "larger than the " + screen;
+  }
+  return scale;
+}
+
 }  // namespace
 
-std::unique_ptr<DisplayBackend> OpenWindowDisplay(int scale, std::string* why) {
+std::unique_ptr<DisplayBackend> OpenWindowDisplay(int* scale, std::string* why, std::string* fit) {
   const char* display = getenv("DISPLAY");
   if (!display || !*display) {
     *why = "DISPLAY is not set";
@@ -119,10 +140,13 @@ std::unique_ptr<DisplayBackend> OpenWindowDisplay(int scale, std::string* why) {
     unsetenv("SDL_VIDEODRIVER");
   }
   if (up < 0) {
-    *why = std::string("the X display \"") + display + "\" cannot be opened";
+    const char* reason = SDL_GetError();
+    *why = std::string("the X display \"") + display + "\" cannot be opened: " +
+           (reason && *reason ? reason : "SDL gives no reason");
     return nullptr;
   }
-  SDL_Surface* screen = SDL_SetVideoMode(kDisplayWidth * scale, kDisplayHeight * scale, 16, SDL_SWSURFACE);
+  *scale = FittingScale(*scale, fit);
+  SDL_Surface* screen = SDL_SetVideoMode(kDisplayWidth * *scale, kDisplayHeight * *scale, 16, SDL_SWSURFACE);
   if (!screen) {
     *why = std::string("SDL video mode: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -131,8 +155,8 @@ std::unique_ptr<DisplayBackend> OpenWindowDisplay(int scale, std::string* why) {
   SDL_WM_SetCaption(program_invocation_short_name, program_invocation_short_name);
   SDL_FillRect(screen, nullptr, 0);
   SDL_UpdateRect(screen, 0, 0, 0, 0);
-  AttachWindowInput(scale);
-  return std::make_unique<WindowDisplay>(screen, scale);
+  AttachWindowInput(*scale);
+  return std::make_unique<WindowDisplay>(screen, *scale);
 }
 
 }  // namespace platform

@@ -148,8 +148,14 @@ TEST(Display, UnreachableDisplayFallsBackToHeadlessSayingWhy) {
   // Never a display in the terminal: SDL's character-art drivers are no window.
   const std::string display = UnusedDisplay();
   DriverRun r = RunDriver("-u KORVEX_HEADLESS DISPLAY=" + display, "1,3");
-  EXPECT_EQ(r.err,
-            "korvex: display headless (the X display \"" + display + "\" cannot be opened)" + kHeadlessEnd);
+  // SDL's own reason follows: a display that opens now and then is told
+  // from one that never does.
+  const std::string start = "korvex: display headless (the X display \"" + display + "\" cannot be opened: ";
+  EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+  const size_t end = r.err.size() - kHeadlessEnd.size();
+  EXPECT_EQ(r.err.substr(end), kHeadlessEnd) << r.err;
+  EXPECT_GT(end, start.size() + 1) << "no reason in: " << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "terminal control codes on standard output";
   ExpectShownFrames(r);
 }
@@ -178,6 +184,27 @@ TEST_F(WindowDisplay, ShowsTheSameFramesAsHeadless) {
   DriverRun r = RunDriver("-u KORVEX_HEADLESS" + Display(), "1,3");
   EXPECT_EQ(r.err, "korvex: display in a window, 640x480 (scale 2)\n");
   ExpectShownFrames(r, Shown::kWindow);
+}
+
+// A window larger than the screen (Xvfb's is 800x600) takes the largest
+// scale that fits, and the start line says so; the frames are the same.
+TEST_F(WindowDisplay, AWindowLargerThanTheScreenTakesTheLargestScaleThatFits) {
+  const struct {
+    const char* scale;
+    const char* line;
+  } cases[] = {
+      {"8", "korvex: display in a window, 640x480 (scale 2; scale 8 would make 2560x1920, larger than the 800x600 "
+            "screen)\n"},
+      {"3", "korvex: display in a window, 640x480 (scale 2; scale 3 would make 960x720, larger than the 800x600 "
+            "screen)\n"},
+      {"2", "korvex: display in a window, 640x480 (scale 2)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    DriverRun r = RunDriver(std::string("KORVEX_HEADLESS=0 KORVEX_SCALE=") + c.scale + Display(), "1,3");
+    EXPECT_EQ(r.err, c.line);
+    ExpectShownFrames(r, Shown::kWindow);
+  }
 }
 
 TEST_F(WindowDisplay, ScaleIsASetting) {
