@@ -2,7 +2,8 @@
 // headless backend, then to the frame log and the PNG captures. Settings:
 //   KORVEX_HEADLESS        1: no window; 0: a window is wanted; unset: a
 //                          window when DISPLAY is set and SDL video opens
-//   KORVEX_SCALE           window scale, 1..8 (default 2)
+//   KORVEX_SCALE           window scale, 1..8 (default 2; the largest that
+//                          fits a smaller screen is taken instead)
 //   KORVEX_CAPTURE_FRAMES  frames to write as PNG: "all" or "0,5,10-20"
 //   KORVEX_CAPTURE_DIR     folder of the captures (default: the current
 //                          folder when the display opens)

@@ -33,9 +33,6 @@ const char* SettingName(Setting setting);
 // The variable's value, or null when it is unset or empty (its default).
 const char* SettingText(Setting setting);
 
-// Every setting is read by one rule: the whole text is the value, with no
-// blank, sign or exponent around or in a number.
-
 // Frames of KORVEX_CAPTURE_FRAMES: "all", or ranges such as "0,5,10-20".
 struct FrameRanges {
   bool all = false;
@@ -43,7 +40,8 @@ struct FrameRanges {
   bool Has(uint32_t n) const;
 };
 
-// Each reader is true when the whole text is a value it accepts.
+// Each reader is true when the whole text is a value it accepts: one rule
+// for every setting, so no blank, sign or exponent around or in a number.
 // KORVEX_SCALE: a whole number from 1 to 8.
 bool ReadScale(const char* text, int* scale);
 // KORVEX_CAPTURE_FRAMES. On a false result, frames holds the ranges read
@@ -65,7 +63,7 @@ bool ReadBindAddress(const char* text, uint32_t* host);
 
 // KORVEX_FAIL_DEVICE: console device paths of kFailableDevices
 // (platform/SystemPaths.h), separated by commas; false when an item names
-// none of them.
+// none of them (devices then holds the items before it).
 bool ReadDeviceList(const char* text, std::vector<std::string>* devices);
 
 // A path of a setting: a relative one is taken from the folder the program
