@@ -51,10 +51,14 @@ CaseMatch MatchPathCase(const char* path, std::string& folder, std::string& matc
 int OpenFlags(const char* mode) {
   const int both = strchr(mode, '+') ? O_RDWR : O_WRONLY;
   switch (mode[0]) {
-    case 'r': return both == O_RDWR ? O_RDWR : O_RDONLY;
-    case 'w': return both | O_CREAT | O_TRUNC;
-    case 'a': return both | O_CREAT | O_APPEND;
-    default: return -1;
+    case 'r':
+      return both == O_RDWR ? O_RDWR : O_RDONLY;
+    case 'w':
+      return both | O_CREAT | O_TRUNC;
+    case 'a':
+      return both | O_CREAT | O_APPEND;
+    default:
+      return -1;
   }
 }
 

@@ -280,8 +280,7 @@ TEST_F(WriteRoadTest, NoWriteFollowsALinkUnderAnyLetterCase) {
        },
        "new"},
       {"file copy", "game/save.txt", [](const char* name) { DUPLICATEFILE("source.txt", name); }, "new"},
-      {"INI store",
-       "game/save.txt",
+      {"INI store", "game/save.txt",
        [](const char* name) {
          IniFile ini;
          ini.fileName = name;
@@ -290,8 +289,7 @@ TEST_F(WriteRoadTest, NoWriteFollowsALinkUnderAnyLetterCase) {
          ini.Clear();
        },
        "[s]\r\nk=v\r\n"},
-      {"line file",
-       "game/save.txt",
+      {"line file", "game/save.txt",
        [](const char* name) {
          SETFILELINE(name, 0, "new");
          FlushLineFile();

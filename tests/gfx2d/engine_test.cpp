@@ -368,14 +368,15 @@ TEST_F(Engine, GrabsAndOffscreensRefuseSidesASpriteRecordCannotHold) {
   const struct {
     int32_t w, h;
     int result;
-  } grabs[] = {{40000, 1, 0}, {1, 40000, 0},     {-40000, 1, 0}, {32768, 1, 0}, {-32768, 1, 0},
-               {1, 70000, 0}, {32767, 1, 1}, {-32767, 1, 1},  {1, 32767, 1},  {3, -2, 1}};
+  } grabs[] = {{40000, 1, 0}, {1, 40000, 0}, {-40000, 1, 0}, {32768, 1, 0}, {-32768, 1, 0},
+               {1, 70000, 0}, {32767, 1, 1}, {-32767, 1, 1}, {1, 32767, 1}, {3, -2, 1}};
   for (const auto& c : grabs) {
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
     ASSERT_EQ(engine->GrabSprite(4, 0, 0, 2, 2), 1);
     const uint16_t* before = engine->sprites[4].pixels;
     EXPECT_EQ(engine->GrabSprite(4, 0, 0, c.w, c.h), c.result);
-    const std::vector<int> expected = c.result ? std::vector<int>{c.w, c.h, c.w, c.h} : std::vector<int>{2, 2, 2, 2};
+    const std::vector<int> expected =
+        c.result ? std::vector<int>{c.w, c.h, c.w, c.h} : std::vector<int>{2, 2, 2, 2};
     EXPECT_EQ((std::vector<int>{info.imageWidth, info.imageHeight, info.textureWidth, info.textureHeight}),
               expected);
     if (!c.result) {
@@ -387,16 +388,17 @@ TEST_F(Engine, GrabsAndOffscreensRefuseSidesASpriteRecordCannotHold) {
   const struct {
     int32_t w, h;
     bool made;
-  } offscreens[] = {{40000, 2, false}, {2, 40000, false}, {-40000, 2, false},
-                    {16385, 2, false},  // its texture would be 32768 wide
-                    {2, 16385, false},   {16384, 2, true}};
+  } offscreens[] = {{40000, 2, false},  {2, 40000, false},
+                    {-40000, 2, false}, {16385, 2, false},  // its texture would be 32768 wide
+                    {2, 16385, false},  {16384, 2, true}};
   for (const auto& c : offscreens) {
     SCOPED_TRACE(testing::Message() << "offscreen " << c.w << " x " << c.h);
     engine->offscreens[0].created = 0;
     ASSERT_EQ(engine->GrabSprite(3, 0, 0, 2, 2), 1);
     engine->CreateOffscreen(0, 3, c.w, c.h);
     EXPECT_EQ(engine->offscreens[0].created, c.made ? 1 : 0);
-    const std::vector<int> expected = c.made ? std::vector<int>{c.w, c.h, 16384, 2} : std::vector<int>{2, 2, 2, 2};
+    const std::vector<int> expected =
+        c.made ? std::vector<int>{c.w, c.h, 16384, 2} : std::vector<int>{2, 2, 2, 2};
     EXPECT_EQ((std::vector<int>{made.imageWidth, made.imageHeight, made.textureWidth, made.textureHeight}),
               expected);
   }
