@@ -11,6 +11,8 @@
 #include "gfx2d/ScreenDevice.h"
 #include "gfx2d/UpperMemory.h"
 
+static_assert(ColourToRgb565(kNoColourKey) == Surface::kNoKey, "colour -1 is the no-key colour");
+
 namespace {
 
 // Per-pixel stores for the blended paths: the screen device's own writers

@@ -9,7 +9,7 @@ class RgbaImage;
 
 // RGB565 of a colour value 0x00BBGGRR: the top five bits of red, six of
 // green, five of blue; -1 gives 0xFFFF.
-inline uint16_t ColourToRgb565(uint32_t c) {
+constexpr uint16_t ColourToRgb565(uint32_t c) {
   return uint16_t(((c << 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 19) & 0x001F));
 }
 inline uint16_t RgbaToRgb565(const uint8_t* p) {
