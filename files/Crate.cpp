@@ -118,87 +118,56 @@ int Crate::FailSearch(const char* name, char* out, size_t outSize) {
   return 0;
 }
 
-int Crate::FindFile(const char* name, char* out, size_t outSize) {
+void Crate::DropTempFile(const char* name) {
   // Resolving the previous result again (a loader handing its resolved path
   // to another loader) keeps that file; any other lookup removes it.
-  bool sameAsLast = lastTempFile[0] && name && strcmp(name, lastTempFile) == 0;
+  const bool sameAsLast = lastTempFile[0] && name && strcmp(name, lastTempFile) == 0;
   if (lastTempFile[0] && !sameAsLast) {
     remove(lastTempFile);
     lastTempFile[0] = '\0';
   }
-  if (!out || outSize == 0) return 0;
-  if (!name || !name[0]) {
-    out[0] = '\0';
-    return 0;
-  }
+}
 
-  if (FILE* onDisk = fopen_case(name, "rb")) {
-    fclose(onDisk);
-    if (out != name) {
-      size_t length = strlen(name);
-      if (length >= outSize) {
-        out[0] = '\0';
-        return 0;
-      }
-      memmove(out, name, length + 1);
-    }
-    return 1;
-  }
-
+Crate::Lookup Crate::ReadEntry(const char* name, CrateEntry& entry, CrateCodec& codec) {
   if (!enabled) {
     printf("can't open(0): %s\n", name);
-    return 0;
+    return Lookup::kSlotOff;
   }
   if (!archivePath[0]) {
     enabled = 0;
     printf("can't open(2): %s\n", name);
-    return 0;
+    return Lookup::kSlotOff;
   }
-  FILE* archive = fopen_case(archivePath, "rb");
+  std::unique_ptr<FILE, int (*)(FILE*)> archive(fopen_case(archivePath, "rb"), fclose);
   if (!archive) {
     enabled = 0;
     printf("can't open(1): %s\n", name);
-    return 0;
+    return Lookup::kSlotOff;
   }
-
   CrateDirectory directory;
-  CrateDirectory::OpenResult opened = directory.Open(archive);
+  const CrateDirectory::OpenResult opened = directory.Open(archive.get());
   if (opened == CrateDirectory::OpenResult::kNoMagic) {
-    fclose(archive);
     enabled = 0;
-    return 0;
+    return Lookup::kSlotOff;
   }
+  // Entries are looked up by base name, and only a name safe to join to the
+  // temporary folder is looked up at all.
+  const char* base = CrateSafeName(name);
+  if (opened != CrateDirectory::OpenResult::kOk || !base) return Lookup::kMissing;
+  while (directory.Next(entry))
+    if (strcasecmp(entry.name, base) == 0)
+      return directory.Decode(entry, codec) ? Lookup::kFound : Lookup::kMissing;
+  return Lookup::kMissing;
+}
 
-  const char* base = name;
-  for (const char* p = name; *p; ++p)
-    if (*p == '/' || *p == '\\') base = p + 1;
-
-  CrateEntry entry;
-  bool found = false;
-  if (opened == CrateDirectory::OpenResult::kOk && base[0]) {
-    while (directory.Next(entry)) {
-      if (strcasecmp(entry.name, base) == 0) {
-        found = true;
-        break;
-      }
-    }
-  }
-  if (!found) {
-    fclose(archive);
-    return FailSearch(name, out, outSize);
-  }
-
-  CrateCodec codec;
-  bool decoded = directory.Decode(entry, codec);
-  fclose(archive);
-  const char* safeName = CrateSafeName(entry.name);
-  if (!decoded || !safeName) return FailSearch(name, out, outSize);
-
+int Crate::WriteTempFile(const char* name, const CrateEntry& entry, const CrateCodec& codec, char* out,
+                         size_t outSize) {
+  // The entry's name matched a safe base name, so it is one too.
   std::string consolePath = "/mnt/sd/sbx";
   consolePath += TempLetter(entry.dataOffset);
   consolePath += TempLetter(entry.dataSize);
-  consolePath += safeName;
-  std::string tempPath = platform::HostPath(consolePath.c_str());
+  consolePath += entry.name;
+  const std::string tempPath = platform::HostPath(consolePath.c_str());
   if (tempPath.size() >= outSize || tempPath.size() >= kPathSize) return FailSearch(name, out, outSize);
 
   FILE* temp = CreateFileForWriting(tempPath.c_str());
@@ -206,7 +175,7 @@ int Crate::FindFile(const char* name, char* out, size_t outSize) {
     out[0] = '\0';
     return 0;
   }
-  size_t length = static_cast<size_t>(codec.outputLength);
+  const size_t length = static_cast<size_t>(codec.outputLength);
   bool written = length == 0 || fwrite(codec.output, 1, length, temp) == length;
   if (fclose(temp) != 0) written = false;
   if (!written) {
@@ -215,8 +184,39 @@ int Crate::FindFile(const char* name, char* out, size_t outSize) {
     out[0] = '\0';
     return 0;
   }
-  codec.FreeOutput();
   memcpy(lastTempFile, tempPath.c_str(), tempPath.size() + 1);
   memcpy(out, tempPath.c_str(), tempPath.size() + 1);
   return 1;
+}
+
+int Crate::FindFile(const char* name, char* out, size_t outSize) {
+  DropTempFile(name);
+  if (!out || outSize == 0) return 0;
+  if (!name || !name[0]) {
+    out[0] = '\0';
+    return 0;
+  }
+  // A file on disk wins over the archive.
+  if (FILE* onDisk = fopen_case(name, "rb")) {
+    fclose(onDisk);
+    if (out == name) return 1;
+    const size_t length = strlen(name);
+    if (length >= outSize) {
+      out[0] = '\0';
+      return 0;
+    }
+    memmove(out, name, length + 1);
+    return 1;
+  }
+  CrateEntry entry;
+  CrateCodec codec;
+  switch (ReadEntry(name, entry, codec)) {
+    case Lookup::kSlotOff:
+      return 0;
+    case Lookup::kMissing:
+      return FailSearch(name, out, outSize);
+    case Lookup::kFound:
+      break;
+  }
+  return WriteTempFile(name, entry, codec, out, outSize);
 }

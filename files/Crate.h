@@ -66,6 +66,14 @@ class Crate {
   char lastTempFile[kPathSize] = {};
 
  private:
+  // The steps of FindFile.
+  enum class Lookup { kFound, kMissing, kSlotOff };
+  void DropTempFile(const char* name);
+  // Finds name's entry in the archive and decodes it into codec; kSlotOff
+  // when the slot is or becomes disabled (out stays untouched).
+  Lookup ReadEntry(const char* name, CrateEntry& entry, CrateCodec& codec);
+  int WriteTempFile(const char* name, const CrateEntry& entry, const CrateCodec& codec, char* out,
+                    size_t outSize);
   int FailSearch(const char* name, char* out, size_t outSize);
 };
 

@@ -47,18 +47,59 @@ CaseMatch MatchPathCase(const char* path, std::string& folder, std::string& matc
   return CaseMatch::kFound;
 }
 
+// Flags of open(2) for an fopen mode; -1 for a mode fopen would refuse.
+int OpenFlags(const char* mode) {
+  const int both = strchr(mode, '+') ? O_RDWR : O_WRONLY;
+  switch (mode[0]) {
+    case 'r':
+      return both == O_RDWR ? O_RDWR : O_RDONLY;
+    case 'w':
+      return both | O_CREAT | O_TRUNC;
+    case 'a':
+      return both | O_CREAT | O_APPEND;
+    default:
+      return -1;
+  }
+}
+
 // fopen of regular files only: anything else under the name is refused
 // before the open (a pipe would block it) and again after, should the name
-// have changed in between.
+// have changed in between. A mode that writes never opens through a link:
+// whatever the link points at may lie outside every folder the game owns.
 FILE* OpenRegular(const char* path, const char* mode) {
   struct stat st;
   if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
-  FILE* f = fopen(path, mode);
+  FILE* f = nullptr;
+  if (ModeWrites(mode) || strchr(mode, '+')) {
+    const int flags = OpenFlags(mode);
+    if (flags < 0) return nullptr;
+    // Non-blocking, so that a pipe slipped in after the check cannot hang the
+    // open; a regular file ignores it.
+    const int fd = open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    f = fdopen(fd, mode);
+    if (!f) {
+      close(fd);
+      return nullptr;
+    }
+  } else {
+    f = fopen(path, mode);
+  }
   if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
     fclose(f);
     return nullptr;
   }
   return f;
+}
+
+// The entry a write to path replaces: path itself when anything bears that
+// name, else the entry of another letter case that fopen_case would open,
+// else path (a new file).
+std::string NameToReplace(const char* path) {
+  struct stat st;
+  std::string folder, matched;
+  if (lstat(path, &st) != 0 && MatchPathCase(path, folder, matched) == CaseMatch::kFound) return matched;
+  return path;
 }
 
 }  // namespace
@@ -105,13 +146,17 @@ bool IsSameFile(FILE* stream, const char* path) {
 }
 
 FILE* CreateFileForWriting(const char* path) {
+  if (!path) return nullptr;
+  // The entry goes first, under whichever letter case it was found: a link
+  // is removed, never opened, and what it points at stays as it was.
+  const std::string target = NameToReplace(path);
   struct stat st;
   FILE* f = nullptr;
   // Never remove a folder or a device that happens to bear the name.
-  if (lstat(path, &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
-    remove(path);
-    f = fopen_case(path, "wb");
-    if (!f) f = OpenRegular(path, "wb");
+  if (lstat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+    remove(target.c_str());
+    f = fopen_case(target.c_str(), "wb");
+    if (!f) f = OpenRegular(target.c_str(), "wb");
   }
   if (!f) printf("can't write to file: %s\n", path);
   return f;
@@ -122,11 +167,8 @@ ReplacingFile::ReplacingFile(const char* path) {
   const char* name = slash ? slash + 1 : path;
   if (!name || !*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return;
   std::string folder = slash ? std::string(path, static_cast<size_t>(slash - path)) : ".";
-  target_ = name;
-  struct stat st;
-  std::string matchedFolder, matched;
-  if (lstat(path, &st) != 0 && MatchPathCase(path, matchedFolder, matched) == CaseMatch::kFound)
-    target_ = matched.substr(matched.rfind('/') + 1);
+  const std::string target = NameToReplace(path);
+  target_ = target.substr(target.rfind('/') + 1);
   // Names are taken in the folder itself, so the temporary's length never
   // depends on the target's.
   folder_ = open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

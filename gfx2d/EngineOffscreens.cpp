@@ -24,6 +24,7 @@ int32_t PowerOfTwoAtLeast(int32_t v) {
 void OpenGLRainbows::CreateOffscreen(int32_t n, int32_t s, int32_t w, int32_t h) {
   if (n < 0 || n >= kOffscreenCount || !ValidSprite(s)) return;
   const int32_t tw = PowerOfTwoAtLeast(w), th = PowerOfTwoAtLeast(h);
+  if (!SpriteSideFits(w) || !SpriteSideFits(h) || !SpriteSideFits(tw) || !SpriteSideFits(th)) return;
   ResetSprite(s);
   RgbaImage image;
   if (image.Resize(tw, th)) {

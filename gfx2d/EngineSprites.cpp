@@ -48,7 +48,7 @@ void OpenGLRainbows::FreeBackground(int32_t n) {
 }
 
 int OpenGLRainbows::GrabSprite(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h) {
-  if (!ValidSprite(n)) return 0;
+  if (!ValidSprite(n) || !SpriteSideFits(w) || !SpriteSideFits(h)) return 0;
   sprites[n].GrabRect(x, y, int32_t(uint32_t(x) + uint32_t(w)), int32_t(uint32_t(y) + uint32_t(h)),
                       spriteColourKey);
   SpriteInfo& info = spriteInfo[n];

@@ -137,6 +137,7 @@ class OpenGLRainbows {
   int LoadSprite(int32_t n, const char* file, uint32_t colour);
   int LoadBackground(int32_t n, const char* file);
   void FreeBackground(int32_t n);
+  // 0, the slot untouched, when a side does not fit a sprite record.
   int GrabSprite(int32_t n, int32_t x, int32_t y, int32_t w, int32_t h);
   void GrabBackground(int32_t n);
   void BlitSprite(int32_t n, float x, float y);
@@ -155,6 +156,7 @@ class OpenGLRainbows {
   void GetSpriteSize(int32_t n, int32_t* width, int32_t* height);
 
   // --- offscreens, polygons and primitives ---
+  // Nothing when a side or its texture side does not fit a sprite record.
   void CreateOffscreen(int32_t n, int32_t s, int32_t w, int32_t h);
   void UseOffscreen(int32_t n);
   void EndOffscreen();

@@ -13,6 +13,10 @@ constexpr int64_t kMaxImagePixels = int64_t(4096) * 4096;
 // Longest side a sprite record's signed 16-bit sizes can hold.
 constexpr int64_t kMaxImageSide = 32767;
 
+// True when a grabbed or made side, of either sign (a grab may run leftwards),
+// keeps its value in a sprite record.
+constexpr bool SpriteSideFits(int64_t side) { return side >= -kMaxImageSide && side <= kMaxImageSide; }
+
 // True for sizes the readers accept: both sides 1..kMaxImageSide and at most
 // kMaxImagePixels in all.
 inline bool ImageSizeFits(int64_t w, int64_t h) {

@@ -11,6 +11,8 @@
 #include "gfx2d/ScreenDevice.h"
 #include "gfx2d/UpperMemory.h"
 
+static_assert(ColourToRgb565(kNoColourKey) == Surface::kNoKey, "colour -1 is the no-key colour");
+
 namespace {
 
 // Per-pixel stores for the blended paths: the screen device's own writers
@@ -54,6 +56,18 @@ void* UpperBlock(int64_t bytes) {
   return UpperMalloc(uint32_t(bytes));
 }
 
+// Upper memory for a w x h picture: its pixels and one flag per row, both or
+// neither (a block already had is given back). Quiet: a rotation fails
+// without a word, the other builders say "Out of memory".
+bool TakeBlocks(int64_t w, int64_t h, uint16_t*& pixels, uint8_t*& rowHasKey) {
+  pixels = static_cast<uint16_t*>(UpperBlock(w * h * 2));
+  rowHasKey = pixels ? static_cast<uint8_t*>(UpperBlock(h)) : nullptr;
+  if (rowHasKey) return true;
+  if (pixels) UpperFree(pixels);
+  pixels = nullptr;
+  return false;
+}
+
 // The 16.16 sine of an angle in degrees, by a polynomial in single precision.
 int32_t FixedSine(float a) {
   if (!std::isfinite(a)) a = 0;
@@ -70,9 +84,7 @@ int32_t FixedSine(float a) {
 }  // namespace
 
 bool Surface::Allocate() {
-  pixels = static_cast<uint16_t*>(UpperBlock(int64_t(width) * height * 2));
-  rowHasKey = pixels ? static_cast<uint8_t*>(UpperBlock(height)) : nullptr;
-  if (pixels && rowHasKey) return true;
+  if (TakeBlocks(width, height, pixels, rowHasKey)) return true;
   puts("Out of memory");
   Release();
   return false;
@@ -125,7 +137,7 @@ void Surface::SetFromImage(const RgbaImage& image, uint32_t colour, CropRect* cr
     any |= flag;
   }
   hasKey = any;
-  if (!hasKey) colourKey = 0xFFFF;
+  if (!hasKey) colourKey = kNoKey;
 }
 
 void Surface::LoadFile(const char* name, uint32_t colour, CropRect* crop) {
@@ -293,9 +305,7 @@ void Surface::Rotate(float angle, Surface& destination) const {
   if (n > 0 && pixels) {
     d.width = d.height = n;
     d.colourKey = colourKey;
-    d.pixels = static_cast<uint16_t*>(UpperBlock(int64_t(n) * n * 2));
-    d.rowHasKey = d.pixels ? static_cast<uint8_t*>(UpperBlock(n)) : nullptr;
-    if (d.pixels && d.rowHasKey) {
+    if (TakeBlocks(n, n, d.pixels, d.rowHasKey)) {
       const int64_t s = FixedSine(angle), c = FixedSine(angle + 90);
       const int32_t h = n >> 1, hw = width / 2, hh = height / 2;
       const uint16_t key = colourKey;
@@ -373,7 +383,7 @@ void Surface::GrabRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t 
       hasKey = 1;
     }
   }
-  if (!hasKey) colourKey = 0xFFFF;
+  if (!hasKey) colourKey = kNoKey;
 }
 
 void Surface::GrabScreen() {
@@ -397,15 +407,9 @@ Surface& Surface::CopyFrom(const Surface& other) {
   height = other.height;
   colourKey = other.colourKey;
   if (!other.pixels) return *this;  // a size without pixels stays so
-  pixels = static_cast<uint16_t*>(UpperBlock(int64_t(width) * height * 2));
-  if (pixels && other.rowHasKey) rowHasKey = static_cast<uint8_t*>(UpperBlock(height));
-  if (!pixels || (other.rowHasKey && !rowHasKey)) {
-    puts("Out of memory");
-    Release();
-    return *this;
-  }
+  if (!Allocate()) return *this;
   memcpy(pixels, other.pixels, size_t(width) * height * 2);
-  if (rowHasKey) memcpy(rowHasKey, other.rowHasKey, size_t(height));
+  memcpy(rowHasKey, other.rowHasKey, size_t(height));
   hasKey = other.hasKey;
   return *this;
 }
@@ -413,10 +417,9 @@ Surface& Surface::CopyFrom(const Surface& other) {
 void Surface::Transpose() {
   if (!pixels) return;
   const int32_t w = width, h = height;
-  uint16_t* np = static_cast<uint16_t*>(UpperBlock(int64_t(w) * h * 2));
-  uint8_t* nf = np ? static_cast<uint8_t*>(UpperBlock(w)) : nullptr;
-  if (!np || !nf) {
-    if (np) UpperFree(np);
+  uint16_t* np;
+  uint8_t* nf;
+  if (!TakeBlocks(h, w, np, nf)) {  // w rows of h once turned
     puts("Out of memory");
     Release();
     return;

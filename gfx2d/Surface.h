@@ -9,7 +9,7 @@ class RgbaImage;
 
 // RGB565 of a colour value 0x00BBGGRR: the top five bits of red, six of
 // green, five of blue; -1 gives 0xFFFF.
-inline uint16_t ColourToRgb565(uint32_t c) {
+constexpr uint16_t ColourToRgb565(uint32_t c) {
   return uint16_t(((c << 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 19) & 0x001F));
 }
 inline uint16_t RgbaToRgb565(const uint8_t* p) {
@@ -75,12 +75,15 @@ class Surface {
   // Writes the surface as a 24-bit BMP. 1 on success.
   int SaveBmp(const char* name) const;
 
+  // The key of a picture without key pixels: white, the RGB565 of colour -1.
+  static constexpr uint16_t kNoKey = 0xFFFF;
+
   int32_t width = 0;
   int32_t height = 0;
   uint16_t colourKey = 0xF810;
   uint8_t hasKey = 0;
   uint16_t* pixels = nullptr;
-  uint8_t* rowHasKey = nullptr;
+  uint8_t* rowHasKey = nullptr;  // one flag per row; set exactly when pixels are
 
  private:
   // Both blocks for width x height; prints "Out of memory" and releases

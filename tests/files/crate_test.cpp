@@ -291,6 +291,20 @@ TEST_F(CrateTest, BrokenArchivesFailCleanly) {
   EXPECT_EQ(ReadFile(out), content);
 }
 
+// Nothing needs the end marker: a directory may run right up to the footer.
+TEST_F(CrateTest, LastRecordMayEndRightAtTheFooter) {
+  const std::string content = RandomText(900, 4);
+  Bytes a = PackArchive({{"a.txt", "first"}, {"last.bin", content}});
+  const size_t marker = a.size() - CrateDirectory::kFooterSize - 1;
+  ASSERT_EQ(a[marker], 0);
+  a.erase(a.begin() + static_cast<std::ptrdiff_t>(marker));
+  Save("t.ram", a);
+  ASSERT_EQ(Directory("t.ram").size(), 2u);
+  crate.Assign("t.ram");
+  ASSERT_EQ(Find("last.bin"), 1) << printed;
+  EXPECT_EQ(ReadFile(out), content);
+}
+
 TEST_F(CrateTest, HostileEntryNamesNeverLeaveTheTemporaryFolder) {
   EXPECT_STREQ(CrateSafeName("a/b\\c.txt"), "c.txt");
   EXPECT_EQ(CrateSafeName(".."), nullptr);

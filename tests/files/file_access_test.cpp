@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
+#include <functional>
 #include <vector>
 
+#include "files/Crate.h"
 #include "files/FileAccess.h"
+#include "files/FileChannels.h"
 #include "files/FileCommands.h"
+#include "files/IniStore.h"
+#include "files/LineFileCache.h"
+#include "platform/SystemPaths.h"
 #include "tests/FileProbes.h"
 #include "tests/files/FilesTestSupport.h"
 
@@ -214,6 +221,115 @@ TEST_F(ReplacingFileTest, AWriteFailingAtOnceOrAtTheFlushFailsTheSave) {
       testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadFile("save.dat"), "old");
   EXPECT_EQ(FolderEntries("."), std::vector<std::string>{"save.dat"});
+}
+
+using WriteRoadTest = InTempFolder;
+
+// The path with its last component in upper case.
+std::string UpperLastComponent(std::string path) {
+  for (size_t k = path.rfind('/') + 1; k < path.size(); ++k)
+    path[k] = static_cast<char>(toupper(static_cast<unsigned char>(path[k])));
+  return path;
+}
+
+// Every road that writes a named file, with a link under the name in either
+// letter case pointing outside the game's folder: the file outside keeps its
+// bytes, and the road either writes a file of its own or refuses.
+TEST_F(WriteRoadTest, NoWriteFollowsALinkUnderAnyLetterCase) {
+  ASSERT_EQ(mkdir("game", 0700), 0);
+  WriteFile("source.txt", "new");
+  WriteArchive("t.ram", {{"save.txt", "new"}});
+  Crate crate;
+  crate.Assign("t.ram");
+  // The crate's temporary file for the entry: its path, as a lookup names it.
+  char crateTemp[Crate::kPathSize] = "save.txt";
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(crate.FindFile(crateTemp, crateTemp), 1);
+  testing::internal::GetCapturedStdout();
+  crate.Reset();
+
+  struct Road {
+    const char* label;
+    std::string name;
+    std::function<void(const char*)> write;
+    const char* written;  // what the name holds afterwards; null: the write is refused
+  };
+  const std::vector<Road> roads = {
+      {"fopen_case for writing", "game/save.txt",
+       [](const char* name) {
+         if (FILE* f = fopen_case(name, "wb")) {
+           fputs("new", f);
+           fclose(f);
+         }
+       },
+       nullptr},
+      {"CreateFileForWriting", "game/save.txt",
+       [](const char* name) {
+         if (FILE* f = CreateFileForWriting(name)) {
+           fputs("new", f);
+           fclose(f);
+         }
+       },
+       "new"},
+      {"safe save", "game/save.txt", [](const char* name) { SaveWholeFile(name, "new", 3); }, "new"},
+      {"channel", "game/save.txt",
+       [](const char* name) {
+         OPENCHANNEL(0, name, 0);
+         STORETEXT(0, "new");
+         CLOSECHANNEL(0);
+       },
+       "new"},
+      {"file copy", "game/save.txt", [](const char* name) { DUPLICATEFILE("source.txt", name); }, "new"},
+      {"INI store", "game/save.txt",
+       [](const char* name) {
+         IniFile ini;
+         ini.fileName = name;
+         ini.Write("s", "k", "v");
+         ini.Save();
+         ini.Clear();
+       },
+       "[s]\r\nk=v\r\n"},
+      {"line file", "game/save.txt",
+       [](const char* name) {
+         SETFILELINE(name, 0, "new");
+         FlushLineFile();
+       },
+       "new\r\n"},
+      {"crate temporary", crateTemp,
+       [&crate](const char*) {
+         char out[Crate::kPathSize] = "save.txt";
+         crate.Assign("t.ram");
+         crate.FindFile(out, out);
+       },
+       "new"},
+  };
+  for (const Road& road : roads) {
+    for (bool otherCase : {false, true}) {
+      SCOPED_TRACE(std::string(road.label) + (otherCase ? ", link in other case" : ", link at the name"));
+      WriteFile("victim", "kept");
+      const std::string link = otherCase ? UpperLastComponent(road.name) : road.name;
+      remove(road.name.c_str());
+      remove(link.c_str());
+      ASSERT_EQ(symlink((Folder() + "/victim").c_str(), link.c_str()), 0);
+      testing::internal::CaptureStdout();
+      road.write(road.name.c_str());
+      FILE* f = fopen_case(road.name.c_str(), "rb");
+      testing::internal::GetCapturedStdout();
+      std::string bytes;
+      if (f) {
+        char buffer[64];
+        bytes.assign(buffer, fread(buffer, 1, sizeof buffer, f));
+        fclose(f);
+      }
+      EXPECT_EQ(ReadFile("victim"), "kept");
+      // A refusing road leaves the link, which still reads the file outside.
+      EXPECT_EQ(bytes, road.written ? road.written : "kept");
+      crate.Reset();
+      remove(road.name.c_str());
+      remove(link.c_str());
+    }
+  }
+  EXPECT_TRUE(FolderEntries("game").empty());
 }
 
 TEST(MatchWildcard, MatchesWholeNames) {

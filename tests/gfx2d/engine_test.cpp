@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -361,6 +362,49 @@ TEST_F(Engine, GrabsTakeTheViewportRectangleAndTheWholeScreen) {
   EXPECT_EQ(engine->backgrounds[1].hasKey, 1);  // outside the viewport
 }
 
+// A sprite record keeps sides as signed 16-bit values: a grab or an offscreen
+// whose side (or texture side) would wrap there is refused, the slot as it was.
+TEST_F(Engine, GrabsAndOffscreensRefuseSidesASpriteRecordCannotHold) {
+  const SpriteInfo& info = engine->spriteInfo[4];
+  const struct {
+    int32_t w, h;
+    int result;
+  } grabs[] = {{40000, 1, 0}, {1, 40000, 0}, {-40000, 1, 0}, {32768, 1, 0}, {-32768, 1, 0},
+               {1, 70000, 0}, {32767, 1, 1}, {-32767, 1, 1}, {1, 32767, 1}, {3, -2, 1}};
+  for (const auto& c : grabs) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    ASSERT_EQ(engine->GrabSprite(4, 0, 0, 2, 2), 1);
+    const uint16_t* before = engine->sprites[4].pixels;
+    EXPECT_EQ(engine->GrabSprite(4, 0, 0, c.w, c.h), c.result);
+    const std::vector<int> expected =
+        c.result ? std::vector<int>{c.w, c.h, c.w, c.h} : std::vector<int>{2, 2, 2, 2};
+    EXPECT_EQ((std::vector<int>{info.imageWidth, info.imageHeight, info.textureWidth, info.textureHeight}),
+              expected);
+    if (!c.result) {
+      EXPECT_EQ(engine->sprites[4].pixels, before);
+    }
+  }
+
+  const SpriteInfo& made = engine->spriteInfo[3];
+  const struct {
+    int32_t w, h;
+    bool made;
+  } offscreens[] = {{40000, 2, false},  {2, 40000, false},
+                    {-40000, 2, false}, {16385, 2, false},  // its texture would be 32768 wide
+                    {2, 16385, false},  {16384, 2, true}};
+  for (const auto& c : offscreens) {
+    SCOPED_TRACE(testing::Message() << "offscreen " << c.w << " x " << c.h);
+    engine->offscreens[0].created = 0;
+    ASSERT_EQ(engine->GrabSprite(3, 0, 0, 2, 2), 1);
+    engine->CreateOffscreen(0, 3, c.w, c.h);
+    EXPECT_EQ(engine->offscreens[0].created, c.made ? 1 : 0);
+    const std::vector<int> expected =
+        c.made ? std::vector<int>{c.w, c.h, 16384, 2} : std::vector<int>{2, 2, 2, 2};
+    EXPECT_EQ((std::vector<int>{made.imageWidth, made.imageHeight, made.textureWidth, made.textureHeight}),
+              expected);
+  }
+}
+
 // A 32 x 16 strip of two 16 x 16 cells; cell 1 has red, green and blue
 // quarters and a transparent one.
 std::vector<std::string> TwoCells() {
@@ -451,6 +495,61 @@ TEST_F(Engine, StretchedAndRotatedCellsAreTexturedQuadsThroughTheRenderer) {
   Paint(kPaint);
   engine->StretchFrame(6, 1, 100.0f, 100.0f, -32.0f, 32.0f);
   EXPECT_EQ(Screen(60, 90, 80, 50), (std::vector<std::string>(50, std::string(80, '.'))));
+}
+
+// Which texel each pixel of a turned or stretched cell shows, for a cell with
+// no two texels alike ("WRGB" over "K123") in the second of two rows of
+// cells: a texture row counted from the wrong end, or a mirrored row or
+// column, shows other texels or another cell. At its leading edge a cell
+// shows one pixel of its left neighbour ('7'): the texel fetch spreads
+// width - 1 columns over the whole texture.
+TEST_F(Engine, TurnedAndStretchedCellsShowEachTexelInItsPlace) {
+  LoadArt(6, {"444455556666", "444455556666", "7777WRGB8888", "7777K1238888"});
+  engine->SetFrameSize(6, 4, 2);
+  // Every drawn pixel, in the smallest rectangle around them, as letters of
+  // the art.
+  const auto drawn = [&] {
+    int x0 = 320, y0 = 240, x1 = -1, y1 = -1;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x)
+        if (At(x, y) != kPaint) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    std::vector<std::string> rows;
+    for (int y = y0; y <= y1; ++y) {
+      std::string row;
+      for (int x = x0; x <= x1; ++x) {
+        const uint16_t v = At(x, y);
+        char c = Art(&v, 1, 1, 1, kPaint)[0][0];
+        for (int d = 1; c == '?' && d <= 9; ++d) {
+          const int grey = d * 16;
+          if (v == uint16_t((grey >> 3) << 11 | (grey >> 2) << 5 | grey >> 3)) c = char('0' + d);
+        }
+        row += c;
+      }
+      rows.push_back(row);
+    }
+    return std::make_pair(std::make_pair(x0, y0), rows);
+  };
+  using Rows = std::vector<std::string>;
+  const Rows upright = {"7WWRRGGG", "7WWRRGGG", "7KK11222", "7KK11222"};
+  const Rows left = {"BB33", "GG22", "GG22", "RR11", "RR11", "RR11", "WWKK", "WWKK"};  // a quarter turn
+  const Rows down = {"32211KKK", "32211KKK", "32211KKK", "BGGRRWWW"};
+  const Rows right = {"7777", "KKKW", "KKKW", "111R", "111R", "111R", "222G", "222G"};
+  const struct {
+    float angle;
+    const Rows& rows;
+  } turns[] = {{0, upright}, {90, left}, {180, down}, {270, right}, {-90, right}, {360, upright}};
+  for (const auto& t : turns) {
+    SCOPED_TRACE(testing::Message() << "angle " << t.angle);
+    Paint(kPaint);
+    engine->RotateZoomFrame(6, 4, 100.0f, 100.0f, t.angle, 2.0f);
+    EXPECT_EQ(drawn().second, t.rows);
+  }
+  Paint(kPaint);
+  engine->StretchFrame(6, 4, 100.0f, 100.0f, 12.0f, 6.0f);
+  const auto stretched = drawn();
+  EXPECT_EQ(stretched.first, std::make_pair(100, 100));
+  EXPECT_EQ(stretched.second, (Rows{"7WWWWRRRGGGB", "7WWWWRRRGGGB", "7KKKK1112223", "7KKKK1112223", "7KKKK1112223",
+                                   "7KKKK1112223", "7KKKK1112223"}));
 }
 
 // Pixels of the screen that are not the paint colour.

@@ -190,8 +190,8 @@ TEST_F(Fonts, EngineLoadsPrintsAndSizesFonts) {
   EXPECT_EQ(w, 8);
   EXPECT_EQ(h, 8);
   EXPECT_EQ(engine->fonts[3].glyphCount, 128);
-  EXPECT_EQ(engine->fonts[3].glyphs['A'].colourKey, 0x0000);
-  EXPECT_EQ(engine->fonts[3].glyphs['A'].pixels[0 * 8 + 2], 0x0841);  // rim
+  EXPECT_EQ(engine->fonts[3].glyphs[int{'A'}].colourKey, 0x0000);
+  EXPECT_EQ(engine->fonts[3].glyphs[int{'A'}].pixels[0 * 8 + 2], 0x0841);  // rim
   // Truncated toward zero: 10.9 draws at 10, -0.9 at 0.
   engine->PrintText(3, "\x7F", 10.9f, -0.9f);
   EXPECT_EQ(At(10, 0), 7);

@@ -199,6 +199,12 @@ TEST(Planner, OrderKeyBlendsCostAndDistance) {
   } cases[] = {{0.0f, kCheapest}, {0.3f, kCheapest}, {0.5f, kCheapest}, {0.6f, kBetween},
                {0.7f, kBetween},  {0.8f, kBetween},  {0.9f, kBetween},  {1.0f, kGreedy}};
   for (const auto& c : cases) EXPECT_EQ(PlanText(map, 10, 10, 0, 0, 9, 9, c.weight, false), c.route) << c.weight;
+
+  // Keys of two routes that differ only in the key's last bit: the key taken
+  // in the other, algebraically equal order (weight h + (1 - weight) newG)
+  // rounds the other way and goes up first.
+  const std::vector<double> close = Flatten({{46, 0, 14, 27, 48, 13}, {44, 0, 49, 33, 50, 23}});
+  EXPECT_EQ(PlanText(close, 6, 2, 3, 1, 5, 0, 0.6f, false), "3,1 4,1 5,1 5,0");
 }
 
 TEST(Planner, DiagonalStepsCostTheFactorTimesTheCell) {

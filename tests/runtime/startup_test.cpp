@@ -141,14 +141,20 @@ TEST(StartUp, FramesArePacedAtSixtyPerSecond) {
   EXPECT_NE(r.output.find("still running\nshutdown\n"), std::string::npos);
 }
 
-TEST(StartUp, ExitCombinationEndsTheProgramOnlyWhileEnabled) {
+// Both volume buttons, and only both: either one alone is an ordinary key.
+TEST(StartUp, ExitCombinationOfBothVolumeButtonsEndsTheProgramOnlyWhileEnabled) {
   const struct {
     const char* mode;
+    const char* held;
     bool ends;
-  } cases[] = {{"frames", true}, {"combo-off", false}};
+  } cases[] = {{"frames", "volup+voldown", true},
+               {"combo-off", "volup+voldown", false},
+               {"frames", "volup", false},
+               {"frames", "voldown", false}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
     StartupProbe p;
-    std::string script = p.WriteScript("0 buttons none\n200 buttons volup+voldown\n");
+    std::string script = p.WriteScript(std::string("0 buttons none\n200 buttons ") + c.held + "\n");
     ProbeResult r = p.Run(std::string(c.mode) + " 30", "KORVEX_INPUT_SCRIPT='" + script + "'");
     const size_t frames = FrameTimes(r.output).size();
     const bool ran = r.output.find("still running") != std::string::npos;
