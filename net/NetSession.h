@@ -153,6 +153,11 @@ constexpr int kNetMaxPlayers = 1000;
 constexpr int kNetMaxClients = 100;
 constexpr int kNetMaxReadsPerPass = 64;  // main-socket messages per pass
 constexpr int kNetWaitMs = 2500;         // answers, ids, the worker's stop
+// Relayed data for a connection that has more than this waiting untaken is
+// dropped. Answers still go, up to the layer's hard bound: the room between
+// is far more than an honest peer's answers ever need.
+constexpr int kNetMaxRelayBacklog = 256 * 1024;
+static_assert(kNetMaxRelayBacklog + 64 * 1024 <= NL_MAX_QUEUED_BYTES, "no room for answers past relays");
 
 // Writes message.WireSize() bytes on socket. true when a write failed (one
 // more write of the rest was then made).

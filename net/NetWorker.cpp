@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 struct Client {
   NLsocket socket;
   Clock::time_point accepted;
-  bool spoken;  // has sent a whole packet
+  bool spoken;  // has sent a whole session message
 };
 
 class Worker {
@@ -231,6 +231,19 @@ class Worker {
     return n;
   }
 
+  // The next id to hand out: past the largest it comes round to the first,
+  // passing over ids still registered (the session cap keeps some free).
+  // Caller holds the lock.
+  int32_t NextPlayerId() {
+    for (;;) {
+      int32_t id = s.nextPlayerId;
+      s.nextPlayerId = id == INT32_MAX ? kNetFirstPlayerId : id + 1;
+      bool taken = false;
+      for (NetPlayer* p = s.remotePlayers.head; p && !taken; p = p->next) taken = p->id == id;
+      if (!taken) return id;
+    }
+  }
+
   // Whether a sound message from client c may be served. Caller holds the lock.
   bool Permitted(NLsocket c) {
     NetMessage& m = buffer;
@@ -265,8 +278,9 @@ class Worker {
         if (got < 0 && (e == NL_SOCK_DISCONNECT || e == NL_MESSAGE_END)) DropClient(c);
         continue;
       }
-      for (Client& client : clients) client.spoken = client.spoken || client.socket == c;
       if (!AcceptReceived(buffer, got)) continue;
+      // Only a whole session message counts as speaking: junk holds no slot.
+      for (Client& client : clients) client.spoken = client.spoken || client.socket == c;
       Lock();
       if (Permitted(c)) Queue(c);
       Unlock();
@@ -357,6 +371,9 @@ class Worker {
           }
         }
         for (const Target& t : targets) {
+          // Past its backlog a connection's relays are dropped, as a full
+          // player queue's are: what others send a player never cuts it.
+          if (nlGetQueuedBytes(t.socket) > kNetMaxRelayBacklog) continue;
           if (m.To() == -1) buffer.SetTo(t.id);
           if (!SendUnlocked(t.socket, buffer)) return false;
         }
@@ -376,7 +393,7 @@ class Worker {
         p->isMachine = m.Payload()[8];
         memcpy(p->name, m.Payload() + 10, kNetNameSize);
         p->name[kNetNameSize - 1] = 0;
-        p->id = s.nextPlayerId++;
+        p->id = NextPlayerId();
         s.remotePlayers.Append(p);
         StartAnswer(m);
         buffer.SetType(NetMsgRegistered);
@@ -465,7 +482,7 @@ class Worker {
     }
   }
 
-  // A connection that has sent no whole packet a stall time after it came
+  // A connection that has sent no sound message a stall time after it came
   // holds a place for nothing (one that stops inside a packet is cut by the
   // layer).
   void DropSilentClients() {
