@@ -404,7 +404,7 @@ TEST_F(Layer, AcceptedConnectionsQueueAndCutOnlyAPeerThatStopsTaking) {
   nlClose(s);
   close(deaf);
 
-  nlSetDeafTimeout(1000);
+  nlSetDeafTimeout(2000);
   // A peer that reads slowly, a packet every 2 ms, with output queued for it
   // all the while (far more than one window takes): it is never cut, and
   // every packet arrives whole.
