@@ -41,7 +41,8 @@ struct Socket {
   const NLenum type;
   const bool blocking;
   // Accepted connections never wait to write: what the peer has not taken
-  // yet waits in outgoing, and a peer that lets too much pile up is cut.
+  // yet waits in outgoing. A peer that takes nothing for the deaf time while
+  // output waits, or lets more than the hard bound pile up, is cut.
   bool queued = false;
   bool listening = false;
   std::mutex readLock;   // framing state below
@@ -62,6 +63,8 @@ struct Socket {
   // Bytes written but not yet sent (queued sockets), guarded by writeLock.
   std::vector<uint8_t> outgoing;
   size_t outgoingSent = 0;
+  // When the peer last took a byte, or output began to wait for it.
+  std::chrono::steady_clock::time_point lastTaken;
 };
 
 using SocketRef = std::shared_ptr<Socket>;
@@ -73,6 +76,7 @@ struct Layer {
   uint32_t bindHost = INADDR_ANY;
   int readTimeoutMs = NL_DEFAULT_READ_TIMEOUT_MS;
   int stallMs = NL_DEFAULT_STALL_MS;
+  int deafMs = NL_DEFAULT_DEAF_MS;
   // Never reset, and a number comes round again only after every other
   // positive one: a stale handle is refused for as long as can matter.
   NLsocket nextHandle = 1;
@@ -133,6 +137,11 @@ int WaitFor(int fd, short events, Clock::time_point deadline) {
 int StallMs() {
   std::lock_guard<std::mutex> guard(L().lock);
   return L().stallMs;
+}
+
+int DeafMs() {
+  std::lock_guard<std::mutex> guard(L().lock);
+  return L().deafMs;
 }
 
 // Receives more of the current packet without waiting. 1 when a whole packet
@@ -230,6 +239,14 @@ NLint ReadStream(Socket& s, NLvoid* buffer, NLint nbytes, int timeoutMs) {
   }
 }
 
+// Marks a connection broken and wakes its reader, who then drops it.
+// Caller holds s.writeLock.
+bool Cut(Socket& s) {
+  s.broken = true;
+  shutdown(s.fd, SHUT_RDWR);
+  return false;
+}
+
 // Sends every byte or fails; waits for buffer space until the deadline. A
 // connection that stays full is marked broken and shut down. Caller holds
 // s.writeLock.
@@ -244,48 +261,51 @@ bool SendAll(Socket& s, const uint8_t* data, size_t size) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(s.fd, POLLOUT, deadline)) continue;
-    s.broken = true;
-    shutdown(s.fd, SHUT_RDWR);
-    return false;
+    return Cut(s);
   }
   return true;
 }
 
+size_t Waiting(const Socket& s) { return s.outgoing.size() - s.outgoingSent; }
+
 // Sends what a queued socket holds, without waiting. false when the
-// connection failed. Caller holds s.writeLock.
+// connection failed, or its peer has taken nothing for the deaf time while
+// output waited. Caller holds s.writeLock.
 bool Flush(Socket& s) {
-  while (s.outgoingSent < s.outgoing.size()) {
-    ssize_t n = send(s.fd, s.outgoing.data() + s.outgoingSent, s.outgoing.size() - s.outgoingSent, MSG_NOSIGNAL);
+  while (Waiting(s) > 0) {
+    ssize_t n = send(s.fd, s.outgoing.data() + s.outgoingSent, Waiting(s), MSG_NOSIGNAL);
     if (n > 0) {
       s.outgoingSent += static_cast<size_t>(n);
+      s.lastTaken = Clock::now();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    s.broken = true;
-    shutdown(s.fd, SHUT_RDWR);
-    return false;
+    return Cut(s);
   }
-  if (s.outgoingSent == s.outgoing.size()) {
+  if (Waiting(s) == 0) {
     s.outgoing.clear();
     s.outgoingSent = 0;
-  } else if (s.outgoingSent >= 65536) {
+    return true;
+  }
+  if (s.outgoingSent >= 65536) {
     s.outgoing.erase(s.outgoing.begin(), s.outgoing.begin() + static_cast<long>(s.outgoingSent));
     s.outgoingSent = 0;
   }
+  // Only a peer that has stopped reading is cut for its backlog: one that
+  // reads, however slowly, keeps its connection.
+  if (Clock::now() - s.lastTaken >= std::chrono::milliseconds(DeafMs())) return Cut(s);
   return true;
 }
 
-// Queues data behind what waits already and sends what it can; a peer that
-// leaves more than NL_MAX_QUEUED_BYTES untaken is cut. Caller holds
-// s.writeLock.
+// Queues data behind what waits already and sends what it can. Past the
+// hard bound the peer is cut: the callers keep what others send it well
+// below, so only a peer that ignores its own answers gets there. Caller
+// holds s.writeLock.
 bool SendQueued(Socket& s, const uint8_t* data, size_t size) {
   if (!Flush(s)) return false;
-  if (s.outgoing.size() - s.outgoingSent + size > NL_MAX_QUEUED_BYTES) {
-    s.broken = true;
-    shutdown(s.fd, SHUT_RDWR);
-    return false;
-  }
+  if (Waiting(s) + size > NL_MAX_QUEUED_BYTES) return Cut(s);
+  if (Waiting(s) == 0) s.lastTaken = Clock::now();  // output begins to wait
   s.outgoing.insert(s.outgoing.end(), data, data + size);
   return Flush(s);
 }
@@ -293,8 +313,7 @@ bool SendQueued(Socket& s, const uint8_t* data, size_t size) {
 bool HasQueued(Socket& s) {
   std::lock_guard<std::mutex> guard(s.writeLock);
   if (!s.queued || s.broken) return false;
-  Flush(s);
-  return s.outgoingSent < s.outgoing.size();
+  return Flush(s) && Waiting(s) > 0;
 }
 
 void SetNoDelay(int fd) {
@@ -380,6 +399,11 @@ void nlSetStallTimeout(NLint milliseconds) {
 
 NLint nlGetStallTimeout(void) { return StallMs(); }
 
+void nlSetDeafTimeout(NLint milliseconds) {
+  std::lock_guard<std::mutex> guard(L().lock);
+  L().deafMs = milliseconds > 0 ? milliseconds : NL_DEFAULT_DEAF_MS;
+}
+
 void nlSetNextHandle(NLsocket handle) {
   std::lock_guard<std::mutex> guard(L().lock);
   L().nextHandle = handle > 0 ? handle : 1;
@@ -447,7 +471,7 @@ NLsocket nlAcceptConnection(NLsocket socket) {
   SetNoDelay(fd);
   // A fixed send buffer: with the layer's own queue it bounds what a peer
   // that does not read can hold (the system would grow it to megabytes).
-  int sendBuffer = NL_MAX_QUEUED_BYTES / 4;
+  int sendBuffer = NL_ACCEPTED_SEND_BUFFER;
   setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
   SocketRef accepted = std::make_shared<Socket>(fd, NL_RELIABLE_PACKETS, false);
   accepted->queued = true;
@@ -517,6 +541,13 @@ NLint nlWrite(NLsocket socket, const NLvoid* buffer, NLint nbytes) {
   }
   if (IsClosed(*s)) return Fail(NL_INVALID_SOCKET, NL_INVALID);
   return Ok(nbytes);
+}
+
+NLint nlGetQueuedBytes(NLsocket socket) {
+  SocketRef s = Find(socket);
+  if (!s) return Fail(NL_INVALID_SOCKET, NL_INVALID);
+  std::lock_guard<std::mutex> guard(s->writeLock);
+  return Ok(static_cast<NLint>(Waiting(*s)));
 }
 
 NLboolean nlClose(NLsocket socket) {

@@ -87,9 +87,12 @@ NLenum nlGetError(void);
 // and nlWrite in non-blocking mode never wait for data; a type 17 write waits
 // for buffer space at most NL_WRITE_WAIT_MS, then marks the connection broken.
 // A write on an accepted connection never waits: what the peer has not taken
-// is kept (and sent on by later writes and polls of its group), and a peer
-// that leaves more than NL_MAX_QUEUED_BYTES untaken is cut. A type 17 packet
-// begun and not finished within the stall time ends its connection (263).
+// is kept (and sent on by later writes and polls of its group). Such a
+// connection is cut when it takes no byte for the deaf time while output
+// waits for it, or when a write would leave more than NL_MAX_QUEUED_BYTES
+// untaken; callers that can drop what they send keep each connection well
+// below that bound (nlGetQueuedBytes). A type 17 packet begun and not
+// finished within the stall time ends its connection (263).
 NLsocket nlOpen(NLushort port, NLenum type);
 NLboolean nlListen(NLsocket socket);
 NLsocket nlAcceptConnection(NLsocket socket);
@@ -103,10 +106,17 @@ void nlSetReadTimeout(NLint milliseconds);
 #define NL_DEFAULT_READ_TIMEOUT_MS 10000
 #define NL_WRITE_WAIT_MS 2000
 #define NL_CONNECT_WAIT_MS 5000
-#define NL_MAX_QUEUED_BYTES (256 * 1024)
+#define NL_MAX_QUEUED_BYTES (320 * 1024)
+// The system's send buffer of an accepted connection, apart from the queue.
+#define NL_ACCEPTED_SEND_BUFFER (64 * 1024)
 #define NL_DEFAULT_STALL_MS 5000
+#define NL_DEFAULT_DEAF_MS 10000
 void nlSetStallTimeout(NLint milliseconds);
 NLint nlGetStallTimeout(void);
+void nlSetDeafTimeout(NLint milliseconds);
+// Bytes written to an accepted connection and not yet handed to the system
+// (0 for other sockets, and -1 for an invalid handle).
+NLint nlGetQueuedBytes(NLsocket socket);
 // The number the next socket gets if it is free (tests that wrap the numbers).
 void nlSetNextHandle(NLsocket handle);
 

@@ -168,7 +168,7 @@ double POSTMESSAGE(const RuntimeString& sender, const RuntimeString& receiver, c
   m.Clear();
   m.SetType(NetMsgData);
   m.SetFrom(SaturateToInt(NumberOf(sender)));
-  m.SetTo(to == 0 ? -1 : to);
+  m.SetTo(to == 0 ? kNetToAll : to);  // receiver 0: everyone
   // A longer text is cut to the 1024 characters a message holds.
   size_t length = strnlen(text.CStr(), kNetMaxPayload);
   memcpy(m.Payload(), text.CStr(), length);

@@ -59,11 +59,40 @@ void NetMessage::SetInt(int offset, int32_t v) {
 }
 
 bool AcceptReceived(NetMessage& message, NLint received) {
-  if (received < 20 || !message.HasMagic()) return false;
+  if (received < kNetWireOverhead || !message.HasMagic()) return false;
   int32_t length = message.PayloadLength();
-  if (length < 0 || length > kNetMaxPayload || received != length + 20) return false;
+  if (length < 0 || length > kNetMaxPayload || received != message.WireSize()) return false;
   message.bytes[kNetHeaderSize + length] = 0;
   return true;
+}
+
+namespace {
+
+constexpr int kRegSocket = 0;
+constexpr int kRegId = 4;
+constexpr int kRegIsMachine = 8;
+constexpr int kRegExtraFlag = 9;
+constexpr int kRegName = 10;
+static_assert(kRegName + kNetNameSize <= kNetRegistrationSize, "the name fits its registration");
+
+}  // namespace
+
+void WriteRegistration(NetMessage& m, const NetPlayer& p) {
+  m.Clear();
+  m.SetType(NetMsgRegister);
+  m.SetPayloadLength(kNetRegistrationSize);
+  m.SetInt(kNetHeaderSize + kRegSocket, p.socket);
+  m.SetInt(kNetHeaderSize + kRegId, p.id);
+  m.Payload()[kRegIsMachine] = p.isMachine;
+  m.Payload()[kRegExtraFlag] = p.extraFlag;
+  memcpy(m.Payload() + kRegName, p.name, kNetNameSize);
+  m.Payload()[kRegName + kNetNameSize - 1] = 0;
+}
+
+void ReadRegistration(const NetMessage& m, NetPlayer& p) {
+  p.isMachine = m.Payload()[kRegIsMachine];
+  memcpy(p.name, m.Payload() + kRegName, kNetNameSize);
+  p.name[kNetNameSize - 1] = 0;
 }
 
 void NetMessageQueue::Append(NetMessageNode* node) {
@@ -138,7 +167,7 @@ NetSession::NetSession() { nlMutexInit(&mutex); }
 
 bool SendMessage(NLsocket socket, const NetMessage& message) {
   int32_t left = message.WireSize();
-  if (left < 20 || left > kNetRecordSize) return true;  // never beyond the record
+  if (left < kNetWireOverhead || left > kNetRecordSize) return true;  // never beyond the record
   const uint8_t* p = message.bytes;
   while (left > 0) {
     NLint n = nlWrite(socket, p, left);

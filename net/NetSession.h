@@ -10,13 +10,22 @@
 
 #include "net/HawkNL.h"
 
-constexpr int kNetRecordSize = 1044;  // the largest message, header included
+// A message is its header, its payload and, on the wire, three bytes more
+// (a text's terminator and padding): payloadLength + kNetWireOverhead bytes.
 constexpr int kNetHeaderSize = 17;
+constexpr int kNetWireOverhead = 20;
 constexpr int kNetMaxPayload = 1024;
+constexpr int kNetRecordSize = kNetMaxPayload + kNetWireOverhead;  // the largest message
+static_assert(kNetRecordSize == NL_MAX_PACKET_LENGTH, "one message travels as one packet of the layer");
+static_assert(kNetHeaderSize + kNetMaxPayload < kNetRecordSize, "a text's terminator stays inside the record");
 constexpr int kNetNameSize = 128;
 constexpr int kNetRegistrationSize = 152;
 constexpr int32_t kNetFirstPlayerId = 101;
 constexpr uint16_t kNetDefaultPort = 26000;
+// `from` of what the host itself sends, and `to` of a request to it.
+constexpr int32_t kNetHostId = 0;
+// `to` of a data message for every player but its sender.
+constexpr int32_t kNetToAll = -1;
 
 enum NetMessageType : uint8_t {
   NetMsgRegister = 1,
@@ -28,6 +37,9 @@ enum NetMessageType : uint8_t {
   NetMsgPlayerName = 103,
   NetMsgJoin = 104,
 };
+
+// Types above 99 are requests to the host; its answer has the same type.
+inline bool IsRequestType(uint8_t type) { return type > 99; }
 
 // Local player ids before the host hands one out.
 constexpr int32_t kNetIdUnregistered = -1;
@@ -42,8 +54,8 @@ constexpr int32_t kNetIdRefused = -5;
 constexpr int32_t kNetRefusedId = 0;
 
 // One message record, little-endian and packed: magic "KVXN" at 0, type at 4,
-// payloadLength at 5, to at 9, from at 13, payload from 17. On the wire a
-// message is payloadLength + 20 bytes. Fields are read and written one by one.
+// payloadLength at 5, to at 9, from at 13, payload from 17. Fields are read
+// and written one by one.
 struct NetMessage {
   uint8_t bytes[kNetRecordSize];
 
@@ -64,16 +76,16 @@ struct NetMessage {
   void SetPayloadInt(int32_t v) { SetInt(kNetHeaderSize, v); }
   // The payload as text, up to its terminator (always inside the record).
   const char* Text() const { return reinterpret_cast<const char*>(bytes + kNetHeaderSize); }
-  // Bytes on the wire: payloadLength + 20.
-  int32_t WireSize() const { return PayloadLength() + 20; }
+  // Bytes on the wire.
+  int32_t WireSize() const { return PayloadLength() + kNetWireOverhead; }
 
   int32_t GetInt(int offset) const;
   void SetInt(int offset, int32_t v);
 };
 
-// A received message is kept only when it is whole and sound: at least 20
-// bytes, the magic, 0 <= payloadLength <= 1024 and exactly payloadLength + 20
-// bytes read. The text payload is then terminated at 17 + payloadLength.
+// A received message is kept only when it is whole and sound: at least the
+// overhead, the magic, 0 <= payloadLength <= kNetMaxPayload and exactly its
+// wire size read. The text payload is then terminated after payloadLength.
 bool AcceptReceived(NetMessage& message, NLint received);
 
 struct NetMessageNode {
@@ -103,6 +115,17 @@ struct NetPlayer {
   char name[kNetNameSize] = {};
   NetMessageQueue messages;
 };
+
+// The registration payload (type 1, kNetRegistrationSize bytes): socket at
+// 0, id at 4, isMachine at 8, extraFlag at 9, the name at 10 (kNetNameSize
+// bytes, the last always 0), zeros after it. Only the two calls below read
+// and write it.
+//
+// Builds the type 1 message that registers player.
+void WriteRegistration(NetMessage& message, const NetPlayer& player);
+// What the host keeps of a registration: isMachine and the name, cut to end
+// in a zero. The host gives the id and the connection; extraFlag stays 0.
+void ReadRegistration(const NetMessage& message, NetPlayer& player);
 
 struct NetPlayerList {
   NetPlayer* head = nullptr;
@@ -153,6 +176,11 @@ constexpr int kNetMaxPlayers = 1000;
 constexpr int kNetMaxClients = 100;
 constexpr int kNetMaxReadsPerPass = 64;  // main-socket messages per pass
 constexpr int kNetWaitMs = 2500;         // answers, ids, the worker's stop
+// Relayed data for a connection that has more than this waiting untaken is
+// dropped. Answers still go, up to the layer's hard bound: the room between
+// is far more than an honest peer's answers ever need.
+constexpr int kNetMaxRelayBacklog = 256 * 1024;
+static_assert(kNetMaxRelayBacklog + 64 * 1024 <= NL_MAX_QUEUED_BYTES, "no room for answers past relays");
 
 // Writes message.WireSize() bytes on socket. true when a write failed (one
 // more write of the rest was then made).

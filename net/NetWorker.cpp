@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 struct Client {
   NLsocket socket;
   Clock::time_point accepted;
-  bool spoken;  // has sent a whole packet
+  bool spoken;  // has sent a whole session message
 };
 
 class Worker {
@@ -103,16 +103,8 @@ class Worker {
       if (p->id == kNetIdGivenUp) {
         s.localPlayers.Free(p);
       } else if (p->id == kNetIdUnregistered) {
-        NetMessage& m = buffer;
-        m.Clear();
-        m.SetType(NetMsgRegister);
-        m.SetPayloadLength(kNetRegistrationSize);
-        m.SetInt(kNetHeaderSize + 0, p->socket);
-        m.SetInt(kNetHeaderSize + 4, p->id);
-        m.Payload()[8] = p->isMachine;
-        m.Payload()[9] = p->extraFlag;
-        memcpy(m.Payload() + 10, p->name, kNetNameSize);
-        m.Payload()[10 + kNetNameSize - 1] = 0;
+        NetMessage m;
+        WriteRegistration(m, *p);
         Unlock();
         SendMessage(s.mainSocket, m);
         Lock();
@@ -126,17 +118,16 @@ class Worker {
     Unlock();
   }
 
-  // Reads one message into buffer; false when there is none. Unsound
-  // messages are skipped.
-  bool Receive(NLsocket socket, NLint* result) {
-    memset(buffer.bytes, 0, sizeof buffer.bytes);
-    *result = nlRead(socket, buffer.bytes, kNetRecordSize);
+  // Reads one packet into m; false when there is none.
+  static bool Receive(NLsocket socket, NetMessage& m, NLint* result) {
+    memset(m.bytes, 0, sizeof m.bytes);
+    *result = nlRead(socket, m.bytes, kNetRecordSize);
     return *result > 0;
   }
 
-  void Queue(NLsocket source) {
+  void Queue(const NetMessage& m, NLsocket source) {
     NetMessageNode* node = new NetMessageNode;
-    memcpy(node->message.bytes, buffer.bytes, sizeof buffer.bytes);
+    memcpy(node->message.bytes, m.bytes, sizeof m.bytes);
     node->source = source;
     s.inbound.Append(node);  // the worker's own queue
     busy = true;
@@ -146,9 +137,10 @@ class Worker {
     if (mainEnded) return;
     // A bounded number per pass, so a host that never stops sending cannot
     // keep the worker from seeing a stop request.
+    NetMessage m;
     for (int i = 0; i < kNetMaxReadsPerPass; ++i) {
       NLint n;
-      if (!Receive(s.mainSocket, &n)) {
+      if (!Receive(s.mainSocket, m, &n)) {
         NLenum e = nlGetError();
         if (n < 0 && (e == NL_SOCK_DISCONNECT || e == NL_MESSAGE_END || e == NL_INVALID_SOCKET)) {
           // An ended connection always reads as ready: waiting on it would
@@ -158,7 +150,7 @@ class Worker {
         }
         break;
       }
-      if (AcceptReceived(buffer, n)) Queue(s.mainSocket);
+      if (AcceptReceived(m, n)) Queue(m, s.mainSocket);
     }
   }
 
@@ -231,16 +223,27 @@ class Worker {
     return n;
   }
 
-  // Whether a sound message from client c may be served. Caller holds the lock.
-  bool Permitted(NLsocket c) {
-    NetMessage& m = buffer;
+  // The next id to hand out: past the largest it comes round to the first,
+  // passing over ids still registered (the session cap keeps some free).
+  // Caller holds the lock.
+  int32_t NextPlayerId() {
+    for (;;) {
+      int32_t id = s.nextPlayerId;
+      s.nextPlayerId = id == INT32_MAX ? kNetFirstPlayerId : id + 1;
+      bool taken = false;
+      for (NetPlayer* p = s.remotePlayers.head; p && !taken; p = p->next) taken = p->id == id;
+      if (!taken) return id;
+    }
+  }
+
+  // Whether a sound message m from client c may be served. Caller holds the
+  // lock.
+  bool Permitted(const NetMessage& m, NLsocket c) {
     switch (m.Type()) {
       case NetMsgRegister:
         // The caps are checked when the record is made, and a registration
         // over them is answered with a refusal.
-        if (m.PayloadLength() != kNetRegistrationSize || m.To() != 0) return false;
-        m.Payload()[10 + kNetNameSize - 1] = 0;
-        return true;
+        return m.PayloadLength() == kNetRegistrationSize && m.To() == kNetHostId;
       case NetMsgData:
         return RemoteOf(c, m.From()) != nullptr;
       case NetMsgLeave:
@@ -248,7 +251,7 @@ class Worker {
       case NetMsgPlayerId:
       case NetMsgPlayerName:
       case NetMsgJoin:
-        return m.To() == 0 && RemoteOf(c, m.From()) != nullptr;
+        return m.To() == kNetHostId && RemoteOf(c, m.From()) != nullptr;
       default:
         return false;
     }
@@ -257,18 +260,20 @@ class Worker {
   void ReadClients() {
     NLsocket ready[kNetMaxClients];
     NLint n = nlPollGroup(group, NL_READ_STATUS, ready, kNetMaxClients, 0);
+    NetMessage m;
     for (NLint i = 0; i < n; ++i) {
       NLsocket c = ready[i];
       NLint got;
-      if (!Receive(c, &got)) {
+      if (!Receive(c, m, &got)) {
         NLenum e = nlGetError();
         if (got < 0 && (e == NL_SOCK_DISCONNECT || e == NL_MESSAGE_END)) DropClient(c);
         continue;
       }
+      if (!AcceptReceived(m, got)) continue;
+      // Only a whole session message counts as speaking: junk holds no slot.
       for (Client& client : clients) client.spoken = client.spoken || client.socket == c;
-      if (!AcceptReceived(buffer, got)) continue;
       Lock();
-      if (Permitted(c)) Queue(c);
+      if (Permitted(m, c)) Queue(m, c);
       Unlock();
     }
   }
@@ -316,12 +321,14 @@ class Worker {
     return s.stopRequested == 0;
   }
 
-  // The host's answer to one request, built in buffer.
-  void StartAnswer(const NetMessage& request) {
-    buffer.Clear();
-    buffer.SetType(request.Type());
-    buffer.SetTo(request.From());
-    buffer.SetFrom(0);
+  // The start of the host's answer to one request.
+  static NetMessage AnswerTo(const NetMessage& request) {
+    NetMessage answer;
+    answer.Clear();
+    answer.SetType(request.Type());
+    answer.SetTo(request.From());
+    answer.SetFrom(kNetHostId);
+    return answer;
   }
 
   // Step: relays and requests from clients. Caller holds the lock; false
@@ -346,10 +353,10 @@ class Worker {
   bool Serve(const NetMessage& m, NLsocket source) {
     switch (m.Type()) {
       case NetMsgData: {
-        memcpy(buffer.bytes, m.bytes, sizeof buffer.bytes);
+        NetMessage relay = m;
         std::vector<Target> targets;
         for (NetPlayer* p = s.remotePlayers.head; p; p = p->next) {
-          if (m.To() == -1) {
+          if (m.To() == kNetToAll) {
             if (!p->isMachine && !p->extraFlag && p->id != m.From()) targets.push_back({p->socket, p->id});
           } else if (p->id == m.To()) {
             targets.push_back({p->socket, p->id});
@@ -357,31 +364,32 @@ class Worker {
           }
         }
         for (const Target& t : targets) {
-          if (m.To() == -1) buffer.SetTo(t.id);
-          if (!SendUnlocked(t.socket, buffer)) return false;
+          // Past its backlog a connection's relays are dropped, as a full
+          // player queue's are: what others send a player never cuts it.
+          if (nlGetQueuedBytes(t.socket) > kNetMaxRelayBacklog) continue;
+          if (m.To() == kNetToAll) relay.SetTo(t.id);
+          if (!SendUnlocked(t.socket, relay)) return false;
         }
         return true;
       }
       case NetMsgRegister: {
         if (CountOf(source) >= kNetMaxPlayersPerConnection || s.remotePlayers.count >= kNetMaxPlayers) {
-          StartAnswer(m);
-          buffer.SetType(NetMsgRegistered);
-          buffer.SetTo(0);
-          buffer.SetPayloadLength(4);
-          buffer.SetPayloadInt(kNetRefusedId);
-          return SendUnlocked(source, buffer);
+          NetMessage refusal = AnswerTo(m);
+          refusal.SetType(NetMsgRegistered);
+          refusal.SetTo(kNetHostId);
+          refusal.SetPayloadLength(4);
+          refusal.SetPayloadInt(kNetRefusedId);
+          return SendUnlocked(source, refusal);
         }
         NetPlayer* p = new NetPlayer;
         p->socket = source;
-        p->isMachine = m.Payload()[8];
-        memcpy(p->name, m.Payload() + 10, kNetNameSize);
-        p->name[kNetNameSize - 1] = 0;
-        p->id = s.nextPlayerId++;
+        ReadRegistration(m, *p);
+        p->id = NextPlayerId();
         s.remotePlayers.Append(p);
-        StartAnswer(m);
-        buffer.SetType(NetMsgRegistered);
-        buffer.SetTo(p->id);
-        return SendUnlocked(source, buffer);
+        NetMessage answer = AnswerTo(m);
+        answer.SetType(NetMsgRegistered);
+        answer.SetTo(p->id);
+        return SendUnlocked(source, answer);
       }
       case NetMsgLeave:
         if (NetPlayer* p = RemoteOf(source, m.From())) s.remotePlayers.Free(p);
@@ -389,10 +397,10 @@ class Worker {
       case NetMsgCountPlayers: {
         int32_t count = 0;
         for (NetPlayer* p = s.remotePlayers.head; p; p = p->next) count += !p->isMachine;
-        StartAnswer(m);
-        buffer.SetPayloadLength(4);
-        buffer.SetPayloadInt(count);
-        return SendUnlocked(source, buffer);
+        NetMessage answer = AnswerTo(m);
+        answer.SetPayloadLength(4);
+        answer.SetPayloadInt(count);
+        return SendUnlocked(source, answer);
       }
       case NetMsgPlayerId: {
         int32_t n = m.PayloadInt();
@@ -401,28 +409,29 @@ class Worker {
           if (p->isMachine) continue;
           if (n-- == 0) id = p->id;
         }
-        StartAnswer(m);
-        buffer.SetPayloadLength(4);
-        buffer.SetPayloadInt(id);
-        return SendUnlocked(source, buffer);
+        NetMessage answer = AnswerTo(m);
+        answer.SetPayloadLength(4);
+        answer.SetPayloadInt(id);
+        return SendUnlocked(source, answer);
       }
       case NetMsgPlayerName: {
         for (NetPlayer* p = s.remotePlayers.head; p; p = p->next) {
           if (p->id != m.PayloadInt()) continue;
           size_t length = strnlen(p->name, kNetNameSize - 1);
           if (length == 0) return true;
-          StartAnswer(m);
-          buffer.SetPayloadLength(static_cast<int32_t>(length));
-          memcpy(buffer.Payload(), p->name, length);
-          return SendUnlocked(source, buffer);
+          NetMessage answer = AnswerTo(m);
+          answer.SetPayloadLength(static_cast<int32_t>(length));
+          memcpy(answer.Payload(), p->name, length);
+          return SendUnlocked(source, answer);
         }
         return true;  // unknown: no answer
       }
-      case NetMsgJoin:
-        StartAnswer(m);
-        buffer.SetPayloadLength(4);
-        buffer.SetPayloadInt(1);
-        return SendUnlocked(source, buffer);
+      case NetMsgJoin: {
+        NetMessage answer = AnswerTo(m);
+        answer.SetPayloadLength(4);
+        answer.SetPayloadInt(1);
+        return SendUnlocked(source, answer);
+      }
       default:
         return true;
     }
@@ -430,8 +439,8 @@ class Worker {
 
   // One answer or new id from the host. Caller holds the lock.
   void FromHost(const NetMessage& m) {
-    if (m.From() != 0) return;
-    if (m.Type() > 99) {
+    if (m.From() != kNetHostId) return;
+    if (IsRequestType(m.Type())) {
       if (s.replies.count < kNetMaxReplies) {
         NetMessageNode* node = new NetMessageNode;
         memcpy(node->message.bytes, m.bytes, sizeof m.bytes);
@@ -442,7 +451,7 @@ class Worker {
     if (m.Type() != NetMsgRegistered) return;
     // Every registration is answered, in the order sent: the oldest one
     // waiting takes this answer, an id or a refusal.
-    bool refused = m.To() == 0 && m.PayloadLength() == 4 && m.PayloadInt() == kNetRefusedId;
+    bool refused = m.To() == kNetHostId && m.PayloadLength() == 4 && m.PayloadInt() == kNetRefusedId;
     if (!refused && m.To() < kNetFirstPlayerId) return;
     for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
       if (p->id == kNetIdSent) {
@@ -465,7 +474,7 @@ class Worker {
     }
   }
 
-  // A connection that has sent no whole packet a stall time after it came
+  // A connection that has sent no sound message a stall time after it came
   // holds a place for nothing (one that stops inside a packet is cut by the
   // layer).
   void DropSilentClients() {
@@ -480,11 +489,12 @@ class Worker {
   }
 
   void SendLeaves() {
+    NetMessage leave;
     for (int32_t id : leaves) {
-      buffer.Clear();
-      buffer.SetType(NetMsgLeave);
-      buffer.SetFrom(id);
-      SendMessage(s.mainSocket, buffer);
+      leave.Clear();
+      leave.SetType(NetMsgLeave);
+      leave.SetFrom(id);
+      SendMessage(s.mainSocket, leave);
     }
     leaves.clear();
   }
@@ -497,7 +507,6 @@ class Worker {
   NLsocket ownLink = NL_INVALID;  // the host's own main socket, accepted
   bool mainEnded = false;
   std::vector<int32_t> leaves;
-  NetMessage buffer;
   bool busy = false;
 };
 

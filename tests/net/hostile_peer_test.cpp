@@ -50,6 +50,8 @@ class HostilePeer : public ::testing::Test {
     attacker.reset();
     ReleaseNetSession(netSession);
     netSession = nullptr;
+    nlSetStallTimeout(NL_DEFAULT_STALL_MS);
+    nlSetDeafTimeout(NL_DEFAULT_DEAF_MS);
   }
 
   // Everything from `from` before this call has been handled once the
@@ -230,10 +232,12 @@ TEST_F(HostilePeer, HalfPacketsAndAPeerThatStopsReadingHoldNobody) {
   rawpeer::SendBytes(slow.fd, half, sizeof half);
   EXPECT_EQ(victim->Ask(101).Value(), 3);
 
+  nlSetDeafTimeout(300);
   Peer deaf(port);
   int32_t deafId = deaf.Register("deaf");
   std::string big(1000, 'b');
-  // Far more than the socket buffers hold: relays to it must give up.
+  // Far more than the socket buffers hold: relays to it are dropped, and
+  // once it has taken nothing for the deaf time it is cut.
   for (int i = 0; i < 20000; ++i) attacker->Post(deafId, big);
   Message answer = attacker->Ask(101);
   EXPECT_EQ(answer.Type(), 101);
@@ -244,7 +248,108 @@ TEST_F(HostilePeer, HalfPacketsAndAPeerThatStopsReadingHoldNobody) {
   }
   EXPECT_EQ(count, 3);  // the deaf peer was dropped
   EXPECT_EQ(COUNTPLAYERS(), 3);
+  EXPECT_TRUE(rawpeer::SeesEnd(deaf.fd));
   EXPECT_TRUE(StopSession(*netSession));
+}
+
+// What a client that keeps reading saw, frame by frame, until the answer of
+// type `last` came, its stream ended or a wait ran out.
+struct Reading {
+  int data = 0;                 // relayed messages for its player
+  std::vector<int32_t> counts;  // answers to its count requests
+  int malformed = 0;            // frames no host would send it
+  bool ended = false;
+};
+
+Reading ReadUntilAnswer(Peer& peer, uint8_t last, int pauseUs) {
+  Reading seen;
+  for (;;) {
+    Message m = peer.Read();
+    if (m.raw.empty()) {
+      seen.ended = true;
+      return seen;
+    }
+    bool whole = m.raw.size() >= 20 && m.Length() >= 0 && m.raw.size() == static_cast<size_t>(m.Length()) + 20;
+    if (!whole || m.To() != peer.id) {
+      ++seen.malformed;
+    } else if (m.Type() == 3) {
+      ++seen.data;
+    } else if (m.Type() == 101) {
+      seen.counts.push_back(m.Value());
+    } else if (m.Type() != last) {
+      ++seen.malformed;
+    }
+    if (m.Type() == last) return seen;
+    if (pauseUs > 0) usleep(static_cast<useconds_t>(pauseUs));
+  }
+}
+
+// Peers that speak for machines (so the count stays at ann, vic and att),
+// each with a thread that posts 1000-byte messages to `to` until `done`.
+struct Flood {
+  Flood(uint16_t port, int senders, int32_t to) {
+    for (int i = 0; i < senders; ++i) {
+      peers.push_back(std::make_unique<Peer>(port));
+      peers.back()->Register("f", 1);
+    }
+    for (auto& p : peers) {
+      threads.emplace_back([this, to, peer = p.get()] {
+        const std::string big(1000, 'f');
+        while (!done) peer->Post(to, big);
+      });
+    }
+  }
+  ~Flood() { Stop(); }
+  void Stop() {
+    done = true;
+    for (std::thread& t : threads) t.join();
+    threads.clear();
+  }
+
+  std::atomic<bool> done{false};
+  std::vector<std::unique_ptr<Peer>> peers;
+  std::vector<std::thread> threads;
+};
+
+TEST_F(HostilePeer, AFloodNeverCutsAClientThatKeepsReading) {
+  const int32_t vid = victim->id;
+  // The victim takes a frame a millisecond: steadily, and far slower than
+  // the flood, so its backlog at the host stays full throughout.
+  Reading seen;
+  std::thread reader([&] { seen = ReadUntilAnswer(*victim, NetMsgJoin, 1000); });
+  Flood flood(port, 8, vid);
+  int asked = 0;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  for (; std::chrono::steady_clock::now() < end; ++asked) {
+    victim->Send(Wire(101, 0, vid));
+    usleep(250000);
+  }
+  flood.Stop();
+  victim->Send(Wire(104, 0, vid));
+  reader.join();
+  EXPECT_FALSE(seen.ended);
+  EXPECT_EQ(seen.malformed, 0);
+  EXPECT_GT(seen.data, 0);
+  // Every request answered, and its records all kept.
+  EXPECT_EQ(seen.counts, std::vector<int32_t>(static_cast<size_t>(asked), 3));
+  EXPECT_EQ(COUNTPLAYERS(), 3);
+  EXPECT_EQ(Str(LOOKUPPLAYERNAME(S(std::to_string(vid)))), "vic");
+}
+
+TEST_F(HostilePeer, APeerThatPausesDuringBroadcastsKeepsItsConnection) {
+  const int32_t vid = victim->id;
+  {
+    Flood flood(port, 8, -1);
+    usleep(400000);  // the victim reads nothing meanwhile
+  }
+  victim->Send(Wire(101, 0, vid));
+  victim->Send(Wire(104, 0, vid));
+  Reading seen = ReadUntilAnswer(*victim, NetMsgJoin, 0);
+  EXPECT_FALSE(seen.ended);
+  EXPECT_EQ(seen.malformed, 0);
+  EXPECT_GT(seen.data, 0);
+  EXPECT_EQ(seen.counts, std::vector<int32_t>{3});
+  EXPECT_EQ(COUNTPLAYERS(), 3);
 }
 
 // Asks the victim's count until it is want, a bounded number of times.
@@ -357,6 +462,7 @@ TEST_F(HostilePeer, ABroadcastFloodLeavesTheHostsOwnLinkAlone) {
 }
 
 TEST_F(HostilePeer, DeafPeersDelayNobody) {
+  nlSetDeafTimeout(300);
   std::vector<std::unique_ptr<Peer>> deaf;
   for (int i = 0; i < 4; ++i) {
     // A small window, so little fills it.
@@ -402,24 +508,41 @@ TEST_F(HostilePeer, DeafPeersDelayNobody) {
 
 TEST_F(HostilePeer, ConnectionsThatNeverFinishAMessageAreClosed) {
   nlSetStallTimeout(300);
-  const std::vector<uint8_t> half{0, 40, 'K', 'V', 'X', 'N', 3};
-  for (bool sendHalf : {true, false}) {
+  auto framed = [](const std::vector<uint8_t>& packet) {
+    std::vector<uint8_t> frame{static_cast<uint8_t>(packet.size() >> 8), static_cast<uint8_t>(packet.size())};
+    frame.insert(frame.end(), packet.begin(), packet.end());
+    return frame;
+  };
+  std::vector<uint8_t> noMagic = Wire(3, 0, 0, Text("x"));
+  noMagic[0] = 'X';
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  // Packets that are whole but no session message do not count as speaking.
+  const Case cases[] = {
+      {"half a packet", {0, 40, 'K', 'V', 'X', 'N', 3}},
+      {"nothing", {}},
+      {"a packet of one byte", {0, 1, 'x'}},
+      {"a packet without the magic", framed(noMagic)},
+      {"a message shorter than its length", framed(Wire(3, 0, 0, {}, 1000, 20))},
+  };
+  for (const Case& c : cases) {
     // Three connections are live: the host's own, victim, attacker.
     std::vector<std::unique_ptr<Peer>> idle;
     for (int i = 0; i < kNetMaxClients - 3; ++i) {
       idle.push_back(std::make_unique<Peer>(port));
-      if (sendHalf) rawpeer::SendBytes(idle.back()->fd, half.data(), half.size());
+      if (!c.bytes.empty()) rawpeer::SendBytes(idle.back()->fd, c.bytes.data(), c.bytes.size());
     }
-    EXPECT_TRUE(ANewMachineGetsIn(300)) << sendHalf;
+    EXPECT_TRUE(ANewMachineGetsIn(300)) << c.what;
     int ended = 0;
     for (auto& p : idle) {
       if (!rawpeer::SeesEnd(p->fd)) break;
       ++ended;
     }
-    EXPECT_EQ(ended, kNetMaxClients - 3) << sendHalf;
+    EXPECT_EQ(ended, kNetMaxClients - 3) << c.what;
     EXPECT_EQ(victim->Ask(104).Value(), 1);  // the ones that spoke stay
   }
-  nlSetStallTimeout(NL_DEFAULT_STALL_MS);
 }
 
 TEST_F(HostilePeer, HandleNumbersComeRoundAgainWithoutTakingALiveOne) {
@@ -439,6 +562,39 @@ TEST_F(HostilePeer, HandleNumbersComeRoundAgainWithoutTakingALiveOne) {
   EXPECT_EQ(COUNTPLAYERS(), 3);
   EXPECT_EQ(POSTMESSAGE(S(ann), S("102"), S("through")), 1);
   EXPECT_EQ(victim->Read().Text(), "through");
+}
+
+TEST_F(HostilePeer, PlayerIdsComeRoundPastTheLargestSkippingLiveOnes) {
+  // As if two thousand million registrations had come and gone.
+  nlMutexLock(&netSession->mutex);
+  netSession->nextPlayerId = INT32_MAX - 1;
+  nlMutexUnlock(&netSession->mutex);
+  Peer late(port);
+  EXPECT_EQ(late.Register("a"), INT32_MAX - 1);
+  EXPECT_EQ(late.Register("b"), INT32_MAX);
+  EXPECT_EQ(late.Register("c"), 104);  // 101 to 103 are still registered
+  // The host's own commands still work: its machine entry takes 105.
+  EXPECT_EQ(COUNTPLAYERS(), 6);
+  std::string id = Str(ADDPLAYER(S("bo")));
+  EXPECT_EQ(id, "106");
+  late.id = INT32_MAX;
+  late.Post(victim->id, "from the top");
+  Message m = victim->Read();
+  EXPECT_EQ(m.From(), INT32_MAX);
+  EXPECT_EQ(m.Text(), "from the top");
+  EXPECT_EQ(POSTMESSAGE(S(id), S(std::to_string(INT32_MAX - 1)), S("down")), 1);
+  m = late.Read();
+  EXPECT_EQ(m.To(), INT32_MAX - 1);
+  EXPECT_EQ(m.Text(), "down");
+
+  // Round once more: the largest is still live, the victim's id is free.
+  victim.reset();
+  EXPECT_EQ(CountSettlesAt(*attacker, 6), 6);
+  nlMutexLock(&netSession->mutex);
+  netSession->nextPlayerId = INT32_MAX;
+  nlMutexUnlock(&netSession->mutex);
+  EXPECT_EQ(late.Register("d"), 102);
+  EXPECT_EQ(Str(LOOKUPPLAYERNAME(S("102"))), "d");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@ class Layer : public ::testing::Test {
   }
   void TearDown() override {
     nlSetReadTimeout(NL_DEFAULT_READ_TIMEOUT_MS);
+    nlSetDeafTimeout(NL_DEFAULT_DEAF_MS);
     nlShutdown();
   }
 
@@ -373,6 +375,86 @@ TEST_F(Layer, WritesToAPeerThatNeverReadsGiveUpAndClosedPeersRaiseNoSignal) {
   for (int i = 0; i < 100000 && nlWrite(t, packet.data(), 100) > 0; ++i) usleep(100);
   EXPECT_EQ(nlWrite(t, packet.data(), 100), NL_INVALID);
   close(listener);
+}
+
+TEST_F(Layer, AcceptedConnectionsQueueAndCutOnlyAPeerThatStopsTaking) {
+  uint16_t port;
+  NLsocket listener = Listener(&port);
+  NLint group = nlGroupCreate();
+  std::vector<uint8_t> packet(NL_MAX_PACKET_LENGTH, 'q');
+  NLsocket ready[4];
+  auto accepted = [&](int peer) {
+    NLsocket s = AcceptOne(listener);
+    EXPECT_NE(s, NL_INVALID);
+    EXPECT_TRUE(nlGroupAddSocket(group, s));
+    EXPECT_GE(peer, 0);
+    return s;
+  };
+
+  // A peer that never reads: writes never wait and never fail until the
+  // hard bound, which they reach exactly.
+  int deaf = rawpeer::Connect(port);
+  NLsocket s = accepted(deaf);
+  NLint queued = 0;
+  while (nlWrite(s, packet.data(), NL_MAX_PACKET_LENGTH) == NL_MAX_PACKET_LENGTH) queued = nlGetQueuedBytes(s);
+  EXPECT_EQ(nlGetError(), static_cast<NLenum>(NL_SOCK_DISCONNECT));
+  EXPECT_GT(queued + 2 * (NL_MAX_PACKET_LENGTH + 2), NL_MAX_QUEUED_BYTES);
+  EXPECT_LE(queued, NL_MAX_QUEUED_BYTES);
+  EXPECT_EQ(nlGetQueuedBytes(NL_INVALID), NL_INVALID);
+  nlClose(s);
+  close(deaf);
+
+  nlSetDeafTimeout(2000);
+  // A peer that reads slowly, a packet every 2 ms, with output queued for it
+  // all the while (far more than one window takes): it is never cut, and
+  // every packet arrives whole.
+  int slow = rawpeer::Connect(port);
+  s = accepted(slow);
+  std::atomic<bool> reading{true};
+  int got = 0;
+  std::thread reader([&] {
+    for (; reading || got < 10; ++got) {
+      if (rawpeer::ReadFrame(slow).size() != static_cast<size_t>(NL_MAX_PACKET_LENGTH)) return;
+      usleep(2000);
+    }
+  });
+  int waited = 0;
+  bool cut = false;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!cut && std::chrono::steady_clock::now() < end) {
+    if (nlGetQueuedBytes(s) < 200 * 1024) {
+      cut = nlWrite(s, packet.data(), NL_MAX_PACKET_LENGTH) != NL_MAX_PACKET_LENGTH;
+    } else {
+      ++waited;
+      cut = nlPollGroup(group, NL_READ_STATUS, ready, 4, 5) != 0;  // flushes; ready only once cut
+    }
+  }
+  reading = false;
+  reader.join();
+  EXPECT_FALSE(cut);
+  EXPECT_GT(waited, 0);
+  EXPECT_EQ(nlWrite(s, packet.data(), 20), 20);
+  EXPECT_GT(got, 10);
+  nlClose(s);
+  close(slow);
+
+  // A peer that stops taking while output waits is cut after the deaf
+  // time: its reader sees the end, and so does the peer.
+  nlSetDeafTimeout(200);
+  deaf = rawpeer::Connect(port);
+  s = accepted(deaf);
+  while (nlGetQueuedBytes(s) < 128 * 1024) {
+    ASSERT_EQ(nlWrite(s, packet.data(), NL_MAX_PACKET_LENGTH), NL_MAX_PACKET_LENGTH);
+  }
+  NLint n = 0;
+  for (int tries = 0; tries < 600 && n == 0; ++tries) n = nlPollGroup(group, NL_READ_STATUS, ready, 4, 50);
+  ASSERT_EQ(n, 1);
+  uint8_t buffer[NL_MAX_PACKET_LENGTH];
+  EXPECT_EQ(nlRead(s, buffer, sizeof buffer), NL_INVALID);
+  EXPECT_EQ(nlWrite(s, packet.data(), 20), NL_INVALID);
+  EXPECT_TRUE(rawpeer::SeesEnd(deaf));
+  close(deaf);
+  nlSetDeafTimeout(NL_DEFAULT_DEAF_MS);
 }
 
 TEST_F(Layer, ShutdownWakesAThreadInsideABlockingRead) {
