@@ -59,6 +59,7 @@ struct MeshFrame {
 bool DecodesFinite(const MeshFrame& frame);
 
 struct ParsedObject;
+class ReadBudget;
 
 class MeshObject {
  public:
@@ -84,8 +85,15 @@ class MeshObject {
   // Binary object file. SaveBinary: 1 when the whole file was written, 0
   // otherwise (the file under the name is then left as it was). Load reads
   // the binary or the text form: 1 on success; 0 leaves the mesh empty.
+  // With a budget, every step takes its share first and what the mesh keeps
+  // is counted against it; past it the mesh is emptied and
+  // ReadBudget::Exceeded goes on to the caller, which fails the whole read.
   int32_t SaveBinary(const char* fileName) const;
-  int32_t Load(const char* fileName, bool unpack);
+  int32_t Load(const char* fileName, bool unpack, ReadBudget* budget = nullptr);
+
+  // Bytes of storage the mesh holds (every list's capacity, the frames'
+  // beyond the count included).
+  uint64_t HeldBytes() const;
 
   // Text object file: parse (1 when parsed, 0 refused, prints nothing), and
   // turn a parsed object into frames of triangle fans (the input state).

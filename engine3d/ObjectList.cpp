@@ -1,16 +1,31 @@
 // Object list files (";VMW"): one 3D object of several meshes, each from its
 // own object file, with a list of texture images.
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "engine3d/Rainbows3D.h"
+#include "engine3d/ReadBudget.h"
+#include "engine3d/TextObjectFile.h"
 #include "files/Crate.h"
 #include "files/CrateCommands.h"
+#include "files/FileAccess.h"
 #include "files/IniStore.h"
 #include "gfx2d/RgbaImage.h"
 #include "gfx2d/Surface.h"
 #include "runtime/Convert.h"
 
 namespace {
+
+// The INI store's entries of a list file: a key and a value string and
+// their records for every few bytes, rounded up.
+constexpr uint64_t kListTextBytesPerByte = 256;
+constexpr uint64_t kListTextFixedBytes = 64 << 10;
+
+uint64_t ListFileBytes(const char* fileName) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen_case(fileName, "rb"), fclose);
+  return file ? FileBytes(file.get()) : 0;
+}
 
 // A count or texture number: the value read as a number, truncated; missing
 // or not a number reads as 0.
@@ -37,9 +52,12 @@ bool ResolveListed(const IniFile& ini, const char* section, int32_t i, const std
 
 }  // namespace
 
-int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour) {
+int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, ReadBudget& budget) {
   slot.multiMesh = 1;
   slot.valid = 1;
+  const uint64_t listBytes = ListFileBytes(fileName);
+  budget.AddFile(listBytes);
+  budget.Take(kListTextBytesPerByte * listBytes + kListTextFixedBytes);
   IniFile ini;
   ini.LoadPath(fileName);
 
@@ -51,6 +69,7 @@ int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour) 
   // Textures are decoded and dropped: this console keeps no texture store.
   const int32_t textures = ReadCount(ini, "textures");
   if (textures > 0) {
+    budget.Take((uint64_t(textures) + 640) * sizeof(int32_t));
     slot.textureIds.Reserve(textures);
     slot.textureIds.count = textures;
     for (int32_t i = 0; i < textures; ++i) slot.textureIds.data[i] = -1;
@@ -67,14 +86,16 @@ int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour) 
   }
 
   const int32_t meshes = ReadCount(ini, "objects");
+  if (meshes > 0) budget.Take(MeshArrayBytes(meshes));
   if (meshes > 0 && ReserveMeshArray(slot.meshes, meshes)) slot.meshes.count = meshes;
   for (int32_t k = 1; k <= slot.meshes.count; ++k) {
     MeshObjectX& mesh = slot.meshes.data[k - 1];
-    if (ResolveListed(ini, "objects", k, folder, resolved)) mesh.Load(resolved, false);
+    if (ResolveListed(ini, "objects", k, folder, resolved)) mesh.Load(resolved, false, &budget);
     mesh.textureA = ReadInteger(ini, "objects", std::to_string(k) + "ta");
     mesh.textureB = ReadInteger(ini, "objects", std::to_string(k) + "tb");
     if (mesh.textureA >= 1) --mesh.textureA;
     if (mesh.textureB >= 1) --mesh.textureB;
+    budget.Take(mesh.BuildBytes());
     mesh.Build();
     mesh.UpdateBounds();
   }

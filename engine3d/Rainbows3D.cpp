@@ -1,11 +1,13 @@
 #include "engine3d/Rainbows3D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "engine3d/ReadBudget.h"
 #include "files/FileAccess.h"
 #include "gfx2d/OpenGLRainbows.h"
 #include "gfx2d/ScreenDevice.h"
@@ -102,6 +104,11 @@ void ObjectSlot::Release() {
   valid = 0;
   multiMesh = 0;
   textureIds.Clear();
+}
+
+uint64_t MeshArrayBytes(int32_t n) {
+  // The capacity ReserveMeshArray gives an empty array, at most.
+  return (uint64_t(std::max(n, 512)) + 128) * sizeof(MeshObjectX);
 }
 
 bool ReserveMeshArray(GrowArray<MeshObjectX>& array, int32_t n) {
@@ -261,6 +268,7 @@ int32_t Rainbows3D::LoadObject(const char* fileName, int32_t n) {
   if (n == currentObject) currentObject = -1;
   slot->Release();
 
+  ReadBudget budget;
   try {
     uint8_t head[4];
     bool isList = false;
@@ -268,13 +276,15 @@ int32_t Rainbows3D::LoadObject(const char* fileName, int32_t n) {
       isList = fread(head, 1, 4, file) == 4 && std::memcmp(head, kListTag, 4) == 0;
       fclose(file);
     }
-    if (isList) return LoadObjectList(fileName, *slot, screen ? screen->spriteColourKey : 0);
+    if (isList) return LoadObjectList(fileName, *slot, screen ? screen->spriteColourKey : 0, budget);
+    budget.Take(MeshArrayBytes(1));
     ReserveMeshArray(slot->meshes, 1);
     slot->meshes.count = 1;
     MeshObjectX& mesh = slot->meshes.data[0];
-    if (mesh.Load(fileName, false) && mesh.frames.count >= 1 && mesh.frames.data[0].packed.count > 0) {
+    if (mesh.Load(fileName, false, &budget) && mesh.frames.count >= 1 && mesh.frames.data[0].packed.count > 0) {
       slot->multiMesh = 0;
       slot->valid = 1;
+      budget.Take(mesh.BuildBytes());
       mesh.Build();
       mesh.UpdateBounds();
       return 1;
@@ -310,6 +320,34 @@ int32_t DrawVertexCount(const MeshFrame& frame, const GrowArray<uint32_t>& colou
 }
 
 }  // namespace
+
+namespace {
+
+// What the renderer keeps for one recorded vertex (the vertex, its index,
+// its equal-vertex number and a share of the corner plan) or holds for it
+// while it converts a submission (the vertex and up to three indices),
+// rounded up.
+constexpr uint64_t kRecordedVertexBytes = 64;
+static_assert(sizeof(FixedVertex) + 3 * sizeof(int32_t) <= kRecordedVertexBytes, "recorded vertex cost");
+// One list: its record, twice over as the array grows by half, and its
+// flag and entry in the lists handed back.
+constexpr uint64_t kListBytes = 2 * sizeof(DisplayList) + 2 * (sizeof(int32_t) + sizeof(uint8_t));
+
+}  // namespace
+
+uint64_t MeshObjectX::BuildBytes() const {
+  if (frames.count == 0) return 0;
+  uint64_t draws = 0, largest = 0;
+  for (int32_t f = 0; f < frames.count; ++f) {
+    const uint64_t count = uint64_t(DrawVertexCount(frames.data[f], colours)) + 1;
+    draws += count;
+    largest = std::max(largest, count);
+  }
+  const uint64_t first = uint64_t(DrawVertexCount(frames.data[0], colours)) + 1;
+  return draws * (sizeof(MeshVertex) + kRecordedVertexBytes) + first * sizeof(MeshVertex) +
+         (largest + 640) * (12 * sizeof(float) + kRecordedVertexBytes) +
+         (uint64_t(frames.count) + 640) * (kListBytes + sizeof(int32_t));
+}
 
 void MeshObjectX::Build() {
   if (frames.count == 0) return;

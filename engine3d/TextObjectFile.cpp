@@ -168,6 +168,23 @@ bool IsRegularFile(FILE* file) {
   return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+uint64_t FileBytes(FILE* file) {
+  struct stat info;
+  return fstat(fileno(file), &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+uint64_t ConversionBytes(const ParsedObject& parsed) {
+  uint64_t perFrame = parsed.faces.size() + 1;
+  for (const ParsedFace& face : parsed.faces) perFrame += face.vertexIndices.size();
+  const uint64_t frames = parsed.frames.size();
+  // Lists grown by appends: capacity up to 640 beyond the count, and the old
+  // block with the new while one grows.
+  const uint64_t appended = 2 * (perFrame + 640);
+  return 2 * (frames + 640) * sizeof(MeshFrame) +
+         frames * perFrame * (sizeof(MeshVertex) + sizeof(PackedVertex)) +
+         appended * (sizeof(MeshVertex) + 2 * sizeof(float) + sizeof(uint32_t)) + perFrame * sizeof(MeshVertex);
+}
+
 float read_number_token(char* tokenBuffer, FILE* file) {
   memset(tokenBuffer, 0, ParsedObject::kTokenSize);
   int c;

@@ -7,6 +7,7 @@
 
 #include "AllocationCounter.h"
 #include "Engine3DFixture.h"
+#include "engine3d/ReadBudget.h"
 #include "tests/engine3d/MeshTestSupport.h"
 
 namespace {
@@ -136,6 +137,88 @@ TEST_F(EngineMemory, AFailedReadLeavesTheSlotEmpty) {
   }
   EXPECT_GT(failures, 3);
   EXPECT_EQ(COUNTFACES(2), 2.0);
+}
+
+// A text file of a grid of quads (side x side vertices), every frame the grid
+// moved a little: an honest model, its size about what a console game ships.
+std::string GridModel(int side, int frames) {
+  std::string text = "VMOA 1 0 " + std::to_string((side - 1) * (side - 1));
+  for (int y = 0; y + 1 < side; ++y)
+    for (int x = 0; x + 1 < side; ++x) {
+      const int a = y * side + x;
+      for (int v : {a, a + 1, a + side + 1, a + side}) text += (v == a ? " 200 180 40 4 " : " ") + std::to_string(v) + " 0";
+    }
+  text += " " + std::to_string(frames);
+  for (int f = 0; f < frames; ++f) {
+    text += " " + std::to_string(side * side);
+    for (int v = 0; v < side * side; ++v)
+      text += " " + std::to_string(v % side) + " " + std::to_string(v / side) + " " + std::to_string(f);
+  }
+  return text + "\n";
+}
+
+// One face of 1000 vertices over as many one-vertex frames as the text
+// caps allow, padded to 64 KB: 2 entries per byte, each built into three
+// draw vertices.
+std::string FanFrames() {
+  std::string text = "VMOA 1 0 1 255 255 255 1000" + Repeat(" 0 0", 1000) + " 135" + Repeat(" 1 0 0 0", 135);
+  text.resize(65535, ' ');
+  return text;
+}
+
+std::string ObjectList(const std::string& member, int count) {
+  std::string text = ";VMW\n[objects]\ncount=" + std::to_string(count) + "\n";
+  for (int i = 1; i <= count; ++i) text += std::to_string(i) + "=" + member + "\n";
+  return text;
+}
+
+// What a read keeps and takes on the way, built, stays within its budget:
+// kReadBytesPerFileByte for every byte it reads plus kReadFixedBytes, and
+// kReadMostBytes in all. Past it the read fails as when memory runs out and
+// the slot is left empty; honest models stay well inside.
+TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
+  const std::string grid = GridModel(20, 8), fan = FanFrames();
+  WriteFile("grid.vmo", grid);
+  WriteFile("fan.vmo", fan);
+  const std::string gridList = ObjectList("grid.vmo", 4), fanList = ObjectList("fan.vmo", 60);
+  WriteFile("grid.lst", gridList);
+  WriteFile("fan.lst", fanList);
+  struct Case {
+    const char* name;
+    uint64_t bytesRead;
+    bool loads;
+  } cases[] = {
+      {"grid.vmo", grid.size(), true},
+      {"grid.lst", gridList.size() + 4 * grid.size(), true},
+      {"fan.vmo", fan.size(), false},
+      {"fan.lst", fanList.size() + 60 * fan.size(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t result = -1;
+    std::string output;
+    size_t growth;
+    {
+      heap::PeakScope peak;
+      output = CaptureOutput([&] { result = engine->LoadObject(c.name, 2); });
+      growth = peak.Growth();
+    }
+    const uint64_t budget = std::min(kReadBytesPerFileByte * c.bytesRead + kReadFixedBytes, kReadMostBytes);
+    EXPECT_LE(growth, budget);
+    ObjectSlot& slot = *engine->Slot(2);
+    if (c.loads) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(output, "");
+      EXPECT_LE(growth, kReadMostBytes / 2);  // well inside
+      for (int32_t m = 0; m < slot.meshes.count; ++m) EXPECT_EQ(slot.meshes.data[m].frames.count, 8);
+      EXPECT_EQ(COUNTFACES(2), 2.0 * 19 * 19 * (slot.multiMesh ? 4 : 1));
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(output, "# malloc error\n" + std::string(c.name) + "\n");
+      EXPECT_EQ(slot.valid, 0);
+      EXPECT_EQ(slot.meshes.data, nullptr);
+    }
+  }
 }
 
 // A thousand rebuilds of one object cost no more memory than the first, and
