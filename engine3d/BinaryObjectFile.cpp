@@ -224,7 +224,10 @@ int32_t MeshObject::Load(const char* fileName, bool unpack, ReadBudget* budget) 
       std::unique_ptr<ParsedObject> parsed(new ParsedObject);
       loaded = LoadText(parsed.get(), fileName) == 1;
       if (loaded) {
-        if (budget) budget->Take(ConversionBytes(*parsed));
+        if (budget) {
+          budget->Settle(mark, ParsedBytes(*parsed));
+          budget->Take(ConversionBytes(*parsed));
+        }
         ConvertParsedText(*parsed, this);
         parsed.reset();
         PackVertices();

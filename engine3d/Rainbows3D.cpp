@@ -337,13 +337,15 @@ constexpr uint64_t kListBytes = 2 * sizeof(DisplayList) + 2 * (sizeof(int32_t) +
 
 uint64_t MeshObjectX::BuildBytes() const {
   if (frames.count == 0) return 0;
+  // A list of n draw vertices holds n + 1 (one to spare), an empty one none.
+  auto held = [](int32_t n) { return n > 0 ? uint64_t(n) + 1 : 0; };
   uint64_t draws = 0, largest = 0;
   for (int32_t f = 0; f < frames.count; ++f) {
-    const uint64_t count = uint64_t(DrawVertexCount(frames.data[f], colours)) + 1;
+    const uint64_t count = held(DrawVertexCount(frames.data[f], colours));
     draws += count;
     largest = std::max(largest, count);
   }
-  const uint64_t first = uint64_t(DrawVertexCount(frames.data[0], colours)) + 1;
+  const uint64_t first = held(DrawVertexCount(frames.data[0], colours));
   return draws * (sizeof(MeshVertex) + kRecordedVertexBytes) + first * sizeof(MeshVertex) +
          (largest + 640) * (12 * sizeof(float) + kRecordedVertexBytes) +
          (uint64_t(frames.count) + 640) * (kListBytes + sizeof(int32_t));

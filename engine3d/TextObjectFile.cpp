@@ -173,15 +173,27 @@ uint64_t FileBytes(FILE* file) {
   return fstat(fileno(file), &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
+uint64_t ParsedBytes(const ParsedObject& parsed) {
+  uint64_t bytes = sizeof(ParsedObject) + parsed.faces.capacity() * sizeof(ParsedFace) +
+                   parsed.texCoords.capacity() * sizeof(TexCoordPair) +
+                   parsed.frames.capacity() * sizeof(std::vector<ParsedVertex>);
+  for (const ParsedFace& face : parsed.faces)
+    bytes += (face.vertexIndices.capacity() + face.texCoordIndices.capacity()) * sizeof(int32_t);
+  for (const auto& frame : parsed.frames) bytes += frame.capacity() * sizeof(ParsedVertex);
+  return bytes;
+}
+
 uint64_t ConversionBytes(const ParsedObject& parsed) {
+  // Every frame's entries (a marker and a vertex per index of every face),
+  // one to spare, as input and packed.
   uint64_t perFrame = parsed.faces.size() + 1;
   for (const ParsedFace& face : parsed.faces) perFrame += face.vertexIndices.size();
   const uint64_t frames = parsed.frames.size();
-  // Lists grown by appends: capacity up to 640 beyond the count, and the old
-  // block with the new while one grows.
+  // Lists grown by appends (the frame being converted, the texture tables):
+  // capacity up to 640 beyond the count, and the old block with the new
+  // while one grows.
   const uint64_t appended = 2 * (perFrame + 640);
-  return 2 * (frames + 640) * sizeof(MeshFrame) +
-         frames * perFrame * (sizeof(MeshVertex) + sizeof(PackedVertex)) +
+  return (frames + 640) * sizeof(MeshFrame) + frames * perFrame * (sizeof(MeshVertex) + sizeof(PackedVertex)) +
          appended * (sizeof(MeshVertex) + 2 * sizeof(float) + sizeof(uint32_t)) + perFrame * sizeof(MeshVertex);
 }
 

@@ -41,6 +41,8 @@ bool IsRegularFile(FILE* file);
 // The size of an open file; 0 when it cannot be told.
 uint64_t FileBytes(FILE* file);
 
-// The most the conversion of parsed and the packing after it take of the
-// heap at once (MeshObject::ConvertParsedText, MeshObject::PackVertices).
+// Bytes of storage parsed holds; the most the conversion of parsed and the
+// packing after it add to that at once (MeshObject::ConvertParsedText,
+// MeshObject::PackVertices).
+uint64_t ParsedBytes(const ParsedObject& parsed);
 uint64_t ConversionBytes(const ParsedObject& parsed);

@@ -98,7 +98,8 @@ void BM_ReadEmptyFrames(benchmark::State& state) {
     benchmark::DoNotOptimize(engine3D->LoadObject(path.c_str(), 2));
   }
   std::remove(path.c_str());
-  state.counters["frames"] = double(engine3D->Slot(2)->meshes.data[0].frames.count);
+  const ObjectSlot& slot = *engine3D->Slot(2);
+  state.counters["frames"] = slot.meshes.count > 0 ? double(slot.meshes.data[0].frames.count) : 0.0;
 }
 BENCHMARK(BM_ReadEmptyFrames)->Arg(65535)->Arg(131071)->Iterations(1)->Unit(benchmark::kMillisecond);
 

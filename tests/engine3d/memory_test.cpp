@@ -178,20 +178,26 @@ std::string ObjectList(const std::string& member, int count) {
 // the slot is left empty; honest models stay well inside.
 TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
   const std::string grid = GridModel(20, 8), fan = FanFrames();
+  // 65,519 empty frames: a list each, but nothing to draw.
+  std::string empty = "VMOA 1 0 1 0 0 0 0 65519";
+  empty.resize(131071, ' ');
   WriteFile("grid.vmo", grid);
   WriteFile("fan.vmo", fan);
+  WriteFile("empty.vmo", empty);
   const std::string gridList = ObjectList("grid.vmo", 4), fanList = ObjectList("fan.vmo", 60);
   WriteFile("grid.lst", gridList);
   WriteFile("fan.lst", fanList);
   struct Case {
     const char* name;
     uint64_t bytesRead;
-    bool loads;
+    int32_t frames;  // of every mesh; 0: the read is refused
+    double faces;
   } cases[] = {
-      {"grid.vmo", grid.size(), true},
-      {"grid.lst", gridList.size() + 4 * grid.size(), true},
-      {"fan.vmo", fan.size(), false},
-      {"fan.lst", fanList.size() + 60 * fan.size(), false},
+      {"grid.vmo", grid.size(), 8, 2 * 19 * 19},
+      {"grid.lst", gridList.size() + 4 * grid.size(), 8, 4 * 2 * 19 * 19},
+      {"empty.vmo", empty.size(), 65519, 0},
+      {"fan.vmo", fan.size(), 0, 0},
+      {"fan.lst", fanList.size() + 60 * fan.size(), 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,21 +209,26 @@ TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
       output = CaptureOutput([&] { result = engine->LoadObject(c.name, 2); });
       growth = peak.Growth();
     }
-    const uint64_t budget = std::min(kReadBytesPerFileByte * c.bytesRead + kReadFixedBytes, kReadMostBytes);
-    EXPECT_LE(growth, budget);
+    EXPECT_LE(growth, std::min(kReadBytesPerFileByte * c.bytesRead + kReadFixedBytes, kReadMostBytes));
     ObjectSlot& slot = *engine->Slot(2);
-    if (c.loads) {
+    if (c.frames > 0) {
       EXPECT_EQ(result, 1);
       EXPECT_EQ(output, "");
-      EXPECT_LE(growth, kReadMostBytes / 2);  // well inside
-      for (int32_t m = 0; m < slot.meshes.count; ++m) EXPECT_EQ(slot.meshes.data[m].frames.count, 8);
-      EXPECT_EQ(COUNTFACES(2), 2.0 * 19 * 19 * (slot.multiMesh ? 4 : 1));
+      for (int32_t m = 0; m < slot.meshes.count; ++m) EXPECT_EQ(slot.meshes.data[m].frames.count, c.frames);
+      EXPECT_EQ(COUNTFACES(2), c.faces);
     } else {
       EXPECT_EQ(result, 0);
       EXPECT_EQ(output, "# malloc error\n" + std::string(c.name) + "\n");
       EXPECT_EQ(slot.valid, 0);
       EXPECT_EQ(slot.meshes.data, nullptr);
     }
+  }
+  // Honest models stay well inside.
+  for (const char* name : {"grid.vmo", "grid.lst"}) {
+    SCOPED_TRACE(name);
+    heap::PeakScope peak;
+    engine->LoadObject(name, 3);
+    EXPECT_LE(peak.Growth(), kReadMostBytes / 3);
   }
 }
 
