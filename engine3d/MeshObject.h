@@ -8,7 +8,8 @@
 
 // Colour words are 0x00BBGGRR. Words above kLastColourWord are not colours:
 // the three markers below set how the vertices after them form triangles,
-// and 0xFFFFFFFC draws white but walks like a marker when packing.
+// and 0xFFFFFFFC draws white but walks like a marker when packing
+// (engine3d/MarkerWalk.h).
 constexpr uint32_t kLastColourWord = 0xFFFFFFFBu;
 constexpr uint32_t kSeparateMarker = 0xFFFFFFFFu;
 constexpr uint32_t kStripMarker = 0xFFFFFFFEu;
@@ -58,6 +59,13 @@ struct MeshFrame {
 // decodes to a finite coordinate.
 bool DecodesFinite(const MeshFrame& frame);
 
+// What MeshObject::ComputeNormals computes, or-ed together.
+enum NormalJobs : uint32_t {
+  kFaceNormals = 1,      // normal indices from the triangles, unless the normals are valid
+  kMergeByPosition = 2,  // entries at one position share one summed normal
+  kTangents = 4,         // u and v tangent indices, unless the first entry has some
+};
+
 struct ParsedObject;
 class ReadBudget;
 
@@ -103,7 +111,7 @@ class MeshObject {
   // Input state -> packed state; then normal (and tangent) indices from the
   // triangles the packed entries describe, ending with Build().
   void PackVertices();
-  void ComputeNormals(bool computeNormals, bool mergeByPosition, bool computeTangents);
+  void ComputeNormals(uint32_t jobs);
 
   GrowArray<MeshFrame> frames;
   GrowArray<MeshVertex> frame0Vertices;

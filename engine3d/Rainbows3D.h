@@ -168,7 +168,7 @@ class Rainbows3D {
   int32_t normalMode = 2;  // 1 face normals, 2 smoothed, other none
 };
 
-// Rigid inverse of a level matrix, and a point moved by a matrix (on the
-// queries' shared scratch storage).
+// Rigid inverse of a level matrix (in place), and a point moved by a matrix
+// (in place).
 void InvertRigidMatrix(float* m);
 void TransformVector(const float* m, float* point);

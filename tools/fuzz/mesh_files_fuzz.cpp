@@ -165,7 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Normals and tangents from the triangles, in the mode the size picks.
   const bool wasText = mesh.normalsValid == 0;
-  mesh.ComputeNormals(true, (size & 1) != 0, (size & 2) != 0);
+  uint32_t jobs = kFaceNormals;
+  if (size & 1) jobs |= kMergeByPosition;
+  if (size & 2) jobs |= kTangents;
+  mesh.ComputeNormals(jobs);
   if (wasText && mesh.frames.count > 0 && mesh.frames.data[0].packed.count > 0) Check(mesh.normalsValid == 1);
   CheckLoaded(mesh);
   return 0;
