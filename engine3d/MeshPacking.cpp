@@ -216,12 +216,13 @@ void MeshObject::ComputeNormals(uint32_t jobs) {
         merged.emplace_back();
       }
       mergeOf[static_cast<size_t>(k)] = index;
-      slots[static_cast<size_t>(k)] = WindowSlot{{decoded.x, decoded.y, decoded.z}, index, decoded.u, decoded.v};
+      slots[static_cast<size_t>(k)] =
+          WindowSlot{{decoded.x, decoded.y, decoded.z}, index, decoded.u, decoded.v};
     }
 
     // The triangles in the order the entries run, every second of a strip
     // with its normal turned; 0xFFFFFFFC starts a strip without turns.
-    WalkTriangles(frame, colours, PlainStripWord::kMarker, [&](int32_t k0, int32_t k1, int32_t k2, bool flip) {
+    auto sumTriangle = [&](int32_t k0, int32_t k1, int32_t k2, bool flip) {
       const WindowSlot& s0 = slots[static_cast<size_t>(k0)];
       const WindowSlot& s1 = slots[static_cast<size_t>(k1)];
       const WindowSlot& s2 = slots[static_cast<size_t>(k2)];
@@ -245,7 +246,8 @@ void MeshObject::ComputeNormals(uint32_t jobs) {
           AddTo(a[s]->vTangent, vDir);
         }
       }
-    });
+    };
+    WalkTriangles(frame, colours, PlainStripWord::kMarker, sumTriangle);
     for (int32_t k = 0; k < frame.packed.count; ++k) {
       PackedVertex& p = frame.packed.data[k];
       const int32_t index = mergeOf[static_cast<size_t>(k)];

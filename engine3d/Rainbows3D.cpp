@@ -282,7 +282,8 @@ int32_t Rainbows3D::LoadObject(const char* fileName, int32_t n) {
     ReserveMeshArray(slot->meshes, 1);
     slot->meshes.count = 1;
     MeshObjectX& mesh = slot->meshes.data[0];
-    if (mesh.Load(fileName, false, &budget) && mesh.frames.count >= 1 && mesh.frames.data[0].packed.count > 0) {
+    if (mesh.Load(fileName, false, &budget) && mesh.frames.count >= 1 &&
+        mesh.frames.data[0].packed.count > 0) {
       slot->multiMesh = 0;
       slot->valid = 1;
       budget.Take(mesh.BuildBytes());
@@ -305,7 +306,8 @@ namespace {
 // triangle its markers and vertices complete.
 int32_t DrawVertexCount(const MeshFrame& frame, const GrowArray<uint32_t>& colours) {
   int32_t count = 0;
-  WalkTriangles(frame, colours, PlainStripWord::kVertex, [&](int32_t, int32_t, int32_t, bool) { count += 3; });
+  WalkTriangles(frame, colours, PlainStripWord::kVertex,
+                [&](int32_t, int32_t, int32_t, bool) { count += 3; });
   return count;
 }
 
@@ -356,7 +358,8 @@ void AssignDisplayLists(MeshObject& mesh) {
 // for the largest frame.
 void RecordDisplayLists(const MeshObject& mesh) {
   int32_t largest = 0;
-  for (int32_t f = 0; f < mesh.frames.count; ++f) largest = std::max(largest, mesh.frames.data[f].drawVertices.count);
+  for (int32_t f = 0; f < mesh.frames.count; ++f)
+    largest = std::max(largest, mesh.frames.data[f].drawVertices.count);
   std::vector<float> buffer(size_t(largest) * 12 + 12);
   for (int32_t f = 0; f < mesh.frames.count; ++f) {
     const GrowArray<MeshVertex>& list = mesh.frames.data[f].drawVertices;

@@ -30,7 +30,8 @@ class ReadBudget {
   // A file of n bytes is being read: the allowance grows by its share.
   void AddFile(uint64_t n) { fileBytes_ += n; }
   uint64_t Allowance() const {
-    const uint64_t perByte = fileBytes_ > kReadMostBytes ? kReadMostBytes : kReadBytesPerFileByte * fileBytes_;
+    const uint64_t perByte =
+        fileBytes_ > kReadMostBytes ? kReadMostBytes : kReadBytesPerFileByte * fileBytes_;
     const uint64_t allowed = perByte + kReadFixedBytes;
     return allowed < kReadMostBytes ? allowed : kReadMostBytes;
   }

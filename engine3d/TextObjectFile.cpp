@@ -193,8 +193,10 @@ uint64_t ConversionBytes(const ParsedObject& parsed) {
   // capacity up to 640 beyond the count, and the old block with the new
   // while one grows.
   const uint64_t appended = 2 * (perFrame + 640);
-  return (frames + 640) * sizeof(MeshFrame) + frames * perFrame * (sizeof(MeshVertex) + sizeof(PackedVertex)) +
-         appended * (sizeof(MeshVertex) + 2 * sizeof(float) + sizeof(uint32_t)) + perFrame * sizeof(MeshVertex);
+  return (frames + 640) * sizeof(MeshFrame) +
+         frames * perFrame * (sizeof(MeshVertex) + sizeof(PackedVertex)) +
+         appended * (sizeof(MeshVertex) + 2 * sizeof(float) + sizeof(uint32_t)) +
+         perFrame * sizeof(MeshVertex);
 }
 
 float read_number_token(char* tokenBuffer, FILE* file) {

@@ -168,8 +168,10 @@ TEST_F(Drawing, ObjectsDrawWithTheTexturesChosenForThem) {
     int chosen;  // BINDTEXTURES' first texture
     uint16_t shown;
   } cases[] = {
-      {"RENDEROBJECT", 5, kRed},   {"RENDEROBJECTBLEND", 5, kRed},
-      {"RENDEROBJECT", -1, 0xFFFF}, {"RENDEROBJECTBLEND", -1, 0xFFFF},
+      {"RENDEROBJECT", 5, kRed},
+      {"RENDEROBJECTBLEND", 5, kRed},
+      {"RENDEROBJECT", -1, 0xFFFF},
+      {"RENDEROBJECTBLEND", -1, 0xFFFF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.draw) + " with " + std::to_string(c.chosen));

@@ -146,7 +146,8 @@ std::string GridModel(int side, int frames) {
   for (int y = 0; y + 1 < side; ++y)
     for (int x = 0; x + 1 < side; ++x) {
       const int a = y * side + x;
-      for (int v : {a, a + 1, a + side + 1, a + side}) text += (v == a ? " 200 180 40 4 " : " ") + std::to_string(v) + " 0";
+      for (int v : {a, a + 1, a + side + 1, a + side})
+        text += (v == a ? " 200 180 40 4 " : " ") + std::to_string(v) + " 0";
     }
   text += " " + std::to_string(frames);
   for (int f = 0; f < frames; ++f) {

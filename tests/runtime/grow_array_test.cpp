@@ -67,8 +67,8 @@ TEST(GrowArray, GeometricReserveAddsHalfTheCapacity) {
     int32_t capacity, n, grown;  // before, asked, after
   };
   const Case cases[] = {
-      {0, 0, 512},     {0, 512, 512},   {0, 513, 514},   {512, 511, 512},  {512, 512, 512}, {512, 513, 768},
-      {768, 768, 1152}, {768, 2000, 2001}, {2000, 1999, 2000},
+      {0, 0, 512},     {0, 512, 512},    {0, 513, 514},     {512, 511, 512},    {512, 512, 512},
+      {512, 513, 768}, {768, 768, 1152}, {768, 2000, 2001}, {2000, 1999, 2000},
   };
   for (const Case& c : cases) {
     GrowArray<char> a;

@@ -77,7 +77,8 @@ void ReadBuildAndDraw(const std::string& path, uint64_t bytesRead) {
     engine->LoadObject(path.c_str(), 1);
     growth = peak.Growth();
   }
-  const uint64_t perByte = bytesRead > 0 ? kReadBytesPerFileByte * bytesRead + kReadFixedBytes : kReadMostBytes;
+  const uint64_t perByte =
+      bytesRead > 0 ? kReadBytesPerFileByte * bytesRead + kReadFixedBytes : kReadMostBytes;
   const uint64_t bound = perByte < kReadMostBytes ? perByte : kReadMostBytes;
   if (growth > bound) {
     fprintf(stderr, "reading %llu bytes took %zu bytes of heap\n", static_cast<unsigned long long>(bytesRead),
@@ -85,8 +86,10 @@ void ReadBuildAndDraw(const std::string& path, uint64_t bytesRead) {
     abort();
   }
   ObjectSlot& slot = *engine->Slot(1);
-  if (!slot.valid) Check(slot.meshes.data == nullptr);
-  else if (!slot.multiMesh) Check(slot.meshes.count == 1 && slot.meshes.data[0].frames.count > 0);
+  if (!slot.valid)
+    Check(slot.meshes.data == nullptr);
+  else if (!slot.multiMesh)
+    Check(slot.meshes.count == 1 && slot.meshes.data[0].frames.count > 0);
   engine->SetPerspective(1, 100, 60);
   engine->LookAt(0, 0, 5, 0, 0, 0);
   for (int32_t m = 0; m < slot.meshes.count && m < 4; ++m) {
@@ -120,7 +123,8 @@ uint64_t WriteMemberList(const std::string& folder, const uint8_t* data, size_t 
   std::string text = ";VMW\n[objects]\ncount=" + std::to_string(members) + "\n";
   uint64_t bytes = 0;
   for (int i = 0; i < members; ++i) {
-    const std::string name = "m" + std::to_string((latest + kKeptInputs - i % kKeptInputs) % kKeptInputs) + ".vmo";
+    const std::string name =
+        "m" + std::to_string((latest + kKeptInputs - i % kKeptInputs) % kKeptInputs) + ".vmo";
     text += std::to_string(i + 1) + "=" + name + "\n";
     bytes += SizeOf(folder + "/" + name);
   }
