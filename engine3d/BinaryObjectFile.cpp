@@ -19,9 +19,9 @@ constexpr size_t kFrameHeaderSize = 28;  // packedCount, offset, scale
 constexpr size_t kPackedSize = 5;
 // The most reading a file takes before anything is converted: the binary
 // form's tables and frames (checked against the bytes left, ~8 per byte), or
-// the text form's parse (every count checked against the bytes left, the
-// largest entry 60 bytes for at least two bytes of the file).
-constexpr uint64_t kReadingBytesPerByte = 128;
+// the text form's parse (lists reserved at counts checked against the bytes
+// left: a face record of 60 bytes for every two, at most).
+constexpr uint64_t kReadingBytesPerByte = 40;
 constexpr uint64_t kReadingFixedBytes = 64 << 10;
 
 class ImageWriter {

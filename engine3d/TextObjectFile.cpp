@@ -92,8 +92,11 @@ class TextReader {
 };
 
 bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
+  // Every list is reserved at its count (checked against the bytes left):
+  // the parse holds no more than its entries.
   int32_t texCount;
   if (!in.Count(&texCount)) return false;
+  parsed->texCoords.reserve(static_cast<size_t>(texCount));
   for (int32_t i = 0; i < texCount; ++i) {
     TexCoordPair pair;
     if (!in.Finite(&pair.u) || !in.Finite(&pair.v)) return false;
@@ -101,6 +104,7 @@ bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
   }
   int32_t faceCount;
   if (!in.Count(&faceCount)) return false;
+  parsed->faces.reserve(static_cast<size_t>(faceCount));
   for (int32_t i = 0; i < faceCount; ++i) {
     parsed->faces.emplace_back();
     ParsedFace& face = parsed->faces.back();
@@ -109,6 +113,8 @@ bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
     face.blue = in.Integer();
     int32_t n;
     if (!in.Count(&n)) return false;
+    face.vertexIndices.reserve(static_cast<size_t>(n));
+    face.texCoordIndices.reserve(static_cast<size_t>(n));
     for (int32_t m = 0; m < n; ++m) {
       face.vertexIndices.push_back(in.Integer());
       face.texCoordIndices.push_back(in.Integer());
@@ -117,11 +123,13 @@ bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
   const bool withNormals = version >= 1.1f;
   int32_t frameCount;
   if (!in.Count(&frameCount)) return false;
+  parsed->frames.reserve(static_cast<size_t>(frameCount));
   for (int32_t f = 0; f < frameCount; ++f) {
     parsed->frames.emplace_back();
     std::vector<ParsedVertex>& list = parsed->frames.back();
     int32_t vertexCount;
     if (!in.Count(&vertexCount)) return false;
+    list.reserve(static_cast<size_t>(vertexCount));
     for (int32_t i = 0; i < vertexCount; ++i) {
       ParsedVertex v;
       if (!in.Finite(&v.x) || !in.Finite(&v.y) || !in.Finite(&v.z)) return false;

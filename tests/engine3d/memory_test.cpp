@@ -178,11 +178,13 @@ std::string ObjectList(const std::string& member, int count) {
 // kReadMostBytes in all. Past it the read fails as when memory runs out and
 // the slot is left empty; honest models stay well inside.
 TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
-  const std::string grid = GridModel(20, 8), fan = FanFrames();
+  // A small model; one near the most a console game would ship in text.
+  const std::string grid = GridModel(20, 8), large = GridModel(40, 12), fan = FanFrames();
   // 65,519 empty frames: a list each, but nothing to draw.
   std::string empty = "VMOA 1 0 1 0 0 0 0 65519";
   empty.resize(131071, ' ');
   WriteFile("grid.vmo", grid);
+  WriteFile("large.vmo", large);
   WriteFile("fan.vmo", fan);
   WriteFile("empty.vmo", empty);
   const std::string gridList = ObjectList("grid.vmo", 4), fanList = ObjectList("fan.vmo", 60);
@@ -196,6 +198,7 @@ TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
   } cases[] = {
       {"grid.vmo", grid.size(), 8, 2 * 19 * 19},
       {"grid.lst", gridList.size() + 4 * grid.size(), 8, 4 * 2 * 19 * 19},
+      {"large.vmo", large.size(), 12, 2 * 39 * 39},
       {"empty.vmo", empty.size(), 65519, 0},
       {"fan.vmo", fan.size(), 0, 0},
       {"fan.lst", fanList.size() + 60 * fan.size(), 0, 0},
