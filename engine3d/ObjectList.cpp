@@ -17,14 +17,36 @@
 
 namespace {
 
-// The INI store's entries of a list file: a key and a value string and
-// their records for every few bytes, rounded up.
-constexpr uint64_t kListTextBytesPerByte = 256;
-constexpr uint64_t kListTextFixedBytes = 64 << 10;
+// What the INI store takes while it reads a list file: every line (or
+// 1024-byte piece of one) may become an entry of two strings of 512 bytes or
+// more, which the store holds up to three times over while it parses (an
+// array growth, the section's copy), rounded up.
+constexpr uint64_t kListLineBytes = 5 << 10;
+constexpr uint64_t kListFixedBytes = 64 << 10;
 
-uint64_t ListFileBytes(const char* fileName) {
+// Bytes and lines of the list file.
+void MeasureListFile(const char* fileName, uint64_t* bytes, uint64_t* lines) {
+  *bytes = *lines = 0;
   std::unique_ptr<FILE, int (*)(FILE*)> file(fopen_case(fileName, "rb"), fclose);
-  return file ? FileBytes(file.get()) : 0;
+  if (!file) return;
+  char block[4096];
+  size_t n;
+  while ((n = fread(block, 1, sizeof block, file.get())) > 0) {
+    *bytes += n;
+    for (size_t i = 0; i < n; ++i) *lines += block[i] == '\n';
+  }
+}
+
+// Bytes of storage the store holds once read.
+uint64_t StoreBytes(const IniFile& ini) {
+  uint64_t bytes = uint64_t(ini.sections.capacity) * sizeof(IniSection);
+  for (int32_t s = 0; s < ini.sections.count; ++s) {
+    const IniSection& section = ini.sections.data[s];
+    bytes += section.name.capacity + uint64_t(section.entries.capacity) * sizeof(IniEntry);
+    for (int32_t e = 0; e < section.entries.count; ++e)
+      bytes += section.entries.data[e].key.capacity + section.entries.data[e].value.capacity;
+  }
+  return bytes;
 }
 
 // A count or texture number: the value read as a number, truncated; missing
@@ -55,11 +77,14 @@ bool ResolveListed(const IniFile& ini, const char* section, int32_t i, const std
 int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, ReadBudget& budget) {
   slot.multiMesh = 1;
   slot.valid = 1;
-  const uint64_t listBytes = ListFileBytes(fileName);
+  uint64_t listBytes, lines;
+  MeasureListFile(fileName, &listBytes, &lines);
   budget.AddFile(listBytes);
-  budget.Take(kListTextBytesPerByte * listBytes + kListTextFixedBytes);
+  const uint64_t mark = budget.Taken();
+  budget.Take((lines + listBytes / 1024 + 1) * kListLineBytes + kListFixedBytes);
   IniFile ini;
   ini.LoadPath(fileName);
+  budget.Settle(mark, StoreBytes(ini) + kListFixedBytes);
 
   const std::string name(fileName);
   const size_t cut = name.find_last_of("/\\");

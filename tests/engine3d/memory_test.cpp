@@ -190,6 +190,10 @@ TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
   const std::string gridList = ObjectList("grid.vmo", 4), fanList = ObjectList("fan.vmo", 60);
   WriteFile("grid.lst", gridList);
   WriteFile("fan.lst", fanList);
+  // 16,000 entries of four bytes: every one two strings of 512 bytes in the
+  // INI store that reads the list.
+  const std::string lines = ";VMW\n[objects]\n" + Repeat("a=b\n", 16000);
+  WriteFile("lines.lst", lines);
   struct Case {
     const char* name;
     uint64_t bytesRead;
@@ -202,6 +206,7 @@ TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
       {"empty.vmo", empty.size(), 65519, 0},
       {"fan.vmo", fan.size(), 0, 0},
       {"fan.lst", fanList.size() + 60 * fan.size(), 0, 0},
+      {"lines.lst", lines.size(), 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -37,6 +37,8 @@ printf '\x17\xb3\xc6\x00\x52\xb8\x1e\x85\xeb\x51\xf0\x3f\x02\x00\x00\x00\x02\x00
 # allow: once 61 MB built, and a list of it multiplied that.
 python3 -c "s='VMOA 1 0 1 255 255 255 1000'+' 0 0'*1000+' 135'+' 1 0 0 0'*135;print(s+' '*(65534-len(s)))" \
   > "$out/corpus/seed-fan.vmo"
+# A list of many short lines, each an entry of two strings in the INI store.
+{ printf ';VMW\n[objects]\n'; for i in $(seq 16000); do printf 'a=b\n'; done; } > "$out/corpus/seed-lines.lst"
 # A list naming the kept inputs and the input itself.
 printf ';VMW\n[textures]\ncount=1\n1=m1.vmo\n[objects]\ncount=5\n1=m0.vmo\n2=m1.vmo\n3=input.vmo\n4=m0.vmo\n5=m3.vmo\n1ta=1\n' \
   > "$out/corpus/seed-list.lst"
