@@ -99,7 +99,7 @@ void BM_ReadEmptyFrames(benchmark::State& state) {
   }
   std::remove(path.c_str());
   const ObjectSlot& slot = *engine3D->Slot(2);
-  state.counters["frames"] = slot.meshes.count > 0 ? double(slot.meshes.data[0].frames.count) : 0.0;
+  state.counters["framesRead"] = slot.meshes.count > 0 ? double(slot.meshes.data[0].frames.count) : 0.0;
 }
 BENCHMARK(BM_ReadEmptyFrames)->Arg(65535)->Arg(131071)->Iterations(1)->Unit(benchmark::kMillisecond);
 
