@@ -7,6 +7,7 @@
 
 #include "engine3d/MeshObject.h"
 #include "engine3d/NormalTable.h"
+#include "engine3d/ReadBudget.h"
 #include "engine3d/TextObjectFile.h"
 #include "files/FileAccess.h"
 
@@ -16,6 +17,12 @@ constexpr uint32_t kMagic = 0x00C6B317u;
 constexpr double kVersion = 1.02;
 constexpr size_t kFrameHeaderSize = 28;  // packedCount, offset, scale
 constexpr size_t kPackedSize = 5;
+// The most reading a file takes before anything is converted: the binary
+// form's tables and frames (checked against the bytes left, ~8 per byte), or
+// the text form's parse (lists reserved at counts checked against the bytes
+// left: a face record of 60 bytes for every two, at most).
+constexpr uint64_t kReadingBytesPerByte = 40;
+constexpr uint64_t kReadingFixedBytes = 64 << 10;
 
 class ImageWriter {
  public:
@@ -190,15 +197,21 @@ int32_t MeshObject::SaveBinary(const char* fileName) const {
   return SaveWholeFile(fileName, out.bytes.data(), out.bytes.size());
 }
 
-int32_t MeshObject::Load(const char* fileName, bool unpack) {
+int32_t MeshObject::Load(const char* fileName, bool unpack, ReadBudget* budget) {
   Clear(true);
   const char* failure = "# read error";
   bool loaded = false;
+  const uint64_t mark = budget ? budget->Taken() : 0;
   try {
     std::unique_ptr<FILE, int (*)(FILE*)> file(fopen_case(fileName, "rb"), fclose);
     if (!file) return 0;
     uint8_t head[4];
     const bool regular = IsRegularFile(file.get());
+    if (regular && budget) {
+      const uint64_t size = FileBytes(file.get());
+      budget->AddFile(size);
+      budget->Take(kReadingBytesPerByte * size + kReadingFixedBytes);
+    }
     const bool binary = regular && fread(head, 1, 4, file.get()) == 4 &&
                         (head[0] | head[1] << 8 | head[2] << 16 | static_cast<uint32_t>(head[3]) << 24) == kMagic;
     if (binary) {
@@ -211,13 +224,23 @@ int32_t MeshObject::Load(const char* fileName, bool unpack) {
       std::unique_ptr<ParsedObject> parsed(new ParsedObject);
       loaded = LoadText(parsed.get(), fileName) == 1;
       if (loaded) {
+        if (budget) {
+          budget->Settle(mark, ParsedBytes(*parsed));
+          budget->Take(ConversionBytes(*parsed));
+        }
         ConvertParsedText(*parsed, this);
         parsed.reset();
         PackVertices();
+        // The input lists are spent once packed.
+        for (int32_t f = 0; f < frames.count; ++f) frames.data[f].vertices.Clear();
         // Coordinates too far apart for a float scale decode to infinities.
         for (int32_t f = 0; f < frames.count && loaded; ++f) loaded = DecodesFinite(frames.data[f]);
       }
     }
+    if (loaded && budget) budget->Settle(mark, HeldBytes());
+  } catch (const ReadBudget::Exceeded&) {
+    Clear(true);
+    throw;
   } catch (const std::bad_alloc&) {
     failure = "# malloc error";
     loaded = false;
@@ -225,5 +248,6 @@ int32_t MeshObject::Load(const char* fileName, bool unpack) {
   if (loaded) return 1;
   printf("%s\n%s\n", failure, fileName);
   Clear(true);
+  if (budget) budget->Settle(mark, 0);
   return 0;
 }

@@ -2,16 +2,24 @@
 // the rigid inverse of the current level's matrix, tested against the frame's
 // bounding sphere, then against every triangle of the frame.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engine3d/Rainbows3D.h"
 #include "engine3d/TriangleTests.h"
 
+// The triangle tests read a draw vertex's position as three floats from x.
+static_assert(offsetof(MeshVertex, y) == offsetof(MeshVertex, x) + sizeof(float) &&
+                  offsetof(MeshVertex, z) == offsetof(MeshVertex, y) + sizeof(float),
+              "a draw vertex's x, y and z follow one another");
+
 namespace {
 
-// The queries' shared scratch: the inverse and a moved point.
-float scratchInverse[16];
-float scratchPoint[3];
+// The rigid inverse of the current level: it moves query shapes into the
+// mesh's own space.
+struct ObjectSpace {
+  float inverse[16];
+};
 
 // A query shape that is not finite, in object space (so a level matrix that
 // is not finite counts too), hits nothing: every comparison with a NaN fails,
@@ -38,24 +46,27 @@ const MeshFrame* QueryFrame(const MeshObjectX& mesh, int32_t f) {
   return AllFinite(bounds, 4) ? frame : nullptr;
 }
 
-// Composes the current level and leaves its rigid inverse in scratchInverse.
-void InvertCurrentLevel(Rainbows3D& engine) {
+// Composes the current level and inverts it.
+ObjectSpace CurrentObjectSpace(Rainbows3D& engine) {
   engine.ComposeLevelMatrix();
-  std::memcpy(scratchInverse, engine.CurrentLevel().composed, sizeof scratchInverse);
-  InvertRigidMatrix(scratchInverse);
+  ObjectSpace space;
+  std::memcpy(space.inverse, engine.CurrentLevel().composed, sizeof space.inverse);
+  InvertRigidMatrix(space.inverse);
+  return space;
 }
 
-// p moved by the inverse into out.
-void ToObject(const float* p, float* out) {
-  std::memcpy(scratchPoint, p, sizeof scratchPoint);
-  TransformVector(scratchInverse, scratchPoint);
-  std::memcpy(out, scratchPoint, sizeof scratchPoint);
+// p moved into the object's space, into out.
+void ToObject(const ObjectSpace& space, const float* p, float* out) {
+  float moved[3] = {p[0], p[1], p[2]};
+  TransformVector(space.inverse, moved);
+  std::memcpy(out, moved, sizeof moved);
 }
 
 // A direction moved as the difference of two moved points.
-void DirectionToObject(const float* p, const float* movedP, const float* v, float* out) {
+void DirectionToObject(const ObjectSpace& space, const float* p, const float* movedP, const float* v,
+                       float* out) {
   const float end[3] = {p[0] + v[0], p[1] + v[1], p[2] + v[2]};
-  ToObject(end, out);
+  ToObject(space, end, out);
   for (int i = 0; i < 3; ++i) out[i] -= movedP[i];
 }
 
@@ -115,17 +126,17 @@ int32_t Rainbows3D::TestMeshBox(const MeshObjectX& mesh, int32_t f, const float*
                                 const float* a1, const float* a2) {
   const MeshFrame* frame = QueryFrame(mesh, f);
   if (!frame) return 0;
-  InvertCurrentLevel(*this);
+  const ObjectSpace space = CurrentObjectSpace(*this);
   float centre[3];
-  ToObject(k, centre);
+  ToObject(space, k, centre);
   const float corner[3] = {a0[0] + a1[0] + a2[0], a0[1] + a1[1] + a2[1], a0[2] + a1[2] + a2[2]};
   const float b2 = corner[0] * corner[0] + corner[1] * corner[1] + corner[2] * corner[2];
   if (!std::isfinite(b2)) return 0;
   if (b2 + frame->radius * frame->radius < SquaredGap(centre, frame->centre)) return 0;
   float axes[3][3];
-  DirectionToObject(k, centre, a0, axes[0]);
-  DirectionToObject(k, centre, a1, axes[1]);
-  DirectionToObject(k, centre, a2, axes[2]);
+  DirectionToObject(space, k, centre, a0, axes[0]);
+  DirectionToObject(space, k, centre, a1, axes[1]);
+  DirectionToObject(space, k, centre, a2, axes[2]);
   if (!AllFinite(centre, 3) || !AllFinite(axes[0], 9)) return 0;
   const MeshVertex* v = frame->drawVertices.data;
   for (int32_t i = 0; i + 2 < frame->drawVertices.count; i += 3)
@@ -137,10 +148,10 @@ int32_t Rainbows3D::TestMeshSphere(const MeshObjectX& mesh, int32_t f, float rad
                                    float z) {
   const MeshFrame* frame = QueryFrame(mesh, f);
   if (!frame) return 0;
-  InvertCurrentLevel(*this);
+  const ObjectSpace space = CurrentObjectSpace(*this);
   const float world[3] = {x, y, z};
   float centre[3];
-  ToObject(world, centre);
+  ToObject(space, world, centre);
   if (!AllFinite(centre, 3) || !std::isfinite(radius)) return 0;
   const float reach = radius + frame->radius;
   if (reach * reach < SquaredGap(centre, frame->centre)) return 0;
@@ -162,10 +173,10 @@ float Rainbows3D::CastRayMesh(const MeshObjectX& mesh, int32_t f, float x, float
   Normalise(d);
   const float start[3] = {x, y, z};
   const float end[3] = {x + d[0], y + d[1], z + d[2]};
-  InvertCurrentLevel(*this);
+  const ObjectSpace space = CurrentObjectSpace(*this);
   float s[3], e[3];
-  ToObject(start, s);
-  ToObject(end, e);
+  ToObject(space, start, s);
+  ToObject(space, end, e);
   if (!AllFinite(s, 3) || !AllFinite(e, 3)) return 0.0f;
   RayBest best;
   float triangle[9];
@@ -183,11 +194,11 @@ float Rainbows3D::TestMeshRay(const MeshObjectX& mesh, int32_t f, float x, float
   const float c = std::cos(halfAngle * 0.017453292f);
   float d[3] = {dx, dy, dz};
   Normalise(d);
-  InvertCurrentLevel(*this);
+  const ObjectSpace space = CurrentObjectSpace(*this);
   const float start[3] = {x, y, z};
   float apex[3], axis[3];
-  ToObject(start, apex);
-  DirectionToObject(start, apex, d, axis);
+  ToObject(space, start, apex);
+  DirectionToObject(space, start, apex, d, axis);
   if (!AllFinite(apex, 3) || !AllFinite(axis, 3) || !std::isfinite(c)) return 0.0f;
   float triangle[9];
   for (int32_t i = 0; i + 2 < frame->drawVertices.count; i += 3) {

@@ -106,6 +106,25 @@ void MeshObject::Clear(bool freeMemory) {
   frames.count = 0;
 }
 
+namespace {
+
+template <typename T>
+uint64_t StorageBytes(const GrowArray<T>& list) {
+  return uint64_t(list.capacity) * sizeof(T);
+}
+
+}  // namespace
+
+uint64_t MeshObject::HeldBytes() const {
+  uint64_t bytes = StorageBytes(frames) + StorageBytes(frame0Vertices) + StorageBytes(texU) +
+                   StorageBytes(texV) + StorageBytes(colours) + StorageBytes(displayLists);
+  for (int32_t f = 0; f < frames.capacity; ++f) {
+    const MeshFrame& frame = frames.data[f];
+    bytes += StorageBytes(frame.packed) + StorageBytes(frame.vertices) + StorageBytes(frame.drawVertices);
+  }
+  return bytes;
+}
+
 void MeshObject::AppendFrame(const MeshFrame& frame) {
   // frame may live in this mesh's storage: copy it before a growth moves it.
   if (frames.count + 1 >= frames.capacity) {

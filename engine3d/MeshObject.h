@@ -8,7 +8,8 @@
 
 // Colour words are 0x00BBGGRR. Words above kLastColourWord are not colours:
 // the three markers below set how the vertices after them form triangles,
-// and 0xFFFFFFFC draws white but walks like a marker when packing.
+// and 0xFFFFFFFC draws white but walks like a marker when packing
+// (engine3d/MarkerWalk.h).
 constexpr uint32_t kLastColourWord = 0xFFFFFFFBu;
 constexpr uint32_t kSeparateMarker = 0xFFFFFFFFu;
 constexpr uint32_t kStripMarker = 0xFFFFFFFEu;
@@ -58,7 +59,15 @@ struct MeshFrame {
 // decodes to a finite coordinate.
 bool DecodesFinite(const MeshFrame& frame);
 
+// What MeshObject::ComputeNormals computes, or-ed together.
+enum NormalJobs : uint32_t {
+  kFaceNormals = 1,      // normal indices from the triangles, unless the normals are valid
+  kMergeByPosition = 2,  // entries at one position share one summed normal
+  kTangents = 4,         // u and v tangent indices, unless the first entry has some
+};
+
 struct ParsedObject;
+class ReadBudget;
 
 class MeshObject {
  public:
@@ -84,8 +93,15 @@ class MeshObject {
   // Binary object file. SaveBinary: 1 when the whole file was written, 0
   // otherwise (the file under the name is then left as it was). Load reads
   // the binary or the text form: 1 on success; 0 leaves the mesh empty.
+  // With a budget, every step takes its share first and what the mesh keeps
+  // is counted against it; past it the mesh is emptied and
+  // ReadBudget::Exceeded goes on to the caller, which fails the whole read.
   int32_t SaveBinary(const char* fileName) const;
-  int32_t Load(const char* fileName, bool unpack);
+  int32_t Load(const char* fileName, bool unpack, ReadBudget* budget = nullptr);
+
+  // Bytes of storage the mesh holds (every list's capacity, the frames'
+  // beyond the count included).
+  uint64_t HeldBytes() const;
 
   // Text object file: parse (1 when parsed, 0 refused, prints nothing), and
   // turn a parsed object into frames of triangle fans (the input state).
@@ -95,7 +111,7 @@ class MeshObject {
   // Input state -> packed state; then normal (and tangent) indices from the
   // triangles the packed entries describe, ending with Build().
   void PackVertices();
-  void ComputeNormals(bool computeNormals, bool mergeByPosition, bool computeTangents);
+  void ComputeNormals(uint32_t jobs);
 
   GrowArray<MeshFrame> frames;
   GrowArray<MeshVertex> frame0Vertices;

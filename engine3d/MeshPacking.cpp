@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine3d/MarkerWalk.h"
 #include "engine3d/MeshObject.h"
 #include "engine3d/NormalTable.h"
 
@@ -146,9 +147,9 @@ struct MergeEntry {
 };
 
 struct WindowSlot {
-  float position[3];
-  int32_t merge;
-  float u, v;
+  float position[3] = {0, 0, 0};
+  int32_t merge = -1;
+  float u = 0, v = 0;
 };
 
 void AddTo(float* sum, const float* value) {
@@ -174,35 +175,30 @@ bool TriangleTangents(const WindowSlot& s0, const WindowSlot& s1, const WindowSl
 
 }  // namespace
 
-void MeshObject::ComputeNormals(bool computeNormals, bool mergeByPosition, bool computeTangents) {
+void MeshObject::ComputeNormals(uint32_t jobs) {
   if (frames.count == 0 || frames.data[0].packed.count == 0) return;
   const PackedVertex& first = frames.data[0].packed.data[0];
-  computeNormals = computeNormals && normalsValid == 0;
-  computeTangents = computeTangents && first.uTangentIndex == 0 && first.vTangentIndex == 0;
+  const bool computeNormals = (jobs & kFaceNormals) && normalsValid == 0;
+  const bool computeTangents = (jobs & kTangents) && first.uTangentIndex == 0 && first.vTangentIndex == 0;
+  const bool mergeByPosition = (jobs & kMergeByPosition) != 0;
   if (!computeNormals && !computeTangents) return;
   normalsValid = 1;
 
   std::vector<MergeEntry> merged;
   std::vector<int32_t> mergeOf;  // merge entry of each packed entry of the frame
+  std::vector<WindowSlot> slots;  // and its decoded position and texture pair
   std::unordered_map<int32_t, int32_t> byKey;
   MeshVertex decoded;
   for (int32_t f = 0; f < frames.count; ++f) {
     MeshFrame& frame = frames.data[f];
-    // Each frame walks and sums on its own.
+    // Each frame sums on its own.
     merged.clear();
     byKey.clear();
     mergeOf.assign(static_cast<size_t>(frame.packed.count), -1);
-    uint32_t mode = kSeparateMarker;
-    int j = 0, parity = 0;
-    WindowSlot window[3];
+    slots.resize(static_cast<size_t>(frame.packed.count));
     for (int32_t k = 0; k < frame.packed.count; ++k) {
       DecodeVertex(frame, k, &decoded);
-      if (IsMarkerWord(decoded.colour)) {
-        j = 0;
-        mode = decoded.colour;
-        parity = 0;
-        continue;
-      }
+      if (IsMarkerWord(decoded.colour)) continue;
       int32_t index;
       if (mergeByPosition) {
         const PackedVertex& p = frame.packed.data[k];
@@ -220,22 +216,20 @@ void MeshObject::ComputeNormals(bool computeNormals, bool mergeByPosition, bool 
         merged.emplace_back();
       }
       mergeOf[static_cast<size_t>(k)] = index;
-      window[j] = WindowSlot{{decoded.x, decoded.y, decoded.z}, index, decoded.u, decoded.v};
-      if (++j < 3) continue;
+      slots[static_cast<size_t>(k)] =
+          WindowSlot{{decoded.x, decoded.y, decoded.z}, index, decoded.u, decoded.v};
+    }
 
-      bool flip = false;
-      if (mode == kSeparateMarker) {
-        j = 0;
-        parity = 0;
-      } else {
-        flip = mode == kStripMarker && parity == 1;
-        parity = 1 - parity;
-        j = 2;
-      }
-      const float* p0 = window[0].position;
-      const float* p1 = window[1].position;
-      const float* p2 = window[2].position;
-      MergeEntry* a[3] = {&merged[window[0].merge], &merged[window[1].merge], &merged[window[2].merge]};
+    // The triangles in the order the entries run, every second of a strip
+    // with its normal turned; 0xFFFFFFFC starts a strip without turns.
+    auto sumTriangle = [&](int32_t k0, int32_t k1, int32_t k2, bool flip) {
+      const WindowSlot& s0 = slots[static_cast<size_t>(k0)];
+      const WindowSlot& s1 = slots[static_cast<size_t>(k1)];
+      const WindowSlot& s2 = slots[static_cast<size_t>(k2)];
+      const float* p0 = s0.position;
+      const float* p1 = s1.position;
+      const float* p2 = s2.position;
+      MergeEntry* a[3] = {&merged[s0.merge], &merged[s1.merge], &merged[s2.merge]};
       if (computeNormals) {
         const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
         const float e2[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
@@ -246,15 +240,14 @@ void MeshObject::ComputeNormals(bool computeNormals, bool mergeByPosition, bool 
         for (int s = 2; s >= 0; --s) AddTo(a[s]->normal, n);
       }
       float uDir[3], vDir[3];
-      if (computeTangents && TriangleTangents(window[0], window[1], window[2], uDir, vDir)) {
+      if (computeTangents && TriangleTangents(s0, s1, s2, uDir, vDir)) {
         for (int s = 2; s >= 0; --s) {
           AddTo(a[s]->uTangent, uDir);
           AddTo(a[s]->vTangent, vDir);
         }
       }
-      if (mode != kFanMarker) window[0] = window[1];
-      window[1] = window[2];
-    }
+    };
+    WalkTriangles(frame, colours, PlainStripWord::kMarker, sumTriangle);
     for (int32_t k = 0; k < frame.packed.count; ++k) {
       PackedVertex& p = frame.packed.data[k];
       const int32_t index = mergeOf[static_cast<size_t>(k)];

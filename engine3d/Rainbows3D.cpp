@@ -1,11 +1,14 @@
 #include "engine3d/Rainbows3D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "engine3d/MarkerWalk.h"
+#include "engine3d/ReadBudget.h"
 #include "files/FileAccess.h"
 #include "gfx2d/OpenGLRainbows.h"
 #include "gfx2d/ScreenDevice.h"
@@ -104,6 +107,11 @@ void ObjectSlot::Release() {
   textureIds.Clear();
 }
 
+uint64_t MeshArrayBytes(int32_t n) {
+  // The capacity ReserveMeshArray gives an empty array, at most.
+  return (uint64_t(std::max(n, 512)) + 128) * sizeof(MeshObjectX);
+}
+
 bool ReserveMeshArray(GrowArray<MeshObjectX>& array, int32_t n) {
   if (n < 0 || n > kObjectCount) return false;
   array.Reserve(n);
@@ -155,11 +163,11 @@ void Rainbows3D::SetViewUp(float x, float y, float z) { Store3(viewUp, x, y, z);
 void Rainbows3D::SetCullMode(int32_t mode) {
   cullMode = int8_t(uint32_t(mode) & 0xFF);
   if (mode == 0)
-    SetCullFace(0);
+    SetCullFace(kCullNoFaces);
   else if (mode == 1)
-    SetCullFace(1029);
+    SetCullFace(kCullBackFaces);
   else if (mode == -1)
-    SetCullFace(1028);
+    SetCullFace(kCullFrontFaces);
 }
 
 int32_t Rainbows3D::SaveObject(const char* fileName, int32_t n) {
@@ -241,9 +249,9 @@ void Rainbows3D::EndObject() {
     // Computing normals ends with a build (the packed frame 0 is not empty);
     // without normals the mesh is built here, so it is built once either way.
     if (normalMode == 1)
-      mesh.ComputeNormals(true, false, false);
+      mesh.ComputeNormals(kFaceNormals);
     else if (normalMode == 2)
-      mesh.ComputeNormals(true, true, false);
+      mesh.ComputeNormals(kFaceNormals | kMergeByPosition);
     else
       mesh.Build();
     mesh.UpdateBounds();
@@ -261,6 +269,7 @@ int32_t Rainbows3D::LoadObject(const char* fileName, int32_t n) {
   if (n == currentObject) currentObject = -1;
   slot->Release();
 
+  ReadBudget budget;
   try {
     uint8_t head[4];
     bool isList = false;
@@ -268,13 +277,16 @@ int32_t Rainbows3D::LoadObject(const char* fileName, int32_t n) {
       isList = fread(head, 1, 4, file) == 4 && std::memcmp(head, kListTag, 4) == 0;
       fclose(file);
     }
-    if (isList) return LoadObjectList(fileName, *slot, screen ? screen->spriteColourKey : 0);
+    if (isList) return LoadObjectList(fileName, *slot, screen ? screen->spriteColourKey : 0, budget);
+    budget.Take(MeshArrayBytes(1));
     ReserveMeshArray(slot->meshes, 1);
     slot->meshes.count = 1;
     MeshObjectX& mesh = slot->meshes.data[0];
-    if (mesh.Load(fileName, false) && mesh.frames.count >= 1 && mesh.frames.data[0].packed.count > 0) {
+    if (mesh.Load(fileName, false, &budget) && mesh.frames.count >= 1 &&
+        mesh.frames.data[0].packed.count > 0) {
       slot->multiMesh = 0;
       slot->valid = 1;
+      budget.Take(mesh.BuildBytes());
       mesh.Build();
       mesh.UpdateBounds();
       return 1;
@@ -293,102 +305,65 @@ namespace {
 // The number of draw vertices Build makes of a frame: three for every
 // triangle its markers and vertices complete.
 int32_t DrawVertexCount(const MeshFrame& frame, const GrowArray<uint32_t>& colours) {
-  int32_t count = 0, j = 0;
-  bool separate = true;
-  for (int32_t k = 0; k < frame.packed.count; ++k) {
-    const uint8_t index = frame.packed.data[k].colourIndex;
-    const uint32_t word = index < colours.count ? colours.data[index] : 0x00FFFFFFu;
-    if (word == kStripMarker || word == kSeparateMarker || word == kFanMarker) {
-      separate = word == kSeparateMarker;
-      j = 0;
-    } else if (++j == 3) {
-      count += 3;
-      j = separate ? 0 : 2;
-    }
-  }
+  int32_t count = 0;
+  WalkTriangles(frame, colours, PlainStripWord::kVertex,
+                [&](int32_t, int32_t, int32_t, bool) { count += 3; });
   return count;
 }
 
-}  // namespace
-
-void MeshObjectX::Build() {
-  if (frames.count == 0) return;
-  for (int32_t f = 0; f < frames.count; ++f) {
-    MeshFrame& frame = frames.data[f];
-    frame.drawVertices.count = 0;
-    // Room for exactly the triangles the frame makes (a rebuild of the same
-    // size reuses it): a frame costs what it draws.
-    const int32_t drawCount = DrawVertexCount(frame, colours);
-    if (drawCount > 0) frame.drawVertices.ReserveExact(drawCount);
-    enum { kSeparate, kStrip, kFan } mode = kSeparate;
-    int32_t j = 0, parity = 0;
-    MeshVertex window[3];
-    for (int32_t k = 0; k < frame.packed.count; ++k) {
-      const uint8_t index = frame.packed.data[k].colourIndex;
-      const uint32_t word = index < colours.count ? colours.data[index] : 0x00FFFFFFu;
-      if (word == kStripMarker) {
-        mode = kStrip;
-        j = 0;
-        parity = 0;
-      } else if (word == kSeparateMarker) {
-        mode = kSeparate;
-        j = 0;
-      } else if (word == kFanMarker) {
-        mode = kFan;
-        j = 0;
-      } else {
-        DecodeVertex(frame, k, &window[j]);
-        if (++j < 3) continue;
-        for (const MeshVertex& e : window) frame.drawVertices.Append(e);
-        if (mode == kSeparate) {
-          j = 0;
-        } else if (mode == kStrip) {
-          parity = 1 - parity;
-          if (parity == 1)
-            window[0] = window[2];
-          else
-            window[1] = window[2];
-          j = 2;
-        } else {
-          window[1] = window[2];
-          j = 2;
-        }
-      }
+// The frame's triangles as separate draw vertices, in room for exactly them
+// (a rebuild of the same size reuses it: a frame costs what it draws). The
+// second, fourth, ... triangle of a strip swaps its first two corners so
+// that every triangle turns the same way.
+void ExpandFrame(const MeshObject& mesh, MeshFrame& frame) {
+  frame.drawVertices.count = 0;
+  const int32_t drawCount = DrawVertexCount(frame, mesh.colours);
+  if (drawCount > 0) frame.drawVertices.ReserveExact(drawCount);
+  MeshVertex corner;
+  WalkTriangles(frame, mesh.colours, PlainStripWord::kVertex, [&](int32_t a, int32_t b, int32_t c, bool odd) {
+    for (const int32_t k : {odd ? b : a, odd ? a : b, c}) {
+      mesh.DecodeVertex(frame, k, &corner);
+      frame.drawVertices.Append(corner);
     }
-  }
+  });
+}
 
-  const GrowArray<MeshVertex>& first = frames.data[0].drawVertices;
-  frame0Vertices.count = 0;
-  if (first.count > 0) frame0Vertices.ReserveExact(first.count);
-  for (int32_t i = 0; i < first.count; ++i) frame0Vertices.Append(first.data[i]);
-
-  coloured = 0;
+// Some colour entry is a real colour other than white.
+int32_t AnyRealColour(const GrowArray<uint32_t>& colours) {
   for (int32_t i = 0; i < colours.count; ++i)
-    if (colours.data[i] != 0x00FFFFFFu && colours.data[i] <= kLastColourWord) coloured = 1;
+    if (colours.data[i] != 0x00FFFFFFu && colours.data[i] <= kLastColourWord) return 1;
+  return 0;
+}
 
-  // Every frame re-records the list it already has (one the renderer still
-  // holds); frames without one take a list the renderer was handed back, or a
-  // new one; the lists of frames the mesh no longer has go back. Rebuilding
-  // costs the renderer no memory.
-  HandBackLists(*this, frames.count);
-  if (frames.count >= displayLists.capacity) displayLists.Reserve(frames.count);
-  for (int32_t f = 0; f < frames.count; ++f) {
-    if (f < displayLists.count && displayLists.data[f] >= 0 &&
-        displayLists.data[f] < renderState.displayLists.count)
-      continue;
+// Every frame keeps the list it already has (one the renderer still holds);
+// frames without one take a list the renderer was handed back, or a new
+// one; the lists of frames the mesh no longer has go back. Rebuilding costs
+// the renderer no memory.
+void AssignDisplayLists(MeshObject& mesh) {
+  HandBackLists(mesh, mesh.frames.count);
+  GrowArray<int32_t>& lists = mesh.displayLists;
+  if (mesh.frames.count >= lists.capacity) lists.Reserve(mesh.frames.count);
+  for (int32_t f = 0; f < mesh.frames.count; ++f) {
+    if (f < lists.count && lists.data[f] >= 0 && lists.data[f] < renderState.displayLists.count) continue;
     const int32_t list = GenDisplayList();
-    if (f < displayLists.count)
-      displayLists.data[f] = list;
+    if (f < lists.count)
+      lists.data[f] = list;
     else
-      displayLists.data[displayLists.count++] = list;
+      lists.data[lists.count++] = list;
   }
+}
+
+// Records every frame's draw vertices into its list as one submission of
+// separate triangles, through a buffer of twelve floats per vertex sized
+// for the largest frame.
+void RecordDisplayLists(const MeshObject& mesh) {
   int32_t largest = 0;
-  for (int32_t f = 0; f < frames.count; ++f)
-    if (frames.data[f].drawVertices.count > largest) largest = frames.data[f].drawVertices.count;
+  for (int32_t f = 0; f < mesh.frames.count; ++f)
+    largest = std::max(largest, mesh.frames.data[f].drawVertices.count);
   std::vector<float> buffer(size_t(largest) * 12 + 12);
-  for (int32_t f = 0; f < frames.count; ++f) {
-    const GrowArray<MeshVertex>& list = frames.data[f].drawVertices;
-    BeginDisplayList(displayLists.data[f]);
+  for (int32_t f = 0; f < mesh.frames.count; ++f) {
+    const GrowArray<MeshVertex>& list = mesh.frames.data[f].drawVertices;
+    BeginDisplayList(mesh.displayLists.data[f]);
     int32_t anyColour = 0;
     float* out = buffer.data();
     for (int32_t i = 0; i < list.count; ++i, out += 12) {
@@ -400,6 +375,52 @@ void MeshObjectX::Build() {
     SubmitVertexArray(kPrimitiveTriangles, list.count, buffer.data(), 1, 1, 1, anyColour, 1);
     EndDisplayList();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What the renderer keeps for one recorded vertex (the vertex, its index,
+// its equal-vertex number and a share of the corner plan) or holds for it
+// while it converts a submission (the vertex and up to three indices),
+// rounded up.
+constexpr uint64_t kRecordedVertexBytes = 64;
+static_assert(sizeof(FixedVertex) + 3 * sizeof(int32_t) <= kRecordedVertexBytes, "recorded vertex cost");
+// One list: its record, twice over as the array grows by half, and its
+// flag and entry in the lists handed back.
+constexpr uint64_t kListBytes = 2 * sizeof(DisplayList) + 2 * (sizeof(int32_t) + sizeof(uint8_t));
+
+}  // namespace
+
+uint64_t MeshObjectX::BuildBytes() const {
+  if (frames.count == 0) return 0;
+  // A list of n draw vertices holds n + 1 (one to spare), an empty one none.
+  auto held = [](int32_t n) { return n > 0 ? uint64_t(n) + 1 : 0; };
+  uint64_t draws = 0, largest = 0;
+  for (int32_t f = 0; f < frames.count; ++f) {
+    const uint64_t count = held(DrawVertexCount(frames.data[f], colours));
+    draws += count;
+    largest = std::max(largest, count);
+  }
+  const uint64_t first = held(DrawVertexCount(frames.data[0], colours));
+  return draws * (sizeof(MeshVertex) + kRecordedVertexBytes) + first * sizeof(MeshVertex) +
+         (largest + 640) * (12 * sizeof(float) + kRecordedVertexBytes) +
+         (uint64_t(frames.count) + 640) * (kListBytes + sizeof(int32_t));
+}
+
+void MeshObjectX::Build() {
+  if (frames.count == 0) return;
+  for (int32_t f = 0; f < frames.count; ++f) ExpandFrame(*this, frames.data[f]);
+
+  const GrowArray<MeshVertex>& first = frames.data[0].drawVertices;
+  frame0Vertices.count = 0;
+  if (first.count > 0) frame0Vertices.ReserveExact(first.count);
+  for (int32_t i = 0; i < first.count; ++i) frame0Vertices.Append(first.data[i]);
+
+  coloured = AnyRealColour(colours);
+  AssignDisplayLists(*this);
+  RecordDisplayLists(*this);
 }
 
 void MeshObjectX::UpdateBounds() {
@@ -555,7 +576,7 @@ void Rainbows3D::SetPerspective(float nearValue, float farValue, float fieldOfVi
   viewFlag = 0;
   levels[0].MakeIdentity();
   cullMode = 0;
-  SetCullFace(0);
+  SetCullFace(kCullNoFaces);
   statePair[0] = statePair[1] = 0.0f;
   if (screen) screen->BindSpriteTexture(-1);
 }

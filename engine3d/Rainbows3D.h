@@ -10,6 +10,7 @@
 #include "runtime/GrowArray.h"
 
 class OpenGLRainbows;
+class ReadBudget;
 
 constexpr int32_t kObjectCount = 4096;
 constexpr int32_t kTransformLevels = 16;
@@ -26,6 +27,8 @@ class MeshObjectX : public MeshObject {
   // Expands every frame's packed list into separate triangles (drawVertices),
   // refills frame0Vertices and records one display list per frame.
   void Build() override;
+  // The most Build takes of the heap, the renderer's share included.
+  uint64_t BuildBytes() const;
   // Centre and radius of every frame's draw vertices.
   void UpdateBounds();
 
@@ -47,14 +50,18 @@ struct ObjectSlot {
 // Makes the array able to hold n meshes without changing its count; counts
 // beyond the slot store's size are refused (false).
 bool ReserveMeshArray(GrowArray<MeshObjectX>& array, int32_t n);
+// The most ReserveMeshArray takes for n meshes in an empty array.
+uint64_t MeshArrayBytes(int32_t n);
 
 // Object list files (";VMW", engine3d/ObjectList.cpp): one 3D object of
 // several meshes, each from its own object file, with a list of texture
 // images. Fills the emptied slot from the list file at fileName (a path
 // already resolved, read as it is): valid and multi-mesh whatever the file
 // holds. colour is the sprite colour key the texture images are read with.
-// Returns 1.
-int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour);
+// Returns 1. The list and every mesh it reads and builds take their share
+// of budget first: past it ReadBudget::Exceeded goes on to the caller, which
+// fails the whole read.
+int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, ReadBudget& budget);
 
 // One level of the transform stack. Matrices are column-major (element
 // 4 * column + row), points are column vectors.
@@ -161,7 +168,7 @@ class Rainbows3D {
   int32_t normalMode = 2;  // 1 face normals, 2 smoothed, other none
 };
 
-// Rigid inverse of a level matrix, and a point moved by a matrix (on the
-// queries' shared scratch storage).
+// Rigid inverse of a level matrix (in place), and a point moved by a matrix
+// (in place).
 void InvertRigidMatrix(float* m);
 void TransformVector(const float* m, float* point);

@@ -92,8 +92,11 @@ class TextReader {
 };
 
 bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
+  // Every list is reserved at its count (checked against the bytes left):
+  // the parse holds no more than its entries.
   int32_t texCount;
   if (!in.Count(&texCount)) return false;
+  parsed->texCoords.reserve(static_cast<size_t>(texCount));
   for (int32_t i = 0; i < texCount; ++i) {
     TexCoordPair pair;
     if (!in.Finite(&pair.u) || !in.Finite(&pair.v)) return false;
@@ -101,6 +104,7 @@ bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
   }
   int32_t faceCount;
   if (!in.Count(&faceCount)) return false;
+  parsed->faces.reserve(static_cast<size_t>(faceCount));
   for (int32_t i = 0; i < faceCount; ++i) {
     parsed->faces.emplace_back();
     ParsedFace& face = parsed->faces.back();
@@ -109,6 +113,8 @@ bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
     face.blue = in.Integer();
     int32_t n;
     if (!in.Count(&n)) return false;
+    face.vertexIndices.reserve(static_cast<size_t>(n));
+    face.texCoordIndices.reserve(static_cast<size_t>(n));
     for (int32_t m = 0; m < n; ++m) {
       face.vertexIndices.push_back(in.Integer());
       face.texCoordIndices.push_back(in.Integer());
@@ -117,11 +123,13 @@ bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
   const bool withNormals = version >= 1.1f;
   int32_t frameCount;
   if (!in.Count(&frameCount)) return false;
+  parsed->frames.reserve(static_cast<size_t>(frameCount));
   for (int32_t f = 0; f < frameCount; ++f) {
     parsed->frames.emplace_back();
     std::vector<ParsedVertex>& list = parsed->frames.back();
     int32_t vertexCount;
     if (!in.Count(&vertexCount)) return false;
+    list.reserve(static_cast<size_t>(vertexCount));
     for (int32_t i = 0; i < vertexCount; ++i) {
       ParsedVertex v;
       if (!in.Finite(&v.x) || !in.Finite(&v.y) || !in.Finite(&v.z)) return false;
@@ -166,6 +174,37 @@ void Empty(ParsedObject* parsed) {
 bool IsRegularFile(FILE* file) {
   struct stat info;
   return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+uint64_t FileBytes(FILE* file) {
+  struct stat info;
+  return fstat(fileno(file), &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+uint64_t ParsedBytes(const ParsedObject& parsed) {
+  uint64_t bytes = sizeof(ParsedObject) + parsed.faces.capacity() * sizeof(ParsedFace) +
+                   parsed.texCoords.capacity() * sizeof(TexCoordPair) +
+                   parsed.frames.capacity() * sizeof(std::vector<ParsedVertex>);
+  for (const ParsedFace& face : parsed.faces)
+    bytes += (face.vertexIndices.capacity() + face.texCoordIndices.capacity()) * sizeof(int32_t);
+  for (const auto& frame : parsed.frames) bytes += frame.capacity() * sizeof(ParsedVertex);
+  return bytes;
+}
+
+uint64_t ConversionBytes(const ParsedObject& parsed) {
+  // Every frame's entries (a marker and a vertex per index of every face),
+  // one to spare, as input and packed.
+  uint64_t perFrame = parsed.faces.size() + 1;
+  for (const ParsedFace& face : parsed.faces) perFrame += face.vertexIndices.size();
+  const uint64_t frames = parsed.frames.size();
+  // Lists grown by appends (the frame being converted, the texture tables):
+  // capacity up to 640 beyond the count, and the old block with the new
+  // while one grows.
+  const uint64_t appended = 2 * (perFrame + 640);
+  return (frames + 640) * sizeof(MeshFrame) +
+         frames * perFrame * (sizeof(MeshVertex) + sizeof(PackedVertex)) +
+         appended * (sizeof(MeshVertex) + 2 * sizeof(float) + sizeof(uint32_t)) +
+         perFrame * sizeof(MeshVertex);
 }
 
 float read_number_token(char* tokenBuffer, FILE* file) {

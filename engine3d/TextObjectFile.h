@@ -38,3 +38,11 @@ float read_number_token(char* tokenBuffer, FILE* file);
 
 // True for a regular file: only those have an end to read up to.
 bool IsRegularFile(FILE* file);
+// The size of an open file; 0 when it cannot be told.
+uint64_t FileBytes(FILE* file);
+
+// Bytes of storage parsed holds; the most the conversion of parsed and the
+// packing after it add to that at once (MeshObject::ConvertParsedText,
+// MeshObject::PackVertices).
+uint64_t ParsedBytes(const ParsedObject& parsed);
+uint64_t ConversionBytes(const ParsedObject& parsed);

@@ -128,8 +128,10 @@ int32_t GenDisplayLists(int32_t n) {
   const int32_t oldCount = lists.count;
   const int32_t newCount = wrap_add(oldCount, n);
   if (n < 0 || newCount < oldCount) return oldCount;  // the count never shrinks or wraps
-  // At the capacity too the array is made anew; every list keeps its content.
-  if (newCount >= lists.capacity) lists.Reserve(newCount);
+  // At the capacity too the array is made anew; every list keeps its content
+  // (moved, not copied). Only this file reads the capacity, so the array
+  // grows by half at a time: many lists made one by one cost linear time.
+  if (newCount >= lists.capacity) lists.ReserveGeometric(newCount);
   lists.count = newCount;
   return oldCount;
 }

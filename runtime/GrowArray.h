@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 template <typename T>
 class GrowArray {
@@ -22,6 +24,18 @@ class GrowArray {
   void Reserve(int32_t n) {
     if (n < capacity) return;
     GrowTo(n <= minCapacity ? minCapacity : int64_t{growStep} * (n / growStep) + growStep);
+  }
+
+  // As Reserve up to minCapacity; beyond it a growth adds at least half the
+  // capacity, so appending n elements one by one moves each about three times
+  // in all, where steps of growStep would move them n / growStep times. For
+  // arrays whose capacity no caller reads.
+  void ReserveGeometric(int32_t n) {
+    if (n < capacity) return;
+    if (n <= minCapacity) return GrowTo(minCapacity);
+    int64_t grown = int64_t{capacity} + capacity / 2;
+    if (grown > INT32_MAX) grown = INT32_MAX;
+    GrowTo(grown > n ? grown : int64_t{n} + 1);
   }
 
   // Room for n appends without a growth and no more (capacity n + 1: an
@@ -54,6 +68,16 @@ class GrowArray {
     return *this;
   }
 
+  // Takes other's elements and storage, keeping its own growth fields as a
+  // copy does; other is left empty. Allocates nothing.
+  GrowArray& operator=(GrowArray&& other) noexcept {
+    if (this == &other) return *this;
+    Clear();
+    data = other.data, count = other.count, capacity = other.capacity;
+    other.data = nullptr, other.count = 0, other.capacity = 0;
+    return *this;
+  }
+
   // Trades storage and fields with other; allocates nothing.
   void Swap(GrowArray& other) noexcept {
     T* d = data;
@@ -79,7 +103,14 @@ class GrowArray {
     if (!block) throw std::bad_alloc();
     if (data) {
       try {
-        for (int32_t i = 0; i < count; ++i) block[i] = data[i];
+        // Elements that own storage hand it over when that cannot fail;
+        // the old block is deleted at once, so nothing sees them emptied.
+        for (int32_t i = 0; i < count; ++i) {
+          if constexpr (std::is_nothrow_move_assignable_v<T>)
+            block[i] = std::move(data[i]);
+          else
+            block[i] = data[i];
+        }
       } catch (...) {
         delete[] block;  // elements that own storage ran out copying
         throw;

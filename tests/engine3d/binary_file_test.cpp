@@ -62,7 +62,7 @@ void MakePackedMesh(MeshObject& mesh) {
               Vertex(0, 1, 0, green, 0.5f, 0.6f), Vertex(1, 1, 0.5f, green, 0.7f, 0.8f)},
              {Marker(kStripMarker), Vertex(0, 0, 1), Vertex(2, 0, 1), Vertex(0, 2, 1), Vertex(2, 2, 3)}});
   mesh.PackVertices();
-  mesh.ComputeNormals(true, true, false);
+  mesh.ComputeNormals(kFaceNormals | kMergeByPosition);
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {

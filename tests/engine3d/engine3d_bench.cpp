@@ -4,14 +4,22 @@
 // frame and drawn through its display list and the raster routines, then
 // the depth buffer cleared for the next frame. tools/bench-instructions.sh
 // reports it in instructions per frame.
+//
+// And reading a text object file of nothing but empty frames, 64 KB and
+// 128 KB: one display list each, so the renderer's list array must grow
+// without copying what it holds at every step.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "BenchIterations.h"
 #include "engine3d/Commands3D.h"
 #include "engine3d/Rainbows3D.h"
 #include "gfx2d/OpenGLRainbows.h"
+#include "render/DisplayList.h"
+#include "render/RenderState.h"
 #include "runtime/RuntimeGlobals.h"
 
 namespace {
@@ -65,6 +73,35 @@ void BM_MeshFrame(benchmark::State& state) {
   state.counters["triangles"] = COUNTFACES(1);
 }
 BENCHMARK(BM_MeshFrame)->Apply(FixedIterations)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadEmptyFrames(benchmark::State& state) {
+  Ready();
+  const size_t size = size_t(state.range(0));
+  const std::string frames = std::to_string((size - 32) / 2);
+  std::string text = "VMOA 1 0 1 0 0 0 0 " + frames;
+  text.resize(size, ' ');
+  const std::string path = "bench-empty-frames.vmo";
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  for (auto _ : state) {
+    // A fresh renderer each time: the read grows the list array from empty.
+    state.PauseTiming();
+    DestroyDisplayLists(&renderState.displayLists);
+    delete engine3D;
+    engine3D = new Rainbows3D(graphics);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(engine3D->LoadObject(path.c_str(), 2));
+  }
+  std::remove(path.c_str());
+  const ObjectSlot& slot = *engine3D->Slot(2);
+  state.counters["framesRead"] = slot.meshes.count > 0 ? double(slot.meshes.data[0].frames.count) : 0.0;
+}
+BENCHMARK(BM_ReadEmptyFrames)->Arg(65535)->Arg(131071)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

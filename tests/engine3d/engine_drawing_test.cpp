@@ -3,6 +3,9 @@
 // textures and multi-mesh objects.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
 
 #include "Engine3DFixture.h"
 
@@ -147,6 +150,82 @@ TEST_F(Drawing, MultiMeshObjectsDrawEveryMeshUntextured) {
   for (int x = 161; x < 320; ++x) green += Pixel(x, 121) == kGreen;
   EXPECT_GT(green, 0);
   EXPECT_EQ(renderState.texture.texels, nullptr);  // left unbound
+}
+
+// RENDEROBJECT and RENDEROBJECTBLEND bind the textures BINDTEXTURES chose
+// before they draw, whatever the 2D layer bound in between.
+TEST_F(Drawing, ObjectsDrawWithTheTexturesChosenForThem) {
+  Triangle(1, 0, 0x00FFFFFF);  // white: the texel shows as it is
+  // Two sprites of one colour each, grabbed from the screen.
+  ScreenDevice& screen = GetScreenDevice();
+  for (const auto& [sprite, colour] : {std::pair<int, uint16_t>{5, kRed}, {6, kGreen}}) {
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) screen.drawBuffer[y * 320 + x] = colour;
+    ASSERT_EQ(graphics->GrabSprite(sprite, 0, 0, 16, 16), 1);
+  }
+  struct Case {
+    const char* draw;
+    int chosen;  // BINDTEXTURES' first texture
+    uint16_t shown;
+  } cases[] = {
+      {"RENDEROBJECT", 5, kRed},
+      {"RENDEROBJECTBLEND", 5, kRed},
+      {"RENDEROBJECT", -1, 0xFFFF},
+      {"RENDEROBJECTBLEND", -1, 0xFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.draw) + " with " + std::to_string(c.chosen));
+    ClearColour();
+    CLEARDEPTHBUFFER();
+    BINDTEXTURES(c.chosen, -1);
+    graphics->BindSpriteTexture(6);  // as drawing sprite 6 in 2D would
+    if (std::string(c.draw) == "RENDEROBJECT")
+      RENDEROBJECT(1, 0);
+    else
+      RENDEROBJECTBLEND(1, 0, 0, 0.5, 0);
+    EXPECT_EQ(Pixel(160, 125), c.shown);
+  }
+  graphics->ResetSprite(5);
+  graphics->ResetSprite(6);
+}
+
+// The word 0xFFFFFFFC is no marker when drawing: a binary file (the one way
+// to hold it in a colour table) whose third corner has it draws the triangle,
+// white at that corner.
+TEST_F(Drawing, ColourWordFFFFFFFCDrawsAsAWhiteCorner) {
+  auto u32 = [](uint32_t v) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
+    return out;
+  };
+  auto f32 = [&](float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return u32(bits);
+  };
+  const double version = 1.02;
+  uint64_t bits;
+  std::memcpy(&bits, &version, 8);
+  // One frame: bytes 0..200 decode to -1..1 (offset 100, scale 0.01).
+  std::string file = u32(0x00C6B317) + u32(uint32_t(bits)) + u32(uint32_t(bits >> 32));
+  file += u32(1) + u32(2) + u32(3) + u32(kRedWord) + u32(0xFFFFFFFCu) + std::string(24, '\0');
+  file += u32(3) + f32(100) + f32(100) + f32(100) + f32(0.01f) + f32(0.01f) + f32(0.01f);
+  file += std::string("\x00\x00\x64\x00\x00", 5) + std::string("\xC8\x00\x64\x00\x00", 5) +
+          std::string("\x64\xC8\x64\x00\x01", 5);
+  WriteFile("corner.vmo", file);
+  READOBJECTFILE(RuntimeString("corner.vmo"), 1);
+  ASSERT_EQ(engine->Slot(1)->valid, 1);
+  EXPECT_EQ(DrawColours(1), (std::vector<uint32_t>{kRedWord, kRedWord, 0xFFFFFFFCu}));
+  EXPECT_EQ(COUNTFACES(1), 1.0);
+  RENDEROBJECT(1, 0);
+  EXPECT_EQ(Pixel(160, 155) & 0xF800, 0xF800);  // red throughout
+  int top = -1;
+  for (int y = 0; y < 240 && top < 0; ++y)
+    if (Pixel(160, y) != 0) top = y;
+  ASSERT_GE(top, 0);
+  // Green and blue grow towards the white corner.
+  EXPECT_GT(Pixel(160, top + 1) & 0x07E0, Pixel(160, 155) & 0x07E0);
+  EXPECT_GT(Pixel(160, top + 1) & 0x001F, Pixel(160, 155) & 0x001F);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "AllocationCounter.h"
 #include "Engine3DFixture.h"
+#include "engine3d/ReadBudget.h"
 #include "tests/engine3d/MeshTestSupport.h"
 
 namespace {
@@ -136,6 +137,108 @@ TEST_F(EngineMemory, AFailedReadLeavesTheSlotEmpty) {
   }
   EXPECT_GT(failures, 3);
   EXPECT_EQ(COUNTFACES(2), 2.0);
+}
+
+// A text file of a grid of quads (side x side vertices), every frame the grid
+// moved a little: an honest model, its size about what a console game ships.
+std::string GridModel(int side, int frames) {
+  std::string text = "VMOA 1 0 " + std::to_string((side - 1) * (side - 1));
+  for (int y = 0; y + 1 < side; ++y)
+    for (int x = 0; x + 1 < side; ++x) {
+      const int a = y * side + x;
+      for (int v : {a, a + 1, a + side + 1, a + side})
+        text += (v == a ? " 200 180 40 4 " : " ") + std::to_string(v) + " 0";
+    }
+  text += " " + std::to_string(frames);
+  for (int f = 0; f < frames; ++f) {
+    text += " " + std::to_string(side * side);
+    for (int v = 0; v < side * side; ++v)
+      text += " " + std::to_string(v % side) + " " + std::to_string(v / side) + " " + std::to_string(f);
+  }
+  return text + "\n";
+}
+
+// One face of 1000 vertices over as many one-vertex frames as the text
+// caps allow, padded to 64 KB: 2 entries per byte, each built into three
+// draw vertices.
+std::string FanFrames() {
+  std::string text = "VMOA 1 0 1 255 255 255 1000" + Repeat(" 0 0", 1000) + " 135" + Repeat(" 1 0 0 0", 135);
+  text.resize(65535, ' ');
+  return text;
+}
+
+std::string ObjectList(const std::string& member, int count) {
+  std::string text = ";VMW\n[objects]\ncount=" + std::to_string(count) + "\n";
+  for (int i = 1; i <= count; ++i) text += std::to_string(i) + "=" + member + "\n";
+  return text;
+}
+
+// What a read keeps and takes on the way, built, stays within its budget:
+// kReadBytesPerFileByte for every byte it reads plus kReadFixedBytes, and
+// kReadMostBytes in all. Past it the read fails as when memory runs out and
+// the slot is left empty; honest models stay well inside.
+TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
+  // A small model; one near the most a console game would ship in text.
+  const std::string grid = GridModel(20, 8), large = GridModel(40, 12), fan = FanFrames();
+  // 65,519 empty frames: a list each, but nothing to draw.
+  std::string empty = "VMOA 1 0 1 0 0 0 0 65519";
+  empty.resize(131071, ' ');
+  WriteFile("grid.vmo", grid);
+  WriteFile("large.vmo", large);
+  WriteFile("fan.vmo", fan);
+  WriteFile("empty.vmo", empty);
+  const std::string gridList = ObjectList("grid.vmo", 4), fanList = ObjectList("fan.vmo", 60);
+  WriteFile("grid.lst", gridList);
+  WriteFile("fan.lst", fanList);
+  // 16,000 entries of four bytes: every one two strings of 512 bytes in the
+  // INI store that reads the list.
+  const std::string lines = ";VMW\n[objects]\n" + Repeat("a=b\n", 16000);
+  WriteFile("lines.lst", lines);
+  struct Case {
+    const char* name;
+    uint64_t bytesRead;
+    int32_t frames;  // of every mesh; 0: the read is refused
+    double faces;
+  } cases[] = {
+      {"grid.vmo", grid.size(), 8, 2 * 19 * 19},
+      {"grid.lst", gridList.size() + 4 * grid.size(), 8, 4 * 2 * 19 * 19},
+      {"large.vmo", large.size(), 12, 2 * 39 * 39},
+      {"empty.vmo", empty.size(), 65519, 0},
+      {"fan.vmo", fan.size(), 0, 0},
+      {"fan.lst", fanList.size() + 60 * fan.size(), 0, 0},
+      {"lines.lst", lines.size(), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t result = -1;
+    std::string output;
+    size_t growth;
+    {
+      heap::PeakScope peak;
+      output = CaptureOutput([&] { result = engine->LoadObject(c.name, 2); });
+      growth = peak.Growth();
+    }
+    EXPECT_LE(growth, std::min(kReadBytesPerFileByte * c.bytesRead + kReadFixedBytes, kReadMostBytes));
+    ObjectSlot& slot = *engine->Slot(2);
+    if (c.frames > 0) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(output, "");
+      for (int32_t m = 0; m < slot.meshes.count; ++m) EXPECT_EQ(slot.meshes.data[m].frames.count, c.frames);
+      EXPECT_EQ(COUNTFACES(2), c.faces);
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(output, "# malloc error\n" + std::string(c.name) + "\n");
+      EXPECT_EQ(slot.valid, 0);
+      EXPECT_EQ(slot.meshes.data, nullptr);
+    }
+  }
+  // Honest models stay well inside.
+  for (const char* name : {"grid.vmo", "grid.lst"}) {
+    SCOPED_TRACE(name);
+    heap::PeakScope peak;
+    engine->LoadObject(name, 3);
+    EXPECT_LE(peak.Growth(), kReadMostBytes / 3);
+  }
 }
 
 // A thousand rebuilds of one object cost no more memory than the first, and

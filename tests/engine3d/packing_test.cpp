@@ -24,7 +24,7 @@ void PackWithNormals(MeshObject& mesh, const std::vector<std::vector<MeshVertex>
                      bool mergeByPosition) {
   FillInput(mesh, frames);
   mesh.PackVertices();
-  mesh.ComputeNormals(true, mergeByPosition, false);
+  mesh.ComputeNormals(mergeByPosition ? kFaceNormals | kMergeByPosition : uint32_t{kFaceNormals});
 }
 
 const MeshVertex kA = Vertex(0, 0, 0), kB = Vertex(1, 0, 0), kC = Vertex(0, 1, 0), kD = Vertex(0, 0, 1);
@@ -225,16 +225,16 @@ TEST(ComputeNormals, RunsOncePerPacking) {
   BuildProbe mesh;
   FillInput(mesh, {{kA, kB, kC}});
   mesh.PackVertices();
-  mesh.ComputeNormals(true, false, false);
+  mesh.ComputeNormals(kFaceNormals);
   mesh.frames.data[0].packed.data[0].normalIndex = 17;
-  mesh.ComputeNormals(true, true, false);
+  mesh.ComputeNormals(kFaceNormals | kMergeByPosition);
   EXPECT_EQ(mesh.frames.data[0].packed.data[0].normalIndex, 17);
   EXPECT_EQ(mesh.builds, 1);
   mesh.PackVertices();
   EXPECT_EQ(mesh.normalsValid, 0);
 
   BuildProbe empty;
-  empty.ComputeNormals(true, true, false);
+  empty.ComputeNormals(kFaceNormals | kMergeByPosition);
   EXPECT_EQ(empty.normalsValid, 0);
   EXPECT_EQ(empty.builds, 0);
 }
@@ -245,7 +245,7 @@ TEST(ComputeNormals, TangentsFollowTheTextureAxes) {
   FillInput(mesh, {{Vertex(0, 0, 0, 0x00FFFFFF, 0, 0), Vertex(1, 0, 0, 0x00FFFFFF, 1, 0),
                     Vertex(0, 1, 0, 0x00FFFFFF, 0, -1)}});
   mesh.PackVertices();
-  mesh.ComputeNormals(false, false, true);
+  mesh.ComputeNormals(kTangents);
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(mesh.frames.data[0].packed.data[k].uTangentIndex, 52) << k;
     EXPECT_EQ(mesh.frames.data[0].packed.data[k].vTangentIndex, 32) << k;

@@ -322,6 +322,30 @@ TEST(DisplayListRecording, GenDisplayListsNumbersAndKeepsLists) {
   EXPECT_EQ(GenDisplayLists(1), 0);
 }
 
+// Lists made one at a time (a read of many frames makes one per frame): the
+// array grows seldom, and a growth hands each list's storage over instead of
+// copying it.
+TEST(DisplayListRecording, ListsMadeOneByOneMoveSeldomAndKeepTheirStorage) {
+  Screen screen;
+  std::vector<float> fan(4 * 4, 1.0f);
+  const int32_t first = GenDisplayList();
+  BeginDisplayList(first);
+  SubmitVertexArray(kPrimitiveTriangleFan, 4, fan.data(), 0, 0, 0, 0, 0);
+  EndDisplayList();
+  const FixedVertex* stored = renderState.displayLists.data[first].vertices.data;
+  int growths = 0;
+  const DisplayList* block = renderState.displayLists.data;
+  for (int i = 0; i < 20000; ++i) {
+    GenDisplayList();
+    if (renderState.displayLists.data != block) ++growths;
+    block = renderState.displayLists.data;
+  }
+  EXPECT_EQ(renderState.displayLists.count, 20001);
+  EXPECT_LE(growths, 12);  // steps of 128 would have made 153
+  EXPECT_EQ(renderState.displayLists.data[first].vertices.data, stored);
+  EXPECT_EQ(Indices(first), (std::vector<int32_t>{0, 1, 2, 0, 2, 3}));
+}
+
 TEST(DisplayListDraw, VariantFollowsFlagsTextureAndDepthTest) {
   Screen screen;
   struct Case {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <utility>
 
 #include "runtime/RuntimeString.h"
 
@@ -59,6 +60,47 @@ TEST(GrowArray, ReserveRule) {
   a.Reserve(1024);
   EXPECT_EQ(a.capacity, 1152);
   EXPECT_EQ(a.count, 0);
+}
+
+TEST(GrowArray, GeometricReserveAddsHalfTheCapacity) {
+  struct Case {
+    int32_t capacity, n, grown;  // before, asked, after
+  };
+  const Case cases[] = {
+      {0, 0, 512},     {0, 512, 512},    {0, 513, 514},     {512, 511, 512},    {512, 512, 512},
+      {512, 513, 768}, {768, 768, 1152}, {768, 2000, 2001}, {2000, 1999, 2000},
+  };
+  for (const Case& c : cases) {
+    GrowArray<char> a;
+    if (c.capacity > 0) a.ReserveExact(c.capacity - 1);
+    ASSERT_EQ(a.capacity, c.capacity);
+    a.ReserveGeometric(c.n);
+    EXPECT_EQ(a.capacity, c.grown) << c.capacity << " asked " << c.n;
+  }
+}
+
+// A growth hands the storage of elements that own storage over to the new
+// block: nothing is copied, and what pointed into an element still does.
+TEST(GrowArray, GrowthMovesElementsThatOwnStorage) {
+  GrowArray<GrowArray<int>> lists;
+  lists.Reserve(0);
+  lists.count = 3;
+  for (int i = 0; i < 40; ++i) lists.data[1].Append(i);
+  lists.data[1].growStep = 16;
+  const int* stored = lists.data[1].data;
+  lists.Reserve(600);
+  EXPECT_EQ(lists.data[1].data, stored);
+  EXPECT_EQ(lists.data[1].count, 40);
+  EXPECT_EQ(lists.data[1].data[39], 39);
+  EXPECT_EQ(lists.data[1].growStep, 128);  // as a copy would have it: the new element's own
+  EXPECT_EQ(lists.data[2].data, nullptr);
+
+  GrowArray<int> taken;
+  taken = std::move(lists.data[1]);
+  EXPECT_EQ(taken.data, stored);
+  EXPECT_EQ(lists.data[1].data, nullptr);
+  EXPECT_EQ(lists.data[1].count, 0);
+  EXPECT_EQ(lists.data[1].capacity, 0);
 }
 
 TEST(GrowArray, AssignmentKeepsTargetGrowthValues) {

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Fuzzes the 3D object-file loader (binary and text forms), packing, normals
 # and the binary save, and the engine reading, building, drawing and querying
-# what loads, for a fixed time with libFuzzer (clang, AddressSanitizer,
-# UndefinedBehaviorSanitizer). A read whose heap grows beyond its bound per
-# byte of the file fails like a crash. Prints one line, or the crash report on
-# failure.
+# what loads, object lists of the last few inputs included, for a fixed time
+# with libFuzzer (clang, AddressSanitizer, UndefinedBehaviorSanitizer). A read
+# whose heap grows beyond its budget (engine3d/ReadBudget.h) fails like a
+# crash. Prints one line, or the crash report on failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/fuzz/fuzz-run.sh
@@ -13,13 +13,16 @@ out=build-fuzz/mesh-files
 mkdir -p "$out/corpus"
 
 sources=(engine3d/MeshObject.cpp engine3d/NormalTable.cpp engine3d/BinaryObjectFile.cpp
-         engine3d/TextObjectFile.cpp engine3d/MeshPacking.cpp engine3d/Rainbows3D.cpp
-         engine3d/Collision.cpp engine3d/TriangleTests.cpp files/FileAccess.cpp platform/PixelRuns.cpp
-         render/*.cpp render/raster/*.cpp tools/fuzz/engine3d_stand_in.cpp tests/AllocationCounter.cpp)
+         engine3d/TextObjectFile.cpp engine3d/MeshPacking.cpp engine3d/Rainbows3D.cpp engine3d/ObjectList.cpp
+         engine3d/Collision.cpp engine3d/TriangleTests.cpp files/FileAccess.cpp files/IniStore.cpp
+         files/Crate.cpp files/CrateCodec.cpp files/CrateCommands.cpp runtime/RuntimeString.cpp
+         runtime/NumberText.cpp platform/SystemPaths.cpp platform/PixelRuns.cpp
+         render/*.cpp render/raster/*.cpp tools/fuzz/engine3d_stand_in.cpp tools/fuzz/runtime_stand_in.cpp
+         tests/AllocationCounter.cpp)
 # The 2D screen is a stand-in: no type information of it for the vptr check.
-clang++-14 -std=c++17 -g -O1 -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -fno-sanitize=vptr \
-  tools/fuzz/mesh_files_fuzz.cpp "${sources[@]}" -o "$out/mesh_files_fuzz"
+clang++-14 -std=c++17 -g -O1 -I. $(pkg-config --cflags lzo2) -fsanitize=fuzzer,address,undefined \
+  -fno-sanitize-recover=undefined -fno-sanitize=vptr \
+  tools/fuzz/mesh_files_fuzz.cpp "${sources[@]}" $(pkg-config --libs lzo2) -o "$out/mesh_files_fuzz"
 
 # Seeds: text files with comments, fans of several frames and old versions,
 # and a binary file of two frames.
@@ -30,6 +33,15 @@ printf '\x17\xb3\xc6\x00\x52\xb8\x1e\x85\xeb\x51\xf0\x3f\x02\x00\x00\x00\x02\x00
   > "$out/corpus/seed-binary.vmo"
 # Long files of a shape that once cost a frame's worth of lists per byte.
 { printf 'VMOA 1 0 1 0 0 0 0 3000'; printf '%6000s' ''; } > "$out/corpus/seed-frames.vmo"
+# A face of 1000 vertices over as many one-vertex frames as the text caps
+# allow: once 61 MB built, and a list of it multiplied that.
+python3 -c "s='VMOA 1 0 1 255 255 255 1000'+' 0 0'*1000+' 135'+' 1 0 0 0'*135;print(s+' '*(65534-len(s)))" \
+  > "$out/corpus/seed-fan.vmo"
+# A list of many short lines, each an entry of two strings in the INI store.
+{ printf ';VMW\n[objects]\n'; for i in $(seq 16000); do printf 'a=b\n'; done; } > "$out/corpus/seed-lines.lst"
+# A list naming the kept inputs and the input itself.
+printf ';VMW\n[textures]\ncount=1\n1=m1.vmo\n[objects]\ncount=5\n1=m0.vmo\n2=m1.vmo\n3=input.vmo\n4=m0.vmo\n5=m3.vmo\n1ta=1\n' \
+  > "$out/corpus/seed-list.lst"
 for frame in 1 2; do
   printf '\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80\x3f\x00\x00\x80\x3f\x00\x00\x80\x3f\x00\x00\x00\x00\x00\x01\x02\x03\x05\x01' \
     >> "$out/corpus/seed-binary.vmo"

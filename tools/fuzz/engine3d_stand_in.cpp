@@ -1,9 +1,12 @@
-// What the 3D engine calls of the 2D layer and of the object-list loader,
-// for fuzz targets linked without them: no screen to bind textures on, a
-// screen device with no depth buffer, and no list files.
+// What the 3D engine calls of the 2D layer, for fuzz targets linked without
+// it: no screen to bind textures on, a screen device with no depth buffer,
+// and texture images that never decode (an object list's textures are
+// decoded and dropped; the image readers have fuzz targets of their own).
 #include "engine3d/Rainbows3D.h"
 #include "gfx2d/OpenGLRainbows.h"
+#include "gfx2d/RgbaImage.h"
 #include "gfx2d/ScreenDevice.h"
+#include "gfx2d/Surface.h"
 
 void OpenGLRainbows::BindSpriteTexture(int32_t) {}
 
@@ -14,4 +17,8 @@ ScreenDevice& GetScreenDevice() {
   return *device;
 }
 
-int32_t LoadObjectList(const char*, ObjectSlot&, uint32_t) { return 0; }
+int RgbaImage::LoadBmp(const char*, uint32_t) { return 0; }
+int RgbaImage::LoadPng(const char*, uint32_t) { return 0; }
+void RgbaImage::Free() {}
+void Surface::Release() {}
+void Surface::SetFromImage(const RgbaImage&, uint32_t, CropRect*) {}

@@ -1,10 +1,11 @@
-// libFuzzer target: arbitrary bytes as a 3D object file, binary or text (the
-// first four bytes decide, as for the engine). A loaded mesh must keep every
-// index inside its tables, decode, take normals, and come back unchanged
-// through the binary form; a refused one must be empty. The engine then
-// reads the file into an object, builds and draws it and asks the collision
-// queries; the heap that reading and building take (operator new counted)
-// must stay within a bound in proportion to the file.
+// libFuzzer target: arbitrary bytes as a 3D object file, binary or text, or
+// an object list (the first four bytes decide, as for the engine). A loaded
+// mesh must keep every index inside its tables, decode, take normals, and come
+// back unchanged through the binary form; a refused one must be empty. The
+// engine reads the file into an object, builds and draws it and asks the
+// collision queries, then reads an object list whose members are this input
+// and the last few: the heap each read takes (operator new counted) must stay
+// within the read budget of the bytes it read.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "engine3d/MeshObject.h"
 #include "engine3d/NormalTable.h"
 #include "engine3d/Rainbows3D.h"
+#include "engine3d/ReadBudget.h"
 #include "render/RenderState.h"
 #include "tests/AllocationCounter.h"
 #include "tools/fuzz/FuzzWork.h"
@@ -60,17 +62,10 @@ bool SameMesh(const MeshObject& a, const MeshObject& b) {
   return true;
 }
 
-// A text file may convert 2 entries per byte plus 4096 whatever its size, and
-// each entry costs a few KB once built: so this many bytes per byte of the
-// file, plus a constant for those 4096 entries, every mesh's tables and the
-// slot's mesh array (a 202-byte text took 18 MB). Before the caps, loads took
-// hundreds of MB for a few KB.
-constexpr size_t kBytesPerFileByte = 16384;
-constexpr size_t kFixedBytes = size_t{32} << 20;
-
 // The engine's way: read into object 1, build, draw every frame into a small
-// target and ask every query of frame 0.
-void ReadBuildAndDraw(const std::string& path, size_t size) {
+// target and ask every query of frame 0. bytesRead is what the read reads
+// (a list's members included), 0 when not known: then only the total holds.
+void ReadBuildAndDraw(const std::string& path, uint64_t bytesRead) {
   static uint16_t colour[320 * 240], depth[320 * 240];
   static Rainbows3D* engine = [] {
     SetRenderTarget(colour, depth, 320);
@@ -82,22 +77,59 @@ void ReadBuildAndDraw(const std::string& path, size_t size) {
     engine->LoadObject(path.c_str(), 1);
     growth = peak.Growth();
   }
-  if (growth > kBytesPerFileByte * size + kFixedBytes) {
-    fprintf(stderr, "reading %zu bytes took %zu bytes of heap\n", size, growth);
+  const uint64_t perByte =
+      bytesRead > 0 ? kReadBytesPerFileByte * bytesRead + kReadFixedBytes : kReadMostBytes;
+  const uint64_t bound = perByte < kReadMostBytes ? perByte : kReadMostBytes;
+  if (growth > bound) {
+    fprintf(stderr, "reading %llu bytes took %zu bytes of heap\n", static_cast<unsigned long long>(bytesRead),
+            growth);
     abort();
   }
   ObjectSlot& slot = *engine->Slot(1);
-  if (slot.valid) Check(slot.meshes.count == 1 && slot.meshes.data[0].frames.count > 0);
-  else Check(slot.meshes.data == nullptr);
+  if (!slot.valid)
+    Check(slot.meshes.data == nullptr);
+  else if (!slot.multiMesh)
+    Check(slot.meshes.count == 1 && slot.meshes.data[0].frames.count > 0);
   engine->SetPerspective(1, 100, 60);
   engine->LookAt(0, 0, 5, 0, 0, 0);
-  const int32_t frames = slot.meshes.count > 0 ? slot.meshes.data[0].frames.count : 0;
-  for (int32_t f = 0; f < frames && f < 8; ++f) engine->DrawObject(1, f, f, 0, false);
+  for (int32_t m = 0; m < slot.meshes.count && m < 4; ++m) {
+    const int32_t frames = slot.meshes.data[m].frames.count;
+    for (int32_t f = 0; f < frames && f < 8; ++f) engine->DrawObject(1, f, f, 0, false);
+  }
   const float k[3] = {0, 0, 0}, a0[3] = {1, 0, 0}, a1[3] = {0, 0, 1}, a2[3] = {0, 1, 0};
   engine->TestObjectBox(1, 0, k, a0, a1, a2);
   engine->TestObjectSphere(1, 0, 1, 0, 0, 0);
   engine->CastRayObject(1, 0, 0, 0, 5, 0, 0, -1);
   engine->TestObjectRay(1, 0, 0, 0, 5, 0, 0, -1, 30);
+}
+
+uint64_t SizeOf(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  fseek(f, 0, SEEK_END);
+  const long size = ftell(f);
+  fclose(f);
+  return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+// The last few inputs, kept as files for the lists to name.
+constexpr int kKeptInputs = 4;
+
+// A list of 1 to 16 members, taken in turn from the kept inputs (the one
+// just written first); the same file may be named many times, as a hostile
+// list would. Returns the bytes the read will read.
+uint64_t WriteMemberList(const std::string& folder, const uint8_t* data, size_t size, int latest) {
+  const int members = 1 + (size > 0 ? data[size - 1] % 16 : 0);
+  std::string text = ";VMW\n[objects]\ncount=" + std::to_string(members) + "\n";
+  uint64_t bytes = 0;
+  for (int i = 0; i < members; ++i) {
+    const std::string name =
+        "m" + std::to_string((latest + kKeptInputs - i % kKeptInputs) % kKeptInputs) + ".vmo";
+    text += std::to_string(i + 1) + "=" + name + "\n";
+    bytes += SizeOf(folder + "/" + name);
+  }
+  WriteFuzzInput(folder + "/list.lst", text.data(), text.size());
+  return bytes + text.size();
 }
 
 }  // namespace
@@ -107,7 +139,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string saved = FuzzWorkFolder("MESH_FUZZ_DIR") + "/saved.vmo";
   WriteFuzzInput(input, data, size);
 
-  ReadBuildAndDraw(input, size);
+  // A list given as the input may name any file of the folder, as often as
+  // it likes: only the total is known to hold.
+  const bool isList = size >= 4 && memcmp(data, ";VMW", 4) == 0;
+  ReadBuildAndDraw(input, isList ? 0 : size);
+
+  static int runs = 0;
+  const int latest = runs++ % kKeptInputs;
+  const std::string& folder = FuzzWorkFolder("MESH_FUZZ_DIR");
+  WriteFuzzInput(folder + "/m" + std::to_string(latest) + ".vmo", data, size);
+  const uint64_t listed = WriteMemberList(folder, data, size, latest);
+  ReadBuildAndDraw(folder + "/list.lst", listed);
 
   MeshObject mesh;
   if (mesh.Load(input.c_str(), false) != 1) {
@@ -127,7 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Normals and tangents from the triangles, in the mode the size picks.
   const bool wasText = mesh.normalsValid == 0;
-  mesh.ComputeNormals(true, (size & 1) != 0, (size & 2) != 0);
+  uint32_t jobs = kFaceNormals;
+  if (size & 1) jobs |= kMergeByPosition;
+  if (size & 2) jobs |= kTangents;
+  mesh.ComputeNormals(jobs);
   if (wasText && mesh.frames.count > 0 && mesh.frames.data[0].packed.count > 0) Check(mesh.normalsValid == 1);
   CheckLoaded(mesh);
   return 0;
