@@ -143,8 +143,10 @@ inline void SetupGradients(const Corner (&c)[3], const Q& q, int32_t area, SpanG
   }
 }
 
-// First row at or below a 28.4 y.
-inline int32_t CeilRow(int32_t y) { return wrap_add(y, 15) >> 4; }
+// First row at or below a 28.4 y. Worked out in 64 bits: near the top of the
+// range y + 15 would wrap to a row far above, and the rows between the
+// corners would count negative.
+inline int32_t CeilRow(int32_t y) { return static_cast<int32_t>((static_cast<int64_t>(y) + 15) >> 4); }
 
 // The rows and exact x walk of the edge from upper corner a (first row ya)
 // to lower corner b (first row yb, not covered). False when the edge's height
