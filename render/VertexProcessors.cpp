@@ -1,6 +1,7 @@
 // Vertex processors: shade the referenced vertices of a draw into the
 // pipeline's store (once per batch while the small cache holds them) and
 // append their store positions to the batch.
+#include <cassert>
 #include <cstring>
 #include <type_traits>
 
@@ -168,6 +169,8 @@ KORVEX_SCALAR_STORES void GeometryPipeline::SeparateTrianglesFormat(int32_t coun
   };
   const int32_t mode = cullMode;  // not changed by drawing
   int before[3] = {-1, -1, -1};
+  // Pool slots shaded so far in this draw: a plan reads no other.
+  [[maybe_unused]] unsigned shadedSlots = 0;
   const int32_t* t = list;
   for (int32_t n = count / 3; n > 0; --n, t += 3) {
     SharedVertex* p[3];
@@ -178,8 +181,13 @@ KORVEX_SCALAR_STORES void GeometryPipeline::SeparateTrianglesFormat(int32_t coun
       p[1] = reinterpret_cast<SharedVertex*>(base + (word & kPlanOffsetMask));
       p[2] = reinterpret_cast<SharedVertex*>(base + ((word >> (kPlanSlotAt[2] - 6)) & kPlanOffsetMask));
 #pragma GCC unroll 3
-      for (int i = 0; i < 3; ++i)
-        if (word & (1u << i)) shade(*p[i], reinterpret_cast<const FixedVertex*>(data + t[i] * stride));
+      for (int i = 0; i < 3; ++i) {
+        if (word & (1u << i)) {
+          shade(*p[i], reinterpret_cast<const FixedVertex*>(data + t[i] * stride));
+          shadedSlots |= 1u << (p[i] - pool);
+        }
+        assert(shadedSlots & (1u << (p[i] - pool)));
+      }
     } else {
       int slot[3];
       const FixedVertex* f[3];

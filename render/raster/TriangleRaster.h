@@ -6,6 +6,7 @@
 // with affine stepping.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -507,8 +508,18 @@ struct ColourGradients : InlineSpanGradients {
   bool cornersInColumns;
 };
 
-// Room for the rows of a triangle, filled in batches of this many.
+// Rows a vertex-colour walk records before it fills them: the batch of the
+// general walk, and the most rows the fast walk takes, since it never fills
+// before its end.
 constexpr int kColourRuns = 64;
+
+// Columns the clip may reach for the fast walk. With corners below this
+// column and edges of at most kColourRuns rows, an edge's numerator at
+// set-up (x dy + (16 y - y0) dx + 16 dy - 1, in 28.4) stays far inside 32
+// bits, so every row's column is exact and lies between the corners'.
+constexpr int kFastWalkColumns = 1024;
+static_assert(int64_t{16} * kFastWalkColumns * 16 * (kColourRuns + 1) * 2 < INT32_MAX,
+              "the fast walk's edge numerators fit 32 bits");
 
 // Lanes a, b, c, d of x and y side by side (0-3 from x, 4-7 from y).
 template <int a, int b, int c, int d>
@@ -621,13 +632,16 @@ template <unsigned V, bool Fast, bool LastHalf, int N>
   int32_t lx = left.x, rx = right.x;
   uint32_t lerror = left.error, rerror = right.error;
   ptrdiff_t rowBase = static_cast<ptrdiff_t>(y) * t.pitch;
-  // The fast walk counts rows by their offset alone (its pitch is at least
-  // the clip's right column, so positive).
+  // The fast walk counts rows by their offset alone, right only for a
+  // positive pitch: the target keeps its clip inside the pitch, and the fast
+  // walk's clip holds a corner.
+  assert(!Fast || t.pitch >= t.clipX1);
   const ptrdiff_t lastBase = static_cast<ptrdiff_t>(last) * t.pitch;
   for (; Fast ? rowBase < lastBase : y < last; rowBase += t.pitch) {
     const int32_t end = Fast || rx < t.clipX1 ? rx : t.clipX1;
     const int32_t start = Fast || lx >= t.clipX0 ? lx : t.clipX0;
     if (start < end && (Fast || (wrap_add(y, t.rowOffset) & t.rowMask) == 0)) {
+      assert(!Fast || (out != runs + kColourRuns && start >= t.clipX0 && end <= t.clipX1));
       out->end = rowBase + end;
       out->count = wrap_sub(start, end);
       out->at = v;
@@ -696,11 +710,9 @@ template <unsigned V, int N>
   constexpr bool kDepth = Variant<V>::kDepth;
   const ColourSlots ddx = ScaledColourSlots<kDepth>(g.ddx), ddy = ScaledColourSlots<kDepth>(g.ddy);
   // An edge's column in a row is the ceiling of a point between its
-  // corners, so with the corners inside the clip's columns every row is.
-  // That needs the edge arithmetic exact (no wrapped numerator), which
-  // columns below 1024 and a long edge (the tallest) of at most kColourRuns
-  // rows give.
-  const bool fast = g.cornersInColumns && t.rowMask == 0 && t.clipX0 >= 0 && t.clipX1 <= 1024 &&
+  // corners, so with the corners inside the clip's columns every row is
+  // (kFastWalkColumns); the long edge is the tallest, so all rows fit.
+  const bool fast = g.cornersInColumns && t.rowMask == 0 && t.clipX0 >= 0 && t.clipX1 <= kFastWalkColumns &&
                     longEdge.rowsLeft <= kColourRuns;
   ColourRun runs[kColourRuns];
   ColourRun* const out =

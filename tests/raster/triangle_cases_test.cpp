@@ -404,6 +404,20 @@ TEST(TriangleRobustness, ExtremeInputsWriteOnlyInsideTheClip) {
         }
 }
 
+// The fast vertex-colour walk counts rows by their offsets, so its target's
+// pitch must reach the clip's right column; one that does not stops a build
+// with assertions.
+TEST(TriangleRobustnessDeathTest, PitchBelowTheClipStopsTheFastWalk) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are compiled out";
+#else
+  Canvas cv(8, 8);
+  cv.pitch = 4;
+  EXPECT_DEATH(DrawVariant(kC, cv, V(0, 0, {kOne, 0, 0}), V(0, 64, {0, kOne, 0}), V(64, 0, {0, 0, kOne})),
+               "pitch");
+#endif
+}
+
 // The vertex-colour set-up hands the walk the same gradients and edges as the
 // general one, for every order of the corners, ordinary and extreme inputs.
 template <unsigned Variant>
