@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
+
+#include "platform/HostFeatures.h"
+#if KORVEX_HOST_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -788,7 +790,7 @@ template <unsigned V, bool Full = true, class Vtx>
   Lanes ddx, ddy;
   __builtin_memcpy(&ddx, grad.ddx, sizeof ddx);
   __builtin_memcpy(&ddy, grad.ddy, sizeof ddy);
-#if defined(__SSE2__)
+#if KORVEX_HOST_SSE2
   const __m128i ddxEven = reinterpret_cast<__m128i>(ddx), ddxOdd = _mm_srli_epi64(ddxEven, 32);
   const __m128i ddyEven = reinterpret_cast<__m128i>(ddy), ddyOdd = _mm_srli_epi64(ddyEven, 32);
 #endif
@@ -803,7 +805,7 @@ template <unsigned V, bool Full = true, class Vtx>
     qa[0] = kDepth ? static_cast<uint32_t>(v->z) : 0u;
     const uint32_t px = static_cast<uint32_t>(wrap_sub(wrap_mul(16, e.x), a.x));
     const uint32_t py = static_cast<uint32_t>(wrap_sub(wrap_mul(16, e.y), a.y));
-#if defined(__SSE2__)
+#if KORVEX_HOST_SSE2
     // Products of the even and the odd lanes side by side (lanes 0, 2, 1,
     // 3), put back in order once after the sum: fewer shuffles than the
     // compiler's per-product ones.
