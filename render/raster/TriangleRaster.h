@@ -766,13 +766,14 @@ inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], c
   WalkTexture<V, V, Span>(t, upper, longEdge, lower, middleOnLeft);
 }
 
-// SetupTriangle of the vertex-colour variants on the inline path: the same
-// gradients and edges (slots 0 to 3: z, r, g, b), the slots read straight
-// from the vertices and a left edge's values four slots at a time. Full:
-// also what the colour walk never reads (a left edge's valueStep and
-// valueCarryStep, each edge's gradients pointer, the unused slots' gradients
-// as 0). The corners come sorted as vertices: top, mid and bottom among p.
-template <unsigned V, bool Full = true, class Vtx>
+// SetupTriangle of the vertex-colour variants on the inline path, as far as
+// the colour walk reads it: the gradients of slots 0 to 3 (z, r, g, b; z
+// only with depth), each edge's rows and exact x walk, and a left edge's
+// values, the slots read straight from the vertices and four at a time.
+// Nothing else of grad and the edges is set (the walk makes a left edge's
+// steps from the gradients itself). The corners come sorted as vertices:
+// top, mid and bottom among p.
+template <unsigned V, class Vtx>
 [[gnu::always_inline]] inline bool SetupColourTriangle(const Vtx* const (&p)[3], const Corner (&c)[3],
                                                        int32_t area, const Vtx* top, const Vtx* mid,
                                                        const Vtx* bottom, bool middleOnLeft,
@@ -785,7 +786,6 @@ template <unsigned V, bool Full = true, class Vtx>
   auto q = [&p](int i, int s) { return s == 0 ? p[i]->z : p[i]->varyings[s - 1]; };
   static_assert(offsetof(Vtx, varyings) == offsetof(Vtx, w) + sizeof(int32_t), "w, then the varyings");
 
-  if constexpr (Full) grad = {};
   SetupGradients<V, false, N, decltype(q), true>(c, q, area, grad);
   Lanes ddx, ddy;
   __builtin_memcpy(&ddx, grad.ddx, sizeof ddx);
@@ -795,8 +795,8 @@ template <unsigned V, bool Full = true, class Vtx>
   const __m128i ddyEven = reinterpret_cast<__m128i>(ddy), ddyOdd = _mm_srli_epi64(ddyEven, 32);
 #endif
 
-  // Values at the edge's first pixel and their steps, as SetupEdge's; without
-  // depth, slot 0 comes out 0 (its gradients are).
+  // Values at the edge's first pixel, as SetupEdge's (slot 0 without depth
+  // is not read).
   auto values = [&](const Corner& a, const Vtx* v, TriangleEdgeT<N>& e) {
     if (e.rowsLeft <= 0) return;
     // w and the first three varyings in one load, w's lane then made z's.
@@ -824,19 +824,13 @@ template <unsigned V, bool Full = true, class Vtx>
                         reinterpret_cast<Lanes>(reinterpret_cast<SignedLanes>(ddy * py) >> 4);
 #endif
     __builtin_memcpy(e.value, &value, sizeof value);
-    if constexpr (Full) {
-      const Lanes step = ddx * static_cast<uint32_t>(e.xStep) + ddy;
-      const Lanes carryStep = step + ddx;
-      __builtin_memcpy(e.valueStep, &step, sizeof step);
-      __builtin_memcpy(e.valueCarryStep, &carryStep, sizeof carryStep);
-    }
   };
 
   const Corner ct{top->x, top->y}, cm{mid->x, mid->y}, cb{bottom->x, bottom->y};
   const int32_t yTop = CeilRow(ct.y), yMid = CeilRow(cm.y), yBottom = CeilRow(cb.y);
-  if (!SetupEdgeWalk<int32_t, N, Full>(ct, cm, yTop, yMid, grad, upper) ||
-      !SetupEdgeWalk<int32_t, N, Full>(ct, cb, yTop, yBottom, grad, longEdge) ||
-      !SetupEdgeWalk<int32_t, N, Full>(cm, cb, yMid, yBottom, grad, lower))
+  if (!SetupEdgeWalk<int32_t, N, false>(ct, cm, yTop, yMid, grad, upper) ||
+      !SetupEdgeWalk<int32_t, N, false>(ct, cb, yTop, yBottom, grad, longEdge) ||
+      !SetupEdgeWalk<int32_t, N, false>(cm, cb, yMid, yBottom, grad, lower))
     return false;
   if (middleOnLeft) {
     values(ct, top, upper);
@@ -909,7 +903,7 @@ void RasterizeTriangle(const TriangleTarget& t, const Vtx* p0, const Vtx* p1, co
       return;
     }
     InlineTriangleEdge upper, longEdge, lower;
-    if (SetupColourTriangle<V, false>(p, c, a, top, mid, bottom, middleOnLeft, grad, upper, longEdge, lower))
+    if (SetupColourTriangle<V>(p, c, a, top, mid, bottom, middleOnLeft, grad, upper, longEdge, lower))
       WalkColourHalves<V>(t, grad, upper, longEdge, lower, middleOnLeft);
   } else {
     int top, mid, bottom;

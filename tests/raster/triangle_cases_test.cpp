@@ -419,7 +419,9 @@ TEST(TriangleRobustnessDeathTest, PitchBelowTheClipStopsTheFastWalk) {
 }
 
 // The vertex-colour set-up hands the walk the same gradients and edges as the
-// general one, for every order of the corners, ordinary and extreme inputs.
+// general one, for every order of the corners, ordinary and extreme inputs:
+// all the walk reads (the slots z, r, g, b; z only with depth), and the
+// steps it makes of them for a left edge.
 template <unsigned Variant>
 void ExpectColourSetupMatchesGeneral(const Vertex (&v)[3], const std::string& what) {
   using namespace swr;
@@ -443,14 +445,13 @@ void ExpectColourSetupMatchesGeneral(const Vertex (&v)[3], const std::string& wh
       const bool kept2 = tri::SetupColourTriangle<Variant>(p, c, area > 15 ? area : 16, p[o[0]], p[o[1]],
                                                            p[o[2]], middleOnLeft, g2, e2[0], e2[1], e2[2]);
       ASSERT_EQ(kept1, kept2);
-      for (int s = 0; s < N; ++s) {
+      for (int s = firstSlot; s < 4; ++s) {
         EXPECT_EQ(g1.ddx[s], g2.ddx[s]) << "ddx slot " << s;
         EXPECT_EQ(g1.ddy[s], g2.ddy[s]) << "ddy slot " << s;
       }
       if (!kept1) continue;
       for (int k = 0; k < 3; ++k) {
         const InlineTriangleEdge &a = e1[k], &b = e2[k];
-        EXPECT_EQ(b.gradients, &g2) << "edge " << k;
         EXPECT_EQ(a.y, b.y) << "edge " << k;
         ASSERT_EQ(a.rowsLeft, b.rowsLeft) << "edge " << k;
         if (a.rowsLeft <= 0) continue;
@@ -463,8 +464,9 @@ void ExpectColourSetupMatchesGeneral(const Vertex (&v)[3], const std::string& wh
         if (!left) continue;
         for (int s = firstSlot; s < 4; ++s) {
           EXPECT_EQ(a.value[s], b.value[s]) << "edge " << k << " slot " << s;
-          EXPECT_EQ(a.valueStep[s], b.valueStep[s]) << "edge " << k << " slot " << s;
-          EXPECT_EQ(a.valueCarryStep[s], b.valueCarryStep[s]) << "edge " << k << " slot " << s;
+          const int32_t step = wrap_add(wrap_mul(g2.ddx[s], b.xStep), g2.ddy[s]);
+          EXPECT_EQ(a.valueStep[s], step) << "edge " << k << " slot " << s;
+          EXPECT_EQ(a.valueCarryStep[s], wrap_add(step, g2.ddx[s])) << "edge " << k << " slot " << s;
         }
       }
     }
