@@ -89,14 +89,6 @@ inline bool SameInput(const FixedVertex* a, const FixedVertex* b) {
 
 }  // namespace
 
-// gcc packs the few scalar stores of a shaded vertex into vector moves and
-// shuffles that cost more instructions than the stores they replace.
-#if defined(__GNUC__) && !defined(__clang__)
-#define KORVEX_SCALAR_STORES __attribute__((optimize("no-tree-slp-vectorize")))
-#else
-#define KORVEX_SCALAR_STORES
-#endif
-
 // Bits of a plan word (PlanSharedCorners): corner i's slot at bit
 // kPlanSlotAt[i] and whether it is shaded anew at bit i. One slot sits where
 // the word masked is its pool offset (sizeof(SharedVertex) is 2^6), the
@@ -140,8 +132,7 @@ void GeometryPipeline::PlanSharedCorners(int32_t count, const int32_t* list, con
 }
 
 template <int Format, bool Planned>
-KORVEX_SCALAR_STORES void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* list,
-                                                                    const uint16_t* plan) {
+void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* list, const uint16_t* plan) {
   primitiveMode = kPrimitiveTriangles;
   const VertexTransform& m = separateTransform;
   const Fixed* light = renderState.lightDirection;

@@ -321,9 +321,6 @@ template <unsigned V, bool Pow2>
       const uint32_t tx = fetch(uv);
       if (tx != fetch.key) *q = shade::ModulatedTexel(tx, r, g, b);
       uv += duv, r += dr, g += dg, b += db;
-      // Keeps uv one running register (gcc would otherwise keep four
-      // staggered copies of it on the stack); no instruction.
-      __asm__("" : "+r"(uv));
     };
     for (; end - p >= 4; p += 4) {
       texel(p);
