@@ -197,24 +197,6 @@ inline bool SetupEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N], 
   return true;
 }
 
-template <unsigned V, bool Span, int N>
-[[gnu::noinline]] bool SetupEdgeOutOfLine(const Corner& a, const Corner& b, const int32_t (&qa)[N],
-                                          SpanGradientsT<N>& g, TriangleEdgeT<N>& e) {
-  return SetupEdge<V, Span, true>(a, b, qa, g, e);
-}
-
-// A left edge: out of line in the variants without depth and inline in the
-// others, the way each measured fewer instructions per triangle (left to the
-// compiler, the choice shifts with whatever else the unit inlines).
-template <unsigned V, bool Span, int N>
-inline bool SetupLeftEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N], SpanGradientsT<N>& g,
-                          TriangleEdgeT<N>& e) {
-  if constexpr (Variant<V>::kDepth)
-    return SetupEdge<V, Span, true>(a, b, qa, g, e);
-  else
-    return SetupEdgeOutOfLine<V, Span>(a, b, qa, g, e);
-}
-
 // One row down: x by its exact fraction, the slots along with it. The row
 // itself is counted by the walk (only the left edge's row is read, and
 // rowsLeft only before the walk starts).
@@ -730,11 +712,11 @@ template <unsigned V, bool Span, int N>
   grad = {};
   SetupGradients<V, Span>(c, [&q](int i, int s) { return q[i][s]; }, area, grad);
   if (middleOnLeft)
-    return SetupLeftEdge<V, Span>(c[top], c[mid], q[top], grad, upper) &&
+    return SetupEdge<V, Span, true>(c[top], c[mid], q[top], grad, upper) &&
            SetupEdge<V, Span, false>(c[top], c[bottom], q[top], grad, longEdge) &&
-           SetupLeftEdge<V, Span>(c[mid], c[bottom], q[mid], grad, lower);
+           SetupEdge<V, Span, true>(c[mid], c[bottom], q[mid], grad, lower);
   return SetupEdge<V, Span, false>(c[top], c[mid], q[top], grad, upper) &&
-         SetupLeftEdge<V, Span>(c[top], c[bottom], q[top], grad, longEdge) &&
+         SetupEdge<V, Span, true>(c[top], c[bottom], q[top], grad, longEdge) &&
          SetupEdge<V, Span, false>(c[mid], c[bottom], q[mid], grad, lower);
 }
 
