@@ -17,6 +17,7 @@ namespace {
 inline void TransformPosition(const FixedVertex& f, const VertexTransform& mvp, Fixed* c) {
   const int64_t* m = mvp.m;
   const int64_t x = f.x, y = f.y, z = f.z;
+  // Unrolled, as the slot loops of the triangle raster (worth measured there).
 #pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
     // fixed_term of each, as the product of the same two values
