@@ -55,7 +55,7 @@ typedef uint16_t Pixels16 __attribute__((vector_size(32)));
 
 // d = s except where s equals the key, without a branch per pixel.
 template <class V>
-__attribute__((always_inline)) inline void KeyedBlock(uint16_t* d, const uint16_t* s, const V& key) {
+inline void KeyedBlock(uint16_t* d, const uint16_t* s, const V& key) {
   V sv, dv;
   memcpy(&sv, s, sizeof sv);
   memcpy(&dv, d, sizeof dv);
@@ -67,7 +67,7 @@ __attribute__((always_inline)) inline void KeyedBlock(uint16_t* d, const uint16_
 // end and may cover pixels done already, which gives the same pixels again
 // as long as source and destination do not overlap.
 template <uint32_t k, class Block>
-__attribute__((always_inline)) inline void Blocks(uint32_t w, Block block) {
+inline void Blocks(uint32_t w, Block block) {
   uint32_t x = 0;
   for (; x + 2 * k <= w; x += 2 * k) {
     block(x);
@@ -83,7 +83,7 @@ __attribute__((always_inline)) inline void Blocks(uint32_t w, Block block) {
 // Rows of w >= k pixels in blocks of V (k pixels); sprite widths up to 3k
 // take their blocks without the block loop.
 template <class V>
-__attribute__((always_inline)) inline void KeyedRows(uint16_t* d, uint32_t dp, const uint16_t* s, uint32_t sp,
+inline void KeyedRows(uint16_t* d, uint32_t dp, const uint16_t* s, uint32_t sp,
                                                      uint32_t w, uint32_t h, uint16_t key) {
   constexpr uint32_t k = sizeof(V) / 2;
   const V kv = V{} + key;
@@ -108,7 +108,7 @@ __attribute__((always_inline)) inline void KeyedRows(uint16_t* d, uint32_t dp, c
 // a run copy per row would cost a call and a test of the host each. A row's
 // last block ends at its end and may copy pixels again.
 template <class V>
-__attribute__((always_inline)) inline void CopyRows(uint16_t* d, uint32_t dp, const uint16_t* s, uint32_t sp,
+inline void CopyRows(uint16_t* d, uint32_t dp, const uint16_t* s, uint32_t sp,
                                                     uint32_t w, uint32_t h) {
   constexpr uint32_t k = sizeof(V) / 2;
   auto block = [](uint16_t* to, const uint16_t* from) {

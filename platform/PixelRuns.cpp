@@ -11,10 +11,10 @@ typedef uint16_t Block32 __attribute__((vector_size(32)));
 
 // Eight blocks a step. The last block of a run of at least one block ends at
 // the run's end and may cover pixels done already, which gives the same
-// pixels again. Inlined into each target's entry, so that the block type
-// takes that target's registers.
+// pixels again. Inlined into each target's entry (the compiler does so
+// unasked), so that the block type takes that target's registers.
 template <class Block>
-__attribute__((always_inline)) inline void FillRun(uint16_t* d, size_t n, uint16_t v) {
+inline void FillRun(uint16_t* d, size_t n, uint16_t v) {
   constexpr size_t k = sizeof(Block) / 2;
   const Block c = Block{} + v;
   size_t i = 0;
@@ -34,7 +34,7 @@ __attribute__((always_inline)) inline void FillRun(uint16_t* d, size_t n, uint16
 }
 
 template <class Block>
-__attribute__((always_inline)) inline void CopyRun(uint16_t* d, const uint16_t* s, size_t n) {
+inline void CopyRun(uint16_t* d, const uint16_t* s, size_t n) {
   constexpr size_t k = sizeof(Block) / 2;
   size_t i = 0;
   for (; i + 8 * k <= n; i += 8 * k) {
