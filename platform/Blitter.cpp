@@ -83,8 +83,8 @@ inline void Blocks(uint32_t w, Block block) {
 // Rows of w >= k pixels in blocks of V (k pixels); sprite widths up to 3k
 // take their blocks without the block loop.
 template <class V>
-inline void KeyedRows(uint16_t* d, uint32_t dp, const uint16_t* s, uint32_t sp,
-                                                     uint32_t w, uint32_t h, uint16_t key) {
+inline void KeyedRows(uint16_t* d, uint32_t dp, const uint16_t* s, uint32_t sp, uint32_t w, uint32_t h,
+                      uint16_t key) {
   constexpr uint32_t k = sizeof(V) / 2;
   const V kv = V{} + key;
   if (w <= 2 * k) {
@@ -108,8 +108,7 @@ inline void KeyedRows(uint16_t* d, uint32_t dp, const uint16_t* s, uint32_t sp,
 // a run copy per row would cost a call and a test of the host each. A row's
 // last block ends at its end and may copy pixels again.
 template <class V>
-inline void CopyRows(uint16_t* d, uint32_t dp, const uint16_t* s, uint32_t sp,
-                                                    uint32_t w, uint32_t h) {
+inline void CopyRows(uint16_t* d, uint32_t dp, const uint16_t* s, uint32_t sp, uint32_t w, uint32_t h) {
   constexpr uint32_t k = sizeof(V) / 2;
   auto block = [](uint16_t* to, const uint16_t* from) {
     V v;

@@ -407,8 +407,8 @@ struct PackedTexelFetch {
 // by ddx per column. Pow2 (modulated rows only): the texture width is a
 // power of two.
 template <unsigned V, bool Pow2>
-void ShadeRow(const TriangleTarget& t, const InlineTriangleEdge& left, int32_t row,
-                                int32_t skipped, int32_t x0, int32_t x1) {
+void ShadeRow(const TriangleTarget& t, const InlineTriangleEdge& left, int32_t row, int32_t skipped,
+              int32_t x0, int32_t x1) {
   const int32_t* const start = left.value;
   const int32_t* const ddx = left.gradients->ddx;
   using Var = Variant<V>;
@@ -702,8 +702,8 @@ constexpr int kLowWord = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 1;
 // Column i of a run from lane k of the group's depths and colours; true
 // when it was the run's last.
 template <bool Depth, int k>
-inline bool FillColourColumn(uint16_t* colour, uint16_t* depth, intptr_t& i,
-                                                    const ColourWords& d, const ColourWords& c) {
+inline bool FillColourColumn(uint16_t* colour, uint16_t* depth, intptr_t& i, const ColourWords& d,
+                             const ColourWords& c) {
   if constexpr (Depth) {
     if (depth[i] >= d[2 * k + kLowWord]) {
       depth[i] = d[2 * k + kLowWord];
@@ -879,9 +879,8 @@ template <unsigned V, bool Fast, int N>
 
 // Both halves of a vertex-colour triangle in one call.
 template <unsigned V, int N>
-void WalkColourHalves(const TriangleTarget& t, const ColourGradients& g,
-                                        TriangleEdgeT<N>& upper, TriangleEdgeT<N>& longEdge,
-                                        TriangleEdgeT<N>& lower, bool middleOnLeft) {
+void WalkColourHalves(const TriangleTarget& t, const ColourGradients& g, TriangleEdgeT<N>& upper,
+                      TriangleEdgeT<N>& longEdge, TriangleEdgeT<N>& lower, bool middleOnLeft) {
   constexpr bool kDepth = Variant<V>::kDepth;
   const ColourSlots ddx = ScaledColourSlots<kDepth>(g.ddx), ddy = ScaledColourSlots<kDepth>(g.ddy);
   // An edge's column in a row is the ceiling of a point between its

@@ -410,10 +410,11 @@ TEST(DisplayListDraw, GarbageVerticesStayInsideTheTarget) {
 // after a triangle inside, so the shared corners hold values of another.
 TEST(DisplayListDraw, SeparateTrianglesWithOneCornerOutsideAreClipped) {
   // x, y, z, u, v, r, g, b, a
-  const std::vector<float> before = {2, 2,  0.1f, 0, 0, 1, 0, 0, 1, 3, 10, 0.1f, 0, 1, 0, 1, 0, 1,
-                                     9, 3, 0.1f, 1, 0, 0, 0, 1, 1};
-  const std::vector<std::vector<float>> corners = {
-      {8, 6, 0.2f, 0, 0, 1, 0.5f, 0, 1}, {14, 42, -0.3f, 0, 1, 0, 1, 0.5f, 1}, {58, 20, 0.4f, 1, 0, 0.5f, 0, 1, 1}};
+  const std::vector<std::vector<float>> before = {
+      {2, 2, 0.1f, 0, 0, 1, 0, 0, 1}, {3, 10, 0.1f, 0, 1, 0, 1, 0, 1}, {9, 3, 0.1f, 1, 0, 0, 0, 1, 1}};
+  const std::vector<std::vector<float>> corners = {{8, 6, 0.2f, 0, 0, 1, 0.5f, 0, 1},
+                                                   {14, 42, -0.3f, 0, 1, 0, 1, 0.5f, 1},
+                                                   {58, 20, 0.4f, 1, 0, 0.5f, 0, 1, 1}};
   // The coordinate (0 x, 1 y, 2 z) and a value past each plane of the
   // volume the orthographic view of the screen makes.
   const struct {
@@ -423,7 +424,8 @@ TEST(DisplayListDraw, SeparateTrianglesWithOneCornerOutsideAreClipped) {
   for (int textured = 0; textured < 2; ++textured)
     for (const auto& plane : planes)
       for (int outside = 0; outside < 3; ++outside) {
-        std::vector<float> data = before;
+        std::vector<float> data;
+        for (const std::vector<float>& c : before) data.insert(data.end(), c.begin(), c.end());
         for (int i = 0; i < 3; ++i) {
           std::vector<float> c = corners[i];
           if (i == outside) c[plane.axis] = plane.value;
