@@ -9,9 +9,9 @@
 // Limits on a PC: only 16-bit pixels and these three raster operations; any
 // other operation, register word or run value, and any pixel outside physical
 // RAM, aborts with a message (on the console it would corrupt memory). Fills
-// and keyed copies go 8 pixels (16 where the host allows) at a time, without
-// a branch per pixel; a keyed copy whose source and destination overlap goes
-// pixel by pixel, rows from the first, each from its first pixel.
+// and copies go 8 pixels (16 where the host allows) at a time, keyed ones
+// without a branch per pixel; a copy whose source and destination overlap
+// goes row by row from the first, a keyed one pixel by pixel.
 #include "platform/Blitter.h"
 
 #include <cstring>
@@ -55,7 +55,7 @@ typedef uint16_t Pixels16 __attribute__((vector_size(32)));
 
 // d = s except where s equals the key, without a branch per pixel.
 template <class V>
-__attribute__((always_inline)) inline void KeyedBlock(uint16_t* d, const uint16_t* s, const V& key) {
+inline void KeyedBlock(uint16_t* d, const uint16_t* s, const V& key) {
   V sv, dv;
   memcpy(&sv, s, sizeof sv);
   memcpy(&dv, d, sizeof dv);
@@ -67,7 +67,7 @@ __attribute__((always_inline)) inline void KeyedBlock(uint16_t* d, const uint16_
 // end and may cover pixels done already, which gives the same pixels again
 // as long as source and destination do not overlap.
 template <uint32_t k, class Block>
-__attribute__((always_inline)) inline void Blocks(uint32_t w, Block block) {
+inline void Blocks(uint32_t w, Block block) {
   uint32_t x = 0;
   for (; x + 2 * k <= w; x += 2 * k) {
     block(x);
@@ -83,8 +83,8 @@ __attribute__((always_inline)) inline void Blocks(uint32_t w, Block block) {
 // Rows of w >= k pixels in blocks of V (k pixels); sprite widths up to 3k
 // take their blocks without the block loop.
 template <class V>
-__attribute__((always_inline)) inline void KeyedRows(uint16_t* d, uint32_t dp, const uint16_t* s, uint32_t sp,
-                                                     uint32_t w, uint32_t h, uint16_t key) {
+inline void KeyedRows(uint16_t* d, uint32_t dp, const uint16_t* s, uint32_t sp, uint32_t w, uint32_t h,
+                      uint16_t key) {
   constexpr uint32_t k = sizeof(V) / 2;
   const V kv = V{} + key;
   if (w <= 2 * k) {
@@ -104,10 +104,32 @@ __attribute__((always_inline)) inline void KeyedRows(uint16_t* d, uint32_t dp, c
   }
 }
 
+// Rows of w >= k pixels copied in blocks of V (k pixels), all in one loop:
+// a run copy per row would cost a call and a test of the host each. A row's
+// last block ends at its end and may copy pixels again.
+template <class V>
+inline void CopyRows(uint16_t* d, uint32_t dp, const uint16_t* s, uint32_t sp, uint32_t w, uint32_t h) {
+  constexpr uint32_t k = sizeof(V) / 2;
+  auto block = [](uint16_t* to, const uint16_t* from) {
+    V v;
+    memcpy(&v, from, sizeof v);
+    memcpy(to, &v, sizeof v);
+  };
+  const size_t last = w - k;  // the offset of a row's last block
+  for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) {
+    for (size_t x = 0; x < last; x += k) block(d + x, s + x);
+    block(d + last, s + last);
+  }
+}
+
 #if KORVEX_WIDE_VECTORS
 KORVEX_WIDE_TARGET void KeyedRowsWide(uint16_t* d, uint32_t dp, const uint16_t* s, uint32_t sp, uint32_t w,
                                       uint32_t h, uint16_t key) {
   KeyedRows<Pixels16>(d, dp, s, sp, w, h, key);
+}
+KORVEX_WIDE_TARGET void CopyRowsWide(uint16_t* d, uint32_t dp, const uint16_t* s, uint32_t sp, uint32_t w,
+                                     uint32_t h) {
+  CopyRows<Pixels16>(d, dp, s, sp, w, h);
 }
 #endif
 
@@ -137,10 +159,17 @@ void Copy(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride, ui
     return;
   }
   if (dp == w && sp == w) {  // whole rows: one run
-    w *= h;
-    h = 1;
+    CopyPixels(d, s, size_t(w) * h);
+    return;
   }
-  for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) CopyPixels(d, s, w);
+  if (w < 8) {  // narrower than a block
+    for (uint32_t y = 0; y < h; ++y, d += dp, s += sp) CopyPixels(d, s, w);
+    return;
+  }
+#if KORVEX_WIDE_VECTORS
+  if (w >= 16 && HostHasWideVectors()) return CopyRowsWide(d, dp, s, sp, w, h);
+#endif
+  CopyRows<Pixels8>(d, dp, s, sp, w, h);
 }
 
 void CopyKeyed(uint16_t* d, uint32_t dStride, const uint16_t* s, uint32_t sStride, uint32_t w, uint32_t h,

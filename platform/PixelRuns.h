@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/HostFeatures.h"
+
 namespace platform {
 
 // n pixels of d set to v.
@@ -23,11 +25,3 @@ bool HostHasWideVectors();
 void UseWideVectors(bool on);
 
 }  // namespace platform
-
-#if defined(__x86_64__) || defined(__i386__)
-#define KORVEX_WIDE_VECTORS 1
-#define KORVEX_WIDE_TARGET __attribute__((target("avx2")))
-#else
-#define KORVEX_WIDE_VECTORS 0
-#define KORVEX_WIDE_TARGET
-#endif

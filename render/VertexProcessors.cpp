@@ -1,6 +1,7 @@
 // Vertex processors: shade the referenced vertices of a draw into the
 // pipeline's store (once per batch while the small cache holds them) and
 // append their store positions to the batch.
+#include <cassert>
 #include <cstring>
 #include <type_traits>
 
@@ -16,6 +17,7 @@ namespace {
 inline void TransformPosition(const FixedVertex& f, const VertexTransform& mvp, Fixed* c) {
   const int64_t* m = mvp.m;
   const int64_t x = f.x, y = f.y, z = f.z;
+  // Unrolled, as the slot loops of the triangle raster (worth measured there).
 #pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
     // fixed_term of each, as the product of the same two values
@@ -88,14 +90,6 @@ inline bool SameInput(const FixedVertex* a, const FixedVertex* b) {
 
 }  // namespace
 
-// gcc packs the few scalar stores of a shaded vertex into vector moves and
-// shuffles that cost more instructions than the stores they replace.
-#if defined(__GNUC__) && !defined(__clang__)
-#define KORVEX_SCALAR_STORES __attribute__((optimize("no-tree-slp-vectorize")))
-#else
-#define KORVEX_SCALAR_STORES
-#endif
-
 // Bits of a plan word (PlanSharedCorners): corner i's slot at bit
 // kPlanSlotAt[i] and whether it is shaded anew at bit i. One slot sits where
 // the word masked is its pool offset (sizeof(SharedVertex) is 2^6), the
@@ -139,8 +133,7 @@ void GeometryPipeline::PlanSharedCorners(int32_t count, const int32_t* list, con
 }
 
 template <int Format, bool Planned>
-KORVEX_SCALAR_STORES void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* list,
-                                                                    const uint16_t* plan) {
+void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* list, const uint16_t* plan) {
   primitiveMode = kPrimitiveTriangles;
   const VertexTransform& m = separateTransform;
   const Fixed* light = renderState.lightDirection;
@@ -168,6 +161,8 @@ KORVEX_SCALAR_STORES void GeometryPipeline::SeparateTrianglesFormat(int32_t coun
   };
   const int32_t mode = cullMode;  // not changed by drawing
   int before[3] = {-1, -1, -1};
+  // Pool slots shaded so far in this draw: a plan reads no other.
+  [[maybe_unused]] unsigned shadedSlots = 0;
   const int32_t* t = list;
   for (int32_t n = count / 3; n > 0; --n, t += 3) {
     SharedVertex* p[3];
@@ -178,8 +173,13 @@ KORVEX_SCALAR_STORES void GeometryPipeline::SeparateTrianglesFormat(int32_t coun
       p[1] = reinterpret_cast<SharedVertex*>(base + (word & kPlanOffsetMask));
       p[2] = reinterpret_cast<SharedVertex*>(base + ((word >> (kPlanSlotAt[2] - 6)) & kPlanOffsetMask));
 #pragma GCC unroll 3
-      for (int i = 0; i < 3; ++i)
-        if (word & (1u << i)) shade(*p[i], reinterpret_cast<const FixedVertex*>(data + t[i] * stride));
+      for (int i = 0; i < 3; ++i) {
+        if (word & (1u << i)) {
+          shade(*p[i], reinterpret_cast<const FixedVertex*>(data + t[i] * stride));
+          shadedSlots |= 1u << (p[i] - pool);
+        }
+        assert(shadedSlots & (1u << (p[i] - pool)));
+      }
     } else {
       int slot[3];
       const FixedVertex* f[3];

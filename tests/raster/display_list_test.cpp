@@ -428,6 +428,78 @@ TEST(DisplayListDraw, GarbageVerticesStayInsideTheTarget) {
   EXPECT_GT(drawn, 0);  // the rounds did reach the raster routines
 }
 
+// Separate triangles with one corner alone outside one plane of the view
+// volume, for each corner and each of the six planes, drawn at once and
+// through a list: the pixels of the batch path, which clips them. Each comes
+// after a triangle inside, so the shared corners hold values of another.
+TEST(DisplayListDraw, SeparateTrianglesWithOneCornerOutsideAreClipped) {
+  // x, y, z, u, v, r, g, b, a
+  const std::vector<std::vector<float>> before = {
+      {2, 2, 0.1f, 0, 0, 1, 0, 0, 1}, {3, 10, 0.1f, 0, 1, 0, 1, 0, 1}, {9, 3, 0.1f, 1, 0, 0, 0, 1, 1}};
+  const std::vector<std::vector<float>> corners = {{8, 6, 0.2f, 0, 0, 1, 0.5f, 0, 1},
+                                                   {14, 42, -0.3f, 0, 1, 0, 1, 0.5f, 1},
+                                                   {58, 20, 0.4f, 1, 0, 0.5f, 0, 1, 1}};
+  // The coordinate (0 x, 1 y, 2 z) and a value past each plane of the
+  // volume the orthographic view of the screen makes.
+  const struct {
+    int axis;
+    float value;
+  } planes[] = {{0, -30}, {0, 95}, {1, -20}, {1, 70}, {2, 1.6f}, {2, -1.6f}};
+  for (int textured = 0; textured < 2; ++textured)
+    for (const auto& plane : planes)
+      for (int outside = 0; outside < 3; ++outside) {
+        std::vector<float> data;
+        for (const std::vector<float>& c : before) data.insert(data.end(), c.begin(), c.end());
+        for (int i = 0; i < 3; ++i) {
+          std::vector<float> c = corners[i];
+          if (i == outside) c[plane.axis] = plane.value;
+          data.insert(data.end(), c.begin(), c.end());
+        }
+        SCOPED_TRACE("axis " + std::to_string(plane.axis) + " at " + std::to_string(plane.value) +
+                     ", corner " + std::to_string(outside) + (textured ? ", textured" : ""));
+        auto submit = [&] { SubmitVertexArray(kPrimitiveTriangles, 6, data.data(), 1, 0, textured, 1, 1); };
+        auto prepare = [&](Screen& screen) {
+          BindTexture(screen.texels.data(), 8, 8);
+          SetCullFace(0);
+        };
+
+        Screen batch;
+        prepare(batch);
+        const int32_t list = GenDisplayLists(1);
+        BeginDisplayList(list);
+        submit();
+        EndDisplayList();
+        {
+          // What DisplayList::Draw does, the triangles then drawn as one batch.
+          const DisplayList& l = renderState.displayLists.data[list];
+          RenderState& s = renderState;
+          const ShaderVariant variant = kShaderC | (textured ? kShaderT : 0);
+          s.rasterizer.UseVariant(variant);
+          s.pipeline.processVerticesFn = swr::GeometryPipeline::ProcessorOf(VertexFormatOf(variant));
+          s.pipeline.SetAttribArray(0, sizeof(FixedVertex), l.vertices.data);
+          MultiplyMatrices(s.mvp, s.projection, s.modelviewStack[s.stackDepth]);
+          s.pipeline.DrawTriangles(l.indices.count, l.indices.data);
+        }
+        int drawn = 0;
+        for (uint16_t p : batch.colour) drawn += p != 0;
+        EXPECT_GT(drawn, 80);
+
+        Screen atOnce;
+        prepare(atOnce);
+        submit();
+        EXPECT_EQ(atOnce.colour, batch.colour) << "at once";
+
+        Screen replayed;
+        prepare(replayed);
+        const int32_t again = GenDisplayLists(1);
+        BeginDisplayList(again);
+        submit();
+        EndDisplayList();
+        CallDisplayLists(again, 1);
+        EXPECT_EQ(replayed.colour, batch.colour) << "through a list";
+      }
+}
+
 TEST(DisplayListDraw, EmptyListLeavesTheRoutinesAndMatrixAlone) {
   Screen screen;
   std::vector<float> fan = {1, 1, 0, 0, 1, 40, 0, 0, 40, 40, 0, 0, 40, 1, 0, 0};  // x, y, u, v

@@ -315,6 +315,20 @@ TEST(TriangleDepth, KeyedTexelHidesWhatIsDrawnBehindItLater) {
   EXPECT_EQ(cv.At(2, 2), 0x0F0F);
 }
 
+// Whether the counter-clockwise triangle a, b, c covers pixel (col, row): its
+// sample point inside, or on a left or top edge; in 64 bits, so exact for any
+// 28.4 corners.
+bool Covers(const Vertex& a, const Vertex& b, const Vertex& c, int col, int row) {
+  const Vertex* p[3] = {&a, &b, &c};
+  for (int i = 0; i < 3; ++i) {
+    const Vertex &s = *p[i], &t = *p[(i + 1) % 3];
+    const int64_t ex = int64_t(t.x) - s.x, ey = int64_t(t.y) - s.y;
+    const int64_t e = ey * (16 * int64_t(col) - s.x) - ex * (16 * int64_t(row) - s.y);
+    if (e < 0 || (e == 0 && !(ey > 0 || (ey == 0 && ex < 0)))) return false;
+  }
+  return true;
+}
+
 // Coordinates and values far outside anything the pipeline delivers: no write
 // outside the clip rectangle, whatever the arithmetic makes of them.
 TEST(TriangleRobustness, ExtremeInputsWriteOnlyInsideTheClip) {
@@ -346,10 +360,68 @@ TEST(TriangleRobustness, ExtremeInputsWriteOnlyInsideTheClip) {
         ASSERT_EQ(cv.depth[i], depth0[i]) << "variant " << variant << " at " << x << "," << y;
       }
   }
+
+  // Corners inside the clip's columns, the lowest one or two within 15 of
+  // the top of the 28.4 range, where rounding a y up to its row can wrap: no
+  // write outside the clip, nor inside it where the triangle does not reach.
+  // Each comes right after the same triangle cut at the target's bottom, so
+  // that an edge left unset would hold a plausible edge of that one.
+  struct Tall {
+    int32_t x[3], y[3];
+  };
+  const Tall tall[] = {{{221, 97, 690}, {0, 1440, INT32_MAX - 10}},
+                       {{221, 97, 690}, {0, 1440, INT32_MAX}},
+                       {{221, 97, 690}, {0, 1440, INT32_MAX - 15}},
+                       {{221, 97, 690}, {0, 1440, INT32_MAX - 16}},
+                       {{221, 97, 690}, {0, INT32_MAX - 3, INT32_MAX - 12}},
+                       {{221, 97, 690}, {-1440, 0, INT32_MAX - 1}}};
+  for (int variant = 0; variant < 16; ++variant)
+    for (const Tall& k : tall)
+      for (int first = 0; first < 3; ++first)
+        for (bool span : {false, true}) {
+          Canvas cv(48, 96);
+          cv.SetTexture(3, 3, 9);
+          cv.useSpanFillers = span;
+          Vertex p[3], cut[3];
+          for (int i = 0; i < 3; ++i) {
+            p[i] = V(k.x[i], k.y[i], {kOne / 3, kOne / 2, kOne / 5, kOne / 7, kOne, 9 * kOne}, 0x10000000);
+            cut[i] = p[i];
+            if (cut[i].y > 16 * 95) cut[i].y = 16 * 95;
+          }
+          const int i0 = first, i1 = (first + 1) % 3, i2 = (first + 2) % 3;
+          DrawVariant(variant, cv, cut[i0], cut[i1], cut[i2]);
+          for (auto& c : cv.colour) c = 0x1234;
+          for (auto& d : cv.depth) d = 0xFFFF;
+          DrawVariant(variant, cv, p[i0], p[i1], p[i2]);
+          for (int y = 0; y < cv.height; ++y)
+            for (int x = 0; x < cv.pitch; ++x) {
+              const size_t i = static_cast<size_t>(y) * cv.pitch + x;
+              if (cv.colour[i] == 0x1234 && cv.depth[i] == 0xFFFF) continue;
+              ASSERT_TRUE(x < cv.width && Covers(p[i0], p[i1], p[i2], x, y))
+                  << "variant " << variant << " corners " << k.y[0] << "," << k.y[1] << "," << k.y[2]
+                  << " first " << first << (span ? " span" : "") << ": pixel " << x << "," << y;
+            }
+        }
+}
+
+// The fast vertex-colour walk counts rows by their offsets, so its target's
+// pitch must reach the clip's right column; one that does not stops a build
+// with assertions.
+TEST(TriangleRobustnessDeathTest, PitchBelowTheClipStopsTheFastWalk) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are compiled out";
+#else
+  Canvas cv(8, 8);
+  cv.pitch = 4;
+  EXPECT_DEATH(DrawVariant(kC, cv, V(0, 0, {kOne, 0, 0}), V(0, 64, {0, kOne, 0}), V(64, 0, {0, 0, kOne})),
+               "pitch");
+#endif
 }
 
 // The vertex-colour set-up hands the walk the same gradients and edges as the
-// general one, for every order of the corners, ordinary and extreme inputs.
+// general one, for every order of the corners, ordinary and extreme inputs:
+// all the walk reads (the slots z, r, g, b; z only with depth), and the
+// steps it makes of them for a left edge.
 template <unsigned Variant>
 void ExpectColourSetupMatchesGeneral(const Vertex (&v)[3], const std::string& what) {
   using namespace swr;
@@ -373,14 +445,13 @@ void ExpectColourSetupMatchesGeneral(const Vertex (&v)[3], const std::string& wh
       const bool kept2 = tri::SetupColourTriangle<Variant>(p, c, area > 15 ? area : 16, p[o[0]], p[o[1]],
                                                            p[o[2]], middleOnLeft, g2, e2[0], e2[1], e2[2]);
       ASSERT_EQ(kept1, kept2);
-      for (int s = 0; s < N; ++s) {
+      for (int s = firstSlot; s < 4; ++s) {
         EXPECT_EQ(g1.ddx[s], g2.ddx[s]) << "ddx slot " << s;
         EXPECT_EQ(g1.ddy[s], g2.ddy[s]) << "ddy slot " << s;
       }
       if (!kept1) continue;
       for (int k = 0; k < 3; ++k) {
         const InlineTriangleEdge &a = e1[k], &b = e2[k];
-        EXPECT_EQ(b.gradients, &g2) << "edge " << k;
         EXPECT_EQ(a.y, b.y) << "edge " << k;
         ASSERT_EQ(a.rowsLeft, b.rowsLeft) << "edge " << k;
         if (a.rowsLeft <= 0) continue;
@@ -393,8 +464,9 @@ void ExpectColourSetupMatchesGeneral(const Vertex (&v)[3], const std::string& wh
         if (!left) continue;
         for (int s = firstSlot; s < 4; ++s) {
           EXPECT_EQ(a.value[s], b.value[s]) << "edge " << k << " slot " << s;
-          EXPECT_EQ(a.valueStep[s], b.valueStep[s]) << "edge " << k << " slot " << s;
-          EXPECT_EQ(a.valueCarryStep[s], b.valueCarryStep[s]) << "edge " << k << " slot " << s;
+          const int32_t step = wrap_add(wrap_mul(g2.ddx[s], b.xStep), g2.ddy[s]);
+          EXPECT_EQ(a.valueStep[s], step) << "edge " << k << " slot " << s;
+          EXPECT_EQ(a.valueCarryStep[s], wrap_add(step, g2.ddx[s])) << "edge " << k << " slot " << s;
         }
       }
     }

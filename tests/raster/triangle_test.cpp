@@ -317,6 +317,35 @@ TEST_P(AllVariants, MatchesReferenceWithCornersOnTheClipColumns) {
   }
 }
 
+// Triangles inside the clip's columns whose tallest edge spans a few rows
+// less to a few more than the vertex-colour walk records at once, every row
+// holding pixels, in both orders of the middle corner.
+TEST_P(AllVariants, MatchesReferenceAroundABatchOfRows) {
+  const int variant = GetParam();
+  RandomScene scene(4711 + variant);
+  for (int rows = 60; rows <= 68; ++rows)
+    for (int32_t middleX : {3 * 16, 44 * 16})
+      for (int32_t offset : {0, 5, 15}) {
+        Canvas impl(48, 96), ref(48, 96);
+        for (Canvas* cv : {&impl, &ref}) cv->SetTexture(7, 5, 3);
+        Vertex v[3];
+        const int32_t x[3] = {24 * 16 + 7, middleX, 25 * 16 + 3};
+        const int32_t y[3] = {16 + offset, 30 * 16 + offset, (1 + rows) * 16 + offset};
+        for (int i = 0; i < 3; ++i) {
+          v[i] = scene.MakeVertex(impl);
+          v[i].x = x[i], v[i].y = y[i];
+          scene.FillVaryings(variant, v[i]);
+        }
+        const int64_t area = (int64_t(v[2].y) - v[0].y) * (int64_t(v[0].x) - v[1].x) -
+                             (int64_t(v[0].y) - v[1].y) * (int64_t(v[2].x) - v[0].x);
+        if (area < 0) std::swap(v[1], v[2]);
+        DrawVariant(variant, impl, v[0], v[1], v[2]);
+        RefDraw(variant, ref, v[0], v[1], v[2]);
+        ASSERT_EQ(impl.colour, ref.colour) << rows << " rows, middle at " << middleX << ", offset " << offset;
+        ASSERT_EQ(impl.depth, ref.depth) << rows << " rows, middle at " << middleX << ", offset " << offset;
+      }
+}
+
 // Triangles drawn one after another through a prepared sink draw exactly what
 // DrawTriangle draws, with the texture sizes that sample and one that does not.
 TEST_P(AllVariants, PreparedTrianglesDrawWhatDrawTriangleDraws) {

@@ -114,6 +114,24 @@ TEST_F(PipelineTest, SharedVertexIsProjectedOnce) {
   EXPECT_EQ(recorder.triangles[1].vertices[2].x, 2560);
 }
 
+// A plan is read as given: a corner it names in a pool slot no earlier
+// corner was shaded into stops a build with assertions.
+TEST_F(PipelineTest, PlanReadingAnUnshadedSlotStopsAnAssertingBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are compiled out";
+#else
+  Use({MakeVertex(0, 0, 0), MakeVertex(0.5f, 0, 0), MakeVertex(0, 0.5f, 0)}, 0);
+  pipe->SetTransform(renderState.mvp);
+  const int32_t indices[] = {0, 1, 2};
+  // Corners 0 and 1 shaded into slots 0 and 1; corner 2 read from slot 2.
+  const uint16_t plan[] = {0x3 | 0 << 3 | 1 << 6 | 2 << 9};
+  EXPECT_DEATH(pipe->DrawSeparateTriangles(0, 3, indices, plan), "shadedSlots");
+  const uint16_t sound[] = {0x7 | 0 << 3 | 1 << 6 | 2 << 9};
+  pipe->DrawSeparateTriangles(0, 3, indices, sound);
+  EXPECT_EQ(recorder.triangles.size(), 1u);
+#endif
+}
+
 TEST_F(PipelineTest, ZeroWProjectsWithTheLargestReciprocal) {
   renderState.mvp[15] = 0;  // w = 0 for every vertex
   Use({MakeVertex(0, 0, 0)}, 0);
