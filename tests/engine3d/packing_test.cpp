@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "engine3d/MarkerWalk.h"
 #include "engine3d/NormalTable.h"
 #include "tests/engine3d/MeshTestSupport.h"
 
@@ -183,6 +184,29 @@ TEST(ComputeNormals, StripFlipsItsOddTriangles) {
   MeshObject separate;
   PackWithNormals(separate, {{kA, kB, kC, kB, kC, Vertex(1, 1, 0)}}, false);
   EXPECT_EQ(NormalIndices(separate), (std::vector<int>{84, 84, 84, 5, 5, 5}));
+}
+
+// A marker starts its run on an even turn, whatever the run before it ended
+// on; a plain strip never flips. Entries picked out with the normal expected.
+TEST(ComputeNormals, TurnsStartEvenAtEveryMarkerAndPlainStripsNeverFlip) {
+  const MeshVertex e = Vertex(1, 1, 0);
+  struct Case {
+    const char* label;
+    std::vector<MeshVertex> frame;
+    std::vector<std::pair<int, int>> normals;  // entry, normal index
+  } cases[] = {
+      {"strip after a strip of one triangle",
+       {Marker(kStripMarker), kA, kB, kC, Marker(kStripMarker), kA, kB, kC},
+       {{1, 84}, {2, 84}, {3, 84}, {5, 84}, {6, 84}, {7, 84}}},
+      // A B C and B C E turn opposite ways: as separate triangles would.
+      {"plain strip", {Marker(kPlainStripWord), kA, kB, kC, e}, {{1, 84}, {4, 5}}},
+  };
+  for (const Case& c : cases) {
+    MeshObject mesh;
+    PackWithNormals(mesh, {c.frame}, false);
+    const std::vector<int> indices = NormalIndices(mesh);
+    for (const auto& [entry, normal] : c.normals) EXPECT_EQ(indices[entry], normal) << c.label << ", entry " << entry;
+  }
 }
 
 TEST(ComputeNormals, MergeModes) {

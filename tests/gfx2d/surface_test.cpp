@@ -368,6 +368,24 @@ TEST_F(Surfaces, ScreenGrabCopyTransposeDefaultAndFile) {
   EXPECT_EQ(Art(c.pixels, 3, 2, 3, c.colourKey), Art(s.pixels, 3, 2, 3, s.colourKey));
   EXPECT_EQ(c.hasKey, 1);
   EXPECT_NE(c.pixels, s.pixels);
+  // The row flags come along: a blended draw of a copy skips its key pixels
+  // as the original's does. Two sprites keyed in different rows, so that no
+  // flags left in a reused block can pass for copied ones.
+  Surface t;
+  Make(t, {"RGB", "W.K"});
+  for (Surface* from : {&s, &t}) {
+    c.CopyFrom(*from);
+    EXPECT_EQ(std::vector<uint8_t>(c.rowHasKey, c.rowHasKey + 2),
+              std::vector<uint8_t>(from->rowHasKey, from->rowHasKey + 2));
+    screen->SetAlpha(-255);
+    Paint(0x8410);
+    from->Blit(0, 0, 0, 0, 3, 2);
+    const std::vector<std::string> original = Screen(0, 0, 3, 2, 0x8410);
+    Paint(0x8410);
+    c.Blit(0, 0, 0, 0, 3, 2);
+    EXPECT_EQ(Screen(0, 0, 3, 2, 0x8410), original);
+    screen->SetAlpha(0);
+  }
 
   // Transposed: 2 x 3, rows rebuilt; a key pixel only in the last new row.
   s.Transpose();
