@@ -18,10 +18,11 @@
 namespace {
 
 // What the INI store takes while it reads a list file: every line (or
-// 1024-byte piece of one) may become an entry of two strings of 512 bytes or
-// more, which the store holds up to three times over while it parses (an
-// array growth, the section's copy), rounded up.
-constexpr uint64_t kListLineBytes = 5 << 10;
+// 1024-byte piece of one) may become an entry, a record the growing array
+// holds up to three times over and texts of their own size, and every second
+// line a section, whose entry array starts at 512 records: 7 KB a line
+// covers either, rounded up.
+constexpr uint64_t kListLineBytes = 7 << 10;
 constexpr uint64_t kListFixedBytes = 64 << 10;
 
 // Bytes and lines of the list file.

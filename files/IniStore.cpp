@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "files/Crate.h"
 #include "files/CrateCommands.h"
@@ -27,7 +28,8 @@ size_t SkipBlanks(const char* line, size_t at, size_t length) {
   return at;
 }
 
-RuntimeString TextOf(const char* begin, size_t n) { return RuntimeString(std::string(begin, n).c_str()); }
+// Text of exactly its size: a file of short lines costs what its lines hold.
+void AssignText(RuntimeString& text, const char* begin, size_t n) { text.AssignExact(std::string(begin, n).c_str()); }
 
 class IniParser {
  public:
@@ -44,7 +46,7 @@ class IniParser {
       size_t end = WordEnd(line, at, length);
       if (end > at && line[end - 1] == ']') --end;
       FinishSection();
-      if (end > at) current_.name = TextOf(line + at, end - at);
+      if (end > at) AssignText(current_.name, line + at, end - at);
       return;
     }
     size_t keyEnd = WordEnd(line, at, length);
@@ -55,17 +57,23 @@ class IniParser {
     while (valueEnd > valueAt && static_cast<unsigned char>(line[valueEnd - 1]) < 32) --valueEnd;
     if (valueEnd == valueAt) return;
     IniEntry entry;
-    entry.key = TextOf(line + at, keyEnd - at);
-    entry.value = TextOf(line + valueAt, valueEnd - valueAt);
-    IniFile::ReserveEntries(current_.entries, current_.entries.count + 1);
-    current_.entries.Append(entry);
+    AssignText(entry.key, line + at, keyEnd - at);
+    AssignText(entry.value, line + valueAt, valueEnd - valueAt);
+    GrowArray<IniEntry>& entries = current_.entries;
+    IniFile::ReserveEntries(entries, entries.count + 1);
+    entries.data[entries.count++] = std::move(entry);
   }
 
-  // Only sections that received an entry survive.
+  // Only sections that received an entry survive. The entries move over;
+  // the name stays, for a header without one.
   void FinishSection() {
     if (current_.entries.count == 0) return;
-    store_.sections.Append(current_);
-    current_.entries.Clear();
+    GrowArray<IniSection>& sections = store_.sections;
+    sections.ReserveGeometric(sections.count + 1);
+    IniSection& added = sections.data[sections.count];
+    added.name.AssignExact(current_.name.CStr());
+    added.entries.Swap(current_.entries);
+    ++sections.count;
   }
 
  private:
@@ -86,7 +94,7 @@ void IniFile::Clear() {
   sections.Clear();
 }
 
-void IniFile::ReserveEntries(GrowArray<IniEntry>& entries, int32_t n) { entries.Reserve(n); }
+void IniFile::ReserveEntries(GrowArray<IniEntry>& entries, int32_t n) { entries.ReserveGeometric(n); }
 
 void IniFile::Load(RuntimeString name) {
   Clear();

@@ -6,14 +6,34 @@
 #include "runtime/GrowArray.h"
 #include "runtime/RuntimeString.h"
 
+// Entries and sections move by trading buffers, so that a growing array
+// moves its elements instead of copying every text.
 struct IniEntry {
   RuntimeString key;
   RuntimeString value;
+
+  IniEntry() = default;
+  IniEntry(const IniEntry&) = default;
+  IniEntry& operator=(const IniEntry&) = default;
+  IniEntry& operator=(IniEntry&& other) noexcept {
+    key.Swap(other.key);
+    value.Swap(other.value);
+    return *this;
+  }
 };
 
 struct IniSection {
   RuntimeString name;
-  GrowArray<IniEntry> entries;  // grow step 128, minimum capacity 512
+  GrowArray<IniEntry> entries;  // grows by half its capacity once past 512
+
+  IniSection() = default;
+  IniSection(const IniSection&) = default;
+  IniSection& operator=(const IniSection&) = default;
+  IniSection& operator=(IniSection&& other) noexcept {
+    name.Swap(other.name);
+    entries.Swap(other.entries);
+    return *this;
+  }
 };
 
 class IniFile {
@@ -38,6 +58,8 @@ class IniFile {
   void Write(const RuntimeString& section, const RuntimeString& key, const RuntimeString& value);
   // Empties the store: no sections, no name, clean.
   void Clear();
+  // Room for n entries; past the minimum capacity the array grows by half,
+  // moving its entries, so a file's entries cost in proportion to their count.
   static void ReserveEntries(GrowArray<IniEntry>& entries, int32_t n);
 
   GrowArray<IniSection> sections;

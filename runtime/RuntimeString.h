@@ -23,6 +23,13 @@ class RuntimeString {
   ~RuntimeString();
 
   void Reserve(uint32_t n);
+  // Trades buffers and fields with other; allocates nothing.
+  void Swap(RuntimeString& other) noexcept {
+    char* d = data;
+    const uint32_t c = capacity, n = length;
+    data = other.data, capacity = other.capacity, length = other.length;
+    other.data = d, other.capacity = c, other.length = n;
+  }
   RuntimeString& operator=(const RuntimeString& other);
   RuntimeString& operator=(const char* s);
   RuntimeString& operator=(double value);

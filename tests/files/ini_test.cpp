@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "AllocationCounter.h"
 #include "files/Crate.h"
 #include "files/IniStore.h"
 #include "tests/files/FilesTestSupport.h"
@@ -72,6 +73,35 @@ TEST_F(IniTest, FinalLineOfOnePieceAndOverlongLines) {
   SELECTINI("long.ini");
   EXPECT_EQ(Get("S", "long"), std::string(1019, 'w'));  // the rest is a bare word
   EXPECT_EQ(Get("S", "after"), "1");
+}
+
+// A file of many short entries costs the heap in proportion to its bytes:
+// texts of their own size, and an entry array that grows by half at a time
+// (growing it by a fixed step copied every entry, every text with it, at
+// each step). Sections and entries keep the file's order through the moves.
+TEST_F(IniTest, ReadingTakesHeapInProportionToTheFile) {
+  constexpr size_t kBytesPerFileByte = 32, kFixedBytes = 64 << 10;
+  std::string entries, sections;
+  for (int i = 0; i < 16384; ++i) entries += "a=" + std::to_string(i % 10) + "\n";
+  for (int i = 0; i < 300; ++i) sections += "[s" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+  WriteFile("entries.ini", entries);
+  WriteFile("sections.ini", sections);
+  {
+    allocation_counter::PeakScope peak;
+    IniFile ini;
+    ini.LoadPath("entries.ini");
+    EXPECT_LE(peak.Growth(), kBytesPerFileByte * entries.size() + kFixedBytes);
+    ASSERT_EQ(ini.sections.count, 1);
+    ASSERT_EQ(ini.sections.data[0].entries.count, 16384);
+    for (int32_t e = 0; e < 16384; e += 1111) EXPECT_EQ(ini.sections.data[0].entries.data[e].value.CStr(), std::to_string(e % 10));
+  }
+  IniFile ini;
+  ini.LoadPath("sections.ini");
+  ASSERT_EQ(ini.sections.count, 300);
+  for (int32_t s = 0; s < 300; s += 37) {
+    EXPECT_EQ(ini.sections.data[s].name.CStr(), "s" + std::to_string(s));
+    EXPECT_EQ(ini.Get(("s" + std::to_string(s)).c_str(), "k").CStr(), std::to_string(s));
+  }
 }
 
 TEST_F(IniTest, WriteInsertsReplacesAndDeletes) {
