@@ -66,26 +66,24 @@ int OpenFlags(const char* mode) {
 // before the open (a pipe would block it) and again after, should the name
 // have changed in between. A mode that writes never opens through a link:
 // whatever the link points at may lie outside every folder the game owns.
-FILE* OpenRegular(const char* path, const char* mode) {
+// exclusive creates the file and refuses a name that exists by then.
+FILE* OpenRegular(const char* path, const char* mode, bool exclusive = false) {
   struct stat st;
   if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
-  FILE* f = nullptr;
-  if (ModeWrites(mode) || strchr(mode, '+')) {
-    const int flags = OpenFlags(mode);
-    if (flags < 0) return nullptr;
-    // Non-blocking, so that a pipe slipped in after the check cannot hang the
-    // open; a regular file ignores it.
-    const int fd = open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    f = fdopen(fd, mode);
-    if (!f) {
-      close(fd);
-      return nullptr;
-    }
-  } else {
-    f = fopen(path, mode);
+  int flags = OpenFlags(mode);
+  if (flags < 0) return nullptr;
+  if (ModeWrites(mode) || strchr(mode, '+')) flags |= O_NOFOLLOW;
+  if (exclusive) flags |= O_CREAT | O_EXCL;
+  // Non-blocking, so that a pipe slipped in after the check cannot hang the
+  // open; a regular file ignores it.
+  const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, mode);
+  if (!f) {
+    close(fd);
+    return nullptr;
   }
-  if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
     fclose(f);
     return nullptr;
   }
@@ -102,15 +100,14 @@ std::string NameToReplace(const char* path) {
   return path;
 }
 
-}  // namespace
-
-FILE* fopen_case(const char* path, const char* mode) {
+// fopen_case, creating exclusively when asked (see OpenRegular).
+FILE* OpenCase(const char* path, const char* mode, bool exclusive) {
   if (!path || !mode) return nullptr;
   // A probe with "rb" first, so that a write mode never creates a second
   // spelling of a file that exists in another letter case.
   if (FILE* probe = OpenRegular(path, "rb")) {
     fclose(probe);
-    if (FILE* f = OpenRegular(path, mode)) return f;
+    if (FILE* f = OpenRegular(path, mode, exclusive)) return f;
   }
   printf("fopen(\"%s\", \"rb\") failed. Mode is %s\n", path, mode);
   if (strchr(path, '/')) puts("internal error: relative pathname and non-matching case sensitivity");
@@ -120,19 +117,23 @@ FILE* fopen_case(const char* path, const char* mode) {
   if (match == CaseMatch::kNoFolder)
     printf("cannot read directory %s - watch case sensitivity for directory names!\n", folder.c_str());
   if (match == CaseMatch::kFound) {
-    FILE* f = OpenRegular(newPath.c_str(), mode);
+    FILE* f = OpenRegular(newPath.c_str(), mode, exclusive);
     printf("can open(\"%s\", \"%s\") luckily\n", newPath.c_str(), mode);
     return f;
   }
 
   puts("fopen_case - bailing out");
   if (ModeWrites(mode)) {
-    FILE* f = OpenRegular(path, mode);
+    FILE* f = OpenRegular(path, mode, exclusive);
     printf("ok, write mode - simply fopen now (%d)\n", f ? 1 : 0);
     return f;
   }
   return nullptr;
 }
+
+}  // namespace
+
+FILE* fopen_case(const char* path, const char* mode) { return OpenCase(path, mode, false); }
 
 bool IsSameFile(FILE* stream, const char* path) {
   struct stat open, named;
@@ -155,8 +156,10 @@ FILE* CreateFileForWriting(const char* path) {
   // Never remove a folder or a device that happens to bear the name.
   if (lstat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
     remove(target.c_str());
-    f = fopen_case(target.c_str(), "wb");
-    if (!f) f = OpenRegular(target.c_str(), "wb");
+    // Exclusively: a name that reappears after the remove (a link planted in
+    // between) is refused, never written through.
+    f = OpenCase(target.c_str(), "wb", true);
+    if (!f) f = OpenRegular(target.c_str(), "wb", true);
   }
   if (!f) printf("can't write to file: %s\n", path);
   return f;

@@ -8,16 +8,18 @@
 // Opens path with mode; when the exact name is missing, opens the file of the
 // same folder whose last path component matches ignoring ASCII letter case.
 // Write and append modes fall back to creating the name as given. Only
-// regular files open: a folder, device or pipe gives null; a mode that
+// regular files open: a folder, device or pipe gives null (a pipe put under
+// the name at any moment never blocks the open); a mode that
 // writes never opens through a link (null instead).
 // The caller owns and closes the stream. Diagnostics go to standard output.
 FILE* fopen_case(const char* path, const char* mode);
 
 // Removes path (or, when nothing bears that name, the entry of another letter
 // case that fopen_case would open), then creates that name through
-// fopen_case "wb" and, failing that, a plain open "wb"; prints "can't write
-// to file: <path>" when neither opens. A link is removed, never written
-// through; anything else but a regular file is left alone and refused.
+// fopen_case "wb" and, failing that, a plain open "wb", both exclusively (a
+// name that reappears in between is refused); prints "can't write to file:
+// <path>" when neither opens. A link is removed, never written through;
+// anything else but a regular file is left alone and refused.
 FILE* CreateFileForWriting(const char* path);
 
 // A file written whole under a new, exclusively created temporary name in

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "files/Crate.h"
@@ -330,6 +335,71 @@ TEST_F(WriteRoadTest, NoWriteFollowsALinkUnderAnyLetterCase) {
     }
   }
   EXPECT_TRUE(FolderEntries("game").empty());
+}
+
+// Races on the file roads, with someone changing the game's folder while the
+// game opens and creates files: a pipe put under a name being read, and a
+// hard link to a file outside planted between a create's remove and its
+// open. Each round runs in a child process with its standard output
+// dropped, bounded in count and time; a read stuck on a pipe for good ends
+// the child by the alarm.
+using FileRoadRaceTest = InTempFolder;
+
+// Runs change on a thread while round runs up to 20,000 times (3 seconds at
+// most); the thread stops with the rounds.
+template <typename Change, typename Round>
+void RaceRounds(Change change, Round round) {
+  std::atomic<bool> stop{false};
+  std::thread changer([&] {
+    for (int i = 0; !stop; ++i) change(i);
+  });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (int i = 0; i < 20000 && std::chrono::steady_clock::now() < end; ++i) round(i);
+  stop = true;
+  changer.join();
+}
+
+TEST_F(FileRoadRaceTest, APipeSwappedInNeverBlocksAnOpen) {
+  WriteFile("swap.dat", "file");
+  EXPECT_EXIT(
+      {
+        alarm(10);
+        if (!freopen("/dev/null", "w", stdout)) exit(2);
+        RaceRounds(
+            [](int i) {
+              if (i % 2 == 0) {
+                mkfifo("next.tmp", 0600);
+              } else if (FILE* f = fopen("next.tmp", "wb")) {
+                fclose(f);
+              }
+              rename("next.tmp", "swap.dat");
+            },
+            // Reads, and the probe a write makes first.
+            [](int i) {
+              if (FILE* f = fopen_case("swap.dat", i % 2 ? "ab" : "rb")) fclose(f);
+            });
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FileRoadRaceTest, ACreateNeverWritesThroughALinkPlantedAfterTheRemove) {
+  WriteFile("victim", "kept");
+  EXPECT_EXIT(
+      {
+        alarm(10);
+        if (!freopen("/dev/null", "w", stdout)) exit(2);
+        RaceRounds([](int) { link("victim", "save.dat"); },
+                   [](int) {
+                     if (FILE* f = CreateFileForWriting("save.dat")) {
+                       fputs("new", f);
+                       fclose(f);
+                     }
+                   });
+        exit(ReadFile("victim") == "kept" ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadFile("victim"), "kept");
 }
 
 TEST(MatchWildcard, MatchesWholeNames) {
