@@ -25,17 +25,23 @@ namespace {
 constexpr uint64_t kListLineBytes = 7 << 10;
 constexpr uint64_t kListFixedBytes = 64 << 10;
 
-// Bytes and lines of the list file.
-void MeasureListFile(const char* fileName, uint64_t* bytes, uint64_t* lines) {
-  *bytes = *lines = 0;
+// The list file's bytes join the budget and the store's share for them is
+// taken before any is read, so a list too large for the budget is refused
+// at once; then the share of its lines, counted in as many bytes as were
+// measured.
+void TakeListShare(const char* fileName, ReadBudget& budget) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(fopen_case(fileName, "rb"), fclose);
-  if (!file) return;
+  const uint64_t bytes = file ? FileBytes(file.get()) : 0;
+  budget.AddFile(bytes);
+  budget.Take((bytes / 1024 + 1) * kListLineBytes + kListFixedBytes);
+  uint64_t lines = 0, left = bytes;
   char block[4096];
   size_t n;
-  while ((n = fread(block, 1, sizeof block, file.get())) > 0) {
-    *bytes += n;
-    for (size_t i = 0; i < n; ++i) *lines += block[i] == '\n';
+  while (file && left > 0 && (n = fread(block, 1, left < sizeof block ? left : sizeof block, file.get())) > 0) {
+    left -= n;
+    for (size_t i = 0; i < n; ++i) lines += block[i] == '\n';
   }
+  budget.Take(lines * kListLineBytes);
 }
 
 // Bytes of storage the store holds once read.
@@ -78,11 +84,8 @@ bool ResolveListed(const IniFile& ini, const char* section, int32_t i, const std
 int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, ReadBudget& budget) {
   slot.multiMesh = 1;
   slot.valid = 1;
-  uint64_t listBytes, lines;
-  MeasureListFile(fileName, &listBytes, &lines);
-  budget.AddFile(listBytes);
   const uint64_t mark = budget.Taken();
-  budget.Take((lines + listBytes / 1024 + 1) * kListLineBytes + kListFixedBytes);
+  TakeListShare(fileName, budget);
   IniFile ini;
   ini.LoadPath(fileName);
   budget.Settle(mark, StoreBytes(ini) + kListFixedBytes);

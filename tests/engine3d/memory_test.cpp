@@ -2,6 +2,9 @@
 // every allocation of this program: memory in proportion to the file, the
 // "# malloc error" path when memory runs out, and rebuilds that reuse what
 // they had.
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -238,6 +241,34 @@ TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
     heap::PeakScope peak;
     engine->LoadObject(name, 3);
     EXPECT_LE(peak.Growth(), kReadMostBytes / 3);
+  }
+}
+
+// Bytes this process has read through read(2) and its kin so far.
+uint64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+// A list too large for any budget is refused before it is read, however
+// large: a sparse one of 20 GiB reads nothing.
+TEST_F(EngineMemory, AListTooLargeIsRefusedBeforeItIsRead) {
+  for (uint64_t bytes : {uint64_t{256} << 20, uint64_t{20} << 30}) {
+    SCOPED_TRACE(bytes);
+    WriteFile("big.lst", ";VMW\n[objects]\ncount=1\n1=big.lst\n");
+    ASSERT_EQ(truncate("big.lst", static_cast<off_t>(bytes)), 0);
+    const uint64_t before = BytesReadSoFar();
+    int32_t result = -1;
+    const std::string output = CaptureOutput([&] { result = engine->LoadObject("big.lst", 2); });
+    ASSERT_LT(BytesReadSoFar() - before, uint64_t{1} << 20);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(output, "# malloc error\nbig.lst\n");
+    EXPECT_EQ(engine->Slot(2)->valid, 0);
+    remove("big.lst");
   }
 }
 
