@@ -17,11 +17,9 @@ constexpr uint32_t kMagic = 0x00C6B317u;
 constexpr double kVersion = 1.02;
 constexpr size_t kFrameHeaderSize = 28;  // packedCount, offset, scale
 constexpr size_t kPackedSize = 5;
-// The most reading a file takes before anything is converted: the binary
-// form's tables and frames (checked against the bytes left, ~8 per byte), or
-// the text form's parse (lists reserved at counts checked against the bytes
-// left: a face record of 60 bytes for every two, at most).
-constexpr uint64_t kReadingBytesPerByte = 40;
+// What reading takes besides the lists it reserves (each charged as it is
+// reserved, at the count it was checked for): the file's buffers, the
+// parse's own record.
 constexpr uint64_t kReadingFixedBytes = 64 << 10;
 
 class ImageWriter {
@@ -101,7 +99,10 @@ enum class BinaryResult { kLoaded, kReadError, kWrongVersion };
 // must name a colour of the table and an entry of the normal table, every
 // frame must have as many entries as the first, with a texture pair each, and
 // every number must be finite, positions once decoded included.
-BinaryResult ReadBinaryBody(FileReader& in, MeshObject& mesh, bool unpack) {
+BinaryResult ReadBinaryBody(FileReader& in, MeshObject& mesh, bool unpack, ReadBudget* budget) {
+  const auto take = [budget](uint64_t elements, uint64_t size) {
+    if (budget) budget->Take(elements * size);
+  };
   double version;
   if (!in.F64(&version) || version != kVersion) return BinaryResult::kWrongVersion;
   int32_t frameCount, colourCount, texCoordCount;
@@ -111,6 +112,9 @@ BinaryResult ReadBinaryBody(FileReader& in, MeshObject& mesh, bool unpack) {
   const uint64_t tables = 4 * uint64_t(colourCount) + 8 * uint64_t(texCoordCount);
   if (tables + kFrameHeaderSize * uint64_t(frameCount) > in.Left()) return BinaryResult::kReadError;
 
+  take(uint64_t(colourCount) + 1, sizeof(uint32_t));
+  take(2 * (uint64_t(texCoordCount) + 1), sizeof(float));
+  take(uint64_t(frameCount) + 1, sizeof(MeshFrame));
   mesh.colours.ReserveExact(colourCount);
   for (int32_t i = 0; i < colourCount; ++i) {
     uint32_t word;
@@ -139,6 +143,10 @@ BinaryResult ReadBinaryBody(FileReader& in, MeshObject& mesh, bool unpack) {
       if (!in.F32(&frame.scale[axis])) return BinaryResult::kReadError;
     if (!DecodesFinite(frame)) return BinaryResult::kReadError;
     if (kPackedSize * uint64_t(packedCount) > in.Left()) return BinaryResult::kReadError;
+    // The frame read into, once (every frame has the first's count); its
+    // copy in the mesh and, unpacked, its vertices.
+    take((f == 0 ? 2 : 1) * (uint64_t(packedCount) + 1), sizeof(PackedVertex));
+    if (unpack) take(uint64_t(packedCount) + 1, sizeof(MeshVertex));
     frame.packed.count = 0;
     frame.packed.ReserveExact(packedCount);
     for (int32_t k = 0; k < packedCount; ++k) {
@@ -208,21 +216,21 @@ int32_t MeshObject::Load(const char* fileName, bool unpack, ReadBudget* budget) 
     uint8_t head[4];
     const bool regular = IsRegularFile(file.get());
     if (regular && budget) {
-      const uint64_t size = FileBytes(file.get());
-      budget->AddFile(size);
-      budget->Take(kReadingBytesPerByte * size + kReadingFixedBytes);
+      budget->AddFile(FileBytes(file.get()));
+      budget->Take(kReadingFixedBytes);
     }
     const bool binary = regular && fread(head, 1, 4, file.get()) == 4 &&
                         (head[0] | head[1] << 8 | head[2] << 16 | static_cast<uint32_t>(head[3]) << 24) == kMagic;
     if (binary) {
       FileReader in(file.get(), BytesLeft(file.get()));
-      const BinaryResult result = ReadBinaryBody(in, *this, unpack);
+      const BinaryResult result = ReadBinaryBody(in, *this, unpack, budget);
       if (result == BinaryResult::kWrongVersion) puts("Wrong .vmo version.");
       loaded = result == BinaryResult::kLoaded;
     } else if (regular) {
       file.reset();
+      if (budget) budget->Take(sizeof(ParsedObject));
       std::unique_ptr<ParsedObject> parsed(new ParsedObject);
-      loaded = LoadText(parsed.get(), fileName) == 1;
+      loaded = LoadText(parsed.get(), fileName, budget) == 1;
       if (loaded) {
         if (budget) {
           budget->Settle(mark, ParsedBytes(*parsed));

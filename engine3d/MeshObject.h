@@ -105,7 +105,8 @@ class MeshObject {
 
   // Text object file: parse (1 when parsed, 0 refused, prints nothing), and
   // turn a parsed object into frames of triangle fans (the input state).
-  static int32_t LoadText(ParsedObject* parsed, const char* fileName);
+  // With a budget, every list the parse reserves takes its share first.
+  static int32_t LoadText(ParsedObject* parsed, const char* fileName, ReadBudget* budget = nullptr);
   static void ConvertParsedText(const ParsedObject& parsed, MeshObject* mesh);
 
   // Input state -> packed state; then normal (and tangent) indices from the

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "engine3d/MeshObject.h"
+#include "engine3d/ReadBudget.h"
 #include "files/FileAccess.h"
 
 namespace {
@@ -62,7 +63,7 @@ int32_t ToInteger(float value) {
 // file known so that no count asks for more entries than the rest could hold.
 class TextReader {
  public:
-  TextReader(FILE* file, char* token) : file_(file), token_(token) {
+  TextReader(FILE* file, char* token, ReadBudget* budget) : file_(file), token_(token), budget_(budget) {
     const long at = ftell(file);
     if (fseek(file, 0, SEEK_END) == 0) size_ = ftell(file);
     fseek(file, at, SEEK_SET);
@@ -84,10 +85,15 @@ class TextReader {
     return at >= 0 && size_ >= 0 && *out <= (size_ - at + 1) / 2;
   }
   long Size() const { return size_; }
+  // The share of a list of n elements of size bytes, before it is reserved.
+  void Take(int32_t n, size_t size) {
+    if (budget_) budget_->Take(uint64_t(n) * size);
+  }
 
  private:
   FILE* file_;
   char* token_;
+  ReadBudget* budget_;
   long size_ = -1;
 };
 
@@ -96,6 +102,7 @@ bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
   // the parse holds no more than its entries.
   int32_t texCount;
   if (!in.Count(&texCount)) return false;
+  in.Take(texCount, sizeof(TexCoordPair));
   parsed->texCoords.reserve(static_cast<size_t>(texCount));
   for (int32_t i = 0; i < texCount; ++i) {
     TexCoordPair pair;
@@ -104,6 +111,7 @@ bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
   }
   int32_t faceCount;
   if (!in.Count(&faceCount)) return false;
+  in.Take(faceCount, sizeof(ParsedFace));
   parsed->faces.reserve(static_cast<size_t>(faceCount));
   for (int32_t i = 0; i < faceCount; ++i) {
     parsed->faces.emplace_back();
@@ -113,6 +121,7 @@ bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
     face.blue = in.Integer();
     int32_t n;
     if (!in.Count(&n)) return false;
+    in.Take(n, 2 * sizeof(int32_t));
     face.vertexIndices.reserve(static_cast<size_t>(n));
     face.texCoordIndices.reserve(static_cast<size_t>(n));
     for (int32_t m = 0; m < n; ++m) {
@@ -123,12 +132,14 @@ bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
   const bool withNormals = version >= 1.1f;
   int32_t frameCount;
   if (!in.Count(&frameCount)) return false;
+  in.Take(frameCount, sizeof(std::vector<ParsedVertex>));
   parsed->frames.reserve(static_cast<size_t>(frameCount));
   for (int32_t f = 0; f < frameCount; ++f) {
     parsed->frames.emplace_back();
     std::vector<ParsedVertex>& list = parsed->frames.back();
     int32_t vertexCount;
     if (!in.Count(&vertexCount)) return false;
+    in.Take(vertexCount, sizeof(ParsedVertex));
     list.reserve(static_cast<size_t>(vertexCount));
     for (int32_t i = 0; i < vertexCount; ++i) {
       ParsedVertex v;
@@ -233,12 +244,12 @@ float read_number_token(char* tokenBuffer, FILE* file) {
   return NearestFloat(ParseNumber(tokenBuffer));
 }
 
-int32_t MeshObject::LoadText(ParsedObject* parsed, const char* fileName) {
+int32_t MeshObject::LoadText(ParsedObject* parsed, const char* fileName, ReadBudget* budget) {
   Empty(parsed);
   // Closed however the parse ends (running out of memory included).
   std::unique_ptr<FILE, int (*)(FILE*)> file(fopen_case(fileName, "rb"), fclose);
   if (!file || !IsRegularFile(file.get())) return 0;
-  TextReader in(file.get(), parsed->tokenBuffer);
+  TextReader in(file.get(), parsed->tokenBuffer, budget);
   in.Number();
   bool accepted = strcmp(parsed->tokenBuffer, "VMOA") == 0;
   if (accepted) {

@@ -4,6 +4,8 @@
 // they had.
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -161,6 +163,43 @@ std::string GridModel(int side, int frames) {
   return text + "\n";
 }
 
+// A torus of 4,000 triangles over 10 frames, with texture coordinates and
+// normals, in text: an honest model of 1.3 MB, about the largest a console
+// game ships.
+std::string TorusModel() {
+  constexpr int kAround = 50, kAcross = 40, kFrames = 10;
+  const auto index = [](int i, int j) { return (i % kAround) * kAcross + j % kAcross; };
+  char number[32];
+  const auto put = [&](std::string& text, double value) {
+    snprintf(number, sizeof number, " %.6f", value);
+    text += number;
+  };
+  std::string text = "VMOA 1.1 " + std::to_string(kAround * kAcross);
+  for (int i = 0; i < kAround; ++i)
+    for (int j = 0; j < kAcross; ++j) put(text, double(i) / kAround), put(text, double(j) / kAcross);
+  text += " " + std::to_string(2 * kAround * kAcross);
+  for (int i = 0; i < kAround; ++i)
+    for (int j = 0; j < kAcross; ++j)
+      for (const std::array<int, 3>& t : {std::array<int, 3>{index(i, j), index(i + 1, j), index(i + 1, j + 1)},
+                                           std::array<int, 3>{index(i, j), index(i + 1, j + 1), index(i, j + 1)}}) {
+        text += " 200 180 40 3";
+        for (int v : t) text += " " + std::to_string(v) + " " + std::to_string(v);
+      }
+  text += " " + std::to_string(kFrames);
+  for (int f = 0; f < kFrames; ++f) {
+    text += " " + std::to_string(kAround * kAcross);
+    for (int i = 0; i < kAround; ++i)
+      for (int j = 0; j < kAcross; ++j) {
+        const double a = 2 * M_PI * i / kAround + 0.05 * f, b = 2 * M_PI * j / kAcross;
+        const double ring = 2 + 0.7 * std::cos(b);
+        for (double v : {ring * std::cos(a), ring * std::sin(a), 0.7 * std::sin(b), std::cos(b) * std::cos(a),
+                         std::cos(b) * std::sin(a), std::sin(b)})
+          put(text, v);
+      }
+  }
+  return text + "\n";
+}
+
 // One face of 1000 vertices over as many one-vertex frames as the text
 // caps allow, padded to 64 KB: 2 entries per byte, each built into three
 // draw vertices.
@@ -182,7 +221,14 @@ std::string ObjectList(const std::string& member, int count) {
 // the slot is left empty; honest models stay well inside.
 TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
   // A small model; one near the most a console game would ship in text.
-  const std::string grid = GridModel(20, 8), large = GridModel(40, 12), fan = FanFrames();
+  const std::string grid = GridModel(20, 8), large = GridModel(40, 12), fan = FanFrames(), torus = TorusModel();
+  WriteFile("torus.vmo", torus);
+  {
+    MeshObject mesh;
+    ASSERT_EQ(mesh.Load("torus.vmo", false), 1);
+    ASSERT_EQ(mesh.SaveBinary("torus.bin"), 1);
+  }
+  const std::string torusBinary = ReadFile("torus.bin");
   // 65,519 empty frames: a list each, but nothing to draw.
   std::string empty = "VMOA 1 0 1 0 0 0 0 65519";
   empty.resize(131071, ' ');
@@ -206,6 +252,8 @@ TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
       {"grid.vmo", grid.size(), 8, 2 * 19 * 19},
       {"grid.lst", gridList.size() + 4 * grid.size(), 8, 4 * 2 * 19 * 19},
       {"large.vmo", large.size(), 12, 2 * 39 * 39},
+      {"torus.vmo", torus.size(), 10, 4000},
+      {"torus.bin", torusBinary.size(), 10, 4000},
       {"empty.vmo", empty.size(), 65519, 0},
       {"fan.vmo", fan.size(), 0, 0},
       {"fan.lst", fanList.size() + 60 * fan.size(), 0, 0},
