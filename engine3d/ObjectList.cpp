@@ -2,6 +2,7 @@
 // own object file, with a list of texture images.
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine3d/Rainbows3D.h"
@@ -24,6 +25,13 @@ namespace {
 // covers either, rounded up.
 constexpr uint64_t kListLineBytes = 7 << 10;
 constexpr uint64_t kListFixedBytes = 64 << 10;
+// A texture's decode at its most: rows of up to 4 bytes a pixel read from
+// the file (3 bytes of padding and a row pointer each), the RGBA pixels and
+// the 16-bit surface with its row flags.
+constexpr uint64_t kTextureBytesPerPixel = 4 + 4 + 2;
+constexpr uint64_t kTextureBytesPerRow = 3 + sizeof(void*) + 1;
+// A name kept to tell it again: its node in the set, beside its bytes.
+constexpr uint64_t kSeenNameBytes = 64;
 
 // The list file's bytes join the budget and the store's share for them is
 // taken before any is read, so a list too large for the budget is refused
@@ -56,6 +64,28 @@ uint64_t StoreBytes(const IniFile& ini) {
   return bytes;
 }
 
+// A texture decoded and dropped, when its decode fits the budget: the file's
+// rows, the RGBA pixels and the surface made of them, taken only while it
+// runs. One past the budget, like one that cannot be decoded, is skipped.
+void DecodeTexture(const char* resolved, uint32_t colour, ReadBudget& budget) {
+  int32_t width, height;
+  if (!ReadImageSize(resolved, &width, &height)) return;
+  const uint64_t mark = budget.Taken();
+  try {
+    budget.Take(uint64_t(height) * (kTextureBytesPerPixel * uint64_t(width) + kTextureBytesPerRow));
+  } catch (const ReadBudget::Exceeded&) {
+    return;
+  }
+  RgbaImage image;
+  if (image.LoadBmp(resolved, colour) || image.LoadPng(resolved, colour)) {
+    Surface surface;
+    surface.SetFromImage(image, 0, nullptr);
+    surface.Release();
+  }
+  image.Free();
+  budget.Settle(mark, 0);
+}
+
 // A count or texture number: the value read as a number, truncated; missing
 // or not a number reads as 0.
 int32_t ReadInteger(const IniFile& ini, const char* section, const std::string& key) {
@@ -68,15 +98,24 @@ int32_t ReadCount(const IniFile& ini, const char* section) {
   return n < 0 ? 0 : n > kObjectCount ? kObjectCount : n;
 }
 
-// The listed name joined to the list's folder and resolved through the
-// archive; false when the joined path is too long for the lookup or nothing
-// is found.
-bool ResolveListed(const IniFile& ini, const char* section, int32_t i, const std::string& folder,
-                   char* resolved) {
-  const RuntimeString name = ini.Get(RuntimeString(section), RuntimeString(std::to_string(i).c_str()));
-  const std::string path = folder + name.CStr();
+// The listed name joined to the list's folder.
+std::string ListedPath(const IniFile& ini, const char* section, int32_t i, const std::string& folder) {
+  return folder + ini.Get(RuntimeString(section), RuntimeString(std::to_string(i).c_str())).CStr();
+}
+
+// The path resolved through the archive; false when it is too long for the
+// lookup or nothing is found.
+bool Resolve(const std::string& path, char* resolved) {
   if (path.size() >= Crate::kPathSize) return false;
   return ResolveResourceName(path.c_str(), resolved, Crate::kPathSize) != 0;
+}
+
+// Names spelt alike but for letter case may find one file (fopen_case, the
+// archive) or two: for textures, of which nothing is kept, either is fine.
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return text;
 }
 
 }  // namespace
@@ -103,23 +142,30 @@ int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, 
     slot.textureIds.count = textures;
     for (int32_t i = 0; i < textures; ++i) slot.textureIds.data[i] = -1;
   }
+  // Nothing of a texture is kept, so a name seen before in this read is
+  // neither looked up (an archive entry extracted) nor decoded again.
+  std::set<std::string> decoded;
   for (int32_t i = 1; i <= textures; ++i) {
-    if (!ResolveListed(ini, "textures", i, folder, resolved)) continue;
-    RgbaImage image;
-    if (image.LoadBmp(resolved, colour) || image.LoadPng(resolved, colour)) {
-      Surface surface;
-      surface.SetFromImage(image, 0, nullptr);
-      surface.Release();
-    }
-    image.Free();
+    const std::string path = ListedPath(ini, "textures", i, folder);
+    budget.Take(path.size() + kSeenNameBytes);
+    if (!decoded.insert(LowerAscii(path)).second) continue;
+    if (Resolve(path, resolved)) DecodeTexture(resolved, colour, budget);
   }
 
   const int32_t meshes = ReadCount(ini, "objects");
   if (meshes > 0) budget.Take(MeshArrayBytes(meshes));
   if (meshes > 0 && ReserveMeshArray(slot.meshes, meshes)) slot.meshes.count = meshes;
+  // A member named again right after itself reads the file resolved for it,
+  // which the archive keeps until the next lookup, rather than extract it
+  // once more.
+  std::string last;
+  bool lastResolved = false;
   for (int32_t k = 1; k <= slot.meshes.count; ++k) {
     MeshObjectX& mesh = slot.meshes.data[k - 1];
-    if (ResolveListed(ini, "objects", k, folder, resolved)) mesh.Load(resolved, false, &budget);
+    std::string path = ListedPath(ini, "objects", k, folder);
+    if (k == 1 || path != last) lastResolved = Resolve(path, resolved);
+    last.swap(path);
+    if (lastResolved) mesh.Load(resolved, false, &budget);
     mesh.textureA = ReadInteger(ini, "objects", std::to_string(k) + "ta");
     mesh.textureB = ReadInteger(ini, "objects", std::to_string(k) + "tb");
     if (mesh.textureA >= 1) --mesh.textureA;

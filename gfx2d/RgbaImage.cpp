@@ -142,6 +142,29 @@ void RgbaImage::Free() {
   width = height = capacity = 0;
 }
 
+bool ReadImageSize(const char* name, int32_t* width, int32_t* height) {
+  FileRecord f;
+  uint8_t h[26];
+  if (!name || !f.OpenRead(name) || !f.Read(h, sizeof h)) return false;
+  int64_t w = 0, ht = 0;
+  static const uint8_t kPngStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  if (memcmp(h, kPngStart, sizeof kPngStart) == 0) {
+    w = int64_t(h[16]) << 24 | h[17] << 16 | h[18] << 8 | h[19];
+    ht = int64_t(h[20]) << 24 | h[21] << 16 | h[22] << 8 | h[23];
+  } else if (h[0] == 'B' && h[1] == 'M' && U32(h + 14) == 12) {
+    w = U16(h + 18);
+    ht = U16(h + 20);
+  } else if (h[0] == 'B' && h[1] == 'M' && U32(h + 14) == 40) {
+    w = int32_t(U32(h + 18));
+    ht = int32_t(U32(h + 22));
+    if (ht < 0) ht = -ht;  // stored top-down
+  }
+  if (!ImageSizeFits(w, ht)) return false;
+  *width = int32_t(w);
+  *height = int32_t(ht);
+  return true;
+}
+
 int RgbaImage::LoadBmp(const char* name, uint32_t colour) {
   FileRecord f;
   if (!name || !f.OpenRead(name) || !DecodeBmp(f, *this, colour)) {

@@ -52,6 +52,11 @@ class RgbaImage {
   int32_t capacity = 0;       // bytes in pixels
 };
 
+// The size the header of a BMP or PNG file at name gives (found as
+// fopen_case finds it), without decoding; false when neither header is there
+// or the readers would refuse the size.
+bool ReadImageSize(const char* name, int32_t* width, int32_t* height);
+
 // The PNG reading glue over libpng: one open file at a time.
 // Opens name (case-insensitively), reads its header with the expansions to
 // 8-bit grey, RGB or RGBA and reports the decoded geometry. 1 when accepted.

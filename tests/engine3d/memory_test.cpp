@@ -10,9 +10,13 @@
 #include <functional>
 #include <string>
 
+#include <png.h>
+
 #include "AllocationCounter.h"
 #include "Engine3DFixture.h"
 #include "engine3d/ReadBudget.h"
+#include "files/Crate.h"
+#include "runtime/RuntimeGlobals.h"
 #include "tests/engine3d/MeshTestSupport.h"
 
 namespace {
@@ -292,14 +296,88 @@ TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
   }
 }
 
-// Bytes this process has read through read(2) and its kin so far.
-uint64_t BytesReadSoFar() {
+// Bytes this process has read ("rchar:") or written ("wchar:") through
+// read(2), write(2) and their kin so far.
+uint64_t IoSoFar(const char* which) {
   std::ifstream io("/proc/self/io");
   std::string key;
   uint64_t value = 0;
   while (io >> key >> value)
-    if (key == "rchar:") return value;
+    if (key == which) return value;
   return 0;
+}
+uint64_t BytesReadSoFar() { return IoSoFar("rchar:"); }
+
+// A grey PNG of side x side pixels of noise, which does not compress.
+std::string NoisePng(int side) {
+  std::vector<uint8_t> pixels(size_t(side) * side);
+  uint32_t state = 12345;
+  for (uint8_t& p : pixels) p = uint8_t((state = state * 1103515245u + 12345u) >> 24);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = uint32_t(side);
+  image.height = uint32_t(side);
+  image.format = PNG_FORMAT_GRAY;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+  std::string bytes(size, '\0');
+  EXPECT_TRUE(png_image_write_to_memory(&image, &bytes[0], &size, 0, pixels.data(), 0, nullptr));
+  bytes.resize(size);
+  return bytes;
+}
+
+std::string TextureList(const std::string& texture, int count) {
+  std::string text = ";VMW\n[textures]\ncount=" + std::to_string(count) + "\n";
+  for (int i = 1; i <= count; ++i) text += std::to_string(i) + "=" + texture + "\n";
+  return text;
+}
+
+// A list's textures cost in proportion to the bytes it reads: a name given
+// again is neither decoded nor, from the archive, extracted again, and a
+// texture whose decode would pass the read's budget is skipped, as one that
+// cannot be decoded is, after its header. Nothing of a texture is kept.
+TEST_F(EngineMemory, AListsTexturesCostInProportionToItsBytes) {
+  const std::string small = NoisePng(256), large = NoisePng(2048);
+  WriteFile("small.png", small);
+  WriteFile("large.png", large);
+  WriteArchive("tex.ram", {{"packed.png", small}});
+  Crate crate;
+  crate.Assign("tex.ram");
+  Crate* const saved = firstCrate;
+  // Reading the list (a few times over), a header, the output: a little.
+  constexpr uint64_t kLittle = 16 << 10;
+  struct Case {
+    const char* label;
+    std::string list;
+    bool fromArchive;
+    int textureReads, textureWrites;  // at most, of the small texture's size
+  } cases[] = {
+      {"one name", TextureList("small.png", 1), false, 1, 0},
+      {"one name 16 times", TextureList("small.png", 16), false, 1, 0},
+      {"one name in other letter cases", ";VMW\n[textures]\ncount=3\n1=small.png\n2=SMALL.png\n3=Small.PNG\n",
+       false, 1, 0},
+      {"a texture past the budget", TextureList("large.png", 1), false, 0, 0},
+      // Extracted (the entry read, the temporary written), then decoded.
+      {"an archive entry 16 times", TextureList("packed.png", 16), true, 2, 1},
+      // A member named again right after itself: the noise stands in for a
+      // member that does not load, which costs the same to extract; every
+      // member reads the head of what was extracted once.
+      {"an archive member 16 times in a row", ObjectList("packed.png", 16), true, 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile("textures.lst", c.list);
+    firstCrate = c.fromArchive ? &crate : saved;
+    const uint64_t read = IoSoFar("rchar:"), written = IoSoFar("wchar:");
+    int32_t result = -1;
+    CaptureOutput([&] { result = engine->LoadObject("textures.lst", 2); });
+    const uint64_t readNow = IoSoFar("rchar:"), writtenNow = IoSoFar("wchar:");
+    firstCrate = saved;
+    EXPECT_EQ(result, 1);
+    EXPECT_LE(readNow - read, 4 * c.list.size() + c.textureReads * small.size() + kLittle);
+    EXPECT_LE(writtenNow - written, c.textureWrites * small.size() + kLittle);
+  }
+  crate.Reset();
 }
 
 // A list too large for any budget is refused before it is read, however
