@@ -17,6 +17,7 @@ ScreenDevice& GetScreenDevice() {
   return *device;
 }
 
+bool ReadImageSize(const char*, int32_t*, int32_t*) { return false; }
 int RgbaImage::LoadBmp(const char*, uint32_t) { return 0; }
 int RgbaImage::LoadPng(const char*, uint32_t) { return 0; }
 void RgbaImage::Free() {}
