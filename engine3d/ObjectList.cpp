@@ -45,7 +45,8 @@ void TakeListShare(const char* fileName, ReadBudget& budget) {
   uint64_t lines = 0, left = bytes;
   char block[4096];
   size_t n;
-  while (file && left > 0 && (n = fread(block, 1, left < sizeof block ? left : sizeof block, file.get())) > 0) {
+  while (file && left > 0 &&
+         (n = fread(block, 1, left < sizeof block ? left : sizeof block, file.get())) > 0) {
     left -= n;
     for (size_t i = 0; i < n; ++i) lines += block[i] == '\n';
   }

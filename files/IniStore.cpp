@@ -29,7 +29,9 @@ size_t SkipBlanks(const char* line, size_t at, size_t length) {
 }
 
 // Text of exactly its size: a file of short lines costs what its lines hold.
-void AssignText(RuntimeString& text, const char* begin, size_t n) { text.AssignExact(std::string(begin, n).c_str()); }
+void AssignText(RuntimeString& text, const char* begin, size_t n) {
+  text.AssignExact(std::string(begin, n).c_str());
+}
 
 class IniParser {
  public:

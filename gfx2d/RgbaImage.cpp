@@ -147,7 +147,8 @@ bool ReadImageSize(const char* name, int32_t* width, int32_t* height) {
   uint8_t h[26];
   if (!name || !f.OpenRead(name) || !f.Read(h, sizeof h)) return false;
   int64_t w = 0, ht = 0;
-  static const uint8_t kPngStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  static const uint8_t kPngStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                        0,    0,   0,   13,  'I',  'H',  'D',  'R'};
   if (memcmp(h, kPngStart, sizeof kPngStart) == 0) {
     w = int64_t(h[16]) << 24 | h[17] << 16 | h[18] << 8 | h[19];
     ht = int64_t(h[20]) << 24 | h[21] << 16 | h[22] << 8 | h[23];

@@ -184,8 +184,9 @@ std::string TorusModel() {
   text += " " + std::to_string(2 * kAround * kAcross);
   for (int i = 0; i < kAround; ++i)
     for (int j = 0; j < kAcross; ++j)
-      for (const std::array<int, 3>& t : {std::array<int, 3>{index(i, j), index(i + 1, j), index(i + 1, j + 1)},
-                                           std::array<int, 3>{index(i, j), index(i + 1, j + 1), index(i, j + 1)}}) {
+      for (const std::array<int, 3>& t :
+           {std::array<int, 3>{index(i, j), index(i + 1, j), index(i + 1, j + 1)},
+            std::array<int, 3>{index(i, j), index(i + 1, j + 1), index(i, j + 1)}}) {
         text += " 200 180 40 3";
         for (int v : t) text += " " + std::to_string(v) + " " + std::to_string(v);
       }
@@ -213,8 +214,9 @@ std::string FanFrames() {
   return text;
 }
 
-std::string ObjectList(const std::string& member, int count) {
-  std::string text = ";VMW\n[objects]\ncount=" + std::to_string(count) + "\n";
+// A list naming one file count times, as objects or as textures.
+std::string ObjectList(const std::string& member, int count, const char* section = "objects") {
+  std::string text = ";VMW\n[" + std::string(section) + "]\ncount=" + std::to_string(count) + "\n";
   for (int i = 1; i <= count; ++i) text += std::to_string(i) + "=" + member + "\n";
   return text;
 }
@@ -225,7 +227,8 @@ std::string ObjectList(const std::string& member, int count) {
 // the slot is left empty; honest models stay well inside.
 TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
   // A small model; one near the most a console game would ship in text.
-  const std::string grid = GridModel(20, 8), large = GridModel(40, 12), fan = FanFrames(), torus = TorusModel();
+  const std::string grid = GridModel(20, 8), large = GridModel(40, 12), fan = FanFrames(),
+                    torus = TorusModel();
   WriteFile("torus.vmo", torus);
   {
     MeshObject mesh;
@@ -326,11 +329,7 @@ std::string NoisePng(int side) {
   return bytes;
 }
 
-std::string TextureList(const std::string& texture, int count) {
-  std::string text = ";VMW\n[textures]\ncount=" + std::to_string(count) + "\n";
-  for (int i = 1; i <= count; ++i) text += std::to_string(i) + "=" + texture + "\n";
-  return text;
-}
+std::string TextureList(const std::string& texture, int count) { return ObjectList(texture, count, "textures"); }
 
 // A list's textures cost in proportion to the bytes it reads: a name given
 // again is neither decoded nor, from the archive, extracted again, and a

@@ -205,7 +205,8 @@ TEST(ComputeNormals, TurnsStartEvenAtEveryMarkerAndPlainStripsNeverFlip) {
     MeshObject mesh;
     PackWithNormals(mesh, {c.frame}, false);
     const std::vector<int> indices = NormalIndices(mesh);
-    for (const auto& [entry, normal] : c.normals) EXPECT_EQ(indices[entry], normal) << c.label << ", entry " << entry;
+    for (const auto& [entry, normal] : c.normals)
+      EXPECT_EQ(indices[entry], normal) << c.label << ", entry " << entry;
   }
 }
 

@@ -93,7 +93,8 @@ TEST_F(IniTest, ReadingTakesHeapInProportionToTheFile) {
     EXPECT_LE(peak.Growth(), kBytesPerFileByte * entries.size() + kFixedBytes);
     ASSERT_EQ(ini.sections.count, 1);
     ASSERT_EQ(ini.sections.data[0].entries.count, 16384);
-    for (int32_t e = 0; e < 16384; e += 1111) EXPECT_EQ(ini.sections.data[0].entries.data[e].value.CStr(), std::to_string(e % 10));
+    for (int32_t e = 0; e < 16384; e += 1111)
+      EXPECT_EQ(ini.sections.data[0].entries.data[e].value.CStr(), std::to_string(e % 10));
   }
   IniFile ini;
   ini.LoadPath("sections.ini");
