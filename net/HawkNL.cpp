@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <map>
@@ -29,6 +30,53 @@
 namespace {
 
 thread_local NLenum lastError = NL_NO_ERROR;
+
+// Output waiting for a peer, in blocks that go as they are sent: a queue
+// that drains gives its memory back.
+class OutputQueue {
+ public:
+  size_t Size() const { return size_; }
+  size_t Capacity() const { return blocks_.size() * kBlock; }
+
+  void Append(const uint8_t* data, size_t n) {
+    while (n > 0) {
+      size_t end = head_ + size_;
+      if (end / kBlock == blocks_.size()) blocks_.emplace_back(new uint8_t[kBlock]);
+      size_t room = kBlock - end % kBlock;
+      size_t part = n < room ? n : room;
+      memcpy(blocks_[end / kBlock].get() + end % kBlock, data, part);
+      data += part;
+      n -= part;
+      size_ += part;
+    }
+  }
+
+  // The first run of waiting bytes that lies in one block.
+  const uint8_t* Front(size_t* n) const {
+    size_t run = kBlock - head_;
+    *n = size_ < run ? size_ : run;
+    return size_ > 0 ? blocks_.front().get() + head_ : nullptr;
+  }
+
+  // Drops n bytes from the front (n at most the front run).
+  void Consume(size_t n) {
+    head_ += n;
+    size_ -= n;
+    if (size_ == 0) {
+      blocks_.clear();
+      head_ = 0;
+    } else if (head_ == kBlock) {
+      blocks_.pop_front();
+      head_ = 0;
+    }
+  }
+
+ private:
+  static constexpr size_t kBlock = 16 * 1024;
+  std::deque<std::unique_ptr<uint8_t[]>> blocks_;
+  size_t head_ = 0;  // first waiting byte, in the first block
+  size_t size_ = 0;
+};
 
 struct Socket {
   explicit Socket(int descriptor, NLenum kind, bool blockingIo)
@@ -61,8 +109,7 @@ struct Socket {
   std::chrono::steady_clock::time_point packetStart;  // first byte of the packet in progress
   NLenum ended = NL_NO_ERROR;  // error every later read reports
   // Bytes written but not yet sent (queued sockets), guarded by writeLock.
-  std::vector<uint8_t> outgoing;
-  size_t outgoingSent = 0;
+  OutputQueue outgoing;
   // When the peer last took a byte, or output began to wait for it.
   std::chrono::steady_clock::time_point lastTaken;
 };
@@ -266,16 +313,18 @@ bool SendAll(Socket& s, const uint8_t* data, size_t size) {
   return true;
 }
 
-size_t Waiting(const Socket& s) { return s.outgoing.size() - s.outgoingSent; }
+size_t Waiting(const Socket& s) { return s.outgoing.Size(); }
 
 // Sends what a queued socket holds, without waiting. false when the
 // connection failed, or its peer has taken nothing for the deaf time while
 // output waited. Caller holds s.writeLock.
 bool Flush(Socket& s) {
   while (Waiting(s) > 0) {
-    ssize_t n = send(s.fd, s.outgoing.data() + s.outgoingSent, Waiting(s), MSG_NOSIGNAL);
+    size_t run;
+    const uint8_t* front = s.outgoing.Front(&run);
+    ssize_t n = send(s.fd, front, run, MSG_NOSIGNAL);
     if (n > 0) {
-      s.outgoingSent += static_cast<size_t>(n);
+      s.outgoing.Consume(static_cast<size_t>(n));
       s.lastTaken = Clock::now();
       continue;
     }
@@ -283,15 +332,7 @@ bool Flush(Socket& s) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     return Cut(s);
   }
-  if (Waiting(s) == 0) {
-    s.outgoing.clear();
-    s.outgoingSent = 0;
-    return true;
-  }
-  if (s.outgoingSent >= 65536) {
-    s.outgoing.erase(s.outgoing.begin(), s.outgoing.begin() + static_cast<long>(s.outgoingSent));
-    s.outgoingSent = 0;
-  }
+  if (Waiting(s) == 0) return true;
   // Only a peer that has stopped reading is cut for its backlog: one that
   // reads, however slowly, keeps its connection.
   if (Clock::now() - s.lastTaken >= std::chrono::milliseconds(DeafMs())) return Cut(s);
@@ -306,7 +347,7 @@ bool SendQueued(Socket& s, const uint8_t* data, size_t size) {
   if (!Flush(s)) return false;
   if (Waiting(s) + size > NL_MAX_QUEUED_BYTES) return Cut(s);
   if (Waiting(s) == 0) s.lastTaken = Clock::now();  // output begins to wait
-  s.outgoing.insert(s.outgoing.end(), data, data + size);
+  s.outgoing.Append(data, size);
   return Flush(s);
 }
 
@@ -429,7 +470,13 @@ NLsocket nlOpen(NLushort port, NLenum type) {
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   }
-  if (type == NL_RELIABLE_PACKETS) SetNoDelay(fd);
+  if (type == NL_RELIABLE_PACKETS) {
+    SetNoDelay(fd);
+    // A fixed receive buffer: the system would grow it to megabytes under a
+    // flood, and every message behind those would come seconds late.
+    int receiveBuffer = NL_PACKET_RECEIVE_BUFFER;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
@@ -548,6 +595,13 @@ NLint nlGetQueuedBytes(NLsocket socket) {
   if (!s) return Fail(NL_INVALID_SOCKET, NL_INVALID);
   std::lock_guard<std::mutex> guard(s->writeLock);
   return Ok(static_cast<NLint>(Waiting(*s)));
+}
+
+NLint nlGetQueuedCapacity(NLsocket socket) {
+  SocketRef s = Find(socket);
+  if (!s) return Fail(NL_INVALID_SOCKET, NL_INVALID);
+  std::lock_guard<std::mutex> guard(s->writeLock);
+  return Ok(static_cast<NLint>(s->outgoing.Capacity()));
 }
 
 NLboolean nlClose(NLsocket socket) {

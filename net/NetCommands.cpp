@@ -107,8 +107,7 @@ RuntimeString TAKEMESSAGE(const RuntimeString& playerId) {
   nlMutexLock(&s.mutex);
   for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
     if (p->id != id) continue;
-    node = p->messages.head;
-    if (node) p->messages.Unlink(node);
+    node = p->TakeOldest();
     break;
   }
   nlMutexUnlock(&s.mutex);

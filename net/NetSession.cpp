@@ -127,6 +127,39 @@ void NetMessageQueue::FreeAll() {
   }
 }
 
+void NetPlayer::Keep(NetMessageNode* node) {
+  messages.Append(node);
+  ++queuedFrom[node->message.From()];
+}
+
+namespace {
+
+void Forget(std::map<int32_t, size_t>& queuedFrom, int32_t sender) {
+  auto it = queuedFrom.find(sender);
+  if (it != queuedFrom.end() && --it->second == 0) queuedFrom.erase(it);
+}
+
+}  // namespace
+
+NetMessageNode* NetPlayer::TakeOldest() {
+  NetMessageNode* node = messages.head;
+  if (!node) return nullptr;
+  messages.Unlink(node);
+  Forget(queuedFrom, node->message.From());
+  return node;
+}
+
+size_t NetPlayer::DropNewestOf(int32_t sender) {
+  for (NetMessageNode* node = messages.tail; node; node = node->prev) {
+    if (node->message.From() != sender) continue;
+    messages.Unlink(node);
+    delete node;
+    Forget(queuedFrom, sender);
+    return 1;
+  }
+  return 0;
+}
+
 void NetPlayerList::Append(NetPlayer* player) {
   player->prev = tail;
   player->next = nullptr;

@@ -6,7 +6,9 @@
 // host's port can join. The host checks every message against the
 // connection it arrived on, so a peer can speak only for its own players.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <map>
 
 #include "net/HawkNL.h"
 
@@ -114,6 +116,15 @@ struct NetPlayer {
   uint8_t extraFlag = 0;
   char name[kNetNameSize] = {};
   NetMessageQueue messages;
+  // How many of messages each sender has: a full queue is shared between
+  // them. Kept by the three calls below.
+  std::map<int32_t, size_t> queuedFrom;
+
+  void Keep(NetMessageNode* node);
+  // The oldest message, unlinked; null when there is none.
+  NetMessageNode* TakeOldest();
+  // Drops the newest message of a sender; 1 when there was one, else 0.
+  size_t DropNewestOf(int32_t sender);
 };
 
 // The registration payload (type 1, kNetRegistrationSize bytes): socket at
@@ -176,9 +187,12 @@ constexpr int kNetMaxPlayers = 1000;
 constexpr int kNetMaxClients = 100;
 constexpr int kNetMaxReadsPerPass = 64;  // main-socket messages per pass
 constexpr int kNetWaitMs = 2500;         // answers, ids, the worker's stop
-// Relayed data for a connection that has more than this waiting untaken is
-// dropped. Answers still go, up to the layer's hard bound: the room between
-// is far more than an honest peer's answers ever need.
+// Relayed data the host holds for one connection: past this a relay is
+// dropped, and the sender holding most of the backlog loses its own. Relays
+// go to the layer a few kilobytes at a time, so answers go ahead of them, up
+// to the layer's hard bound: the room is far more than an honest peer's
+// answers ever need. A player's queue (kNetMaxQueuedMessages) is shared
+// between its senders the same way.
 constexpr int kNetMaxRelayBacklog = 256 * 1024;
 static_assert(kNetMaxRelayBacklog + 64 * 1024 <= NL_MAX_QUEUED_BYTES, "no room for answers past relays");
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/RawPeer.h"
@@ -80,6 +83,33 @@ struct Peer {
   }
 
   void Post(int32_t to, const std::string& text) { Send(Wire(3, to, id, Text(text))); }
+};
+
+// Peers that speak for machines (so that counts of players leave them out),
+// each with a thread that posts 1000-byte messages to `to` until stopped.
+struct Flood {
+  Flood(uint16_t port, int senders, int32_t to) {
+    for (int i = 0; i < senders; ++i) {
+      peers.push_back(std::make_unique<Peer>(port));
+      peers.back()->Register("f", 1);
+    }
+    for (auto& p : peers) {
+      threads.emplace_back([this, to, peer = p.get()] {
+        const std::string big(1000, 'f');
+        while (!done) peer->Post(to, big);
+      });
+    }
+  }
+  ~Flood() { Stop(); }
+  void Stop() {
+    done = true;
+    for (std::thread& t : threads) t.join();
+    threads.clear();
+  }
+
+  std::atomic<bool> done{false};
+  std::vector<std::unique_ptr<Peer>> peers;
+  std::vector<std::thread> threads;
 };
 
 }  // namespace nettest

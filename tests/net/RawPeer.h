@@ -56,8 +56,11 @@ inline int Accept(int listener) {
   return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
-inline int Connect(uint16_t port) {
+// A connection to 127.0.0.1:port; with a receive window in bytes (a small
+// one fills with little), else the system's.
+inline int Connect(uint16_t port, int receiveWindow = 0) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receiveWindow > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveWindow, sizeof receiveWindow);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
@@ -68,6 +71,9 @@ inline int Connect(uint16_t port) {
   }
   return fd;
 }
+
+// A connection with a small receive window, so that little fills it.
+inline int ConnectSmallWindow(uint16_t port) { return Connect(port, 4096); }
 
 inline bool SendBytes(int fd, const void* data, size_t size) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
