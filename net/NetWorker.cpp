@@ -431,7 +431,7 @@ class Worker {
           NetMessage refusal = AnswerTo(m);
           refusal.SetType(NetMsgRegistered);
           refusal.SetTo(kNetHostId);
-          refusal.SetPayloadLength(4);
+          refusal.SetPayloadLength(kNetIntPayload);
           refusal.SetPayloadInt(kNetRefusedId);
           return SendUnlocked(source, refusal);
         }
@@ -452,7 +452,7 @@ class Worker {
         int32_t count = 0;
         for (NetPlayer* p = s.remotePlayers.head; p; p = p->next) count += !p->isMachine;
         NetMessage answer = AnswerTo(m);
-        answer.SetPayloadLength(4);
+        answer.SetPayloadLength(kNetIntPayload);
         answer.SetPayloadInt(count);
         return SendUnlocked(source, answer);
       }
@@ -464,7 +464,7 @@ class Worker {
           if (n-- == 0) id = p->id;
         }
         NetMessage answer = AnswerTo(m);
-        answer.SetPayloadLength(4);
+        answer.SetPayloadLength(kNetIntPayload);
         answer.SetPayloadInt(id);
         return SendUnlocked(source, answer);
       }
@@ -482,7 +482,7 @@ class Worker {
       }
       case NetMsgJoin: {
         NetMessage answer = AnswerTo(m);
-        answer.SetPayloadLength(4);
+        answer.SetPayloadLength(kNetIntPayload);
         answer.SetPayloadInt(1);
         return SendUnlocked(source, answer);
       }
@@ -560,7 +560,8 @@ class Worker {
     if (m.Type() != NetMsgRegistered) return;
     // Every registration is answered, in the order sent: the oldest one
     // waiting takes this answer, an id or a refusal.
-    bool refused = m.To() == kNetHostId && m.PayloadLength() == 4 && m.PayloadInt() == kNetRefusedId;
+    bool refused =
+        m.To() == kNetHostId && m.PayloadLength() == kNetIntPayload && m.PayloadInt() == kNetRefusedId;
     if (!refused && m.To() < kNetFirstPlayerId) return;
     for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
       if (p->id == kNetIdSent) {
@@ -600,9 +601,7 @@ class Worker {
   void SendLeaves() {
     NetMessage leave;
     for (int32_t id : leaves) {
-      leave.Clear();
-      leave.SetType(NetMsgLeave);
-      leave.SetFrom(id);
+      WriteLeave(leave, id);
       SendMessage(s.mainSocket, leave);
     }
     leaves.clear();

@@ -16,6 +16,7 @@
 namespace nettest {
 
 using rawpeer::GetInt;
+using rawpeer::Message;
 using rawpeer::PutInt;
 using rawpeer::Wire;
 
@@ -37,19 +38,6 @@ inline std::vector<uint8_t> Registration(const std::string& name, uint8_t isMach
   std::copy(name.begin(), name.end(), p.begin() + 10);
   return p;
 }
-
-struct Message {
-  std::vector<uint8_t> raw;
-  uint8_t Type() const { return raw.size() > 4 ? raw[4] : 0; }
-  int32_t Length() const { return GetInt(raw, 5); }
-  int32_t To() const { return GetInt(raw, 9); }
-  int32_t From() const { return GetInt(raw, 13); }
-  int32_t Value() const { return GetInt(raw, 17); }
-  std::string Text() const {
-    if (raw.size() < 20) return "";
-    return std::string(raw.begin() + 17, raw.end() - 3);
-  }
-};
 
 // A scripted machine connected to a host.
 struct Peer {

@@ -136,6 +136,34 @@ inline int32_t GetInt(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<int32_t>(u);
 }
 
+// One record as read: its fields decoded from the bytes (INT32_MIN for an
+// int field the record is too short to hold).
+struct Message {
+  std::vector<uint8_t> raw;
+  uint8_t Type() const { return raw.size() > 4 ? raw[4] : 0; }
+  int32_t Length() const { return GetInt(raw, 5); }
+  int32_t To() const { return GetInt(raw, 9); }
+  int32_t From() const { return GetInt(raw, 13); }
+  int32_t Value() const { return GetInt(raw, 17); }
+  std::string Text() const {
+    if (raw.size() < 20) return "";
+    return std::string(raw.begin() + 17, raw.end() - 3);
+  }
+};
+
+// The whole packets of a framed stream, in order (a cut-off last one left out).
+inline std::vector<std::vector<uint8_t>> Frames(const std::vector<uint8_t>& stream) {
+  std::vector<std::vector<uint8_t>> packets;
+  for (size_t at = 0; at + 2 <= stream.size();) {
+    size_t length = static_cast<size_t>(stream[at] << 8 | stream[at + 1]);
+    if (at + 2 + length > stream.size()) break;
+    packets.emplace_back(stream.begin() + static_cast<long>(at) + 2,
+                         stream.begin() + static_cast<long>(at + 2 + length));
+    at += 2 + length;
+  }
+  return packets;
+}
+
 // A message on the wire: header, payload, zero padding; payloadLength + 20
 // bytes unless length or size say otherwise (for hostile messages).
 inline std::vector<uint8_t> Wire(uint8_t type, int32_t to, int32_t from,
