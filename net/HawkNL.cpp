@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "net/PacketStream.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -41,7 +42,7 @@ struct Socket {
   const NLenum type;
   const bool blocking;
   // Accepted connections never wait to write: what the peer has not taken
-  // yet waits in outgoing. A peer that takes nothing for the deaf time while
+  // yet waits in out. A peer that takes nothing for the deaf time while
   // output waits, or lets more than the hard bound pile up, is cut.
   bool queued = false;
   bool listening = false;
@@ -52,19 +53,11 @@ struct Socket {
   // where noted; the flags themselves are only ever set.
   bool closed = false;  // guarded by the table lock
   bool broken = false;  // guarded by writeLock
-  // Packet reassembly (type 17), guarded by readLock.
-  uint8_t head[2] = {0, 0};
-  int headGot = 0;
-  int bodyLength = 0;
-  int bodyGot = 0;
-  uint8_t body[NL_MAX_PACKET_LENGTH] = {};
-  std::chrono::steady_clock::time_point packetStart;  // first byte of the packet in progress
-  NLenum ended = NL_NO_ERROR;  // error every later read reports
+  // Packet reassembly (type 17) and how the connection ended, guarded by
+  // readLock.
+  netstream::PacketReader in;
   // Bytes written but not yet sent (queued sockets), guarded by writeLock.
-  std::vector<uint8_t> outgoing;
-  size_t outgoingSent = 0;
-  // When the peer last took a byte, or output began to wait for it.
-  std::chrono::steady_clock::time_point lastTaken;
+  netstream::PacketWriter out{NL_MAX_QUEUED_BYTES};
 };
 
 using SocketRef = std::shared_ptr<Socket>;
@@ -144,95 +137,38 @@ int DeafMs() {
   return L().deafMs;
 }
 
-// Receives more of the current packet without waiting. 1 when a whole packet
-// is buffered, 0 when more is needed, -1 when the connection has ended (the
-// error is in s.ended). Caller holds s.readLock.
-int Pump(Socket& s) {
-  if (s.ended != NL_NO_ERROR) return -1;
-  for (;;) {
-    if (s.headGot == 2 && s.bodyGot == s.bodyLength) return 1;
-    ssize_t r;
-    if (s.headGot < 2) {
-      r = recv(s.fd, s.head + s.headGot, static_cast<size_t>(2 - s.headGot), 0);
-    } else {
-      r = recv(s.fd, s.body + s.bodyGot, static_cast<size_t>(s.bodyLength - s.bodyGot), 0);
-    }
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        // A packet begun and not finished in time holds its connection for
-        // nothing: the peer is cut.
-        if (s.headGot > 0 && Clock::now() - s.packetStart > std::chrono::milliseconds(StallMs())) {
-          s.ended = NL_SOCK_DISCONNECT;
-          shutdown(s.fd, SHUT_RDWR);
-          return -1;
-        }
-        return 0;
-      }
-      s.ended = NL_SOCK_DISCONNECT;
-      return -1;
-    }
-    if (r == 0) {
-      // An orderly end between packets is the peer closing; inside one it is
-      // a broken connection.
-      s.ended = (s.headGot == 0) ? NL_MESSAGE_END : NL_SOCK_DISCONNECT;
-      return -1;
-    }
-    if (s.headGot < 2) {
-      if (s.headGot == 0) s.packetStart = Clock::now();
-      s.headGot += static_cast<int>(r);
-      if (s.headGot == 2) {
-        s.bodyLength = (s.head[0] << 8) | s.head[1];
-        s.bodyGot = 0;
-        if (s.bodyLength == 0 || s.bodyLength > NL_MAX_PACKET_LENGTH) {
-          // A framing error: nothing after it can be trusted.
-          s.ended = NL_SOCK_DISCONNECT;
-          shutdown(s.fd, SHUT_RDWR);
-          return -1;
-        }
-      }
-    } else {
-      s.bodyGot += static_cast<int>(r);
-    }
-  }
-}
-
 NLint ReadPacket(Socket& s, NLvoid* buffer, NLint nbytes, int timeoutMs) {
   std::lock_guard<std::mutex> guard(s.readLock);
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    int state = Pump(s);
+    int state = s.in.Pump(s.fd, StallMs());
     if (IsClosed(s)) return Fail(NL_INVALID_SOCKET, NL_INVALID);
-    if (state < 0) return Fail(s.ended, NL_INVALID);
+    if (state < 0) return Fail(s.in.Ended(), NL_INVALID);
     if (state == 1) break;
     if (!s.blocking) return Ok(0);
     if (!WaitFor(s.fd, POLLIN, deadline)) return Fail(NL_TIMED_OUT, NL_INVALID);
   }
-  NLint length = s.bodyLength;
-  s.headGot = 0;
-  s.bodyGot = 0;
-  s.bodyLength = 0;
-  if (length > nbytes) return Fail(NL_BUFFER_SIZE, NL_INVALID);  // packet dropped
-  memcpy(buffer, s.body, static_cast<size_t>(length));
+  NLint length = s.in.Take(buffer, nbytes);
+  if (length < 0) return Fail(NL_BUFFER_SIZE, NL_INVALID);  // packet dropped
   return Ok(length);
 }
 
 NLint ReadStream(Socket& s, NLvoid* buffer, NLint nbytes, int timeoutMs) {
   std::lock_guard<std::mutex> guard(s.readLock);
-  if (s.ended != NL_NO_ERROR) return Fail(s.ended, NL_INVALID);
+  if (s.in.Ended() != NL_NO_ERROR) return Fail(s.in.Ended(), NL_INVALID);
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     ssize_t r = recv(s.fd, buffer, static_cast<size_t>(nbytes), 0);
     if (IsClosed(s)) return Fail(NL_INVALID_SOCKET, NL_INVALID);
     if (r > 0) return Ok(static_cast<NLint>(r));
     if (r == 0) {
-      s.ended = NL_MESSAGE_END;
-      return Fail(s.ended, NL_INVALID);
+      s.in.End(NL_MESSAGE_END);
+      return Fail(NL_MESSAGE_END, NL_INVALID);
     }
     if (errno == EINTR) return Ok(0);
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      s.ended = NL_SOCK_DISCONNECT;
-      return Fail(s.ended, NL_INVALID);
+      s.in.End(NL_SOCK_DISCONNECT);
+      return Fail(NL_SOCK_DISCONNECT, NL_INVALID);
     }
     if (!s.blocking) return Ok(0);
     if (!WaitFor(s.fd, POLLIN, deadline)) return Fail(NL_TIMED_OUT, NL_INVALID);
@@ -266,54 +202,20 @@ bool SendAll(Socket& s, const uint8_t* data, size_t size) {
   return true;
 }
 
-size_t Waiting(const Socket& s) { return s.outgoing.size() - s.outgoingSent; }
-
-// Sends what a queued socket holds, without waiting. false when the
-// connection failed, or its peer has taken nothing for the deaf time while
-// output waited. Caller holds s.writeLock.
-bool Flush(Socket& s) {
-  while (Waiting(s) > 0) {
-    ssize_t n = send(s.fd, s.outgoing.data() + s.outgoingSent, Waiting(s), MSG_NOSIGNAL);
-    if (n > 0) {
-      s.outgoingSent += static_cast<size_t>(n);
-      s.lastTaken = Clock::now();
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    return Cut(s);
-  }
-  if (Waiting(s) == 0) {
-    s.outgoing.clear();
-    s.outgoingSent = 0;
-    return true;
-  }
-  if (s.outgoingSent >= 65536) {
-    s.outgoing.erase(s.outgoing.begin(), s.outgoing.begin() + static_cast<long>(s.outgoingSent));
-    s.outgoingSent = 0;
-  }
-  // Only a peer that has stopped reading is cut for its backlog: one that
-  // reads, however slowly, keeps its connection.
-  if (Clock::now() - s.lastTaken >= std::chrono::milliseconds(DeafMs())) return Cut(s);
-  return true;
-}
-
-// Queues data behind what waits already and sends what it can. Past the
-// hard bound the peer is cut: the callers keep what others send it well
-// below, so only a peer that ignores its own answers gets there. Caller
+// Queues a packet behind what waits for an accepted connection; past the
+// hard bound, or when its peer takes nothing for the deaf time while output
+// waits, the peer is cut. The callers keep what others send it well below
+// the bound, so only a peer that ignores its own answers gets there. Caller
 // holds s.writeLock.
 bool SendQueued(Socket& s, const uint8_t* data, size_t size) {
-  if (!Flush(s)) return false;
-  if (Waiting(s) + size > NL_MAX_QUEUED_BYTES) return Cut(s);
-  if (Waiting(s) == 0) s.lastTaken = Clock::now();  // output begins to wait
-  s.outgoing.insert(s.outgoing.end(), data, data + size);
-  return Flush(s);
+  return s.out.Send(s.fd, data, size, DeafMs()) || Cut(s);
 }
 
 bool HasQueued(Socket& s) {
   std::lock_guard<std::mutex> guard(s.writeLock);
   if (!s.queued || s.broken) return false;
-  return Flush(s) && Waiting(s) > 0;
+  if (!s.out.Flush(s.fd, DeafMs())) return Cut(s);
+  return s.out.Waiting() > 0;
 }
 
 void SetNoDelay(int fd) {
@@ -429,7 +331,13 @@ NLsocket nlOpen(NLushort port, NLenum type) {
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   }
-  if (type == NL_RELIABLE_PACKETS) SetNoDelay(fd);
+  if (type == NL_RELIABLE_PACKETS) {
+    SetNoDelay(fd);
+    // A fixed receive buffer: the system would grow it to megabytes under a
+    // flood, and every message behind those would come seconds late.
+    int receiveBuffer = NL_PACKET_RECEIVE_BUFFER;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
@@ -547,7 +455,14 @@ NLint nlGetQueuedBytes(NLsocket socket) {
   SocketRef s = Find(socket);
   if (!s) return Fail(NL_INVALID_SOCKET, NL_INVALID);
   std::lock_guard<std::mutex> guard(s->writeLock);
-  return Ok(static_cast<NLint>(Waiting(*s)));
+  return Ok(static_cast<NLint>(s->out.Waiting()));
+}
+
+NLint nlGetQueuedCapacity(NLsocket socket) {
+  SocketRef s = Find(socket);
+  if (!s) return Fail(NL_INVALID_SOCKET, NL_INVALID);
+  std::lock_guard<std::mutex> guard(s->writeLock);
+  return Ok(static_cast<NLint>(s->out.Held()));
 }
 
 NLboolean nlClose(NLsocket socket) {
@@ -748,8 +663,8 @@ namespace {
 
 bool IsReady(Socket& s) {
   std::lock_guard<std::mutex> guard(s.readLock);
-  if (s.type == NL_RELIABLE_PACKETS && !s.listening) return Pump(s) != 0;
-  if (s.ended != NL_NO_ERROR) return true;
+  if (s.type == NL_RELIABLE_PACKETS && !s.listening) return s.in.Pump(s.fd, StallMs()) != 0;
+  if (s.in.Ended() != NL_NO_ERROR) return true;
   pollfd p{s.fd, POLLIN, 0};
   return poll(&p, 1, 0) > 0;
 }

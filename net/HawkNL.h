@@ -109,6 +109,9 @@ void nlSetReadTimeout(NLint milliseconds);
 #define NL_MAX_QUEUED_BYTES (320 * 1024)
 // The system's send buffer of an accepted connection, apart from the queue.
 #define NL_ACCEPTED_SEND_BUFFER (64 * 1024)
+// The system's receive buffer of a type 17 socket (and so of the connections
+// a listener accepts).
+#define NL_PACKET_RECEIVE_BUFFER (64 * 1024)
 #define NL_DEFAULT_STALL_MS 5000
 #define NL_DEFAULT_DEAF_MS 10000
 void nlSetStallTimeout(NLint milliseconds);
@@ -117,6 +120,8 @@ void nlSetDeafTimeout(NLint milliseconds);
 // Bytes written to an accepted connection and not yet handed to the system
 // (0 for other sockets, and -1 for an invalid handle).
 NLint nlGetQueuedBytes(NLsocket socket);
+// Bytes of memory held for that output (tests that it is given back).
+NLint nlGetQueuedCapacity(NLsocket socket);
 // The number the next socket gets if it is free (tests that wrap the numbers).
 void nlSetNextHandle(NLsocket handle);
 

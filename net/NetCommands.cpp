@@ -107,8 +107,7 @@ RuntimeString TAKEMESSAGE(const RuntimeString& playerId) {
   nlMutexLock(&s.mutex);
   for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
     if (p->id != id) continue;
-    node = p->messages.head;
-    if (node) p->messages.Unlink(node);
+    node = p->TakeOldest();
     break;
   }
   nlMutexUnlock(&s.mutex);
@@ -140,13 +139,14 @@ double COUNTPLAYERS() {
 
 RuntimeString LOOKUPPLAYERID(double index) {
   NetMessage m;
-  if (!Ask(m, NetMsgPlayerId, 4, SaturateToInt(index))) return RuntimeString("0");
+  if (!Ask(m, NetMsgPlayerId, kNetIntPayload, SaturateToInt(index))) return RuntimeString("0");
   return NumberText(m.PayloadInt());
 }
 
 RuntimeString LOOKUPPLAYERNAME(const RuntimeString& playerId) {
   NetMessage m;
-  if (!Ask(m, NetMsgPlayerName, 4, SaturateToInt(NumberOf(playerId)))) return RuntimeString("NO_DATA");
+  if (!Ask(m, NetMsgPlayerName, kNetIntPayload, SaturateToInt(NumberOf(playerId))))
+    return RuntimeString("NO_DATA");
   return RuntimeString(m.Text());
 }
 
@@ -154,9 +154,7 @@ double DROPPLAYER(const RuntimeString& playerId) {
   int32_t id = SaturateToInt(NumberOf(playerId));
   if (id < 0 || !netSession) return 1;
   NetMessage m;
-  m.Clear();
-  m.SetType(NetMsgLeave);
-  m.SetFrom(id);
+  WriteLeave(m, id);
   SendMessage(netSession->mainSocket, m);
   return 1;
 }

@@ -36,12 +36,20 @@ bool WaitForWorker(NetSession& s, int ms) {
 
 // --- records ----------------------------------------------------------------
 
+namespace {
+
+constexpr char kMagic[4] = {'K', 'V', 'X', 'N'};
+
+}  // namespace
+
 void NetMessage::Clear() {
   memset(bytes, 0, sizeof bytes);
-  memcpy(bytes, "KVXN", 4);
+  SetMagic();
 }
 
-bool NetMessage::HasMagic() const { return memcmp(bytes, "KVXN", 4) == 0; }
+void NetMessage::SetMagic() { memcpy(bytes, kMagic, sizeof kMagic); }
+
+bool NetMessage::HasMagic() const { return memcmp(bytes, kMagic, sizeof kMagic) == 0; }
 
 int32_t NetMessage::GetInt(int offset) const {
   const uint8_t* p = bytes + offset;
@@ -89,76 +97,49 @@ void WriteRegistration(NetMessage& m, const NetPlayer& p) {
   m.Payload()[kRegName + kNetNameSize - 1] = 0;
 }
 
+void WriteLeave(NetMessage& m, int32_t id) {
+  m.Clear();
+  m.SetType(NetMsgLeave);
+  m.SetFrom(id);
+}
+
 void ReadRegistration(const NetMessage& m, NetPlayer& p) {
   p.isMachine = m.Payload()[kRegIsMachine];
   memcpy(p.name, m.Payload() + kRegName, kNetNameSize);
   p.name[kNetNameSize - 1] = 0;
 }
 
-void NetMessageQueue::Append(NetMessageNode* node) {
-  node->prev = tail;
-  node->next = nullptr;
-  if (tail)
-    tail->next = node;
-  else
-    head = node;
-  tail = node;
-  ++count;
+void NetPlayer::Keep(NetMessageNode* node) {
+  messages.Append(node);
+  ++queuedFrom[node->message.From()];
 }
 
-void NetMessageQueue::Unlink(NetMessageNode* node) {
-  if (node->prev)
-    node->prev->next = node->next;
-  else
-    head = node->next;
-  if (node->next)
-    node->next->prev = node->prev;
-  else
-    tail = node->prev;
-  node->prev = node->next = nullptr;
-  --count;
+namespace {
+
+void Forget(std::map<int32_t, size_t>& queuedFrom, int32_t sender) {
+  auto it = queuedFrom.find(sender);
+  if (it != queuedFrom.end() && --it->second == 0) queuedFrom.erase(it);
 }
 
-void NetMessageQueue::FreeAll() {
-  while (head) {
-    NetMessageNode* node = head;
-    Unlink(node);
+}  // namespace
+
+NetMessageNode* NetPlayer::TakeOldest() {
+  NetMessageNode* node = messages.head;
+  if (!node) return nullptr;
+  messages.Unlink(node);
+  Forget(queuedFrom, node->message.From());
+  return node;
+}
+
+size_t NetPlayer::DropNewestOf(int32_t sender) {
+  for (NetMessageNode* node = messages.tail; node; node = node->prev) {
+    if (node->message.From() != sender) continue;
+    messages.Unlink(node);
     delete node;
+    Forget(queuedFrom, sender);
+    return 1;
   }
-}
-
-void NetPlayerList::Append(NetPlayer* player) {
-  player->prev = tail;
-  player->next = nullptr;
-  if (tail)
-    tail->next = player;
-  else
-    head = player;
-  tail = player;
-  ++count;
-}
-
-void NetPlayerList::Unlink(NetPlayer* player) {
-  if (player->prev)
-    player->prev->next = player->next;
-  else
-    head = player->next;
-  if (player->next)
-    player->next->prev = player->prev;
-  else
-    tail = player->prev;
-  player->prev = player->next = nullptr;
-  --count;
-}
-
-void NetPlayerList::Free(NetPlayer* player) {
-  Unlink(player);
-  player->messages.FreeAll();
-  delete player;
-}
-
-void NetPlayerList::FreeAll() {
-  while (head) Free(head);
+  return 0;
 }
 
 NetSession::NetSession() { nlMutexInit(&mutex); }
@@ -253,9 +234,7 @@ void ReleaseNetSession(NetSession* s) {
   nlMutexUnlock(&s->mutex);
   for (int32_t id : leaving) {
     NetMessage leave;
-    leave.Clear();
-    leave.SetType(NetMsgLeave);
-    leave.SetFrom(id);
+    WriteLeave(leave, id);
     SendMessage(s->mainSocket, leave);
   }
   bool stopped = StopSession(*s);
@@ -307,7 +286,7 @@ namespace {
 // answer carries its 32-bit value.
 bool Answers(const NetMessage& answer, uint8_t type) {
   if (answer.Type() != type) return false;
-  if (type == NetMsgCountPlayers || type == NetMsgPlayerId) return answer.PayloadLength() == 4;
+  if (type == NetMsgCountPlayers || type == NetMsgPlayerId) return answer.PayloadLength() == kNetIntPayload;
   return true;
 }
 
@@ -318,13 +297,13 @@ int NetSession::Request(NetSession* s, NetMessage* message) {
     s->localId = AddLocalPlayer(*s, "", 1);
     if (s->localId < 0) return 0;
   }
-  message->SetTo(0);
+  message->SetTo(kNetHostId);
   message->SetFrom(s->localId);
   uint8_t type = message->Type();
   nlMutexLock(&s->mutex);
   s->replies.FreeAll();
   nlMutexUnlock(&s->mutex);
-  memcpy(message->bytes, "KVXN", 4);
+  message->SetMagic();
   SendMessage(s->mainSocket, *message);
   Clock::time_point start = Clock::now();
   for (;;) {

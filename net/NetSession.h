@@ -6,14 +6,17 @@
 // host's port can join. The host checks every message against the
 // connection it arrived on, so a peer can speak only for its own players.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <map>
 
 #include "net/HawkNL.h"
 
 // A message is its header, its payload and, on the wire, three bytes more
 // (a text's terminator and padding): payloadLength + kNetWireOverhead bytes.
 constexpr int kNetHeaderSize = 17;
-constexpr int kNetWireOverhead = 20;
+constexpr int kNetTextPadding = 3;  // a text's terminator and two bytes of padding
+constexpr int kNetWireOverhead = kNetHeaderSize + kNetTextPadding;
 constexpr int kNetMaxPayload = 1024;
 constexpr int kNetRecordSize = kNetMaxPayload + kNetWireOverhead;  // the largest message
 static_assert(kNetRecordSize == NL_MAX_PACKET_LENGTH, "one message travels as one packet of the layer");
@@ -52,6 +55,9 @@ constexpr int32_t kNetIdAbandoned = -4;
 constexpr int32_t kNetIdRefused = -5;
 // A registration answer with to 0 and this 32-bit payload is a refusal.
 constexpr int32_t kNetRefusedId = 0;
+// The payloadLength of a message whose payload is one 32-bit value: the
+// answers to counts, ids and joins, refusals, and id and name requests.
+constexpr int32_t kNetIntPayload = 4;
 
 // One message record, little-endian and packed: magic "KVXN" at 0, type at 4,
 // payloadLength at 5, to at 9, from at 13, payload from 17. Fields are read
@@ -61,6 +67,7 @@ struct NetMessage {
 
   // All zero, then the magic: what every outgoing message starts from.
   void Clear();
+  void SetMagic();
   bool HasMagic() const;
   uint8_t Type() const { return bytes[4]; }
   void SetType(uint8_t type) { bytes[4] = type; }
@@ -88,6 +95,46 @@ struct NetMessage {
 // wire size read. The text payload is then terminated after payloadLength.
 bool AcceptReceived(NetMessage& message, NLint received);
 
+// A doubly linked list of nodes that carry their own prev and next; it owns
+// the nodes it holds (Free and FreeAll delete them).
+template <typename Node>
+struct NetList {
+  Node* head = nullptr;
+  Node* tail = nullptr;
+  int32_t count = 0;
+
+  void Append(Node* node) {
+    node->prev = tail;
+    node->next = nullptr;
+    if (tail)
+      tail->next = node;
+    else
+      head = node;
+    tail = node;
+    ++count;
+  }
+  void Unlink(Node* node) {
+    if (node->prev)
+      node->prev->next = node->next;
+    else
+      head = node->next;
+    if (node->next)
+      node->next->prev = node->prev;
+    else
+      tail = node->prev;
+    node->prev = node->next = nullptr;
+    --count;
+  }
+  // Unlinks and frees one node.
+  void Free(Node* node) {
+    Unlink(node);
+    delete node;
+  }
+  void FreeAll() {
+    while (head) Free(head);
+  }
+};
+
 struct NetMessageNode {
   NetMessageNode* prev = nullptr;
   NetMessageNode* next = nullptr;
@@ -95,17 +142,14 @@ struct NetMessageNode {
   NLsocket source = -1;  // the connection it arrived on
 };
 
-struct NetMessageQueue {
-  NetMessageNode* head = nullptr;
-  NetMessageNode* tail = nullptr;
-  int32_t count = 0;
-
-  void Append(NetMessageNode* node);
-  void Unlink(NetMessageNode* node);
-  void FreeAll();
-};
+using NetMessageQueue = NetList<NetMessageNode>;
 
 struct NetPlayer {
+  NetPlayer() = default;
+  NetPlayer(const NetPlayer&) = delete;
+  NetPlayer& operator=(const NetPlayer&) = delete;
+  ~NetPlayer() { messages.FreeAll(); }
+
   NetPlayer* prev = nullptr;
   NetPlayer* next = nullptr;
   int32_t socket = -1;
@@ -114,6 +158,15 @@ struct NetPlayer {
   uint8_t extraFlag = 0;
   char name[kNetNameSize] = {};
   NetMessageQueue messages;
+  // How many of messages each sender has: a full queue is shared between
+  // them. Kept by the three calls below.
+  std::map<int32_t, size_t> queuedFrom;
+
+  void Keep(NetMessageNode* node);
+  // The oldest message, unlinked; null when there is none.
+  NetMessageNode* TakeOldest();
+  // Drops the newest message of a sender; 1 when there was one, else 0.
+  size_t DropNewestOf(int32_t sender);
 };
 
 // The registration payload (type 1, kNetRegistrationSize bytes): socket at
@@ -126,18 +179,11 @@ void WriteRegistration(NetMessage& message, const NetPlayer& player);
 // What the host keeps of a registration: isMachine and the name, cut to end
 // in a zero. The host gives the id and the connection; extraFlag stays 0.
 void ReadRegistration(const NetMessage& message, NetPlayer& player);
+// Builds the type 4 message with which player id leaves.
+void WriteLeave(NetMessage& message, int32_t id);
 
-struct NetPlayerList {
-  NetPlayer* head = nullptr;
-  NetPlayer* tail = nullptr;
-  int32_t count = 0;
-
-  void Append(NetPlayer* player);
-  void Unlink(NetPlayer* player);
-  // Unlinks and frees one player with its queue.
-  void Free(NetPlayer* player);
-  void FreeAll();
-};
+// Freeing a player frees its queue.
+using NetPlayerList = NetList<NetPlayer>;
 
 struct NetSession {
   // An empty session: stopped worker, no sockets, initialised mutex.
@@ -176,9 +222,12 @@ constexpr int kNetMaxPlayers = 1000;
 constexpr int kNetMaxClients = 100;
 constexpr int kNetMaxReadsPerPass = 64;  // main-socket messages per pass
 constexpr int kNetWaitMs = 2500;         // answers, ids, the worker's stop
-// Relayed data for a connection that has more than this waiting untaken is
-// dropped. Answers still go, up to the layer's hard bound: the room between
-// is far more than an honest peer's answers ever need.
+// Relayed data the host holds for one connection: past this a relay is
+// dropped, and the sender holding most of the backlog loses its own. Relays
+// go to the layer a few kilobytes at a time, so answers go ahead of them, up
+// to the layer's hard bound: the room is far more than an honest peer's
+// answers ever need. A player's queue (kNetMaxQueuedMessages) is shared
+// between its senders the same way.
 constexpr int kNetMaxRelayBacklog = 256 * 1024;
 static_assert(kNetMaxRelayBacklog + 64 * 1024 <= NL_MAX_QUEUED_BYTES, "no room for answers past relays");
 

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -23,11 +25,53 @@ struct Target {
 
 using Clock = std::chrono::steady_clock;
 
+// Relays the host holds for one connection until the layer has room for
+// them, at most kNetMaxRelayBacklog, shared fairly between the connections
+// they came from: each has its own line, and the lines take turns. Answers
+// go straight to the layer, ahead of all of these.
+struct Outbox {
+  std::map<NLsocket, std::deque<std::vector<uint8_t>>> lines;  // oldest first
+  std::map<NLsocket, size_t> held;                             // what each line costs
+  size_t bytes = 0;
+  NLsocket lastServed = NL_INVALID;
+};
+
+// What one relay costs against the backlog: its bytes and its bookkeeping,
+// so that a flood of empty messages is bounded too.
+constexpr size_t kRelayBookkeeping = 64;
+size_t CostOf(const std::vector<uint8_t>& wire) { return wire.size() + kRelayBookkeeping; }
+
+// Relays are handed to the layer while it holds less than this for the
+// connection: what waits there is only ever a little ahead of an answer.
+constexpr NLint kRelayFeedBytes = 4096;
+
 struct Client {
   NLsocket socket;
   Clock::time_point accepted;
-  bool spoken;  // has sent a whole session message
+  bool spoken;  // has sent a message the host acted on
+  Outbox outbox;
 };
+
+// Makes room for cost more from source in a store shared between sources,
+// where held maps each source to what it holds: while the store is over its
+// limit, the source holding most loses its newest (dropNewestOf). false when
+// that would be source itself: then its new message is the one dropped, so a
+// flood only ever costs its own sender.
+template <typename Key, typename DropNewest>
+bool MakeRoom(std::map<Key, size_t>& held, size_t total, size_t limit, Key source, size_t cost,
+              DropNewest dropNewestOf) {
+  while (total + cost > limit) {
+    auto heaviest = held.end();
+    for (auto it = held.begin(); it != held.end(); ++it) {
+      if (it->second > 0 && (heaviest == held.end() || it->second > heaviest->second)) heaviest = it;
+    }
+    auto mine = held.find(source);
+    size_t own = mine == held.end() ? 0 : mine->second;
+    if (heaviest == held.end() || heaviest->first == source || own + cost >= heaviest->second) return false;
+    total -= dropNewestOf(heaviest->first);
+  }
+  return true;
+}
 
 class Worker {
  public:
@@ -54,6 +98,7 @@ class Worker {
       if (!stopping) Answers();
       Unlock();
       s.inbound.FreeAll();  // what nobody handled is dropped
+      if (!stopping) FeedRelays();
       SendLeaves();
       if (stopping) break;
       // A pass with work goes again at once; an idle worker sleeps until a
@@ -184,7 +229,7 @@ class Worker {
         continue;
       }
       if (ownLink == NL_INVALID && IsOwnLink(c)) ownLink = c;
-      clients.push_back({c, Clock::now(), c == ownLink});
+      clients.push_back({c, Clock::now(), c == ownLink, Outbox()});
       nlGroupAddSocket(wake, c);
     }
     return true;
@@ -270,11 +315,15 @@ class Worker {
         continue;
       }
       if (!AcceptReceived(m, got)) continue;
-      // Only a whole session message counts as speaking: junk holds no slot.
-      for (Client& client : clients) client.spoken = client.spoken || client.socket == c;
       Lock();
-      if (Permitted(m, c)) Queue(m, c);
+      bool served = Permitted(m, c);
+      if (served) Queue(m, c);
       Unlock();
+      // Only a message the host acts on counts as speaking: a well-formed
+      // one it never serves holds no slot.
+      if (served) {
+        for (Client& client : clients) client.spoken = client.spoken || client.socket == c;
+      }
     }
   }
 
@@ -284,10 +333,14 @@ class Worker {
     if (m.Type() != NetMsgData || m.To() < 0) return false;
     for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
       if (p->id != m.To()) continue;
-      if (p->messages.count < kNetMaxQueuedMessages) {
+      // A full queue is shared between the players who sent into it: one
+      // over its share loses its own newest, never another's.
+      auto dropNewestOf = [p](int32_t sender) { return p->DropNewestOf(sender); };
+      if (MakeRoom(p->queuedFrom, static_cast<size_t>(p->messages.count), kNetMaxQueuedMessages, m.From(),
+                   size_t{1}, dropNewestOf)) {
         NetMessageNode* copy = new NetMessageNode;
         memcpy(copy->message.bytes, m.bytes, sizeof m.bytes);
-        p->messages.Append(copy);
+        p->Keep(copy);
       }
       return true;
     }
@@ -364,11 +417,12 @@ class Worker {
           }
         }
         for (const Target& t : targets) {
-          // Past its backlog a connection's relays are dropped, as a full
-          // player queue's are: what others send a player never cuts it.
-          if (nlGetQueuedBytes(t.socket) > kNetMaxRelayBacklog) continue;
           if (m.To() == kNetToAll) relay.SetTo(t.id);
-          if (!SendUnlocked(t.socket, relay)) return false;
+          if (t.socket == ownLink) {
+            if (!SendUnlocked(t.socket, relay)) return false;
+          } else if (Client* client = ClientOf(t.socket)) {
+            Hold(client->outbox, relay, source);
+          }
         }
         return true;
       }
@@ -377,7 +431,7 @@ class Worker {
           NetMessage refusal = AnswerTo(m);
           refusal.SetType(NetMsgRegistered);
           refusal.SetTo(kNetHostId);
-          refusal.SetPayloadLength(4);
+          refusal.SetPayloadLength(kNetIntPayload);
           refusal.SetPayloadInt(kNetRefusedId);
           return SendUnlocked(source, refusal);
         }
@@ -398,7 +452,7 @@ class Worker {
         int32_t count = 0;
         for (NetPlayer* p = s.remotePlayers.head; p; p = p->next) count += !p->isMachine;
         NetMessage answer = AnswerTo(m);
-        answer.SetPayloadLength(4);
+        answer.SetPayloadLength(kNetIntPayload);
         answer.SetPayloadInt(count);
         return SendUnlocked(source, answer);
       }
@@ -410,7 +464,7 @@ class Worker {
           if (n-- == 0) id = p->id;
         }
         NetMessage answer = AnswerTo(m);
-        answer.SetPayloadLength(4);
+        answer.SetPayloadLength(kNetIntPayload);
         answer.SetPayloadInt(id);
         return SendUnlocked(source, answer);
       }
@@ -428,12 +482,67 @@ class Worker {
       }
       case NetMsgJoin: {
         NetMessage answer = AnswerTo(m);
-        answer.SetPayloadLength(4);
+        answer.SetPayloadLength(kNetIntPayload);
         answer.SetPayloadInt(1);
         return SendUnlocked(source, answer);
       }
       default:
         return true;
+    }
+  }
+
+  Client* ClientOf(NLsocket c) {
+    for (Client& client : clients) {
+      if (client.socket == c) return &client;
+    }
+    return nullptr;
+  }
+
+  // Keeps a relay for a connection until the layer takes it. Past the
+  // backlog a relay is dropped, as a full player queue's are: what others
+  // send a player never cuts it, and a sender over its share loses its own.
+  static void Hold(Outbox& o, const NetMessage& relay, NLsocket source) {
+    std::vector<uint8_t> wire(relay.bytes, relay.bytes + relay.WireSize());
+    size_t cost = CostOf(wire);
+    auto dropNewestOf = [&o](NLsocket sender) { return CostOf(Take(o, sender, false)); };
+    if (!MakeRoom(o.held, o.bytes, kNetMaxRelayBacklog, source, cost, dropNewestOf)) return;
+    o.bytes += cost;
+    o.held[source] += cost;
+    o.lines[source].push_back(std::move(wire));
+  }
+
+  // Takes the oldest (or newest) relay of a source's line.
+  static std::vector<uint8_t> Take(Outbox& o, NLsocket source, bool oldest) {
+    auto line = o.lines.find(source);
+    std::vector<uint8_t> wire = std::move(oldest ? line->second.front() : line->second.back());
+    if (oldest) {
+      line->second.pop_front();
+    } else {
+      line->second.pop_back();
+    }
+    size_t cost = CostOf(wire);
+    o.bytes -= cost;
+    if ((o.held[source] -= cost) == 0) o.held.erase(source);
+    if (line->second.empty()) o.lines.erase(line);
+    return wire;
+  }
+
+  // Step: hands held relays to the layer, the sources taking turns, while
+  // it has little waiting for their connection.
+  void FeedRelays() {
+    for (Client& c : clients) {
+      Outbox& o = c.outbox;
+      while (!o.lines.empty() && nlGetQueuedBytes(c.socket) < kRelayFeedBytes) {
+        auto next = o.lines.upper_bound(o.lastServed);
+        if (next == o.lines.end()) next = o.lines.begin();
+        o.lastServed = next->first;
+        std::vector<uint8_t> wire = Take(o, next->first, true);
+        busy = true;
+        if (nlWrite(c.socket, wire.data(), static_cast<NLint>(wire.size())) <= 0) {
+          o = Outbox();  // the connection is gone: its reader drops it
+          break;
+        }
+      }
     }
   }
 
@@ -451,7 +560,8 @@ class Worker {
     if (m.Type() != NetMsgRegistered) return;
     // Every registration is answered, in the order sent: the oldest one
     // waiting takes this answer, an id or a refusal.
-    bool refused = m.To() == kNetHostId && m.PayloadLength() == 4 && m.PayloadInt() == kNetRefusedId;
+    bool refused =
+        m.To() == kNetHostId && m.PayloadLength() == kNetIntPayload && m.PayloadInt() == kNetRefusedId;
     if (!refused && m.To() < kNetFirstPlayerId) return;
     for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
       if (p->id == kNetIdSent) {
@@ -491,9 +601,7 @@ class Worker {
   void SendLeaves() {
     NetMessage leave;
     for (int32_t id : leaves) {
-      leave.Clear();
-      leave.SetType(NetMsgLeave);
-      leave.SetFrom(id);
+      WriteLeave(leave, id);
       SendMessage(s.mainSocket, leave);
     }
     leaves.clear();

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/RawPeer.h"
@@ -13,6 +16,7 @@
 namespace nettest {
 
 using rawpeer::GetInt;
+using rawpeer::Message;
 using rawpeer::PutInt;
 using rawpeer::Wire;
 
@@ -34,19 +38,6 @@ inline std::vector<uint8_t> Registration(const std::string& name, uint8_t isMach
   std::copy(name.begin(), name.end(), p.begin() + 10);
   return p;
 }
-
-struct Message {
-  std::vector<uint8_t> raw;
-  uint8_t Type() const { return raw.size() > 4 ? raw[4] : 0; }
-  int32_t Length() const { return GetInt(raw, 5); }
-  int32_t To() const { return GetInt(raw, 9); }
-  int32_t From() const { return GetInt(raw, 13); }
-  int32_t Value() const { return GetInt(raw, 17); }
-  std::string Text() const {
-    if (raw.size() < 20) return "";
-    return std::string(raw.begin() + 17, raw.end() - 3);
-  }
-};
 
 // A scripted machine connected to a host.
 struct Peer {
@@ -80,6 +71,33 @@ struct Peer {
   }
 
   void Post(int32_t to, const std::string& text) { Send(Wire(3, to, id, Text(text))); }
+};
+
+// Peers that speak for machines (so that counts of players leave them out),
+// each with a thread that posts 1000-byte messages to `to` until stopped.
+struct Flood {
+  Flood(uint16_t port, int senders, int32_t to) {
+    for (int i = 0; i < senders; ++i) {
+      peers.push_back(std::make_unique<Peer>(port));
+      peers.back()->Register("f", 1);
+    }
+    for (auto& p : peers) {
+      threads.emplace_back([this, to, peer = p.get()] {
+        const std::string big(1000, 'f');
+        while (!done) peer->Post(to, big);
+      });
+    }
+  }
+  ~Flood() { Stop(); }
+  void Stop() {
+    done = true;
+    for (std::thread& t : threads) t.join();
+    threads.clear();
+  }
+
+  std::atomic<bool> done{false};
+  std::vector<std::unique_ptr<Peer>> peers;
+  std::vector<std::thread> threads;
 };
 
 }  // namespace nettest

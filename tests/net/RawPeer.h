@@ -56,8 +56,11 @@ inline int Accept(int listener) {
   return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
-inline int Connect(uint16_t port) {
+// A connection to 127.0.0.1:port; with a receive window in bytes (a small
+// one fills with little), else the system's.
+inline int Connect(uint16_t port, int receiveWindow = 0) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receiveWindow > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveWindow, sizeof receiveWindow);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
@@ -68,6 +71,9 @@ inline int Connect(uint16_t port) {
   }
   return fd;
 }
+
+// A connection with a small receive window, so that little fills it.
+inline int ConnectSmallWindow(uint16_t port) { return Connect(port, 4096); }
 
 inline bool SendBytes(int fd, const void* data, size_t size) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -128,6 +134,34 @@ inline int32_t GetInt(const std::vector<uint8_t>& b, size_t at) {
   uint32_t u = 0;
   for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(b[at + static_cast<size_t>(i)]) << (8 * i);
   return static_cast<int32_t>(u);
+}
+
+// One record as read: its fields decoded from the bytes (INT32_MIN for an
+// int field the record is too short to hold).
+struct Message {
+  std::vector<uint8_t> raw;
+  uint8_t Type() const { return raw.size() > 4 ? raw[4] : 0; }
+  int32_t Length() const { return GetInt(raw, 5); }
+  int32_t To() const { return GetInt(raw, 9); }
+  int32_t From() const { return GetInt(raw, 13); }
+  int32_t Value() const { return GetInt(raw, 17); }
+  std::string Text() const {
+    if (raw.size() < 20) return "";
+    return std::string(raw.begin() + 17, raw.end() - 3);
+  }
+};
+
+// The whole packets of a framed stream, in order (a cut-off last one left out).
+inline std::vector<std::vector<uint8_t>> Frames(const std::vector<uint8_t>& stream) {
+  std::vector<std::vector<uint8_t>> packets;
+  for (size_t at = 0; at + 2 <= stream.size();) {
+    size_t length = static_cast<size_t>(stream[at] << 8 | stream[at + 1]);
+    if (at + 2 + length > stream.size()) break;
+    packets.emplace_back(stream.begin() + static_cast<long>(at) + 2,
+                         stream.begin() + static_cast<long>(at + 2 + length));
+    at += 2 + length;
+  }
+  return packets;
 }
 
 // A message on the wire: header, payload, zero padding; payloadLength + 20

@@ -17,6 +17,7 @@
 #include "net/NetCommands.h"
 #include "runtime/RuntimeGlobals.h"
 
+using nettest::Flood;
 using nettest::Int;
 using nettest::Message;
 using nettest::Peer;
@@ -284,33 +285,6 @@ Reading ReadUntilAnswer(Peer& peer, uint8_t last, int pauseUs) {
   }
 }
 
-// Peers that speak for machines (so the count stays at ann, vic and att),
-// each with a thread that posts 1000-byte messages to `to` until `done`.
-struct Flood {
-  Flood(uint16_t port, int senders, int32_t to) {
-    for (int i = 0; i < senders; ++i) {
-      peers.push_back(std::make_unique<Peer>(port));
-      peers.back()->Register("f", 1);
-    }
-    for (auto& p : peers) {
-      threads.emplace_back([this, to, peer = p.get()] {
-        const std::string big(1000, 'f');
-        while (!done) peer->Post(to, big);
-      });
-    }
-  }
-  ~Flood() { Stop(); }
-  void Stop() {
-    done = true;
-    for (std::thread& t : threads) t.join();
-    threads.clear();
-  }
-
-  std::atomic<bool> done{false};
-  std::vector<std::unique_ptr<Peer>> peers;
-  std::vector<std::thread> threads;
-};
-
 TEST_F(HostilePeer, AFloodNeverCutsAClientThatKeepsReading) {
   const int32_t vid = victim->id;
   // The victim takes a frame a millisecond: steadily, and far slower than
@@ -467,15 +441,8 @@ TEST_F(HostilePeer, DeafPeersDelayNobody) {
   for (int i = 0; i < 4; ++i) {
     // A small window, so little fills it.
     deaf.push_back(std::make_unique<Peer>(0));
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int window = 4096;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    deaf.back()->fd = fd;
+    deaf.back()->fd = rawpeer::ConnectSmallWindow(port);
+    ASSERT_GE(deaf.back()->fd, 0);
     deaf.back()->Register("deaf");
   }
   // More for each than the system holds for a connection.
@@ -526,6 +493,9 @@ TEST_F(HostilePeer, ConnectionsThatNeverFinishAMessageAreClosed) {
       {"a packet of one byte", {0, 1, 'x'}},
       {"a packet without the magic", framed(noMagic)},
       {"a message shorter than its length", framed(Wire(3, 0, 0, {}, 1000, 20))},
+      // Whole session messages the host never acts on do not either.
+      {"a message of a type the host never serves", framed(Wire(0, 0, 0))},
+      {"a request for a player of another connection", framed(Wire(101, 0, 102))},
   };
   for (const Case& c : cases) {
     // Three connections are live: the host's own, victim, attacker.
@@ -543,6 +513,24 @@ TEST_F(HostilePeer, ConnectionsThatNeverFinishAMessageAreClosed) {
     EXPECT_EQ(ended, kNetMaxClients - 3) << c.what;
     EXPECT_EQ(victim->Ask(104).Value(), 1);  // the ones that spoke stay
   }
+}
+
+TEST_F(HostilePeer, AClientLaggingALittleLosesNoMessages) {
+  // Its small window is soon full: the rest waits at the host meanwhile.
+  Peer lagging(0);
+  lagging.fd = rawpeer::ConnectSmallWindow(port);
+  ASSERT_GE(lagging.fd, 0);
+  int32_t id = lagging.Register("lag");
+  constexpr int kPosts = 200;  // some 200 KB: about twice what the systems hold
+  for (int i = 0; i < kPosts; ++i) attacker->Post(id, std::to_string(i) + std::string(1000, 'l'));
+  EXPECT_EQ(attacker->Ask(101).Type(), 101);  // every post has been served
+  usleep(200000);
+  int got = 0;
+  for (; got < kPosts; ++got) {
+    Message m = lagging.Read();
+    if (m.Type() != 3 || m.Text() != std::to_string(got) + std::string(1000, 'l')) break;
+  }
+  EXPECT_EQ(got, kPosts);
 }
 
 TEST_F(HostilePeer, HandleNumbersComeRoundAgainWithoutTakingALiveOne) {

@@ -457,6 +457,107 @@ TEST_F(Layer, AcceptedConnectionsQueueAndCutOnlyAPeerThatStopsTaking) {
   nlSetDeafTimeout(NL_DEFAULT_DEAF_MS);
 }
 
+TEST_F(Layer, ADrainedQueueGivesItsMemoryBack) {
+  uint16_t port;
+  NLsocket listener = Listener(&port);
+  NLint group = nlGroupCreate();
+  int peer = rawpeer::Connect(port);
+  NLsocket s = AcceptOne(listener);
+  ASSERT_TRUE(nlGroupAddSocket(group, s));
+  std::vector<uint8_t> packet(NL_MAX_PACKET_LENGTH, 'm');
+  int written = 0;
+  for (; nlGetQueuedBytes(s) < 200 * 1024; ++written) {
+    ASSERT_EQ(nlWrite(s, packet.data(), NL_MAX_PACKET_LENGTH), NL_MAX_PACKET_LENGTH);
+  }
+  // What is held follows what waits, give or take a block at either end.
+  EXPECT_GE(nlGetQueuedCapacity(s), nlGetQueuedBytes(s));
+  EXPECT_LE(nlGetQueuedCapacity(s), nlGetQueuedBytes(s) + 32 * 1024);
+  int got = 0;
+  std::thread reader([&] {
+    while (got < written && rawpeer::ReadFrame(peer).size() == static_cast<size_t>(NL_MAX_PACKET_LENGTH))
+      ++got;
+  });
+  NLsocket ready[2];
+  for (int i = 0; i < 6000 && nlGetQueuedBytes(s) > 0; ++i) nlPollGroup(group, NL_READ_STATUS, ready, 2, 5);
+  reader.join();
+  EXPECT_EQ(got, written);
+  EXPECT_EQ(nlGetQueuedBytes(s), 0);
+  EXPECT_EQ(nlGetQueuedCapacity(s), 0);
+  EXPECT_EQ(nlGetQueuedCapacity(NL_INVALID), NL_INVALID);
+  close(peer);
+}
+
+TEST_F(Layer, TheDeafClockStartsWhenOutputBeginsToWait) {
+  uint16_t port;
+  NLsocket listener = Listener(&port);
+  NLint group = nlGroupCreate();
+  NLsocket ready[2];
+  constexpr size_t kFrame = NL_MAX_PACKET_LENGTH + 2;
+  std::vector<uint8_t> packet(NL_MAX_PACKET_LENGTH, 'w');
+  auto write = [&](NLsocket s, size_t frame) {
+    return nlWrite(s, packet.data(), static_cast<NLint>(frame - 2));
+  };
+  // Writes frames until something waits, lets the system settle and hands
+  // on what it then takes; returns what the system holds once it takes no
+  // more.
+  auto fill = [&](NLsocket s) {
+    size_t written = 0;
+    for (int round = 0; round < 20; ++round) {
+      for (int i = 0; i < 1000 && nlGetQueuedBytes(s) == 0; ++i) {
+        EXPECT_EQ(write(s, kFrame), NL_MAX_PACKET_LENGTH);
+        written += kFrame;
+      }
+      NLint before = nlGetQueuedBytes(s);
+      usleep(100000);
+      nlPollGroup(group, NL_READ_STATUS, ready, 2, 0);
+      if (nlGetQueuedBytes(s) == before) break;
+    }
+    return written - static_cast<size_t>(nlGetQueuedBytes(s));
+  };
+  // The system's buffers for a peer that reads nothing are filled exactly,
+  // so nothing waits in the layer; the peer then takes nothing for longer
+  // than the deaf time. Its clock starts only with the next packet, which
+  // must wait whole. The exact fill is measured on a first connection and
+  // may miss on a second: it is tried again, a bounded number of times.
+  bool shown = false;
+  for (int attempt = 0; attempt < 8 && !shown; ++attempt) {
+    nlSetDeafTimeout(NL_DEFAULT_DEAF_MS);
+    int probe = rawpeer::ConnectSmallWindow(port);
+    NLsocket s = AcceptOne(listener);
+    nlGroupAddSocket(group, s);
+    size_t held = fill(s);
+    nlClose(s);
+    close(probe);
+    ASSERT_GT(held, 40 * kFrame);
+
+    int peer = rawpeer::ConnectSmallWindow(port);
+    s = AcceptOne(listener);
+    nlGroupAddSocket(group, s);
+    size_t left = held;
+    for (; left > 20 * kFrame; left -= kFrame) ASSERT_EQ(write(s, kFrame), NL_MAX_PACKET_LENGTH);
+    usleep(100000);
+    for (; left > 2 * kFrame; left -= kFrame) ASSERT_EQ(write(s, kFrame), NL_MAX_PACKET_LENGTH);
+    ASSERT_GT(write(s, left / 2), 0);
+    ASSERT_GT(write(s, left - left / 2), 0);
+    if (nlGetQueuedBytes(s) == 0) {
+      nlSetDeafTimeout(200);
+      usleep(300000);
+      NLint sent = write(s, 102);
+      if (sent != 100 || nlGetQueuedBytes(s) == 102) {
+        // The system had no room: the packet waits whole, and its peer is
+        // not cut for the pause before.
+        shown = true;
+        EXPECT_EQ(sent, 100);
+        EXPECT_EQ(nlGetQueuedBytes(s), 102);
+        EXPECT_EQ(nlPollGroup(group, NL_READ_STATUS, ready, 2, 0), 0);
+      }
+    }
+    nlClose(s);
+    close(peer);
+  }
+  EXPECT_TRUE(shown);
+}
+
 TEST_F(Layer, ShutdownWakesAThreadInsideABlockingRead) {
   nlEnable(NL_BLOCKING_IO);
   uint16_t port;

@@ -1,6 +1,7 @@
 // Sessions over loopback: this process hosts through the runtime's session
 // and the commands; other machines are scripted peers, or a second process.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 
@@ -32,6 +33,7 @@ class Session : public ::testing::Test {
   void TearDown() override {
     ReleaseNetSession(netSession);
     netSession = nullptr;
+    nlSetStallTimeout(NL_DEFAULT_STALL_MS);
   }
 
   // Hosts at an ephemeral port and returns it.
@@ -152,6 +154,14 @@ TEST_F(Session, CommandsBeforeTheRuntimeMadeASessionReportFailure) {
   EXPECT_EQ(Str(LISTADDRESSES()), "");
   EXPECT_EQ(POSTMESSAGE(S("1"), S("2"), S("x")), 0);
   netSession = kept;
+}
+
+TEST_F(Session, AHostSilentPastTheStallTimeKeepsItsSession) {
+  nlSetStallTimeout(200);
+  Host();
+  usleep(600000);  // the host's own connection has sent nothing yet
+  EXPECT_EQ(Str(ADDPLAYER(S("late"))), "101");
+  EXPECT_EQ(COUNTPLAYERS(), 1);
 }
 
 TEST(NetPort, PortTexts) {
@@ -373,6 +383,19 @@ TEST_F(ScriptedHost, AHostThatNeverStopsSendingCannotHoldTheStop) {
   flood.join();
 }
 
+// In a child process: hosts a session with one player, "hoster", and tells
+// the parent "port id" in a line; returns the player's id.
+std::string HostForParent(int toParent) {
+  netSession = new NetSession;
+  int ok = HostSession(*netSession, 0);
+  NLaddress a;
+  nlGetLocalAddr(netSession->listenSocket, &a);
+  std::string id = Str(ADDPLAYER(S("hoster")));
+  std::string line = std::to_string(ok ? a.port : 0) + " " + id + "\n";
+  if (write(toParent, line.data(), line.size()) < 0) _exit(2);
+  return id;
+}
+
 TEST(CrossProcess, AHostInAnotherProcess) {
   setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
   int toParent[2], toChild[2];
@@ -382,13 +405,7 @@ TEST(CrossProcess, AHostInAnotherProcess) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The host: one local player that answers every message it gets.
-    netSession = new NetSession;
-    int ok = HostSession(*netSession, 0);
-    NLaddress a;
-    nlGetLocalAddr(netSession->listenSocket, &a);
-    std::string id = Str(ADDPLAYER(S("hoster")));
-    std::string line = std::to_string(ok ? a.port : 0) + " " + id + "\n";
-    if (write(toParent[1], line.data(), line.size()) < 0) _exit(2);
+    std::string id = HostForParent(toParent[1]);
     for (int i = 0; i < 60000; ++i) {
       RuntimeString got = TAKEMESSAGE(S(id));
       if (got.Length() > 0) {
@@ -431,6 +448,104 @@ TEST(CrossProcess, AHostInAnotherProcess) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// What a client's player got of the honest senders' messages while peers
+// flooded it, and the answers to its counts.
+struct Share {
+  int sent = 0;      // by the host's player and the honest peer together
+  int honest = 0;    // of those taken by the client
+  int asked = 0;     // counts asked meanwhile
+  int answered = 0;  // counts answered with the three players
+};
+
+// A host in a child process with one player, which posts to the client's
+// player once a frame; here a client session whose player takes its
+// messages once a frame of 33 ms, an honest peer posting to it as often,
+// and `flooders` peers flooding it.
+Share FloodedClient(int flooders) {
+  constexpr int kPosts = 45;  // a second and a half each
+  constexpr useconds_t kFrameUs = 33000;
+  int toParent[2], toChild[2];
+  Share share;
+  if (pipe(toParent) != 0 || pipe(toChild) != 0) return share;
+  pid_t child = fork();
+  if (child < 0) return share;
+  if (child == 0) {
+    std::string id = HostForParent(toParent[1]);
+    std::string to;  // the client's player, a line of its own
+    for (char c = 0; c != '\n'; to += c) {
+      if (read(toChild[0], &c, 1) != 1) _exit(3);
+    }
+    // One post for every frame of the client's ('p'), until it is done.
+    char c;
+    for (int i = 0; read(toChild[0], &c, 1) == 1 && c == 'p'; ++i)
+      POSTMESSAGE(S(id), S(to), S("h" + std::to_string(i)));
+    ReleaseNetSession(netSession);
+    _exit(0);
+  }
+  char line[64] = {};
+  int port = 0, hostPlayer = 0;
+  if (read(toParent[0], line, sizeof line - 1) <= 0 || sscanf(line, "%d %d", &port, &hostPlayer) != 2 ||
+      port <= 0) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return share;
+  }
+  netSession = new NetSession;
+  EXPECT_EQ(JoinSession(*netSession, "", static_cast<uint16_t>(port)), 1);
+  std::string me = Str(ADDPLAYER(S("client")));
+  Peer honest(static_cast<uint16_t>(port));
+  int32_t honestId = honest.Register("honest");
+  {
+    nettest::Flood flood(static_cast<uint16_t>(port), flooders, atoi(me.c_str()));
+    std::string to = me + "\n";
+    EXPECT_EQ(write(toChild[1], to.data(), to.size()), static_cast<ssize_t>(to.size()));
+    // Frames until every honest message came, or a bounded number after the
+    // last was sent. The honest senders post once a frame: a machine slower
+    // than 33 ms a frame (a sanitizer build) gets proportionally less.
+    for (int frame = 0; frame < kPosts || (frame < kPosts + 60 && share.honest < share.sent); ++frame) {
+      if (frame < kPosts) {
+        honest.Post(atoi(me.c_str()), "p" + std::to_string(frame));
+        EXPECT_EQ(write(toChild[1], "p", 1), 1);
+        share.sent += 2;
+      }
+      // What its queue holds: a flood would keep a loop to the empty queue
+      // going for ever.
+      std::string text;
+      for (int i = 0; i < kNetMaxQueuedMessages && !(text = Str(TAKEMESSAGE(S(me)))).empty(); ++i) {
+        int32_t from = atoi(Str(QUERYMESSAGESENDER()).c_str());
+        share.honest += (from == hostPlayer && text[0] == 'h') || (from == honestId && text[0] == 'p');
+      }
+      if (frame % 10 == 0) {
+        ++share.asked;
+        share.answered += COUNTPLAYERS() == 3;  // the two players and this one
+      }
+      usleep(kFrameUs);
+    }
+  }
+  ReleaseNetSession(netSession);
+  netSession = nullptr;
+  EXPECT_EQ(write(toChild[1], "x", 1), 1);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+  return share;
+}
+
+TEST(CrossProcess, AFloodTakesOnlyItsOwnShare) {
+  setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
+  for (int flooders : {1, 3, 20}) {
+    Share share = FloodedClient(flooders);
+    printf("flooders %d: %d of %d honest messages taken, %d of %d counts answered\n", flooders, share.honest,
+           share.sent, share.answered, share.asked);
+    ASSERT_GT(share.sent, 0) << flooders;
+    EXPECT_GT(share.asked, 0) << flooders;
+    // Nearly all: a message still on its way at the end may be missed.
+    EXPECT_GE(share.honest * 100, share.sent * 95) << flooders;
+    EXPECT_EQ(share.answered, share.asked) << flooders;
+  }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ seconds=${FUZZ_SECONDS:-25}
 out=build-fuzz-net
 mkdir -p "$out/corpus" "$out/client-corpus"
 
-sources=(net/HawkNL.cpp net/NetSession.cpp net/NetWorker.cpp net/NetCommands.cpp
+sources=(net/HawkNL.cpp net/PacketStream.cpp net/NetSession.cpp net/NetWorker.cpp net/NetCommands.cpp
          runtime/RuntimeString.cpp runtime/NumberText.cpp
          tools/fuzz/runtime_stand_in.cpp tools/fuzz/net_stand_in.cpp
          platform/Settings.cpp platform/InputScript.cpp platform/SystemPaths.cpp)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "net/NetCommands.h"
@@ -25,23 +26,17 @@ int32_t bystanderId = -1;
   abort();
 }
 
-int32_t IntAt(const std::vector<uint8_t>& m, size_t at) {
-  return static_cast<int32_t>(m[at] | m[at + 1] << 8 | m[at + 2] << 16 | static_cast<uint32_t>(m[at + 3]) << 24);
-}
-
-int32_t ValueOf(const std::vector<uint8_t>& m) { return IntAt(m, 17); }
-
 // Players the host counts, asked by the bystander; data relayed to it
 // meanwhile must come from one of the client's players.
 int32_t CountPlayers(const std::set<int32_t>& clientIds) {
   if (!rawpeer::SendFrame(bystander, rawpeer::Wire(101, 0, bystanderId, {}))) Fail("bystander cannot send");
   for (int i = 0; i < 100000; ++i) {
-    std::vector<uint8_t> m = rawpeer::ReadFrame(bystander);
-    if (m.empty()) Fail("bystander lost its connection or its answer");
-    if (m.size() == 24 && m[4] == 101) return ValueOf(m);
-    if (m.size() < 20 || m[4] != 3) Fail("the bystander got something it did not ask for");
-    if (IntAt(m, 9) != bystanderId) Fail("a relayed message addressed to someone else");
-    if (!clientIds.count(IntAt(m, 13))) Fail("a relayed message claims a sender the host did not register");
+    rawpeer::Message m{rawpeer::ReadFrame(bystander)};
+    if (m.raw.empty()) Fail("bystander lost its connection or its answer");
+    if (m.raw.size() == 24 && m.Type() == 101) return m.Value();
+    if (m.raw.size() < 20 || m.Type() != 3) Fail("the bystander got something it did not ask for");
+    if (m.To() != bystanderId) Fail("a relayed message addressed to someone else");
+    if (!clientIds.count(m.From())) Fail("a relayed message claims a sender the host did not register");
   }
   Fail("no answer among the relayed messages");
 }
@@ -58,13 +53,9 @@ std::set<int32_t> IdsGiven(int client) {
     if (n > 0) stream.insert(stream.end(), bytes, bytes + n);
   }
   std::set<int32_t> ids;
-  for (size_t at = 0; at + 2 <= stream.size();) {
-    size_t length = static_cast<size_t>(stream[at] << 8 | stream[at + 1]);
-    if (at + 2 + length > stream.size()) break;
-    std::vector<uint8_t> m(stream.begin() + static_cast<long>(at) + 2,
-                           stream.begin() + static_cast<long>(at + 2 + length));
-    if (m.size() == 20 && m[4] == 2 && IntAt(m, 9) >= 101) ids.insert(IntAt(m, 9));
-    at += 2 + length;
+  for (std::vector<uint8_t>& packet : rawpeer::Frames(stream)) {
+    rawpeer::Message m{std::move(packet)};
+    if (m.raw.size() == 20 && m.Type() == 2 && m.To() >= 101) ids.insert(m.To());
   }
   return ids;
 }
@@ -88,10 +79,9 @@ void StartSession() {
   std::vector<uint8_t> registration(152, 0);
   registration[10] = 'b';
   rawpeer::SendFrame(bystander, rawpeer::Wire(1, 0, -1, registration));
-  std::vector<uint8_t> answer = rawpeer::ReadFrame(bystander);
-  if (answer.size() != 20 || answer[4] != 2) Fail("bystander not registered");
-  bystanderId = static_cast<int32_t>(answer[9] | answer[10] << 8 | answer[11] << 16 |
-                                     static_cast<uint32_t>(answer[12]) << 24);
+  rawpeer::Message answer{rawpeer::ReadFrame(bystander)};
+  if (answer.raw.size() != 20 || answer.Type() != 2) Fail("bystander not registered");
+  bystanderId = answer.To();
   if (bystanderId != 101) Fail("ids do not start at 101");
 }
 
