@@ -21,6 +21,10 @@ void Note(int) { signalled = 1; }
 }  // namespace
 
 void CatchEndSignals() {
+  // Once: taken again, a signal already noted would lose its reset.
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
   struct sigaction action = {};
   action.sa_handler = Note;
   sigemptyset(&action.sa_mask);

@@ -90,6 +90,25 @@ class GameProcess {
     return false;
   }
 
+  // Waits until the game catches the signal, for at most the given time
+  // (false when it does not by then, or ends first).
+  bool WaitForCatch(int signal, int ms) {
+    const std::string status = "/proc/" + std::to_string(pid_) + "/status";
+    for (int waited = 0; waited < ms; ++waited) {
+      std::string text;
+      ReadWholeFile(status, &text);
+      const size_t at = text.find("\nSigCgt:\t");
+      if (at != std::string::npos && (std::stoull(text.substr(at + 9, 16), nullptr, 16) >> (signal - 1) & 1))
+        return true;
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      usleep(1000);
+    }
+    return false;
+  }
+
   // The exit status once the game has ended by itself (-1: it did not within
   // a 60 s guard against a hang, or it was ended by a signal).
   int Wait() {
@@ -151,6 +170,34 @@ TEST(GameStartAndEnd, CtrlCAndSigtermEndAHeadlessRunByTheNormalRoad) {
     EXPECT_EQ(err[0],
               "korvex: display headless (KORVEX_HEADLESS is set): running without a window, Ctrl-C ends it");
   }
+}
+
+// The program catches the stop signals from its first moments, before it
+// makes anything its normal road undoes (the private root, the stores): one
+// that comes then takes that road too. It comes once the program catches
+// it, or 0.3 s after the start, before the display opens, at the latest.
+TEST(GameStartAndEnd, StopSignalInTheFirstMomentsTakesTheNormalRoad) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    GameProcess game;
+    game.Start({"KORVEX_HEADLESS=1"});
+    game.WaitForCatch(signal, 300);
+    EXPECT_FALSE(fs::exists(game.folder() + "/trace")) << "the game started playing first";
+    game.Signal(signal);
+    ExpectNormalRoad(game, game.Wait());
+  }
+}
+
+// With standard output a file, each line is there once printed: a run ended
+// by a kill keeps what it said.
+TEST(GameStartAndEnd, OutputToAFileIsWrittenLineByLine) {
+  GameProcess game;
+  game.Start({"KORVEX_HEADLESS=1"});
+  ASSERT_TRUE(game.WaitForPlay()) << game.Err();
+  EXPECT_TRUE(HasLine(game.Out(), "Init OK")) << "[" << game.Out() << "]";
+  game.Signal(SIGKILL);
+  game.Wait();
+  EXPECT_TRUE(HasLine(game.Out(), "Init OK")) << "[" << game.Out() << "]";
 }
 
 int EntriesIn(const std::string& folder) {
