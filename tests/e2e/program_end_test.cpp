@@ -252,6 +252,18 @@ TEST_F(GameEndInAWindow, CtrlCAndSigtermEndTheProgramByTheNormalRoad) {
   }
 }
 
+// A window opens under an X server that refuses the second of SDL's two
+// connections, as one started without -noreset may while it resets.
+TEST_F(GameEndInAWindow, WindowOpensUnderAServerThatResetsBetweenConnections) {
+  RefusingDisplay display(server_->display(), 2);
+  ASSERT_FALSE(display.display().empty());
+  GameProcess game;
+  game.Start({"KORVEX_HEADLESS=0", "DISPLAY=" + display.display(), "KORVEX_LAST_FRAME=2"});
+  EXPECT_EQ(game.Wait(), 0);
+  EXPECT_EQ(game.Err().rfind("korvex: display in a window", 0), 0u) << game.Err();
+  EXPECT_GE(display.connections(), 3);
+}
+
 // The README's capture example: the frame asked for, then the normal end.
 TEST(GameStartAndEnd, HeadlessCaptureEndsByItselfAfterTheLastFrame) {
   GameProcess game;
