@@ -5,6 +5,8 @@
 // no tearing or refresh timing; closing the window ends the program as exit(0)
 // does; the window is only updated when a frame is presented, and is black
 // until the program presents its first. It carries the executable's name.
+// An X server that refuses a connection while it resets (one started
+// without -noreset) is given one more try after a short pause.
 // Its keyboard and mouse are the buttons and touchscreen (InputWindow.cpp).
 #include <SDL.h>
 #include <unistd.h>

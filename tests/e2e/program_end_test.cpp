@@ -265,12 +265,35 @@ TEST_F(GameEndInAWindow, WindowOpensUnderAServerThatResetsBetweenConnections) {
 }
 
 // The README's capture example: the frame asked for, then the normal end.
-TEST(GameStartAndEnd, HeadlessCaptureEndsByItselfAfterTheLastFrame) {
+// It names its capture folder, so that it leaves nothing in the folder it is
+// run from (the clone); here that folder is one of the test's own.
+TEST(GameStartAndEnd, ReadmeCaptureExampleEndsByItselfAfterTheLastFrame) {
+  std::string readme;
+  ASSERT_TRUE(ReadWholeFile(README_PATH, &readme));
+  std::vector<std::string> settings;
+  for (const std::string& line : Lines(readme)) {
+    if (line.find("KORVEX_CAPTURE_FRAMES=") == std::string::npos || line.rfind("    ", 0) != 0) continue;
+    std::istringstream words(line);
+    for (std::string word; words >> word && word.find('=') != std::string::npos;) settings.push_back(word);
+    break;
+  }
   GameProcess game;
-  game.Start({"KORVEX_HEADLESS=1", "KORVEX_CAPTURE_FRAMES=2", "KORVEX_LAST_FRAME=2"});
+  std::string captures;
+  for (std::string& s : settings) {
+    if (s.rfind("KORVEX_CAPTURE_DIR=", 0) != 0) continue;
+    captures = s.substr(strlen("KORVEX_CAPTURE_DIR="));
+    s = "KORVEX_CAPTURE_DIR=" + game.folder() + "/captures";
+  }
+  ASSERT_EQ(captures.rfind('/', 0), 0u) << "the example names no capture folder of its own: " << captures;
+  fs::create_directories(game.folder() + "/captures");
+  game.Start(settings);
   ExpectNormalRoad(game, game.Wait());
-  EXPECT_TRUE(fs::exists(game.folder() + "/frame-000002.png"));
-  EXPECT_FALSE(fs::exists(game.folder() + "/frame-000003.png"));
+  EXPECT_TRUE(fs::exists(game.folder() + "/captures/frame-000002.png"));
+  EXPECT_FALSE(fs::exists(game.folder() + "/captures/frame-000003.png"));
+  for (const auto& entry : fs::directory_iterator(game.folder())) {
+    const std::string name = entry.path().filename();
+    EXPECT_TRUE(name == "out" || name == "err" || name == "trace" || name == "tmp" || name == "captures") << name;
+  }
 }
 
 // Without a sound output (ALSA with no configuration finds no card, on any
