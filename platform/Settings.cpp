@@ -138,7 +138,8 @@ std::string AddressProblem(uint32_t host) {
   } else if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
              bind(speaker, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     problem = std::string("cannot be bound: ") + strerror(errno);
-  } else if (listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+  } else if (listen(listener, 1) != 0 ||
+             getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
              setsockopt(speaker, SOL_SOCKET, SO_SNDTIMEO, &guard, sizeof guard) != 0 ||
              connect(speaker, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     problem = std::string("cannot be used: ") + strerror(errno);

@@ -292,7 +292,8 @@ TEST(GameStartAndEnd, ReadmeCaptureExampleEndsByItselfAfterTheLastFrame) {
   EXPECT_FALSE(fs::exists(game.folder() + "/captures/frame-000003.png"));
   for (const auto& entry : fs::directory_iterator(game.folder())) {
     const std::string name = entry.path().filename();
-    EXPECT_TRUE(name == "out" || name == "err" || name == "trace" || name == "tmp" || name == "captures") << name;
+    EXPECT_TRUE(name == "out" || name == "err" || name == "trace" || name == "tmp" || name == "captures")
+        << name;
   }
 }
 

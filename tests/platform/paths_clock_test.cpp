@@ -184,10 +184,14 @@ TEST(HostPaths, NextStartRemovesOnlyMarkedPrivateRoots) {
     bool link;     // a link to a marked folder elsewhere
     bool removed;
   } cases[] = {
-      {"korvex-root-aaaaaa", kFile, false, false, true},  {"korvex-root-bbbbbb", kNone, false, false, false},
-      {"korvex-root-ccccccc", kFile, false, false, false}, {"korvex-root-ddddd", kFile, false, false, false},
-      {"korvex-root-eeeeee", kFolder, false, false, false}, {"korvex-root-ffffff", kFile, true, false, false},
-      {"korvex-root-gggggg", kFile, false, true, false},   {"other-root-hhhhhh", kFile, false, false, false},
+      {"korvex-root-aaaaaa", kFile, false, false, true},
+      {"korvex-root-bbbbbb", kNone, false, false, false},
+      {"korvex-root-ccccccc", kFile, false, false, false},
+      {"korvex-root-ddddd", kFile, false, false, false},
+      {"korvex-root-eeeeee", kFolder, false, false, false},
+      {"korvex-root-ffffff", kFile, true, false, false},
+      {"korvex-root-gggggg", kFile, false, true, false},
+      {"other-root-hhhhhh", kFile, false, false, false},
   };
   for (const auto& c : cases) {
     const std::string path = folder + "/" + c.name;
@@ -209,8 +213,9 @@ TEST(HostPaths, NextStartRemovesOnlyMarkedPrivateRoots) {
       ASSERT_EQ(mkdir(mark.c_str(), 0700), 0);
     }
     if (c.adopted) {
-      EXPECT_EQ(ExitStatus(StartRole("NextStartRemovesOnlyMarkedPrivateRoots", "start", {"KORVEX_ROOT=" + path})),
-                0);
+      EXPECT_EQ(
+          ExitStatus(StartRole("NextStartRemovesOnlyMarkedPrivateRoots", "start", {"KORVEX_ROOT=" + path})),
+          0);
     }
   }
   EXPECT_EQ(ExitStatus(StartRole("NextStartRemovesOnlyMarkedPrivateRoots", "start", {"TMPDIR=" + folder})),
@@ -228,7 +233,8 @@ TEST(HostPaths, EmptyRootSettingMeansAPrivateRoot) {
   char templ[] = "/tmp/korvex-empty-root-XXXXXX";
   ASSERT_NE(mkdtemp(templ), nullptr);
   const std::string folder = templ;
-  EXPECT_EQ(ExitStatus(StartRole("EmptyRootSettingMeansAPrivateRoot", "start", {"KORVEX_ROOT=", "TMPDIR=" + folder})),
+  EXPECT_EQ(ExitStatus(StartRole("EmptyRootSettingMeansAPrivateRoot", "start",
+                                 {"KORVEX_ROOT=", "TMPDIR=" + folder})),
             1);
   EXPECT_EQ(EntriesIn(folder), 0);
   EXPECT_EQ(rmdir(folder.c_str()), 0);
@@ -298,7 +304,8 @@ TEST(HostPaths, RootRemovalCutShortLeavesNoRootForGood) {
     }
     kill(filler, second);
     ExitStatus(filler);
-    EXPECT_EQ(ExitStatus(StartRole("RootRemovalCutShortLeavesNoRootForGood", "start", {"TMPDIR=" + folder})), 1)
+    EXPECT_EQ(ExitStatus(StartRole("RootRemovalCutShortLeavesNoRootForGood", "start", {"TMPDIR=" + folder})),
+              1)
         << "a root left for good";
     EXPECT_EQ(EntriesIn(folder), 0);
     EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);

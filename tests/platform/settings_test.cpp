@@ -181,7 +181,8 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
       {"KORVEX_NET_BIND", "127.0.0.256", "a numeric IPv4 address"},
       {"KORVEX_NET_BIND", "127.0.0.1:9000", "a numeric IPv4 address"},
       // Well-formed, but no session can live there: the system's reason.
-      {"KORVEX_NET_BIND", "1.2.3.4", "\\(cannot be bound: Cannot assign requested address\\): expected a numeric"},
+      {"KORVEX_NET_BIND", "1.2.3.4",
+       "\\(cannot be bound: Cannot assign requested address\\): expected a numeric"},
       {"KORVEX_NET_BIND", "224.0.0.1", "\\(cannot be used: Network is unreachable\\)"},
       {"KORVEX_NET_BIND", "255.255.255.255", "\\(cannot be used: Network is unreachable\\)"},
       // Control characters reach the terminal escaped, in the value and in
@@ -190,8 +191,9 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
       {"KORVEX_CAPTURE_FRAMES", "1,\r", "\\(cannot read \"\\\\x0d\"\\)", "1,\\\\x0d"},
       {"KORVEX_VIRTUAL_CLOCK", " 2", "decimal digits"},
       {"KORVEX_VIRTUAL_CLOCK", "1e3", "decimal digits"},
-      {"KORVEX_FAIL_DEVICE", "/dev/nothing", "expected console device paths separated by commas, of /dev/mem "
-                                             "/dev/mmuhack /dev/GPIO /dev/touchscreen/wm97xx"},
+      {"KORVEX_FAIL_DEVICE", "/dev/nothing",
+       "expected console device paths separated by commas, of /dev/mem "
+       "/dev/mmuhack /dev/GPIO /dev/touchscreen/wm97xx"},
       {"KORVEX_FAIL_DEVICE", "/dev/GPIO,", "expected console device paths"},
       {"KORVEX_FAIL_DEVICE", "/dev/GPIO /dev/mem", "expected console device paths"},
   };
