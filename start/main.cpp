@@ -24,9 +24,10 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::CheckSettings();  // wrong host settings end the program here
-  // Before anything the normal road undoes is made (the host root, stores).
+  // First thing: before anything the normal road undoes is made (the host
+  // root, the stores).
   platform::CatchEndSignals();
+  platform::CheckSettings();  // wrong host settings end the program here
   // Each line as it is printed, to a file or a pipe too: a run that is
   // killed keeps what it said.
   setvbuf(stdout, nullptr, _IOLBF, 0);

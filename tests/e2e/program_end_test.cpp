@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,21 +91,17 @@ class GameProcess {
     return false;
   }
 
-  // Waits until the game catches the signal, for at most the given time
-  // (false when it does not by then, or ends first).
-  bool WaitForCatch(int signal, int ms) {
-    const std::string status = "/proc/" + std::to_string(pid_) + "/status";
-    for (int waited = 0; waited < ms; ++waited) {
-      std::string text;
-      ReadWholeFile(status, &text);
-      const size_t at = text.find("\nSigCgt:\t");
-      if (at != std::string::npos && (std::stoull(text.substr(at + 9, 16), nullptr, 16) >> (signal - 1) & 1))
-        return true;
+  // Waits until the game opens the file (false after a 60 s guard against a
+  // hang, or when it ends first); watch is an inotify descriptor that
+  // watches it for opens.
+  bool WaitForOpen(int watch) {
+    for (int tenth = 0; tenth < 600; ++tenth) {
+      pollfd p{watch, POLLIN, 0};
+      if (poll(&p, 1, 100) > 0) return true;
       if (waitpid(pid_, &status_, WNOHANG) == pid_) {
         pid_ = -1;
         return false;
       }
-      usleep(1000);
     }
     return false;
   }
@@ -174,15 +171,24 @@ TEST(GameStartAndEnd, CtrlCAndSigtermEndAHeadlessRunByTheNormalRoad) {
 
 // The program catches the stop signals from its first moments, before it
 // makes anything its normal road undoes (the private root, the stores): one
-// that comes then takes that road too. It comes once the program catches
-// it, or 0.3 s after the start, before the display opens, at the latest.
+// that comes as soon as the program checks its settings (it opens the input
+// script then, long before the display opens) takes that road too.
 TEST(GameStartAndEnd, StopSignalInTheFirstMomentsTakesTheNormalRoad) {
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal));
     GameProcess game;
-    game.Start({"KORVEX_HEADLESS=1"});
-    game.WaitForCatch(signal, 300);
-    EXPECT_FALSE(fs::exists(game.folder() + "/trace")) << "the game started playing first";
+    const std::string script = game.folder() + "/script";
+    FILE* f = fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("0 buttons none\n", f);
+    fclose(f);
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, script.c_str(), IN_OPEN), 0);
+    game.Start({"KORVEX_HEADLESS=1", "KORVEX_INPUT_SCRIPT=" + script});
+    const bool opened = game.WaitForOpen(watch);
+    close(watch);
+    ASSERT_TRUE(opened) << game.Err();
     game.Signal(signal);
     ExpectNormalRoad(game, game.Wait());
   }
