@@ -60,23 +60,20 @@ int RemoveEntryButMark(const char* path, const struct stat*, int, FTW* at) {
 }
 
 // The owner mark goes last, so a removal cut short (a kill) leaves a root the
-// next start still knows for a private one. The stop signals wait until it
-// is done: a second Ctrl-C would cut it short as well.
+// next start still knows for a private one.
 void RemoveRoot(const std::string& root) {
-  sigset_t stops, before;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGTERM);
-  sigprocmask(SIG_BLOCK, &stops, &before);
   // A root that cannot be emptied keeps its mark for a later start to try.
   if (nftw(root.c_str(), RemoveEntryButMark, 16, FTW_DEPTH | FTW_PHYS) == 0 &&
       unlink((root + "/" + kOwnerMark).c_str()) == 0)
     rmdir(root.c_str());
-  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void RemovePrivateRoot() {
   if (!privateRoot || getpid() != privateRootOwner) return;
+  // The process is at its end: a second stop signal has nothing more to end,
+  // and would only cut the removal short (in whichever thread it lands).
+  signal(SIGINT, SIG_IGN);
+  signal(SIGTERM, SIG_IGN);
   RemoveRoot(*privateRoot);
 }
 

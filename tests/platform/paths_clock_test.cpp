@@ -241,10 +241,11 @@ TEST(HostPaths, EmptyRootSettingMeansAPrivateRoot) {
 }
 
 // The removal of a private root at the end cannot be cut short so that no
-// start knows the root any more: a second stop signal waits for it, and the
-// owner mark goes last, so a root whose removal a kill cuts short is still
-// taken by the next start. The second signal comes once the mark is gone
-// (at once where it would go first) or nearly every file is.
+// start knows the root any more: a second stop signal is ignored then, and
+// the owner mark goes last, so a root whose removal a kill cuts short is
+// still taken by the next start. The second signal comes once the mark is
+// gone (at once where it would go first), or every watched file is (a stop
+// signal, at the removal's end) or half of them (a kill, in its middle).
 constexpr int kFillerFiles = 10000;
 constexpr int kSampleStep = 50;  // every 50th file is watched
 
@@ -273,8 +274,12 @@ void FillRootAndWait() {
 TEST(HostPaths, RootRemovalCutShortLeavesNoRootForGood) {
   TakeRole();
   FillRootAndWait();
-  for (int second : {SIGINT, SIGKILL}) {
-    SCOPED_TRACE(strsignal(second));
+  const struct {
+    int signal;
+    int left;  // watched files left when it comes
+  } seconds[] = {{SIGINT, 0}, {SIGKILL, kFillerFiles / kSampleStep / 2}};
+  for (const auto& second : seconds) {
+    SCOPED_TRACE(strsignal(second.signal));
     char templ[] = "/tmp/korvex-cut-short-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     const std::string folder = templ;
@@ -299,10 +304,10 @@ TEST(HostPaths, RootRemovalCutShortLeavesNoRootForGood) {
       int left = 0;
       for (int i = 0; i < kFillerFiles; i += kSampleStep)
         left += access((root + "/f" + std::to_string(i)).c_str(), F_OK) == 0;
-      if (left == 0) break;
+      if (left <= second.left) break;
       usleep(200);
     }
-    kill(filler, second);
+    kill(filler, second.signal);
     ExitStatus(filler);
     EXPECT_EQ(ExitStatus(StartRole("RootRemovalCutShortLeavesNoRootForGood", "start", {"TMPDIR=" + folder})),
               1)
