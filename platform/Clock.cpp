@@ -35,7 +35,7 @@ VirtualClock& Virtual() {
       // A clock that does not advance would hold every pacing loop forever.
       if (!ReadClockStep(env, &v->step)) {
         fprintf(stderr, "korvex: %s: \"%s\" is not a step from %g to %g ms, using 1 ms\n",
-                SettingName(Setting::kVirtualClock), env, kClockStepMin, kClockStepMax);
+                SettingName(Setting::kVirtualClock), EscapedText(env).c_str(), kClockStepMin, kClockStepMax);
         v->step = 1;
       }
     }

@@ -45,7 +45,8 @@ FrameRanges ParseFrames(const char* text) {
   FrameRanges f;
   const char* rest;
   if (text && !ReadFrameList(text, &f, &rest))
-    fprintf(stderr, "korvex: %s: cannot read \"%s\"\n", SettingName(Setting::kCaptureFrames), rest);
+    fprintf(stderr, "korvex: %s: cannot read \"%s\"\n", SettingName(Setting::kCaptureFrames),
+            EscapedText(rest).c_str());
   return f;
 }
 
@@ -65,7 +66,8 @@ void Open(Display& d) {
   const char* headless = SettingText(Setting::kHeadless);
   int scale = 2;
   if (const char* s = SettingText(Setting::kScale); s && !ReadScale(s, &scale))
-    fprintf(stderr, "korvex: %s: \"%s\" is not 1 to 8, using 2\n", SettingName(Setting::kScale), s);
+    fprintf(stderr, "korvex: %s: \"%s\" is not 1 to 8, using 2\n", SettingName(Setting::kScale),
+            EscapedText(s).c_str());
   std::string why, fit;
   if (headless && strcmp(headless, "0") != 0) {
     why = std::string(SettingName(Setting::kHeadless)) + " is set";
@@ -89,7 +91,8 @@ void Open(Display& d) {
   if (const char* last = SettingText(Setting::kLastFrame)) {
     d.lastFrameSet = ReadFrameNumber(last, &d.lastFrame);
     if (!d.lastFrameSet)
-      fprintf(stderr, "korvex: %s: \"%s\" is no frame number\n", SettingName(Setting::kLastFrame), last);
+      fprintf(stderr, "korvex: %s: \"%s\" is no frame number\n", SettingName(Setting::kLastFrame),
+              EscapedText(last).c_str());
   }
   if (const char* log = SettingText(Setting::kFrameLog)) {
     std::string path = SettingPath(log);

@@ -5,8 +5,11 @@
 // no tearing or refresh timing; closing the window ends the program as exit(0)
 // does; the window is only updated when a frame is presented, and is black
 // until the program presents its first. It carries the executable's name.
+// An X server that refuses a connection while it resets (one started
+// without -noreset) is given one more try after a short pause.
 // Its keyboard and mouse are the buttons and touchscreen (InputWindow.cpp).
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -100,6 +103,10 @@ class WindowDisplay : public DisplayBackend {
   bool first_ = true;
 };
 
+// Long enough for a resetting X server (Xvfb takes a few milliseconds), short
+// against a start-up.
+constexpr useconds_t kReopenPauseMicros = 250000;
+
 // The largest scale up to wanted whose window fits the screen (1 at least);
 // fit tells a player what became of a window larger than the screen. A
 // screen of unknown size takes the wanted scale.
@@ -133,7 +140,14 @@ std::unique_ptr<DisplayBackend> OpenWindowDisplay(int* scale, std::string* why, 
   const char* chosen = getenv("SDL_VIDEODRIVER");
   const std::string before = chosen ? chosen : "";
   setenv("SDL_VIDEODRIVER", "x11", 1);
-  const int up = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  int up = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  // SDL opens the display twice; an X server started without -noreset
+  // resets when the first connection closes and may refuse the second. It
+  // takes connections again a moment later.
+  if (up < 0 && strstr(SDL_GetError(), "Couldn't open X11 display")) {
+    usleep(kReopenPauseMicros);
+    up = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
   if (chosen) {
     setenv("SDL_VIDEODRIVER", before.c_str(), 1);
   } else {

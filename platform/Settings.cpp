@@ -1,7 +1,10 @@
 #include "platform/Settings.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,24 +31,18 @@ bool ReadWhole(const char*& p, uint32_t* value) {
   return true;
 }
 
-// The nearest folder that exists on the way up from path (path itself when
-// it exists).
-std::string ExistingAncestor(std::string path) {
-  struct stat st;
-  while (stat(path.c_str(), &st) != 0) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    path = slash == 0 ? "/" : path.substr(0, slash);
-  }
-  return path;
-}
-
-// Why a folder cannot be written into, or "" when it can.
+// Why a folder cannot be written into, or "" when it can: a file is made in
+// it and removed, since access() says yes to root where nothing can be made
+// (/proc, a read-only mount).
 std::string FolderProblem(const std::string& folder) {
   struct stat st;
   if (stat(folder.c_str(), &st) != 0) return strerror(errno);
   if (!S_ISDIR(st.st_mode)) return "not a folder";
-  if (access(folder.c_str(), W_OK | X_OK) != 0) return strerror(errno);
+  std::string probe = folder + "/.korvex-probe-XXXXXX";
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) return strerror(errno);
+  close(fd);
+  unlink(probe.c_str());
   return "";
 }
 
@@ -62,13 +59,20 @@ std::string FileProblem(const std::string& path) {
   return problem.empty() ? "" : "folder " + folder + ": " + problem;
 }
 
-// Why the host root cannot be used or made at path, or "" when it can.
+// Why the host root cannot be used or made at path, or "" when it can. The
+// check makes its folders, as the run would.
 std::string RootProblem(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) return FolderProblem(path);
-  std::string ancestor = ExistingAncestor(path);
-  std::string problem = FolderProblem(ancestor);
-  return problem.empty() ? "" : ancestor + ": " + problem;
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string part = path.substr(0, end);
+    struct stat st;
+    if (stat(part.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return part == path ? "not a folder" : part + ": not a folder";
+    } else if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+      return part + ": " + strerror(errno);
+    }
+    if (end == std::string::npos) break;
+  }
+  return FolderProblem(path);
 }
 
 struct SettingEntry {
@@ -116,10 +120,42 @@ std::string CheckInputScript(const char* value, bool* right) {
   return problem;
 }
 
+// Why this machine cannot take part in sessions on the address, or "" when
+// it can: a socket bound to it listens, and another bound to it connects to
+// that one. The kernel lets a listener bind a multicast or broadcast address;
+// the connection, which never leaves the machine, is refused there.
+std::string AddressProblem(uint32_t host) {
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(host);
+  socklen_t size = sizeof address;
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int speaker = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const timeval guard = {1, 0};
+  std::string problem;
+  if (listener < 0 || speaker < 0) {
+    problem = std::string("no socket: ") + strerror(errno);
+  } else if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+             bind(speaker, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    problem = std::string("cannot be bound: ") + strerror(errno);
+  } else if (listen(listener, 1) != 0 ||
+             getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+             setsockopt(speaker, SOL_SOCKET, SO_SNDTIMEO, &guard, sizeof guard) != 0 ||
+             connect(speaker, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    problem = std::string("cannot be used: ") + strerror(errno);
+  }
+  if (listener >= 0) close(listener);
+  if (speaker >= 0) close(speaker);
+  return problem;
+}
+
 std::string CheckAddress(const char* value, bool* right) {
   uint32_t host;
   *right = ReadBindAddress(value, &host);
-  return "";
+  if (!*right) return "";
+  std::string problem = AddressProblem(host);
+  *right = problem.empty();
+  return problem;
 }
 
 std::string CheckDevices(const char* value, bool* right) {
@@ -156,7 +192,8 @@ constexpr SettingEntry kSettings[] = {
     {Setting::kSoundLog, "KORVEX_SOUND_LOG", "a file that can be written", CheckLogFile},
     {Setting::kStateTrace, "KORVEX_STATE_TRACE", "a file that can be written", CheckLogFile},
     {Setting::kRoot, "KORVEX_ROOT", "a folder that can be written, or a path where one can be made", CheckRoot},
-    {Setting::kVirtualClock, "KORVEX_VIRTUAL_CLOCK", "a number of milliseconds from 0.001 to 60000", CheckClock},
+    {Setting::kVirtualClock, "KORVEX_VIRTUAL_CLOCK",
+     "decimal digits with an optional fraction (16.667): milliseconds from 0.001 to 60000", CheckClock},
     {Setting::kInputScript, "KORVEX_INPUT_SCRIPT", "an input script (format in the README)", CheckInputScript},
     {Setting::kNetBind, "KORVEX_NET_BIND", "a numeric IPv4 address such as 127.0.0.1", CheckAddress},
     {Setting::kFailDevice, "KORVEX_FAIL_DEVICE", nullptr, CheckDevices},
@@ -259,6 +296,23 @@ bool ReadDeviceList(const char* text, std::vector<std::string>* devices) {
   }
 }
 
+std::string EscapedText(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c == 0x7f) {
+      char code[8];
+      snprintf(code, sizeof code, "\\x%02x", c);
+      out += code;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 const char* SettingName(Setting setting) { return Entry(setting).name; }
 
 const char* SettingText(Setting setting) {
@@ -278,8 +332,8 @@ std::vector<std::string> WrongSettings() {
     bool right = false;
     std::string why = s.check(value, &right);
     if (right) continue;
-    std::string line = std::string("korvex: ") + s.name + "=\"" + value + "\" is not accepted";
-    if (!why.empty()) line += " (" + why + ")";
+    std::string line = std::string("korvex: ") + s.name + "=\"" + EscapedText(value) + "\" is not accepted";
+    if (!why.empty()) line += " (" + EscapedText(why) + ")";
     line += ": expected ";
     line += s.accepted ? s.accepted : FailableDeviceNames();
     lines.push_back(line);

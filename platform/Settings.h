@@ -66,6 +66,11 @@ bool ReadBindAddress(const char* text, uint32_t* host);
 // none of them (devices then holds the items before it).
 bool ReadDeviceList(const char* text, std::vector<std::string>* devices);
 
+// A setting's value for a line on the terminal: control characters and the
+// backslash written as escapes (\x1b, \\), so a value cannot move the
+// cursor, clear the screen or end the line.
+std::string EscapedText(const std::string& text);
+
 // A path of a setting: a relative one is taken from the folder the program
 // started in.
 std::string SettingPath(const char* text);

@@ -2,7 +2,8 @@
 // the program ends at its next present, input read or clock wait, never in
 // the middle of a step. The second one ends it at once (the default action),
 // as a second Ctrl-C is expected to: its private host root stays until the
-// next start removes it (platform/SystemPaths.cpp). Limits: a program that
+// next start removes it (platform/SystemPaths.cpp). Once that removal, the
+// last step of the end, has begun, they are ignored. Limits: a program that
 // does none of these steps for long is not ended by the first signal.
 #include "platform/Signals.h"
 
@@ -21,6 +22,10 @@ void Note(int) { signalled = 1; }
 }  // namespace
 
 void CatchEndSignals() {
+  // Once: taken again, a signal already noted would lose its reset.
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
   struct sigaction action = {};
   action.sa_handler = Note;
   sigemptyset(&action.sa_mask);

@@ -5,7 +5,9 @@
 
 namespace platform {
 
-// Catches SIGINT and SIGTERM from now on; the display does it as it opens.
+// Catches SIGINT and SIGTERM from now on, once per process: the program
+// does it first thing, the display again as it opens (for programs that
+// start elsewhere).
 void CatchEndSignals();
 
 // Ends the program with exit(0), so its exit handlers write its stores back

@@ -3,15 +3,18 @@
 // /dev. The root is made lazily; a private one (no KORVEX_ROOT; in $TMPDIR,
 // else /tmp) is removed when the process that made it ends through exit
 // (Ctrl-C and SIGTERM take that road, platform/Signals.h). A process ended
-// otherwise (a second stop signal, a kill, _exit) leaves it behind until the
-// next start that makes a private root in the same folder: each process holds
-// a lock on its root while it lives, so a root whose lock is free has lost
-// its process. Limits: a root left by a build without that lock is kept.
+// otherwise (a second stop signal before the removal, a kill, _exit) leaves
+// it behind until the next start that makes a private root in the same
+// folder: each process holds a lock on its root while it lives, so a marked
+// root whose lock is free has lost its process. A root named through
+// KORVEX_ROOT loses its mark and is never removed. Limits: a root left by a
+// build without that lock is kept.
 #include "platform/SystemPaths.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,18 +47,35 @@ void MakeFolders(const std::string& path) {
 const std::string* privateRoot = nullptr;
 pid_t privateRootOwner = 0;
 
-int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return remove(path); }
-
-void RemovePrivateRoot() {
-  if (!privateRoot || getpid() != privateRootOwner) return;
-  nftw(privateRoot->c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
 constexpr char kPrivatePrefix[] = "korvex-root-";
 constexpr size_t kPrivateNameSize = sizeof kPrivatePrefix - 1 + 6;  // mkdtemp's XXXXXX
 // Made in a private root once its process holds the lock: a root without it
 // may be one that a starting process has not locked yet.
 constexpr char kOwnerMark[] = ".korvex-owner";
+
+// Everything below the root but the root and its owner mark.
+int RemoveEntryButMark(const char* path, const struct stat*, int, FTW* at) {
+  if (at->level == 0 || (at->level == 1 && strcmp(path + at->base, kOwnerMark) == 0)) return 0;
+  return remove(path);
+}
+
+// The owner mark goes last, so a removal cut short (a kill) leaves a root the
+// next start still knows for a private one.
+void RemoveRoot(const std::string& root) {
+  // A root that cannot be emptied keeps its mark for a later start to try.
+  if (nftw(root.c_str(), RemoveEntryButMark, 16, FTW_DEPTH | FTW_PHYS) == 0 &&
+      unlink((root + "/" + kOwnerMark).c_str()) == 0)
+    rmdir(root.c_str());
+}
+
+void RemovePrivateRoot() {
+  if (!privateRoot || getpid() != privateRootOwner) return;
+  // The process is at its end: a second stop signal has nothing more to end,
+  // and would only cut the removal short (in whichever thread it lands).
+  signal(SIGINT, SIG_IGN);
+  signal(SIGTERM, SIG_IGN);
+  RemoveRoot(*privateRoot);
+}
 
 // A shared lock on the root for as long as this process, or a program it
 // becomes, lives. The descriptor is inherited on purpose: the menu program
@@ -90,7 +110,7 @@ void RemoveEndedRoots(const std::string& folder) {
     if (fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino &&
         fstatat(fd, kOwnerMark, &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode) &&
         flock(fd, LOCK_EX | LOCK_NB) == 0)
-      nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+      RemoveRoot(path);
     close(fd);  // releases the lock
   }
   closedir(dir);
@@ -122,8 +142,10 @@ const std::string& HostRoot() {
       while (r.size() > 1 && r.back() == '/') r.pop_back();
       MakeFolders(r + "/");
       // Named by the user, it may be a former private root: the lock keeps a
-      // starting process from taking it for one left behind.
+      // starting process from taking it for one left behind while this runs,
+      // and without its owner mark no later start takes it for one.
       HoldRoot(r, 0);
+      unlink((r + "/" + kOwnerMark).c_str());
     } else {
       const char* tmp = getenv("TMPDIR");
       const std::string folder = tmp && *tmp ? tmp : "/tmp";

@@ -1,6 +1,9 @@
 // The program's entry routine: keeps the command line and runs the program.
+#include <cstdio>
+
 #include "start/GameMain.h"
 #include "platform/Settings.h"
+#include "platform/Signals.h"
 #include "runtime/FrameCommands.h"
 #include "runtime/RuntimeGlobals.h"
 
@@ -21,7 +24,13 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First thing: before anything the normal road undoes is made (the host
+  // root, the stores).
+  platform::CatchEndSignals();
   platform::CheckSettings();  // wrong host settings end the program here
+  // Each line as it is printed, to a file or a pipe too: a run that is
+  // killed keeps what it said.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   BuildCommandLine(argc, argv);
   RunProgram();
 }

@@ -4,12 +4,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 // An Xvfb server, ended with the test. It must not reset when a client
 // leaves: SDL opens the display twice, and a server resetting in between
@@ -75,6 +81,84 @@ inline std::string UnusedDisplay() {
       return ":" + number;
   }
 }
+
+// A display in front of a real one that refuses one connection, its n-th
+// (from 1), and passes the others through: as an X server started without
+// -noreset refuses a client that comes while it resets after the last one
+// left. Connections are served until it is destroyed.
+class RefusingDisplay {
+ public:
+  RefusingDisplay(const std::string& real, int refused) : refused_(refused) {
+    const std::string number = UnusedDisplay().substr(1);
+    path_ = "/tmp/.X11-unix/X" + number;
+    real_ = "/tmp/.X11-unix/X" + real.substr(1);
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = Address(path_);
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, 8) != 0)
+      return;
+    display_ = ":" + number;
+    serving_ = std::thread([this] { Serve(); });
+  }
+  ~RefusingDisplay() {
+    stop_ = true;
+    if (serving_.joinable()) serving_.join();
+    for (std::thread& t : pumps_) t.join();
+    if (listener_ >= 0) close(listener_);
+    unlink(path_.c_str());
+  }
+  const std::string& display() const { return display_; }  // empty: it could not listen
+  int connections() const { return connections_; }
+
+ private:
+  static sockaddr_un Address(const std::string& path) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    return address;
+  }
+  void Serve() {
+    while (!stop_) {
+      pollfd p{listener_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      if (++connections_ == refused_) {
+        close(client);
+        continue;
+      }
+      const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address = Address(real_);
+      if (server < 0 || connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(client);
+        if (server >= 0) close(server);
+        continue;
+      }
+      pumps_.emplace_back([this, client, server] { Pump(client, server); });
+    }
+  }
+  // Both ways until either side closes (or the display is destroyed).
+  void Pump(int a, int b) {
+    char buffer[65536];
+    while (!stop_) {
+      pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+      if (poll(p, 2, 50) <= 0) continue;
+      int from = (p[0].revents & (POLLIN | POLLHUP | POLLERR)) ? a : b;
+      const ssize_t n = read(from, buffer, sizeof buffer);
+      if (n <= 0 || write(from == a ? b : a, buffer, size_t(n)) != n) break;
+    }
+    close(a);
+    close(b);
+  }
+
+  int refused_;
+  std::string path_, real_, display_;
+  int listener_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  std::thread serving_;
+  std::vector<std::thread> pumps_;
+};
 
 // Window tests run against their own Xvfb server; skipped without Xvfb.
 class WindowTest : public testing::Test {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # build.sh <build-dir> [--target <name>]... [cmake options...]: configures the
 # build folder (with Ninja when it is new; a folder configured before keeps
-# its generator) and builds everything, or only the named targets.
+# its generator) and builds everything, or only the named targets, with
+# KORVEX_JOBS jobs (tools/jobs.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$1; shift
@@ -13,4 +14,5 @@ done
 generator=()
 [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
 cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
-cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
+jobs=$(bash tools/jobs.sh)
+cmake --build "$dir" -j "$jobs" "${targets[@]}"

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +91,21 @@ class GameProcess {
     return false;
   }
 
+  // Waits until the game opens the file (false after a 60 s guard against a
+  // hang, or when it ends first); watch is an inotify descriptor that
+  // watches it for opens.
+  bool WaitForOpen(int watch) {
+    for (int tenth = 0; tenth < 600; ++tenth) {
+      pollfd p{watch, POLLIN, 0};
+      if (poll(&p, 1, 100) > 0) return true;
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+    }
+    return false;
+  }
+
   // The exit status once the game has ended by itself (-1: it did not within
   // a 60 s guard against a hang, or it was ended by a signal).
   int Wait() {
@@ -153,6 +169,43 @@ TEST(GameStartAndEnd, CtrlCAndSigtermEndAHeadlessRunByTheNormalRoad) {
   }
 }
 
+// The program catches the stop signals from its first moments, before it
+// makes anything its normal road undoes (the private root, the stores): one
+// that comes as soon as the program checks its settings (it opens the input
+// script then, long before the display opens) takes that road too.
+TEST(GameStartAndEnd, StopSignalInTheFirstMomentsTakesTheNormalRoad) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    GameProcess game;
+    const std::string script = game.folder() + "/script";
+    FILE* f = fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("0 buttons none\n", f);
+    fclose(f);
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, script.c_str(), IN_OPEN), 0);
+    game.Start({"KORVEX_HEADLESS=1", "KORVEX_INPUT_SCRIPT=" + script});
+    const bool opened = game.WaitForOpen(watch);
+    close(watch);
+    ASSERT_TRUE(opened) << game.Err();
+    game.Signal(signal);
+    ExpectNormalRoad(game, game.Wait());
+  }
+}
+
+// With standard output a file, each line is there once printed: a run ended
+// by a kill keeps what it said.
+TEST(GameStartAndEnd, OutputToAFileIsWrittenLineByLine) {
+  GameProcess game;
+  game.Start({"KORVEX_HEADLESS=1"});
+  ASSERT_TRUE(game.WaitForPlay()) << game.Err();
+  EXPECT_TRUE(HasLine(game.Out(), "Init OK")) << "[" << game.Out() << "]";
+  game.Signal(SIGKILL);
+  game.Wait();
+  EXPECT_TRUE(HasLine(game.Out(), "Init OK")) << "[" << game.Out() << "]";
+}
+
 int EntriesIn(const std::string& folder) {
   int n = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++n;
@@ -205,13 +258,49 @@ TEST_F(GameEndInAWindow, CtrlCAndSigtermEndTheProgramByTheNormalRoad) {
   }
 }
 
-// The README's capture example: the frame asked for, then the normal end.
-TEST(GameStartAndEnd, HeadlessCaptureEndsByItselfAfterTheLastFrame) {
+// A window opens under an X server that refuses the second of SDL's two
+// connections, as one started without -noreset may while it resets.
+TEST_F(GameEndInAWindow, WindowOpensUnderAServerThatResetsBetweenConnections) {
+  RefusingDisplay display(server_->display(), 2);
+  ASSERT_FALSE(display.display().empty());
   GameProcess game;
-  game.Start({"KORVEX_HEADLESS=1", "KORVEX_CAPTURE_FRAMES=2", "KORVEX_LAST_FRAME=2"});
+  game.Start({"KORVEX_HEADLESS=0", "DISPLAY=" + display.display(), "KORVEX_LAST_FRAME=2"});
+  EXPECT_EQ(game.Wait(), 0);
+  EXPECT_EQ(game.Err().rfind("korvex: display in a window", 0), 0u) << game.Err();
+  EXPECT_GE(display.connections(), 3);
+}
+
+// The README's capture example: the frame asked for, then the normal end.
+// It names its capture folder, so that it leaves nothing in the folder it is
+// run from (the clone); here that folder is one of the test's own.
+TEST(GameStartAndEnd, ReadmeCaptureExampleEndsByItselfAfterTheLastFrame) {
+  std::string readme;
+  ASSERT_TRUE(ReadWholeFile(README_PATH, &readme));
+  std::vector<std::string> settings;
+  for (const std::string& line : Lines(readme)) {
+    if (line.find("KORVEX_CAPTURE_FRAMES=") == std::string::npos || line.rfind("    ", 0) != 0) continue;
+    std::istringstream words(line);
+    for (std::string word; words >> word && word.find('=') != std::string::npos;) settings.push_back(word);
+    break;
+  }
+  GameProcess game;
+  std::string captures;
+  for (std::string& s : settings) {
+    if (s.rfind("KORVEX_CAPTURE_DIR=", 0) != 0) continue;
+    captures = s.substr(strlen("KORVEX_CAPTURE_DIR="));
+    s = "KORVEX_CAPTURE_DIR=" + game.folder() + "/captures";
+  }
+  ASSERT_EQ(captures.rfind('/', 0), 0u) << "the example names no capture folder of its own: " << captures;
+  fs::create_directories(game.folder() + "/captures");
+  game.Start(settings);
   ExpectNormalRoad(game, game.Wait());
-  EXPECT_TRUE(fs::exists(game.folder() + "/frame-000002.png"));
-  EXPECT_FALSE(fs::exists(game.folder() + "/frame-000003.png"));
+  EXPECT_TRUE(fs::exists(game.folder() + "/captures/frame-000002.png"));
+  EXPECT_FALSE(fs::exists(game.folder() + "/captures/frame-000003.png"));
+  for (const auto& entry : fs::directory_iterator(game.folder())) {
+    const std::string name = entry.path().filename();
+    EXPECT_TRUE(name == "out" || name == "err" || name == "trace" || name == "tmp" || name == "captures")
+        << name;
+  }
 }
 
 // Without a sound output (ALSA with no configuration finds no card, on any

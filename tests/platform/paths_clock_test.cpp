@@ -2,11 +2,15 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Input.h"
@@ -126,6 +130,191 @@ TEST(HostPaths, RootLeftByASecondStopSignalIsRemovedAtTheNextStart) {
   }
   EXPECT_EQ(rmdir(folder.c_str()), 0);
   unsetenv("LEFT_ROOTS_FOLDER");
+}
+
+// The tests below run their program again as fresh processes, each making
+// its own root: the test's name and a role (ROOT_ROLE) say what it does.
+// With settings as NAME=value; KORVEX_ROOT unless named is unset.
+pid_t StartRole(const char* test, const char* role, const std::vector<std::string>& settings) {
+  fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    unsetenv("KORVEX_ROOT");
+    setenv("ROOT_ROLE", role, 1);
+    if (!freopen("/dev/null", "w", stdout)) _exit(127);
+    for (const std::string& s : settings) putenv(strdup(s.c_str()));
+    const std::string filter = std::string("--gtest_filter=HostPaths.") + test;
+    execl("/proc/self/exe", "paths", filter.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Roles every such test knows: "start" makes a root (a private one in
+// $TMPDIR unless KORVEX_ROOT names one) and ends with the number of entries
+// then in $TMPDIR (0 for a named root).
+void TakeRole() {
+  const char* role = getenv("ROOT_ROLE");
+  if (!role || strcmp(role, "start") != 0) return;
+  platform::HostRoot();
+  const char* tmp = getenv("TMPDIR");
+  const char* named = getenv("KORVEX_ROOT");
+  exit(tmp && !(named && *named) ? EntriesIn(tmp) : 0);
+}
+
+// The clean-up at start removes only this user's real folders named
+// korvex-root- plus six characters that carry their owner's mark: not a
+// root adopted through KORVEX_ROOT by a run since, nor anything else.
+TEST(HostPaths, NextStartRemovesOnlyMarkedPrivateRoots) {
+  TakeRole();
+  char templ[] = "/tmp/korvex-clean-up-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string folder = templ, elsewhere = folder + "-elsewhere";
+  enum Mark { kNone, kFile, kFolder };
+  const struct {
+    const char* name;
+    Mark mark;
+    bool adopted;  // named by KORVEX_ROOT in a run that has ended
+    bool link;     // a link to a marked folder elsewhere
+    bool removed;
+  } cases[] = {
+      {"korvex-root-aaaaaa", kFile, false, false, true},
+      {"korvex-root-bbbbbb", kNone, false, false, false},
+      {"korvex-root-ccccccc", kFile, false, false, false},
+      {"korvex-root-ddddd", kFile, false, false, false},
+      {"korvex-root-eeeeee", kFolder, false, false, false},
+      {"korvex-root-ffffff", kFile, true, false, false},
+      {"korvex-root-gggggg", kFile, false, true, false},
+      {"other-root-hhhhhh", kFile, false, false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder + "/" + c.name;
+    const std::string made = c.link ? elsewhere : path;
+    ASSERT_EQ(mkdir(made.c_str(), 0700), 0) << made;
+    if (c.link) {
+      ASSERT_EQ(symlink(made.c_str(), path.c_str()), 0);
+    }
+    FILE* save = fopen((made + "/save.dat").c_str(), "w");
+    ASSERT_NE(save, nullptr);
+    fclose(save);
+    const std::string mark = made + "/.korvex-owner";
+    if (c.mark == kFile) {
+      FILE* f = fopen(mark.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      fclose(f);
+    }
+    if (c.mark == kFolder) {
+      ASSERT_EQ(mkdir(mark.c_str(), 0700), 0);
+    }
+    if (c.adopted) {
+      EXPECT_EQ(
+          ExitStatus(StartRole("NextStartRemovesOnlyMarkedPrivateRoots", "start", {"KORVEX_ROOT=" + path})),
+          0);
+    }
+  }
+  EXPECT_EQ(ExitStatus(StartRole("NextStartRemovesOnlyMarkedPrivateRoots", "start", {"TMPDIR=" + folder})),
+            std::size(cases));  // its own root in place of the one removed
+  for (const auto& c : cases) {
+    EXPECT_EQ(access((folder + "/" + c.name + "/save.dat").c_str(), F_OK) != 0, c.removed) << c.name;
+  }
+  EXPECT_EQ(access((elsewhere + "/save.dat").c_str(), F_OK), 0);
+  EXPECT_EQ(system(("rm -rf '" + folder + "' '" + elsewhere + "'").c_str()), 0);
+}
+
+// An empty KORVEX_ROOT is unset: a private root, not the start folder.
+TEST(HostPaths, EmptyRootSettingMeansAPrivateRoot) {
+  TakeRole();
+  char templ[] = "/tmp/korvex-empty-root-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string folder = templ;
+  EXPECT_EQ(ExitStatus(StartRole("EmptyRootSettingMeansAPrivateRoot", "start",
+                                 {"KORVEX_ROOT=", "TMPDIR=" + folder})),
+            1);
+  EXPECT_EQ(EntriesIn(folder), 0);
+  EXPECT_EQ(rmdir(folder.c_str()), 0);
+}
+
+// The removal of a private root at the end cannot be cut short so that no
+// start knows the root any more: a second stop signal is ignored then, and
+// the owner mark goes last, so a root whose removal a kill cuts short is
+// still taken by the next start. The second signal comes once the mark is
+// gone (at once where it would go first), or every watched file is (a stop
+// signal, at the removal's end) or half of them (a kill, in its middle).
+constexpr int kFillerFiles = 10000;
+constexpr int kSampleStep = 50;  // every 50th file is watched
+
+// Role "fill": makes a root of many files, says so on the descriptor
+// ROOT_FILLER_READY and waits for a stop signal (60 s at most).
+void FillRootAndWait() {
+  const char* role = getenv("ROOT_ROLE");
+  if (!role || strcmp(role, "fill") != 0) return;
+  const std::string root = platform::HostRoot();
+  for (int i = 0; i < kFillerFiles; ++i) {
+    FILE* f = fopen((root + "/f" + std::to_string(i)).c_str(), "w");
+    if (!f) _exit(3);
+    fclose(f);
+  }
+  platform::CatchEndSignals();
+  const int ready = atoi(getenv("ROOT_FILLER_READY"));
+  if (write(ready, "\n", 1) != 1) _exit(3);
+  close(ready);
+  for (int i = 0; i < 60000; ++i) {
+    platform::EndIfSignalled();
+    usleep(1000);
+  }
+  _exit(3);
+}
+
+TEST(HostPaths, RootRemovalCutShortLeavesNoRootForGood) {
+  TakeRole();
+  FillRootAndWait();
+  const struct {
+    int signal;
+    int left;  // watched files left when it comes
+  } seconds[] = {{SIGINT, 0}, {SIGKILL, kFillerFiles / kSampleStep / 2}};
+  for (const auto& second : seconds) {
+    SCOPED_TRACE(strsignal(second.signal));
+    char templ[] = "/tmp/korvex-cut-short-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const std::string folder = templ;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t filler = StartRole("RootRemovalCutShortLeavesNoRootForGood", "fill",
+                                   {"TMPDIR=" + folder, "ROOT_FILLER_READY=" + std::to_string(ready[1])});
+    close(ready[1]);
+    char c = 0;
+    const bool filled = read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    ASSERT_TRUE(filled);
+    DIR* dir = opendir(folder.c_str());
+    ASSERT_NE(dir, nullptr);
+    std::string root;
+    while (const dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') root = folder + "/" + e->d_name;
+    closedir(dir);
+    kill(filler, SIGINT);
+    for (int tries = 0; tries < 100000; ++tries) {
+      if (access((root + "/.korvex-owner").c_str(), F_OK) != 0) break;
+      int left = 0;
+      for (int i = 0; i < kFillerFiles; i += kSampleStep)
+        left += access((root + "/f" + std::to_string(i)).c_str(), F_OK) == 0;
+      if (left <= second.left) break;
+      usleep(200);
+    }
+    kill(filler, second.signal);
+    ExitStatus(filler);
+    EXPECT_EQ(ExitStatus(StartRole("RootRemovalCutShortLeavesNoRootForGood", "start", {"TMPDIR=" + folder})),
+              1)
+        << "a root left for good";
+    EXPECT_EQ(EntriesIn(folder), 0);
+    EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+  }
 }
 
 TEST(HostPaths, RelativeRootIsTakenFromTheStartFolder) {

@@ -150,6 +150,7 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
     const char* variable;
     std::string value;
     const char* accepted;
+    const char* shown = nullptr;  // the value as the line shows it, when not as given
   } cases[] = {
       {"KORVEX_SCALE", "abc", "a whole number from 1 to 8"},
       {"KORVEX_SCALE", "0", "a whole number from 1 to 8"},
@@ -164,8 +165,12 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
       {"KORVEX_STATE_TRACE", folder + "/missing/trace", "No such file or directory"},
       {"KORVEX_ROOT", file, "\\(not a folder\\): expected a folder"},
       {"KORVEX_ROOT", file + "/below", "not a folder"},
-      {"KORVEX_VIRTUAL_CLOCK", "-3", "a number of milliseconds from 0.001 to 60000"},
-      {"KORVEX_VIRTUAL_CLOCK", "fast", "a number of milliseconds from 0.001 to 60000"},
+      // Nothing can be made there, though access() says yes to root.
+      {"KORVEX_ROOT", "/proc/x", "\\(/proc/x: No such file or directory\\): expected a folder"},
+      {"KORVEX_ROOT", "/proc/self/x", "\\(/proc/self/x: "},
+      {"KORVEX_VIRTUAL_CLOCK", "-3",
+       "expected decimal digits with an optional fraction \\(16.667\\): milliseconds from 0.001 to 60000$"},
+      {"KORVEX_VIRTUAL_CLOCK", "fast", "decimal digits with an optional fraction"},
       {"KORVEX_VIRTUAL_CLOCK", "0.00001", "from 0.001"},  // the clock would never move
       {"KORVEX_VIRTUAL_CLOCK", "1e15", "to 60000"},       // a time of day out of range
       {"KORVEX_VIRTUAL_CLOCK", "inf", "to 60000"},
@@ -175,15 +180,25 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
       {"KORVEX_NET_BIND", "localhost", "a numeric IPv4 address"},
       {"KORVEX_NET_BIND", "127.0.0.256", "a numeric IPv4 address"},
       {"KORVEX_NET_BIND", "127.0.0.1:9000", "a numeric IPv4 address"},
-      {"KORVEX_VIRTUAL_CLOCK", " 2", "a number of milliseconds"},
-      {"KORVEX_VIRTUAL_CLOCK", "1e3", "a number of milliseconds"},
-      {"KORVEX_FAIL_DEVICE", "/dev/nothing", "expected console device paths separated by commas, of /dev/mem "
-                                             "/dev/mmuhack /dev/GPIO /dev/touchscreen/wm97xx"},
+      // Well-formed, but no session can live there: the system's reason.
+      {"KORVEX_NET_BIND", "1.2.3.4",
+       "\\(cannot be bound: Cannot assign requested address\\): expected a numeric"},
+      {"KORVEX_NET_BIND", "224.0.0.1", "\\(cannot be used: Network is unreachable\\)"},
+      {"KORVEX_NET_BIND", "255.255.255.255", "\\(cannot be used: Network is unreachable\\)"},
+      // Control characters reach the terminal escaped, in the value and in
+      // what is said about it.
+      {"KORVEX_SCALE", "2\n\x1b\\", "a whole number", "2\\\\x0a\\\\x1b\\\\\\\\"},
+      {"KORVEX_CAPTURE_FRAMES", "1,\r", "\\(cannot read \"\\\\x0d\"\\)", "1,\\\\x0d"},
+      {"KORVEX_VIRTUAL_CLOCK", " 2", "decimal digits"},
+      {"KORVEX_VIRTUAL_CLOCK", "1e3", "decimal digits"},
+      {"KORVEX_FAIL_DEVICE", "/dev/nothing",
+       "expected console device paths separated by commas, of /dev/mem "
+       "/dev/mmuhack /dev/GPIO /dev/touchscreen/wm97xx"},
       {"KORVEX_FAIL_DEVICE", "/dev/GPIO,", "expected console device paths"},
       {"KORVEX_FAIL_DEVICE", "/dev/GPIO /dev/mem", "expected console device paths"},
   };
   for (const auto& c : cases) {
-    const std::string line = std::string("^korvex: ") + c.variable + "=\"" + c.value +
+    const std::string line = std::string("^korvex: ") + c.variable + "=\"" + (c.shown ? c.shown : c.value) +
                              "\" is not accepted[^\n]*" + c.accepted + "[^\n]*\n$";
     EXPECT_EXIT(
         {
@@ -213,6 +228,16 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
         setenv("KORVEX_LAST_FRAME", "12", 1);
         setenv("KORVEX_FAIL_DEVICE", "/dev/GPIO,/dev/mmuhack", 1);
         platform::CheckSettings();
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "^$");
+  // An empty value is no value: each takes its default.
+  EXPECT_EXIT(
+      {
+        for (const char* v : kVariables) setenv(v, "", 1);
+        platform::CheckSettings();
+        for (int i = 0; i < static_cast<int>(platform::Setting::kCount); ++i)
+          if (platform::SettingText(static_cast<platform::Setting>(i))) exit(1);
         exit(0);
       },
       testing::ExitedWithCode(0), "^$");

@@ -8,7 +8,8 @@ failed=0
 for setting in KORVEX_SCALE=abc KORVEX_SCALE=0 KORVEX_SCALE=9 KORVEX_CAPTURE_FRAMES=5-2 \
                KORVEX_ROOT=/dev/null KORVEX_CAPTURE_DIR=/nonexistent/folder KORVEX_VIRTUAL_CLOCK=0 \
                KORVEX_VIRTUAL_CLOCK=0.00001 KORVEX_VIRTUAL_CLOCK=1e15 KORVEX_INPUT_SCRIPT=/nonexistent/script \
-               KORVEX_NET_BIND=any "KORVEX_VIRTUAL_CLOCK= 2" KORVEX_FAIL_DEVICE=/dev/nothing; do
+               KORVEX_NET_BIND=any KORVEX_NET_BIND=1.2.3.4 KORVEX_ROOT=/proc/x \
+               "KORVEX_VIRTUAL_CLOCK= 2" KORVEX_FAIL_DEVICE=/dev/nothing; do
   out=$(env KORVEX_HEADLESS=1 SDL_AUDIODRIVER=dummy "$setting" timeout 60 "$game" 2>/tmp/korvex-wrong-setting-$$ </dev/null)
   status=$?
   err=$(cat /tmp/korvex-wrong-setting-$$)

@@ -17,7 +17,7 @@ generator=()
 [ -f "$out/CMakeCache.txt" ] || generator=(-G Ninja)
 if ! { cmake -S . -B "$out" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_PORTABLE=ON \
          -DKORVEX_SANITIZE=OFF -DKORVEX_BUILD_BENCHMARKS=OFF &&
-       cmake --build "$out" -j "${KORVEX_JOBS:-$(nproc)}" "${targets[@]}"; } >"$log" 2>&1; then
+       cmake --build "$out" -j "$(bash tools/jobs.sh)" "${targets[@]}"; } >"$log" 2>&1; then
   grep -E "error|FAILED" "$log" | head -n 40
   echo "portable-build: build FAILED (log in $log)"
   exit 1

@@ -12,7 +12,7 @@ flags=(-std=c++17 -g -O1 -fsanitize=thread -I. -Itests -Wall -Wextra)
 sources=(net/*.cpp tests/net/*.cpp files/FileAccess.cpp runtime/RuntimeString.cpp runtime/NumberText.cpp
          tools/fuzz/runtime_stand_in.cpp tools/fuzz/net_stand_in.cpp
          platform/Settings.cpp platform/InputScript.cpp platform/SystemPaths.cpp)
-printf '%s\n' "${sources[@]}" | xargs -P 3 -I{} sh -c \
+printf '%s\n' "${sources[@]}" | xargs -P "$(bash tools/jobs.sh)" -I{} sh -c \
   'g++ '"${flags[*]}"' -c "{}" -o "'"$out"'/obj/$(echo "{}" | tr / _).o"'
 g++ -fsanitize=thread "$out"/obj/*.o -lgtest -lgtest_main -pthread -o "$out/net_tests"
 
