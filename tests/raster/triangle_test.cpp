@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raster/raster_test_util.h"
+#include "render/raster/TriangleRaster.h"
 
 namespace {
 
@@ -325,15 +326,16 @@ TEST_P(AllVariants, MatchesReferenceWithCornersOnTheClipColumns) {
 // holding pixels, in both orders of the middle corner.
 TEST_P(AllVariants, MatchesReferenceAroundABatchOfRows) {
   const int variant = GetParam();
+  constexpr int kBatch = swr::tri::kColourRuns;
   RandomScene scene(4711 + variant);
-  for (int rows = 60; rows <= 68; ++rows)
+  for (int rows = kBatch - 4; rows <= kBatch + 4; ++rows)
     for (int32_t middleX : {3 * 16, 44 * 16})
       for (int32_t offset : {0, 5, 15}) {
-        Canvas impl(48, 96), ref(48, 96);
+        Canvas impl(48, kBatch + 32), ref(48, kBatch + 32);
         for (Canvas* cv : {&impl, &ref}) cv->SetTexture(7, 5, 3);
         Vertex v[3];
         const int32_t x[3] = {24 * 16 + 7, middleX, 25 * 16 + 3};
-        const int32_t y[3] = {16 + offset, 30 * 16 + offset, (1 + rows) * 16 + offset};
+        const int32_t y[3] = {16 + offset, (1 + rows / 2) * 16 + offset, (1 + rows) * 16 + offset};
         for (int i = 0; i < 3; ++i) {
           v[i] = scene.MakeVertex(impl);
           v[i].x = x[i], v[i].y = y[i];
