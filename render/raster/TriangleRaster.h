@@ -19,8 +19,8 @@
 //    (RasterizeTriangle).
 // The loops over slots are unrolled by pragma (gcc and clang both read it):
 // without the pragmas here and in the vertex processors, a 3D frame takes
-// 190,000 more instructions (5.8% of the frame budget) and the textured
-// scenes about 4 more a pixel.
+// 196,000 more instructions (5.9% of the frame budget) and the textured
+// scenes 3 to 6 more a pixel (the full-screen one 0.4).
 #pragma once
 
 #include <cassert>
@@ -219,8 +219,8 @@ inline int32_t CeilRow(int32_t y) { return static_cast<int32_t>((static_cast<int
 // row covered lies between the corners' columns, so the low 32 bits of the
 // steps walk it exactly.
 // Linked: e.gradients set (the colour walk never reads it).
-// Forced inline: left to gcc, a 3D frame takes 115,000 more instructions
-// (3.5% of the frame budget).
+// Forced inline: left to gcc, a 3D frame takes 73,000 more instructions
+// (2.2% of the frame budget).
 template <class Wide, int N, bool Linked = true, bool Far = false>
 [[gnu::always_inline]] inline bool SetupEdgeWalk(const Corner& a, const Corner& b, int32_t ya, int32_t yb,
                                                  SpanGradientsT<N>& g, TriangleEdgeT<N>& e) {
@@ -296,8 +296,8 @@ inline void StepEdge(TriangleEdgeT<N>& e) {
 // Top, middle, bottom of corners 0, 1, 2 (rows y0, y1, y2, names a0, a1,
 // a2: indices or vertices); the middle lies left of the long edge exactly
 // when the sorted order is a rotation of the call order.
-// Forced inline: left to gcc, a 3D frame takes 56,000 more instructions
-// (1.7% of the frame budget).
+// Forced inline: left to gcc, a 3D frame takes 600 more instructions
+// (0.02% of the frame budget).
 template <class T>
 [[gnu::always_inline]] inline bool SortByRow(int32_t y0, int32_t y1, int32_t y2, T a0, T a1, T a2, T& top,
                                              T& mid, T& bottom) {
@@ -324,8 +324,8 @@ template <class T>
 
 // Gradients and the three edges of a triangle of corners c with slots q,
 // sorted into top, mid and bottom; false when the triangle is dropped.
-// Forced inline: left to gcc, a 3D frame takes 10,000 more instructions
-// (0.3% of the frame budget), the textured scenes 0.08 more a pixel.
+// Forced inline: left to gcc, the textured scenes without colour take 0.03
+// more instructions a pixel (a 3D frame the same).
 // Area: int64_t for corners not near (NearCorners).
 template <unsigned V, bool Span, int N, class Area>
 [[gnu::always_inline]] inline bool SetupTriangle(const int32_t (&q)[3][N], const Corner (&c)[3], Area area,
@@ -351,8 +351,8 @@ template <unsigned V, bool Span, int N, class Area>
 // Nothing else of grad and the edges is set (the walk makes a left edge's
 // steps from the gradients itself). The corners come sorted as vertices:
 // top, mid and bottom among p.
-// Forced inline: left to gcc, a 3D frame takes 114,000 more instructions
-// (3.5% of the frame budget).
+// Forced inline: left to gcc, a 3D frame takes 96,000 more instructions
+// (2.9% of the frame budget).
 template <unsigned V, class Vtx, class Area>
 [[gnu::always_inline]] inline bool SetupColourTriangle(const Vtx* const (&p)[3], const Corner (&c)[3],
                                                        Area area, const Vtx* top, const Vtx* mid,
@@ -378,8 +378,8 @@ template <unsigned V, class Vtx, class Area>
 
   // Values at the edge's first pixel, as SetupEdge's (slot 0 without depth
   // is not read).
-  // Forced inline: left to gcc, a 3D frame takes about 38,000 more
-  // instructions (1.2% of the frame budget).
+  // Forced inline: left to gcc, a 3D frame takes 45,000 more instructions
+  // (1.4% of the frame budget).
   auto values = [&](const Corner& a, const Vtx* v, TriangleEdgeT<N>& e) __attribute__((always_inline)) {
     if (e.rowsLeft <= 0) return;
     // w and the first three varyings in one load, w's lane then made z's.
@@ -504,8 +504,8 @@ void ShadeRow(const TriangleTarget& t, const InlineTriangleEdge& left, int32_t r
     const Fetch fetch(tex);
     uint16_t* p = colour + x0;
     uint16_t* const end = colour + x1;
-    // Forced inline: left to gcc, a 3D frame takes 24,000 more instructions
-    // (0.7% of the frame budget).
+    // Forced inline: left to gcc, the mixed-colour textured scene takes 0.04
+    // more instructions a pixel (a 3D frame the same).
     auto texel = [&](uint16_t * q) __attribute__((always_inline)) {
       const uint32_t tx = fetch(uv);
       if (tx != fetch.key) *q = shade::ModulatedTexel(tx, r, g, b);
@@ -606,8 +606,8 @@ inline void SkipRows(TriangleEdgeT<N>& e, int32_t k) {
 // it are passed over in one step; false when none is left. The walk then
 // runs from left.y to last, and pastBottom tells whether it reaches the
 // clip bottom (rows only grow, so the walk stops there for good).
-// Forced inline: left to gcc, a 3D frame takes 118,000 more instructions
-// (3.6% of the frame budget).
+// Forced inline: left to gcc, a 3D frame takes 94,000 more instructions
+// (2.9% of the frame budget).
 template <unsigned V, bool Span, int N, bool LeftValues = true>
 [[gnu::always_inline]] inline bool RowsInsideClip(const TriangleTarget& t, int32_t rows,
                                                   TriangleEdgeT<N>& left, TriangleEdgeT<N>& right,
@@ -775,7 +775,7 @@ inline bool FillColourColumn(uint16_t* colour, uint16_t* depth, intptr_t& i, con
 // ddx steps the slots by a column. Four columns at a time, lane k holding
 // column k of the group; only the run's own pixels are read and written.
 // Forced inline into the walk's last fill, with a full batch's fill out of
-// line: left to gcc, a 3D frame takes 8,200 more instructions (0.25% of the
+// line: left to gcc, a 3D frame takes 10,000 more instructions (0.3% of the
 // frame budget).
 template <bool Depth>
 [[gnu::always_inline]] inline void FillColourRuns(const TriangleTarget& t, const ColourSlots& ddx,
@@ -834,8 +834,8 @@ template <bool Depth>
 // otherwise rows are clipped, kept by the row mask and filled whenever the
 // runs are full. LastHalf: the edges are not read again, so their state is
 // not written back.
-// Forced inline: left to gcc, a 3D frame takes 162,000 more instructions
-// (4.9% of the frame budget).
+// Forced inline: left to gcc, a 3D frame takes 156,000 more instructions
+// (4.7% of the frame budget).
 template <unsigned V, bool Fast, bool LastHalf, int N>
 [[gnu::always_inline]] inline bool WalkColourRows(const TriangleTarget& t, int32_t rows,
                                                   TriangleEdgeT<N>& left, TriangleEdgeT<N>& right,
@@ -905,8 +905,8 @@ template <unsigned V, bool Fast, bool LastHalf, int N>
 }
 
 // Upper half, then lower half; returns the end of the runs recorded.
-// Forced inline: left to gcc, a 3D frame takes 74,000 more instructions
-// (2.2% of the frame budget).
+// Forced inline: left to gcc, a 3D frame takes 50,000 more instructions
+// (1.5% of the frame budget).
 template <unsigned V, bool Fast, int N>
 [[gnu::always_inline]] inline ColourRun* WalkColourTriangle(const TriangleTarget& t, const ColourSlots& ddx,
                                                             const ColourSlots& ddy, TriangleEdgeT<N>& upper,
