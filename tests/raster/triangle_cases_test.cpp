@@ -440,10 +440,11 @@ void ExpectColourSetupMatchesGeneral(const Vertex (&v)[3], const std::string& wh
                    (middleOnLeft ? " middle left" : " middle right"));
       InlineSpanGradients g1, g2;
       InlineTriangleEdge e1[3], e2[3];
-      const bool kept1 = tri::SetupTriangle<Variant, false>(q, c, area > 15 ? area : Area{16}, o[0], o[1], o[2],
-                                                            middleOnLeft, g1, e1[0], e1[1], e1[2]);
-      const bool kept2 = tri::SetupColourTriangle<Variant>(p, c, area > 15 ? area : Area{16}, p[o[0]], p[o[1]],
-                                                           p[o[2]], middleOnLeft, g2, e2[0], e2[1], e2[2]);
+      const bool kept1 = tri::SetupTriangle<Variant, false>(q, c, area > 15 ? area : Area{16}, o[0], o[1],
+                                                            o[2], middleOnLeft, g1, e1[0], e1[1], e1[2]);
+      const bool kept2 =
+          tri::SetupColourTriangle<Variant>(p, c, area > 15 ? area : Area{16}, p[o[0]], p[o[1]], p[o[2]],
+                                            middleOnLeft, g2, e2[0], e2[1], e2[2]);
       ASSERT_EQ(kept1, kept2);
       for (int s = firstSlot; s < 4; ++s) {
         EXPECT_EQ(g1.ddx[s], g2.ddx[s]) << "ddx slot " << s;
