@@ -19,14 +19,15 @@
 //    (RasterizeTriangle).
 // The loops over slots are unrolled by pragma (gcc and clang both read it):
 // without the pragmas here and in the vertex processors, a 3D frame takes
-// 190,000 more instructions (5.8% of the frame budget) and the textured
-// scenes about 4 more a pixel.
+// 196,000 more instructions (5.9% of the frame budget) and the textured
+// scenes 3 to 6 more a pixel (the full-screen one 0.4).
 #pragma once
 
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/HostFeatures.h"
 #if KORVEX_HOST_SSE2
@@ -81,16 +82,21 @@ struct Variant : linespan::Features<V> {
   }
 };
 
+struct Corner {
+  int32_t x, y;
+};
+
 template <unsigned V, bool Span>
 constexpr bool UsesSlot(int s) {
   return Span ? Variant<V>::SpanSlot(s) : Variant<V>::InlineSlot(s);
 }
 
 // floor(n / d) and the remainder in [0, d), for d > 0 (exact, as floor_divmod),
-// worked out in Wide: int32_t or int64_t give the same (no quotient overflows
-// with d > 0); which one takes fewer instructions depends on the caller.
-template <class Wide = int64_t>
-inline int32_t FloorDiv(int32_t n, int32_t d, int32_t* remainder) {
+// worked out in Wide: for a 32-bit n, int32_t or int64_t give the same (no
+// quotient overflows with d > 0); which one takes fewer instructions depends
+// on the caller. A 64-bit n gives the quotient's low 32 bits.
+template <class Wide = int64_t, class Numerator = int32_t>
+inline int32_t FloorDiv(Numerator n, int32_t d, int32_t* remainder) {
   Wide q = static_cast<Wide>(n) / d;
   Wide r = static_cast<Wide>(n) - q * d;
   if (r < 0) {
@@ -99,6 +105,44 @@ inline int32_t FloorDiv(int32_t n, int32_t d, int32_t* remainder) {
   }
   *remainder = static_cast<int32_t>(r);
   return static_cast<int32_t>(q);
+}
+
+// Corners of 28.4 columns in [-kNearColumns, kNearColumns) and a triangle
+// less than kNearHeight high keep every product of the set-up inside 32 bits
+// (the edge numerator x dy + (16 y - y0) dx + 16 dy - 1, 16 dx and the
+// doubled area); a triangle reaching farther, such as one with a corner far
+// to the side of the screen, takes the same set-up in 64 bits.
+constexpr int32_t kNearColumns = 1 << 16, kNearHeight = 1 << 14;
+static_assert(int64_t{kNearColumns} * kNearHeight + 15 * 2 * kNearColumns + 16 * kNearHeight < INT32_MAX &&
+                  int64_t{2 * kNearColumns - 1} * (kNearHeight - 1) < INT32_MAX,
+              "the near set-up fits 32 bits");
+
+inline bool NearCorners(int32_t xmin, int32_t xmax, int32_t ytop, int32_t ybottom) {
+  return (static_cast<uint32_t>(xmin + kNearColumns) | static_cast<uint32_t>(xmax + kNearColumns)) <
+             2u * kNearColumns &&
+         static_cast<uint32_t>(ybottom) - static_cast<uint32_t>(ytop) < static_cast<uint32_t>(kNearHeight);
+}
+
+// The doubled area of corners c (28.4), int32_t for near corners, int64_t
+// for any other triangle the set-up accepts (edges at most 2^27 high).
+template <class Area>
+inline Area DoubledArea(const Corner (&c)[3]);
+template <>
+inline int32_t DoubledArea<int32_t>(const Corner (&c)[3]) {
+  return wrap_sub(wrap_mul(wrap_sub(c[2].y, c[0].y), wrap_sub(c[0].x, c[1].x)),
+                  wrap_mul(wrap_sub(c[0].y, c[1].y), wrap_sub(c[2].x, c[0].x)));
+}
+template <>
+inline int64_t DoubledArea<int64_t>(const Corner (&c)[3]) {
+  auto d = [](int32_t a, int32_t b) { return static_cast<uint64_t>(int64_t{a} - b); };
+  return static_cast<int64_t>(d(c[2].y, c[0].y) * d(c[0].x, c[1].x) - d(c[0].y, c[1].y) * d(c[2].x, c[0].x));
+}
+
+// About 2^32 / area, for a doubled area of at least 16: fixed_recip24 while
+// the area fits 32 bits, beyond that the quotient itself (2, 1 or 0).
+inline int32_t AreaReciprocal(int64_t area) {
+  if (area <= INT32_MAX) return fixed_recip24_inline(static_cast<int32_t>(area));
+  return static_cast<int32_t>((int64_t{1} << 32) / area);
 }
 
 // Slot values of one vertex on the chosen path.
@@ -127,21 +171,17 @@ inline int32_t Gradient(int64_t d, int32_t negR) {
   return fixed_low32(fixed_asr64(static_cast<int64_t>(prod), 28));
 }
 
-struct Corner {
-  int32_t x, y;
-};
-
 // Q: q(i, s) is slot s of corner i. Folded: the reciprocal multiplied into
 // the corner differences once, not into each slot's numerators (the same
 // products modulo 2^64; fewer multiplies, but textured variants measured
 // worse with it).
-template <unsigned V, bool Span, int N, class Q, bool Folded = false>
-inline void SetupGradients(const Corner (&c)[3], const Q& q, int32_t area, SpanGradientsT<N>& g) {
+template <unsigned V, bool Span, int N, class Q, bool Folded = false, class Area>
+inline void SetupGradients(const Corner (&c)[3], const Q& q, Area area, SpanGradientsT<N>& g) {
   if constexpr (Variant<V>::kVaryings == 0 && !Variant<V>::kDepth) {
     (void)c, (void)q, (void)area, (void)g;
     return;
   } else {
-    const int32_t negR = wrap_sub(0, fixed_recip24_inline(area));
+    const int32_t negR = wrap_sub(0, sizeof(Area) > 4 ? AreaReciprocal(area) : fixed_recip24_inline(area));
     const int64_t dy01 = wrap_sub(c[0].y, c[1].y), dy20 = wrap_sub(c[2].y, c[0].y);
     const int64_t dx20 = wrap_sub(c[2].x, c[0].x), dx01 = wrap_sub(c[0].x, c[1].x);
     const uint64_t r = static_cast<uint64_t>(static_cast<int64_t>(negR));
@@ -174,23 +214,33 @@ inline int32_t CeilRow(int32_t y) { return static_cast<int32_t>((static_cast<int
 // The rows and exact x walk of the edge from upper corner a (first row ya)
 // to lower corner b (first row yb, not covered). False when the edge's height
 // does not fit the 28.4 arithmetic (only far outside any viewport); the
-// triangle is then dropped. Wide: as FloorDiv.
+// triangle is then dropped. Wide: as FloorDiv. Far: corners not near
+// (NearCorners), the numerator and 16 dx worked out in 64 bits; x at every
+// row covered lies between the corners' columns, so the low 32 bits of the
+// steps walk it exactly.
 // Linked: e.gradients set (the colour walk never reads it).
-// Forced inline: left to gcc, a 3D frame takes 115,000 more instructions
-// (3.5% of the frame budget).
-template <class Wide, int N, bool Linked = true>
+// Forced inline: left to gcc, a 3D frame takes 73,000 more instructions
+// (2.2% of the frame budget).
+template <class Wide, int N, bool Linked = true, bool Far = false>
 [[gnu::always_inline]] inline bool SetupEdgeWalk(const Corner& a, const Corner& b, int32_t ya, int32_t yb,
                                                  SpanGradientsT<N>& g, TriangleEdgeT<N>& e) {
   if constexpr (Linked) e.gradients = &g;
   e.y = ya;
   e.rowsLeft = wrap_sub(yb, ya);
   if (e.rowsLeft <= 0) return true;
-  const int32_t dx = wrap_sub(b.x, a.x);
   const int32_t dy = wrap_sub(b.y, a.y);
   // 16 dy positive and exact: 0 < dy < 2^27.
   if (static_cast<uint32_t>(dy) - 1u >= 0x7FFFFFFu) return false;
   const int32_t denom = wrap_mul(16, dy);
   e.errorDenominator = denom;
+  if constexpr (Far) {
+    const int64_t dx = int64_t{b.x} - a.x;
+    const int32_t offset = wrap_sub(wrap_mul(16, e.y), a.y);  // in [0, 16)
+    e.x = FloorDiv<int64_t>(int64_t{a.x} * dy + offset * dx + (denom - 1), denom, &e.error);
+    e.xStep = FloorDiv<int64_t>(16 * dx, denom, &e.errorStep);
+    return true;
+  }
+  const int32_t dx = wrap_sub(b.x, a.x);
   // a.x dy + (16 ya - a.y) dx + 16 dy - 1, the sample row's offset taken first.
   const int32_t numer = wrap_sub(
       wrap_add(wrap_add(wrap_mul(a.x, dy), wrap_mul(wrap_sub(wrap_mul(16, e.y), a.y), dx)), denom), 1);
@@ -202,10 +252,10 @@ template <class Wide, int N, bool Linked = true>
 // Edge from upper corner a to lower corner b, with a's slot values qa; false
 // as SetupEdgeWalk. WithValues: the edge walks on the left, the only side
 // whose slots are read.
-template <unsigned V, bool Span, bool WithValues, int N>
+template <unsigned V, bool Span, bool WithValues, bool Far, int N>
 inline bool SetupEdge(const Corner& a, const Corner& b, const int32_t (&qa)[N], SpanGradientsT<N>& g,
                       TriangleEdgeT<N>& e) {
-  if (!SetupEdgeWalk<int64_t>(a, b, CeilRow(a.y), CeilRow(b.y), g, e)) return false;
+  if (!SetupEdgeWalk<int64_t, N, true, Far>(a, b, CeilRow(a.y), CeilRow(b.y), g, e)) return false;
   if (!WithValues || e.rowsLeft <= 0) return true;
   const int32_t px = wrap_sub(wrap_mul(16, e.x), a.x);
   const int32_t py = wrap_sub(wrap_mul(16, e.y), a.y);
@@ -246,8 +296,8 @@ inline void StepEdge(TriangleEdgeT<N>& e) {
 // Top, middle, bottom of corners 0, 1, 2 (rows y0, y1, y2, names a0, a1,
 // a2: indices or vertices); the middle lies left of the long edge exactly
 // when the sorted order is a rotation of the call order.
-// Forced inline: left to gcc, a 3D frame takes 56,000 more instructions
-// (1.7% of the frame budget).
+// Forced inline: left to gcc, a 3D frame takes 600 more instructions
+// (0.02% of the frame budget).
 template <class T>
 [[gnu::always_inline]] inline bool SortByRow(int32_t y0, int32_t y1, int32_t y2, T a0, T a1, T a2, T& top,
                                              T& mid, T& bottom) {
@@ -274,22 +324,24 @@ template <class T>
 
 // Gradients and the three edges of a triangle of corners c with slots q,
 // sorted into top, mid and bottom; false when the triangle is dropped.
-// Forced inline: left to gcc, a 3D frame takes 10,000 more instructions
-// (0.3% of the frame budget), the textured scenes 0.08 more a pixel.
-template <unsigned V, bool Span, int N>
-[[gnu::always_inline]] inline bool SetupTriangle(const int32_t (&q)[3][N], const Corner (&c)[3], int32_t area,
+// Forced inline: left to gcc, the textured scenes without colour take 0.03
+// more instructions a pixel (a 3D frame the same).
+// Area: int64_t for corners not near (NearCorners).
+template <unsigned V, bool Span, int N, class Area>
+[[gnu::always_inline]] inline bool SetupTriangle(const int32_t (&q)[3][N], const Corner (&c)[3], Area area,
                                                  int top, int mid, int bottom, bool middleOnLeft,
                                                  SpanGradientsT<N>& grad, TriangleEdgeT<N>& upper,
                                                  TriangleEdgeT<N>& longEdge, TriangleEdgeT<N>& lower) {
   grad = {};
+  constexpr bool kFar = sizeof(Area) > 4;
   SetupGradients<V, Span>(c, [&q](int i, int s) { return q[i][s]; }, area, grad);
   if (middleOnLeft)
-    return SetupEdge<V, Span, true>(c[top], c[mid], q[top], grad, upper) &&
-           SetupEdge<V, Span, false>(c[top], c[bottom], q[top], grad, longEdge) &&
-           SetupEdge<V, Span, true>(c[mid], c[bottom], q[mid], grad, lower);
-  return SetupEdge<V, Span, false>(c[top], c[mid], q[top], grad, upper) &&
-         SetupEdge<V, Span, true>(c[top], c[bottom], q[top], grad, longEdge) &&
-         SetupEdge<V, Span, false>(c[mid], c[bottom], q[mid], grad, lower);
+    return SetupEdge<V, Span, true, kFar>(c[top], c[mid], q[top], grad, upper) &&
+           SetupEdge<V, Span, false, kFar>(c[top], c[bottom], q[top], grad, longEdge) &&
+           SetupEdge<V, Span, true, kFar>(c[mid], c[bottom], q[mid], grad, lower);
+  return SetupEdge<V, Span, false, kFar>(c[top], c[mid], q[top], grad, upper) &&
+         SetupEdge<V, Span, true, kFar>(c[top], c[bottom], q[top], grad, longEdge) &&
+         SetupEdge<V, Span, false, kFar>(c[mid], c[bottom], q[mid], grad, lower);
 }
 
 // SetupTriangle of the vertex-colour variants on the inline path, as far as
@@ -299,17 +351,18 @@ template <unsigned V, bool Span, int N>
 // Nothing else of grad and the edges is set (the walk makes a left edge's
 // steps from the gradients itself). The corners come sorted as vertices:
 // top, mid and bottom among p.
-// Forced inline: left to gcc, a 3D frame takes 114,000 more instructions
-// (3.5% of the frame budget).
-template <unsigned V, class Vtx>
+// Forced inline: left to gcc, a 3D frame takes 96,000 more instructions
+// (2.9% of the frame budget).
+template <unsigned V, class Vtx, class Area>
 [[gnu::always_inline]] inline bool SetupColourTriangle(const Vtx* const (&p)[3], const Corner (&c)[3],
-                                                       int32_t area, const Vtx* top, const Vtx* mid,
+                                                       Area area, const Vtx* top, const Vtx* mid,
                                                        const Vtx* bottom, bool middleOnLeft,
                                                        InlineSpanGradients& grad, InlineTriangleEdge& upper,
                                                        InlineTriangleEdge& longEdge,
                                                        InlineTriangleEdge& lower) {
   constexpr int N = kInlinePathSlots;
   constexpr bool kDepth = Variant<V>::kDepth;
+  constexpr bool kFar = sizeof(Area) > 4;
   typedef uint32_t Lanes __attribute__((vector_size(16)));
   auto q = [&p](int i, int s) { return s == 0 ? p[i]->z : p[i]->varyings[s - 1]; };
   static_assert(offsetof(Vtx, varyings) == offsetof(Vtx, w) + sizeof(int32_t), "w, then the varyings");
@@ -325,7 +378,9 @@ template <unsigned V, class Vtx>
 
   // Values at the edge's first pixel, as SetupEdge's (slot 0 without depth
   // is not read).
-  auto values = [&](const Corner& a, const Vtx* v, TriangleEdgeT<N>& e) {
+  // Forced inline: left to gcc, a 3D frame takes 45,000 more instructions
+  // (1.4% of the frame budget).
+  auto values = [&](const Corner& a, const Vtx* v, TriangleEdgeT<N>& e) __attribute__((always_inline)) {
     if (e.rowsLeft <= 0) return;
     // w and the first three varyings in one load, w's lane then made z's.
     Lanes qa;
@@ -356,9 +411,9 @@ template <unsigned V, class Vtx>
 
   const Corner ct{top->x, top->y}, cm{mid->x, mid->y}, cb{bottom->x, bottom->y};
   const int32_t yTop = CeilRow(ct.y), yMid = CeilRow(cm.y), yBottom = CeilRow(cb.y);
-  if (!SetupEdgeWalk<int32_t, N, false>(ct, cm, yTop, yMid, grad, upper) ||
-      !SetupEdgeWalk<int32_t, N, false>(ct, cb, yTop, yBottom, grad, longEdge) ||
-      !SetupEdgeWalk<int32_t, N, false>(cm, cb, yMid, yBottom, grad, lower))
+  if (!SetupEdgeWalk<int32_t, N, false, kFar>(ct, cm, yTop, yMid, grad, upper) ||
+      !SetupEdgeWalk<int32_t, N, false, kFar>(ct, cb, yTop, yBottom, grad, longEdge) ||
+      !SetupEdgeWalk<int32_t, N, false, kFar>(cm, cb, yMid, yBottom, grad, lower))
     return false;
   if (middleOnLeft) {
     values(ct, top, upper);
@@ -449,8 +504,8 @@ void ShadeRow(const TriangleTarget& t, const InlineTriangleEdge& left, int32_t r
     const Fetch fetch(tex);
     uint16_t* p = colour + x0;
     uint16_t* const end = colour + x1;
-    // Forced inline: left to gcc, a 3D frame takes 24,000 more instructions
-    // (0.7% of the frame budget).
+    // Forced inline: left to gcc, the mixed-colour textured scene takes 0.04
+    // more instructions a pixel (a 3D frame the same).
     auto texel = [&](uint16_t * q) __attribute__((always_inline)) {
       const uint32_t tx = fetch(uv);
       if (tx != fetch.key) *q = shade::ModulatedTexel(tx, r, g, b);
@@ -551,8 +606,8 @@ inline void SkipRows(TriangleEdgeT<N>& e, int32_t k) {
 // it are passed over in one step; false when none is left. The walk then
 // runs from left.y to last, and pastBottom tells whether it reaches the
 // clip bottom (rows only grow, so the walk stops there for good).
-// Forced inline: left to gcc, a 3D frame takes 118,000 more instructions
-// (3.6% of the frame budget).
+// Forced inline: left to gcc, a 3D frame takes 94,000 more instructions
+// (2.9% of the frame budget).
 template <unsigned V, bool Span, int N, bool LeftValues = true>
 [[gnu::always_inline]] inline bool RowsInsideClip(const TriangleTarget& t, int32_t rows,
                                                   TriangleEdgeT<N>& left, TriangleEdgeT<N>& right,
@@ -614,9 +669,9 @@ inline void WalkTexture(const TriangleTarget& t, TriangleEdgeT<N>& upper, Triang
   WalkHalves<V, PixelV, Span, false>(t, upper, longEdge, lower, middleOnLeft);
 }
 
-template <unsigned V, bool Span, class Vtx>
+template <unsigned V, bool Span, class Vtx, class Area>
 inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], const Corner (&c)[3],
-                            int32_t area, int top, int mid, int bottom, bool middleOnLeft) {
+                            Area area, int top, int mid, int bottom, bool middleOnLeft) {
   constexpr int N = Span ? kSpanPathSlots : kInlinePathSlots;
   int32_t q[3][N];
   for (int i = 0; i < 3; ++i) VertexSlots<V, Span>(*p[i], q[i]);
@@ -720,7 +775,7 @@ inline bool FillColourColumn(uint16_t* colour, uint16_t* depth, intptr_t& i, con
 // ddx steps the slots by a column. Four columns at a time, lane k holding
 // column k of the group; only the run's own pixels are read and written.
 // Forced inline into the walk's last fill, with a full batch's fill out of
-// line: left to gcc, a 3D frame takes 8,200 more instructions (0.25% of the
+// line: left to gcc, a 3D frame takes 10,000 more instructions (0.3% of the
 // frame budget).
 template <bool Depth>
 [[gnu::always_inline]] inline void FillColourRuns(const TriangleTarget& t, const ColourSlots& ddx,
@@ -779,8 +834,8 @@ template <bool Depth>
 // otherwise rows are clipped, kept by the row mask and filled whenever the
 // runs are full. LastHalf: the edges are not read again, so their state is
 // not written back.
-// Forced inline: left to gcc, a 3D frame takes 162,000 more instructions
-// (4.9% of the frame budget).
+// Forced inline: left to gcc, a 3D frame takes 156,000 more instructions
+// (4.7% of the frame budget).
 template <unsigned V, bool Fast, bool LastHalf, int N>
 [[gnu::always_inline]] inline bool WalkColourRows(const TriangleTarget& t, int32_t rows,
                                                   TriangleEdgeT<N>& left, TriangleEdgeT<N>& right,
@@ -850,8 +905,8 @@ template <unsigned V, bool Fast, bool LastHalf, int N>
 }
 
 // Upper half, then lower half; returns the end of the runs recorded.
-// Forced inline: left to gcc, a 3D frame takes 74,000 more instructions
-// (2.2% of the frame budget).
+// Forced inline: left to gcc, a 3D frame takes 50,000 more instructions
+// (1.5% of the frame budget).
 template <unsigned V, bool Fast, int N>
 [[gnu::always_inline]] inline ColourRun* WalkColourTriangle(const TriangleTarget& t, const ColourSlots& ddx,
                                                             const ColourSlots& ddy, TriangleEdgeT<N>& upper,
@@ -899,7 +954,8 @@ void WalkColourHalves(const TriangleTarget& t, const ColourGradients& g, Triangl
 // Entry: bounds, sort, the path by variant and area.
 
 // Vtx: x, y (28.4 screen, y down), z, w and varyings[] (u, v, r, g, b, light).
-template <unsigned V, class Vtx>
+// Far: the instance for corners not near (NearCorners), set up in 64 bits.
+template <unsigned V, class Vtx, bool Far = false>
 void RasterizeTriangle(const TriangleTarget& t, const Vtx* p0, const Vtx* p1, const Vtx* p2) {
   const Corner c[3] = {{p0->x, p0->y}, {p1->x, p1->y}, {p2->x, p2->y}};
   const int32_t xmin =
@@ -908,9 +964,12 @@ void RasterizeTriangle(const TriangleTarget& t, const Vtx* p0, const Vtx* p1, co
       c[0].x > c[1].x ? (c[0].x > c[2].x ? c[0].x : c[2].x) : (c[1].x > c[2].x ? c[1].x : c[2].x);
   if ((xmin >> 4) >= t.clipX1 || (xmax >> 4) < t.clipX0) return;
 
-  auto area = [&c] {
-    return wrap_sub(wrap_mul(wrap_sub(c[2].y, c[0].y), wrap_sub(c[0].x, c[1].x)),
-                    wrap_mul(wrap_sub(c[0].y, c[1].y), wrap_sub(c[2].x, c[0].x)));
+  typedef std::conditional_t<Far, int64_t, int32_t> Area;
+  // Corners far out take the instance of their own, once the clip has kept them.
+  auto far = [&](int32_t ytop, int32_t ybottom) {
+    if (Far || NearCorners(xmin, xmax, ytop, ybottom)) return false;
+    RasterizeTriangle<V, Vtx, true>(t, p0, p1, p2);
+    return true;
   };
   const Vtx* const p[3] = {p0, p1, p2};
   if constexpr (Variant<V>::kColourLoop) {
@@ -920,8 +979,8 @@ void RasterizeTriangle(const TriangleTarget& t, const Vtx* p0, const Vtx* p1, co
     const Vtx *top, *mid, *bottom;
     const bool middleOnLeft = SortByRow(p0->y, p1->y, p2->y, p0, p1, p2, top, mid, bottom);
     // The sort gives the highest and lowest rows.
-    if ((top->y >> 4) >= t.clipY1 || (bottom->y >> 4) < t.clipY0) return;
-    const int32_t a = area();
+    if ((top->y >> 4) >= t.clipY1 || (bottom->y >> 4) < t.clipY0 || far(top->y, bottom->y)) return;
+    const Area a = DoubledArea<Area>(c);
     if (a <= 15) return;
     if (t.useSpanFillers && a >= t.spanAreaThreshold) {
       // Copies of their own, so that p and c need not live in memory on
@@ -939,8 +998,8 @@ void RasterizeTriangle(const TriangleTarget& t, const Vtx* p0, const Vtx* p1, co
     int top, mid, bottom;
     const bool middleOnLeft = SortByRow(c[0].y, c[1].y, c[2].y, 0, 1, 2, top, mid, bottom);
     // The sort gives the highest and lowest rows.
-    if ((c[top].y >> 4) >= t.clipY1 || (c[bottom].y >> 4) < t.clipY0) return;
-    const int32_t a = area();
+    if ((c[top].y >> 4) >= t.clipY1 || (c[bottom].y >> 4) < t.clipY0 || far(c[top].y, c[bottom].y)) return;
+    const Area a = DoubledArea<Area>(c);
     if (a <= 15) return;
     if (t.useSpanFillers && a >= t.spanAreaThreshold)
       RasterizeOnPath<V, true>(t, p, c, a, top, mid, bottom, middleOnLeft);

@@ -421,8 +421,9 @@ TEST(TriangleRobustnessDeathTest, PitchBelowTheClipStopsTheFastWalk) {
 // The vertex-colour set-up hands the walk the same gradients and edges as the
 // general one, for every order of the corners, ordinary and extreme inputs:
 // all the walk reads (the slots z, r, g, b; z only with depth), and the
-// steps it makes of them for a left edge.
-template <unsigned Variant>
+// steps it makes of them for a left edge. Area int64_t: the set-ups of
+// corners far out, in 64 bits.
+template <unsigned Variant, class Area = int32_t>
 void ExpectColourSetupMatchesGeneral(const Vertex (&v)[3], const std::string& what) {
   using namespace swr;
   constexpr int N = kInlinePathSlots;
@@ -430,8 +431,7 @@ void ExpectColourSetupMatchesGeneral(const Vertex (&v)[3], const std::string& wh
   const Vertex* const p[3] = {&v[0], &v[1], &v[2]};
   int32_t q[3][N];
   for (int i = 0; i < 3; ++i) tri::VertexSlots<Variant, false>(v[i], q[i]);
-  const int32_t area = wrap_sub(wrap_mul(wrap_sub(c[2].y, c[0].y), wrap_sub(c[0].x, c[1].x)),
-                                wrap_mul(wrap_sub(c[0].y, c[1].y), wrap_sub(c[2].x, c[0].x)));
+  const Area area = tri::DoubledArea<Area>(c);
   const int firstSlot = (Variant & kZ) ? 0 : 1;
   const int order[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
   for (const auto& o : order)
@@ -440,10 +440,11 @@ void ExpectColourSetupMatchesGeneral(const Vertex (&v)[3], const std::string& wh
                    (middleOnLeft ? " middle left" : " middle right"));
       InlineSpanGradients g1, g2;
       InlineTriangleEdge e1[3], e2[3];
-      const bool kept1 = tri::SetupTriangle<Variant, false>(q, c, area > 15 ? area : 16, o[0], o[1], o[2],
-                                                            middleOnLeft, g1, e1[0], e1[1], e1[2]);
-      const bool kept2 = tri::SetupColourTriangle<Variant>(p, c, area > 15 ? area : 16, p[o[0]], p[o[1]],
-                                                           p[o[2]], middleOnLeft, g2, e2[0], e2[1], e2[2]);
+      const bool kept1 = tri::SetupTriangle<Variant, false>(q, c, area > 15 ? area : Area{16}, o[0], o[1],
+                                                            o[2], middleOnLeft, g1, e1[0], e1[1], e1[2]);
+      const bool kept2 =
+          tri::SetupColourTriangle<Variant>(p, c, area > 15 ? area : Area{16}, p[o[0]], p[o[1]], p[o[2]],
+                                            middleOnLeft, g2, e2[0], e2[1], e2[2]);
       ASSERT_EQ(kept1, kept2);
       for (int s = firstSlot; s < 4; ++s) {
         EXPECT_EQ(g1.ddx[s], g2.ddx[s]) << "ddx slot " << s;
@@ -498,6 +499,7 @@ TEST(TriangleSetup, VertexColourSetupMatchesTheGeneralOne) {
   for (const Case& k : cases) {
     ExpectColourSetupMatchesGeneral<kC>(k.v, k.what);
     ExpectColourSetupMatchesGeneral<kC | kZ>(k.v, k.what);
+    ExpectColourSetupMatchesGeneral<kC | kZ, int64_t>(k.v, std::string(k.what) + " (64 bits)");
   }
   std::mt19937 rng(32);
   auto any = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
@@ -507,6 +509,7 @@ TEST(TriangleSetup, VertexColourSetupMatchesTheGeneralOne) {
     for (Vertex& p : v) p = vertex(any(-range, range), any(-range, range), any(kMin, kMax), any(kMin, kMax),
                                    any(kMin, kMax), any(kMin, kMax));
     ExpectColourSetupMatchesGeneral<kC | kZ>(v, "random " + std::to_string(n));
+    ExpectColourSetupMatchesGeneral<kC | kZ, int64_t>(v, "random " + std::to_string(n) + " (64 bits)");
     if (HasFailure()) return;
   }
 }

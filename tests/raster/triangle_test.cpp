@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raster/raster_test_util.h"
+#include "render/raster/TriangleRaster.h"
 
 namespace {
 
@@ -106,7 +107,10 @@ void RefDraw(int variant, Canvas& cv, const Vertex& v0, const Vertex& v1, const 
   const int64_t x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
   const int64_t area = (y2 - y0) * (x0 - x1) - (y0 - y1) * (x2 - x0);
   if (area <= 15) return;
-  const int64_t negR = -static_cast<int64_t>(fixed_recip24(static_cast<int32_t>(area)));
+  // About 2^32 / area: fixed_recip24 while the area fits 32 bits, beyond
+  // that the quotient itself (0, 1 or 2).
+  const int64_t negR = area <= INT32_MAX ? -static_cast<int64_t>(fixed_recip24(static_cast<int32_t>(area)))
+                                         : -((int64_t{1} << 32) / area);
 
   RefSlots sl;
   for (int s = 0; s < 9; ++s) {
@@ -322,15 +326,16 @@ TEST_P(AllVariants, MatchesReferenceWithCornersOnTheClipColumns) {
 // holding pixels, in both orders of the middle corner.
 TEST_P(AllVariants, MatchesReferenceAroundABatchOfRows) {
   const int variant = GetParam();
+  constexpr int kBatch = swr::tri::kColourRuns;
   RandomScene scene(4711 + variant);
-  for (int rows = 60; rows <= 68; ++rows)
+  for (int rows = kBatch - 4; rows <= kBatch + 4; ++rows)
     for (int32_t middleX : {3 * 16, 44 * 16})
       for (int32_t offset : {0, 5, 15}) {
-        Canvas impl(48, 96), ref(48, 96);
+        Canvas impl(48, kBatch + 32), ref(48, kBatch + 32);
         for (Canvas* cv : {&impl, &ref}) cv->SetTexture(7, 5, 3);
         Vertex v[3];
         const int32_t x[3] = {24 * 16 + 7, middleX, 25 * 16 + 3};
-        const int32_t y[3] = {16 + offset, 30 * 16 + offset, (1 + rows) * 16 + offset};
+        const int32_t y[3] = {16 + offset, (1 + rows / 2) * 16 + offset, (1 + rows) * 16 + offset};
         for (int i = 0; i < 3; ++i) {
           v[i] = scene.MakeVertex(impl);
           v[i].x = x[i], v[i].y = y[i];
@@ -343,6 +348,37 @@ TEST_P(AllVariants, MatchesReferenceAroundABatchOfRows) {
         RefDraw(variant, ref, v[0], v[1], v[2]);
         ASSERT_EQ(impl.colour, ref.colour) << rows << " rows, middle at " << middleX << ", offset " << offset;
         ASSERT_EQ(impl.depth, ref.depth) << rows << " rows, middle at " << middleX << ", offset " << offset;
+      }
+}
+
+// Two corners inside the canvas and the third far to one side, where the
+// doubled area and the edges' set-up no longer fit 32 bits: every covered
+// pixel is drawn, with the values the reference gives.
+TEST_P(AllVariants, MatchesReferenceWithACornerFarToTheSide) {
+  const int variant = GetParam();
+  const int32_t farColumns[] = {200000, 3200000, 80000000, 2000000000};
+  for (int32_t far : farColumns)
+    for (int32_t side : {1, -1})
+      for (uint32_t seed = 1; seed <= 4; ++seed) {
+        Canvas impl = MakeCanvas(seed), ref = MakeCanvas(seed);
+        for (Canvas* cv : {&impl, &ref}) cv->SetClip(seed % 2 ? 0 : 5, 0, seed % 2 ? 48 : 41, 40);
+        RandomScene scene(seed * 31 + variant);
+        for (int n = 0; n < 6; ++n) {
+          Vertex v[3];
+          for (Vertex& c : v) {
+            c = scene.MakeVertex(impl);
+            scene.FillVaryings(variant, c);
+          }
+          v[2].x = side * far + scene.Range(-16, 16);
+          v[2].y = scene.Range(-30 * 16, 70 * 16);
+          const int64_t area = (int64_t(v[2].y) - v[0].y) * (int64_t(v[0].x) - v[1].x) -
+                               (int64_t(v[0].y) - v[1].y) * (int64_t(v[2].x) - v[0].x);
+          if (area < 0) std::swap(v[1], v[2]);
+          DrawVariant(variant, impl, v[0], v[1], v[2]);
+          RefDraw(variant, ref, v[0], v[1], v[2]);
+        }
+        ASSERT_EQ(impl.colour, ref.colour) << "corner at " << side * far << ", seed " << seed;
+        ASSERT_EQ(impl.depth, ref.depth) << "corner at " << side * far << ", seed " << seed;
       }
 }
 
