@@ -217,12 +217,12 @@ void MoveCursorAndEdit(EditorLoop& loop) {
     e.cursorX = std::floor((c.pointerX - kViewX) / 16);
     e.cursorY = std::floor((c.pointerY - kViewY) / 16);
   }
-  if ((c.pointerButton1 != 0 && overView) || c.button[2] != 0) {
+  if ((c.pointerButton1 != 0 && overView) || c.button[kButtonX] != 0) {
     if (e.cursorX != e.lastEditX || e.cursorY != e.lastEditY) EditCursorCell(loop);
     e.lastEditX = e.cursorX;
     e.lastEditY = e.cursorY;
   }
-  if (c.pointerButton1 == 0 && c.button[2] == 0) e.lastEditX = e.lastEditY = -1;
+  if (c.pointerButton1 == 0 && c.button[kButtonX] == 0) e.lastEditX = e.lastEditY = -1;
 }
 
 void PrepareTestPlay(EditorLoop& loop) {

@@ -85,7 +85,7 @@ MouthFrame PlayerControl(PlayerRecord& p, double& foodLeft, const ControlsState&
 
   // 3. Stick drive.
   if (c.pointerButton1 == 0 && !(InDeadZone(c.moveX) && InDeadZone(c.moveY))) {
-    if (c.hold[0] > 0 || c.hold[2] > 0) {
+    if (c.hold[kButtonA] > 0 || c.hold[kButtonX] > 0) {
       vx += c.moveX / 14 * S;
       vy += c.moveY / 14 * S;
       maxSpeed = 1.85 * S;

@@ -62,5 +62,6 @@ double LoadLanguageTable() {
 }
 
 bool AnyScreenPress(const ControlsState& s) {
-  return s.button[0] != 0 || s.button[2] != 0 || s.pointerButton1 != 0 || s.button[6] != 0;
+  return s.button[kButtonA] != 0 || s.button[kButtonX] != 0 || s.pointerButton1 != 0 ||
+         s.button[kButtonStart] != 0;
 }
