@@ -353,26 +353,33 @@ void AssignDisplayLists(MeshObject& mesh) {
   }
 }
 
+// A mesh vertex in the stream: x, y, z, nx, ny, nz, u, v, r, g, b, a; its
+// colours are read only when some vertex of the frame is not white.
+constexpr VertexLayout kMeshLayout = VertexLayout().WithZ().WithNormals().WithTexCoords().WithColourSlot();
+constexpr int32_t kMeshFloats = kMeshLayout.Floats();
+static_assert(kMeshFloats == 12 && kMeshLayout.TexCoordAt() == 6, "the record below");
+
 // Records every frame's draw vertices into its list as one submission of
-// separate triangles, through a buffer of twelve floats per vertex sized
-// for the largest frame.
+// separate triangles, through a buffer of kMeshFloats per vertex sized for
+// the largest frame.
 void RecordDisplayLists(const MeshObject& mesh) {
   int32_t largest = 0;
   for (int32_t f = 0; f < mesh.frames.count; ++f)
     largest = std::max(largest, mesh.frames.data[f].drawVertices.count);
-  std::vector<float> buffer(size_t(largest) * 12 + 12);
+  std::vector<float> buffer(size_t(largest) * kMeshFloats + kMeshFloats);
   for (int32_t f = 0; f < mesh.frames.count; ++f) {
     const GrowArray<MeshVertex>& list = mesh.frames.data[f].drawVertices;
     BeginDisplayList(mesh.displayLists.data[f]);
-    int32_t anyColour = 0;
+    bool anyColour = false;
     float* out = buffer.data();
-    for (int32_t i = 0; i < list.count; ++i, out += 12) {
+    for (int32_t i = 0; i < list.count; ++i, out += kMeshFloats) {
       const MeshVertex& e = list.data[i];
-      const float record[12] = {e.x, e.y, e.z, e.nx, e.ny, e.nz, e.u, e.v, e.red, e.green, e.blue, 1.0f};
+      const float record[kMeshFloats] = {e.x, e.y, e.z,   e.nx,    e.ny,   e.nz,
+                                         e.u, e.v, e.red, e.green, e.blue, 1.0f};
       std::memcpy(out, record, sizeof record);
-      if (e.red != 1.0f || e.green != 1.0f || e.blue != 1.0f) anyColour = 1;
+      if (e.red != 1.0f || e.green != 1.0f || e.blue != 1.0f) anyColour = true;
     }
-    SubmitVertexArray(kPrimitiveTriangles, list.count, buffer.data(), 1, 1, 1, anyColour, 1);
+    SubmitVertexArray(kPrimitiveTriangles, list.count, buffer.data(), kMeshLayout.WithColours(anyColour));
     EndDisplayList();
   }
 }
