@@ -45,7 +45,7 @@ void EditCursorCell(EditorLoop& loop) {
       e.state.tiles.At(i) = e.currentTile;
       break;
     case kButtonTileKinds:
-      e.state.tiles.At(i) = 56 + e.currentTileKind;
+      e.state.tiles.At(i) = kFirstTileKind + e.currentTileKind;
       break;
     case kButtonFood:
       ToggleFood(e.state, e.cursorX, e.cursorY, e.currentFood);

@@ -22,8 +22,6 @@ const int kButtonKeys[kGameButtons][2] = {
     {kKeyPadMinus, 0},
 };
 
-bool InDeadZone(double v) { return v >= -0.1 && v <= 0.1; }
-
 double ArrowAxis(const ControlReadings& in, int plus, int minus) {
   if (in.key[plus]) return 1;
   return in.key[minus] ? -1 : 0;

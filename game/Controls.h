@@ -58,6 +58,10 @@ enum ScanCode {
   kKeyDown = 208,
 };
 
+// A stick reading this close to the centre counts as none.
+constexpr double kStickDeadZone = 0.1;
+inline bool InDeadZone(double v) { return v >= -kStickDeadZone && v <= kStickDeadZone; }
+
 // Next value of a hold counter for a control's value.
 inline double NextHold(double counter, double value) {
   if (value == 0) return 0;

@@ -9,8 +9,6 @@
 
 namespace {
 
-bool InDeadZone(double v) { return v >= -0.1 && v <= 0.1; }
-
 void ReadKey(ControlReadings& in, int code) { in.key[code] = TESTKEY(code) != 0; }
 
 // Desktop keys of the ten buttons.

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/InputBackend.h"
+#include "platform/PathFolder.h"
 #include "platform/SystemPaths.h"
 
 namespace platform {
@@ -33,9 +34,8 @@ bool ReadWhole(const char*& p, uint32_t* value) {
 std::string ExistingAncestor(std::string path) {
   struct stat st;
   while (stat(path.c_str(), &st) != 0) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    path = slash == 0 ? "/" : path.substr(0, slash);
+    if (path.find('/') == std::string::npos) return ".";
+    path = FolderOf(path);
   }
   return path;
 }
@@ -56,8 +56,7 @@ std::string FileProblem(const std::string& path) {
     if (S_ISDIR(st.st_mode)) return "a folder";
     return access(path.c_str(), W_OK) == 0 ? "" : strerror(errno);
   }
-  size_t slash = path.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = FolderOf(path);
   std::string problem = FolderProblem(folder);
   return problem.empty() ? "" : "folder " + folder + ": " + problem;
 }
