@@ -364,7 +364,7 @@ void ScreenDevice::DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint
 }
 
 void ScreenDevice::Copy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX, int32_t dstY,
-                        int32_t w, int32_t h, Blit operation) {
+                        int32_t w, int32_t h, OperationWord operation) {
   const uint32_t dst = ScreenAddress(drawPhysical, dstX, dstY, kRowBytes);
   const uint32_t src = ScreenAddress(base, srcX, srcY, stride);
   // The second-pixel bits come from the addresses themselves, since a source
@@ -376,19 +376,19 @@ void ScreenDevice::Copy(uint32_t base, int32_t srcX, int32_t srcY, int32_t strid
   BlitWrite(Blit::SrcStride(uint32_t(stride)));
   BlitWrite(Blit::Pattern(PatternControl::kOff));
   BlitWrite(Blit::SrcControl(Control::kCopySource, src));
-  BlitWrite(operation);
+  BlitWrite(Blit::Op(operation));
   BlitWrite(Blit::Size(uint32_t(w), uint32_t(h)));
   RunFlushed();
 }
 
 void ScreenDevice::BlitCopy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX,
                             int32_t dstY, int32_t w, int32_t h) {
-  Copy(base, srcX, srcY, stride, dstX, dstY, w, h, Blit::Op(Operation::kCopy));
+  Copy(base, srcX, srcY, stride, dstX, dstY, w, h, Operation::kCopy);
 }
 
 void ScreenDevice::BlitCopyKeyed(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX,
                                  int32_t dstY, int32_t w, int32_t h, uint16_t key) {
-  Copy(base, srcX, srcY, stride, dstX, dstY, w, h, Blit::KeyedCopy(key));
+  Copy(base, srcX, srcY, stride, dstX, dstY, w, h, OperationWord::KeyedCopy(key));
 }
 
 void ScreenDevice::ReleaseBuffers() {

@@ -68,7 +68,7 @@ class ScreenDevice {
  private:
   void SwapAndShow();
   void Copy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX, int32_t dstY, int32_t w,
-            int32_t h, console::BlitterWrite operation);
+            int32_t h, console::OperationWord operation);
 };
 
 // The one screen device, built during static initialisation with its clean-up

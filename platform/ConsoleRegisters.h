@@ -67,13 +67,27 @@ enum class RasterOp : uint8_t {
 constexpr uint32_t kKeyed = 0x800;
 
 // The operation words the runtime writes (0x30); the keyed copy is built by
-// BlitterWrite::KeyedCopy.
+// OperationWord::KeyedCopy.
 enum class Operation : uint32_t {
   kClear = 0x3F0,
   kFill = 0x7F0,
   kCopy = 0x7CC,
   kFlush = 0x7AA,
   kStartUp = 0x3AA,
+};
+
+// A whole operation word, named or keyed; passed on as cheaply as a number.
+class OperationWord {
+ public:
+  constexpr OperationWord(Operation op) : value_(uint32_t(op)) {}  // NOLINT: every operation is one
+  static constexpr OperationWord KeyedCopy(uint16_t key) {
+    return OperationWord(uint32_t(Operation::kCopy) | kKeyed | uint32_t(key) << 16);
+  }
+  constexpr uint32_t value() const { return value_; }
+
+ private:
+  constexpr explicit OperationWord(uint32_t value) : value_(value) {}
+  uint32_t value_;
 };
 
 constexpr RasterOp RasterOpOf(uint32_t operation) { return RasterOp(operation & 0xFF); }
@@ -106,10 +120,7 @@ class BlitterWrite {
   static constexpr BlitterWrite PatColour0(uint32_t colour) { return {kPatColour0, colour}; }
   static constexpr BlitterWrite PatColour1(uint32_t colour) { return {kPatColour1, colour}; }
   static constexpr BlitterWrite Size(uint32_t w, uint32_t h) { return {kSize, SizeWord(w, h)}; }
-  static constexpr BlitterWrite Op(Operation op) { return {kOperation, uint32_t(op)}; }
-  static constexpr BlitterWrite KeyedCopy(uint16_t key) {
-    return {kOperation, uint32_t(Operation::kCopy) | kKeyed | uint32_t(key) << 16};
-  }
+  static constexpr BlitterWrite Op(OperationWord op) { return {kOperation, op.value()}; }
   static constexpr BlitterWrite Run() { return {kRun, kRunStart}; }
 
   constexpr BlitterWord word() const { return word_; }

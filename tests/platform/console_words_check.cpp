@@ -10,7 +10,7 @@ constexpr BlitterWrite kFine[] = {
     BlitterWrite::DstControl(console::Control::kDestination, 0x3101002),
     BlitterWrite::Pattern(console::PatternControl::kOn),
     BlitterWrite::Op(console::Operation::kFill),
-    BlitterWrite::KeyedCopy(0xF810),
+    BlitterWrite::Op(console::OperationWord::KeyedCopy(0xF810)),
     BlitterWrite::Size(320, 240),
 };
 static_assert(kFine[0].value() == 0x30, "the second-pixel bit comes from the address");
