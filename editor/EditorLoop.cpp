@@ -45,7 +45,7 @@ void EditCursorCell(EditorLoop& loop) {
       e.state.tiles.At(i) = e.currentTile;
       break;
     case kButtonTileKinds:
-      e.state.tiles.At(i) = 56 + e.currentTileKind;
+      e.state.tiles.At(i) = kFirstTileKind + e.currentTileKind;
       break;
     case kButtonFood:
       ToggleFood(e.state, e.cursorX, e.cursorY, e.currentFood);
@@ -217,12 +217,12 @@ void MoveCursorAndEdit(EditorLoop& loop) {
     e.cursorX = std::floor((c.pointerX - kViewX) / 16);
     e.cursorY = std::floor((c.pointerY - kViewY) / 16);
   }
-  if ((c.pointerButton1 != 0 && overView) || c.button[2] != 0) {
+  if ((c.pointerButton1 != 0 && overView) || c.button[kButtonX] != 0) {
     if (e.cursorX != e.lastEditX || e.cursorY != e.lastEditY) EditCursorCell(loop);
     e.lastEditX = e.cursorX;
     e.lastEditY = e.cursorY;
   }
-  if (c.pointerButton1 == 0 && c.button[2] == 0) e.lastEditX = e.lastEditY = -1;
+  if (c.pointerButton1 == 0 && c.button[kButtonX] == 0) e.lastEditX = e.lastEditY = -1;
 }
 
 void PrepareTestPlay(EditorLoop& loop) {

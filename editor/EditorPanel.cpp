@@ -33,7 +33,7 @@ void DrawTextList(DimArray<EditorButton>& buttons) {
 void DrawEditorPanel(EditorState& e) {
   DrawSprite(sprTiles16, 15, 26, e.currentTile);
   PRINTNUMBER(e.currentTile, 14, 44);
-  DrawSprite(sprTiles16, 15, 75, 56 + e.currentTileKind);
+  DrawSprite(sprTiles16, 15, 75, kFirstTileKind + e.currentTileKind);
   PRINTTEXT(e.tileKindNames.At(static_cast<int>(e.currentTileKind)), 2, 93);
   DrawSprite(sprFood20, 23, 123, e.currentFood);
   PRINTNUMBER(e.currentFood, 3, 135);

@@ -19,7 +19,7 @@ int32_t savedCullMode = 0;
 namespace {
 
 // The nearest float; values beyond the float range become infinities.
-inline float F(double v) {
+inline float NearestFloat(double v) {
   if (v > double(FLT_MAX)) return HUGE_VALF;
   if (v < -double(FLT_MAX)) return -HUGE_VALF;
   return float(v);
@@ -39,7 +39,7 @@ void BindCurrentTextures() {
 
 void START3DVIEW(double nearValue, double farValue, double fieldOfView) {
   if (!engine3D) return;
-  engine3D->SetPerspective(F(nearValue), F(farValue), F(fieldOfView));
+  engine3D->SetPerspective(NearestFloat(nearValue), NearestFloat(farValue), NearestFloat(fieldOfView));
   savedCullMode = 0;
   engine3D->SetCullMode(0);
   engine3D->optionB = 0;
@@ -53,11 +53,13 @@ void END3DVIEW() {
 }
 
 void PLACEVIEW(double eyeX, double eyeY, double eyeZ, double targetX, double targetY, double targetZ) {
-  if (engine3D) engine3D->LookAt(F(eyeX), F(eyeY), F(eyeZ), F(targetX), F(targetY), F(targetZ));
+  if (engine3D)
+    engine3D->LookAt(NearestFloat(eyeX), NearestFloat(eyeY), NearestFloat(eyeZ), NearestFloat(targetX),
+                     NearestFloat(targetY), NearestFloat(targetZ));
 }
 
 void SETVIEWUP(double x, double y, double z) {
-  if (engine3D) engine3D->SetViewUp(F(x), F(y), F(z));
+  if (engine3D) engine3D->SetViewUp(NearestFloat(x), NearestFloat(y), NearestFloat(z));
 }
 
 void SETFACECULLING(double value) {
@@ -70,21 +72,22 @@ void CLEARDEPTHBUFFER() {
 }
 
 void SETTRANSLATION(double x, double y, double z) {
-  if (engine3D) engine3D->SetTranslation(F(x), F(y), F(z));
+  if (engine3D) engine3D->SetTranslation(NearestFloat(x), NearestFloat(y), NearestFloat(z));
 }
 
 void SETSCALE(double x, double y, double z) {
-  if (engine3D) engine3D->SetScale(F(x), F(y), F(z));
+  if (engine3D) engine3D->SetScale(NearestFloat(x), NearestFloat(y), NearestFloat(z));
 }
 
 void APPENDROTATION(double angle, double x, double y, double z) {
-  if (engine3D) engine3D->AppendRotation(F(angle), F(x), F(y), F(z));
+  if (engine3D)
+    engine3D->AppendRotation(NearestFloat(angle), NearestFloat(x), NearestFloat(y), NearestFloat(z));
 }
 
 void APPENDMATRIX(const NumberArray& a) {
   if (!engine3D || a.data == nullptr || a.dim0 != 16 || a.dim1 != 0) return;
   float m[16];
-  for (int32_t k = 0; k < 16; ++k) m[k] = F(a.data[k]);
+  for (int32_t k = 0; k < 16; ++k) m[k] = NearestFloat(a.data[k]);
   engine3D->AppendMatrix(m);
 }
 
@@ -113,7 +116,7 @@ void RENDEROBJECT(double n, double frame) {
 void RENDEROBJECTBLEND(double n, double frame, double secondFrame, double blend, double flag) {
   if (!engine3D) return;
   BindCurrentTextures();
-  engine3D->DrawObject(I(n), I(frame), I(secondFrame), F(blend), flag != 0.0);
+  engine3D->DrawObject(I(n), I(frame), I(secondFrame), NearestFloat(blend), flag != 0.0);
 }
 
 void BEGINOBJECT(double n) {
@@ -121,7 +124,9 @@ void BEGINOBJECT(double n) {
 }
 
 void APPENDVERTEX(double x, double y, double z, double u, double v, double colour) {
-  if (engine3D) engine3D->AddVertex(F(x), F(y), F(z), F(u), F(v), U(colour));
+  if (engine3D)
+    engine3D->AddVertex(NearestFloat(x), NearestFloat(y), NearestFloat(z), NearestFloat(u), NearestFloat(v),
+                        U(colour));
 }
 
 void BEGINSTRIP() {
@@ -184,15 +189,17 @@ void FETCHFACE(double n, double frame, double face, NumberArray& a) {
 
 double TESTSPHEREHIT(double n, double frame, double radius, double x, double y, double z) {
   if (!engine3D) return 0.0;
-  const int32_t hit = engine3D->TestObjectSphere(I(n), I(frame), F(radius), F(x), F(y), F(z));
-  if (debugMode) engine3D->DrawSphere3D(F(x), F(y), F(z), F(radius), 0);
+  const int32_t hit = engine3D->TestObjectSphere(I(n), I(frame), NearestFloat(radius), NearestFloat(x),
+                                                 NearestFloat(y), NearestFloat(z));
+  if (debugMode)
+    engine3D->DrawSphere3D(NearestFloat(x), NearestFloat(y), NearestFloat(z), NearestFloat(radius), 0);
   return hit ? 1.0 : 0.0;
 }
 
 double TESTBOXHIT(double n, double frame, double x, double y, double z, double width, double height) {
   if (!engine3D) return 0.0;
-  const float halfWidth = F(width) / 2.0f, halfHeight = F(height) / 2.0f;
-  const float centre[3] = {F(x), F(y), F(z)};
+  const float halfWidth = NearestFloat(width) / 2.0f, halfHeight = NearestFloat(height) / 2.0f;
+  const float centre[3] = {NearestFloat(x), NearestFloat(y), NearestFloat(z)};
   const float a0[3] = {halfWidth, 0, 0}, a1[3] = {0, 0, halfWidth}, a2[3] = {0, halfHeight, 0};
   const int32_t hit = engine3D->TestObjectBox(I(n), I(frame), centre, a0, a1, a2);
   if (debugMode) engine3D->DrawBox3D(centre, a0, a1, a2);
@@ -201,8 +208,12 @@ double TESTBOXHIT(double n, double frame, double x, double y, double z, double w
 
 double MEASURERAYHIT(double n, double frame, double x, double y, double z, double dx, double dy, double dz) {
   if (!engine3D) return 0.0;
-  const float r = engine3D->CastRayObject(I(n), I(frame), F(x), F(y), F(z), F(dx), F(dy), F(dz));
-  if (debugMode) engine3D->DrawSegment3D(F(x), F(y), F(z), F(x) + F(dx), F(y) + F(dy), F(z) + F(dz), 0);
+  const float r = engine3D->CastRayObject(I(n), I(frame), NearestFloat(x), NearestFloat(y), NearestFloat(z),
+                                          NearestFloat(dx), NearestFloat(dy), NearestFloat(dz));
+  if (debugMode)
+    engine3D->DrawSegment3D(NearestFloat(x), NearestFloat(y), NearestFloat(z),
+                            NearestFloat(x) + NearestFloat(dx), NearestFloat(y) + NearestFloat(dy),
+                            NearestFloat(z) + NearestFloat(dz), 0);
   return double(r);
 }
 
@@ -219,7 +230,7 @@ void SETVIEWFLAG(double value) {
 }
 
 void SETSTATEPAIR(double a, double b) {
-  if (engine3D) engine3D->SetStatePair(F(a), F(b));
+  if (engine3D) engine3D->SetStatePair(NearestFloat(a), NearestFloat(b));
 }
 
 double RETURNVALUE3D(double value) { return value; }
@@ -233,7 +244,7 @@ double CHECKNAMEPAIR3D(double value, const RuntimeString& a, const RuntimeString
 
 double PROJECTTOSCREEN(double x, double y, double z, double& outX, double& outY, double& outZ) {
   float sx = 0, sy = 0, sz = 0;
-  if (ProjectPointToScreen(F(x), F(y), F(z), &sx, &sy, &sz) == 0) return 0.0;
+  if (ProjectPointToScreen(NearestFloat(x), NearestFloat(y), NearestFloat(z), &sx, &sy, &sz) == 0) return 0.0;
   outX = sx, outY = sy, outZ = sz;
   return 1.0;
 }
@@ -241,7 +252,9 @@ double PROJECTTOSCREEN(double x, double y, double z, double& outX, double& outY,
 double PROJECTFROMSCREEN(double x, double y, double z, double& outX, double& outY, double& outZ) {
   const float height = graphics ? float(graphics->screenHeight) : 0.0f;
   float wx = 0, wy = 0, wz = 0;
-  if (ProjectPointFromScreen(F(x), (height - 1.0f) - F(y), F(z), &wx, &wy, &wz) == 0) return 0.0;
+  if (ProjectPointFromScreen(NearestFloat(x), (height - 1.0f) - NearestFloat(y), NearestFloat(z), &wx, &wy,
+                             &wz) == 0)
+    return 0.0;
   outX = wx, outY = wy, outZ = wz;
   return 1.0;
 }
@@ -252,39 +265,46 @@ void SETOBJECTOPTION(double a, double b) {
 
 void DEFINESOURCE(double n, double kind, double a, double b, double c, double d, double e, double f,
                   double g) {
-  const float values[7] = {F(a), F(b), F(c), F(d), F(e), F(f), F(g)};
+  const float values[7] = {NearestFloat(a), NearestFloat(b), NearestFloat(c), NearestFloat(d),
+                           NearestFloat(e), NearestFloat(f), NearestFloat(g)};
   if (engine3D) engine3D->DefineSource(I(n), U(kind), values[0]);
 }
 
 void SETSCENETRIPLE(double a, double b, double c) {
-  if (engine3D) engine3D->SetSceneTriple(F(a), F(b), F(c));
+  if (engine3D) engine3D->SetSceneTriple(NearestFloat(a), NearestFloat(b), NearestFloat(c));
 }
 
 void SETSCENEQUAD(double a, double b, double c, double d) {
-  const float second = F(d);
+  const float second = NearestFloat(d);
   (void)second;
-  if (engine3D) engine3D->SetSceneQuad(U(a), I(b), F(c));
+  if (engine3D) engine3D->SetSceneQuad(U(a), I(b), NearestFloat(c));
 }
 
 void DRAWSEGMENT3D(double x1, double y1, double z1, double x2, double y2, double z2, double width,
                    double colour) {
-  (void)F(width);
-  if (engine3D) engine3D->DrawSegment3D(F(x1), F(y1), F(z1), F(x2), F(y2), F(z2), U(colour));
+  (void)NearestFloat(width);
+  if (engine3D)
+    engine3D->DrawSegment3D(NearestFloat(x1), NearestFloat(y1), NearestFloat(z1), NearestFloat(x2),
+                            NearestFloat(y2), NearestFloat(z2), U(colour));
 }
 
 void DRAWPOINT3D(double x, double y, double z, double size, double colour) {
-  if (engine3D) engine3D->DrawPoint3D(F(x), F(y), F(z), U(colour), F(size));
+  if (engine3D)
+    engine3D->DrawPoint3D(NearestFloat(x), NearestFloat(y), NearestFloat(z), U(colour), NearestFloat(size));
 }
 
 void DRAWTEXT3D(const RuntimeString& text, double x, double y, double z, double w) {
-  (void)F(w);
-  if (graphics) graphics->PrintText3D(currentFont, text.CStr(), F(x), F(y), F(z));
+  (void)NearestFloat(w);
+  if (graphics)
+    graphics->PrintText3D(currentFont, text.CStr(), NearestFloat(x), NearestFloat(y), NearestFloat(z));
 }
 
 void DRAWITEM3D(double sprite, double x, double y, double z, double w) {
-  (void)F(w);
+  (void)NearestFloat(w);
   if (!engine3D) return;
   engine3D->SetCullMode(-1);
-  if (graphics) graphics->DrawSprite3D(int16_t(uint32_t(I(sprite)) & 0xFFFF), F(x), F(y), F(z));
+  if (graphics)
+    graphics->DrawSprite3D(int16_t(uint32_t(I(sprite)) & 0xFFFF), NearestFloat(x), NearestFloat(y),
+                           NearestFloat(z));
   engine3D->SetCullMode(savedCullMode);
 }

@@ -14,6 +14,7 @@
 #include "files/IniStore.h"
 #include "gfx2d/RgbaImage.h"
 #include "gfx2d/Surface.h"
+#include "platform/PathFolder.h"
 #include "runtime/Convert.h"
 
 namespace {
@@ -131,8 +132,7 @@ int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, 
   budget.Settle(mark, StoreBytes(ini) + kListFixedBytes);
 
   const std::string name(fileName);
-  const size_t cut = name.find_last_of("/\\");
-  const std::string folder = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+  const std::string folder = platform::FolderPrefixOf(name);
   char resolved[Crate::kPathSize];
 
   // Textures are decoded and dropped: this console keeps no texture store.

@@ -31,6 +31,9 @@ class MeshObjectX : public MeshObject {
   uint64_t BuildBytes() const;
   // Centre and radius of every frame's draw vertices.
   void UpdateBounds();
+  // Hands the display lists from frame `keep` on back to the renderer,
+  // which gives them out again: a dropped mesh or frame leaves nothing behind.
+  void HandBackLists(int32_t keep);
 
   int32_t coloured = 0;  // some colour entry is a real colour other than white
   int32_t textureA = 0, textureB = 0;

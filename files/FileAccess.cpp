@@ -11,6 +11,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/PathFolder.h"
+
 namespace {
 
 bool ModeWrites(const char* mode) { return strchr(mode, 'w') != nullptr || strchr(mode, 'a') != nullptr; }
@@ -27,10 +29,7 @@ enum class CaseMatch { kFound, kMissing, kNoFolder };
 CaseMatch MatchPathCase(const char* path, std::string& folder, std::string& matched) {
   const char* slash = strrchr(path, '/');
   const char* fileName = slash ? slash + 1 : path;
-  if (slash)
-    folder.assign(path, static_cast<size_t>(slash - path));
-  else
-    folder = ".";
+  folder = platform::FolderOf(path, "");
   // A path directly under the root has an empty folder text; list "/" then.
   DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
   if (!dir) return CaseMatch::kNoFolder;
@@ -169,7 +168,7 @@ ReplacingFile::ReplacingFile(const char* path) {
   const char* slash = path ? strrchr(path, '/') : nullptr;
   const char* name = slash ? slash + 1 : path;
   if (!name || !*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return;
-  std::string folder = slash ? std::string(path, static_cast<size_t>(slash - path)) : ".";
+  const std::string folder = platform::FolderOf(path, "");
   const std::string target = NameToReplace(path);
   target_ = target.substr(target.rfind('/') + 1);
   // Names are taken in the folder itself, so the temporary's length never

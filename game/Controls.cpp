@@ -1,12 +1,15 @@
 #include "game/Controls.h"
 
-const int kPadButtonsConsole[10] = {0, 1, 2, 3, 9, 10, 5, 6, 7, 8};
-const int kPadButtonsOther[10] = {1, 2, 0, 3, 4, 6, 11, 10, 9, 8};
+#include "gfx2d/InputDevice.h"
+
+const int kPadButtonsConsole[kGameButtons] = {kPadA, kPadB,     kPadX,      kPadY,       kPadL,
+                                              kPadR, kPadStart, kPadSelect, kPadVolDown, kPadVolUp};
+const int kPadButtonsOther[kGameButtons] = {1, 2, 0, 3, 4, 6, 11, 10, 9, 8};
 
 namespace {
 
 // Desktop keys of buttons 1..10 (button 7 has two).
-const int kButtonKeys[10][2] = {
+const int kButtonKeys[kGameButtons][2] = {
     {kKeyZ, 0},
     {kKeyC, 0},
     {kKeyX, 0},
@@ -18,8 +21,6 @@ const int kButtonKeys[10][2] = {
     {kKeyPadPlus, 0},
     {kKeyPadMinus, 0},
 };
-
-bool InDeadZone(double v) { return v >= -0.1 && v <= 0.1; }
 
 double ArrowAxis(const ControlReadings& in, int plus, int minus) {
   if (in.key[plus]) return 1;
@@ -37,17 +38,17 @@ void ApplyControls(ControlsState& s, const ControlReadings& in, bool gp2x, bool 
       stickX = in.stickX;
       stickY = in.stickY;
       const int* map = gp2x ? kPadButtonsConsole : kPadButtonsOther;
-      for (int b = 0; b < 10; ++b) s.button[b] = in.padButton[map[b]];
+      for (int b = 0; b < kGameButtons; ++b) s.button[b] = in.padButton[map[b]];
     }
     if (desktop) {
-      for (int b = 0; b < 10; ++b) {
+      for (int b = 0; b < kGameButtons; ++b) {
         if (in.key[kButtonKeys[b][0]] || (kButtonKeys[b][1] != 0 && in.key[kButtonKeys[b][1]]))
           s.button[b] = 1;
       }
     }
     if (InDeadZone(stickX)) stickX = ArrowAxis(in, kKeyRight, kKeyLeft);
   } else {
-    s.button[0] = in.key[kKeyEnter] ? 1 : 0;
+    s.button[kButtonA] = in.key[kKeyEnter] ? 1 : 0;
     stickY = 0;
     stickX = ArrowAxis(in, kKeyRight, kKeyLeft);
   }
@@ -56,7 +57,7 @@ void ApplyControls(ControlsState& s, const ControlReadings& in, bool gp2x, bool 
   s.moveY = stickY;
   s.holdX = NextHold(s.holdX, s.moveX);
   s.holdY = NextHold(s.holdY, s.moveY);
-  for (int b = 0; b < 10; ++b) s.hold[b] = NextHold(s.hold[b], s.button[b]);
+  for (int b = 0; b < kGameButtons; ++b) s.hold[b] = NextHold(s.hold[b], s.button[b]);
   s.pointerX = in.pointerX;
   s.pointerY = in.pointerY;
   s.pointerButton1 = in.pointerButton1;

@@ -2,14 +2,31 @@
 // a hold counter (0 released, 1 pressed in this frame, 2 held).
 #pragma once
 
+// The game's ten buttons: indices of ControlsState::button and hold, named
+// after the console button each reads there (the desktop keys and other pads
+// are mapped in Controls.cpp).
+enum GameButton : int {
+  kButtonA,
+  kButtonB,
+  kButtonX,
+  kButtonY,
+  kButtonL,
+  kButtonR,
+  kButtonStart,
+  kButtonSelect,
+  kButtonVolDown,
+  kButtonVolUp,
+  kGameButtons,
+};
+
 struct ControlsState {
   double moveX = 0, moveY = 0;
   double holdX = 0, holdY = 0;
   double pointerX = 0, pointerY = 0;
   double pointerButton1 = 0, pointerButton2 = 0;
   double pointerHold1 = 0, pointerHold2 = 0;
-  double button[10] = {};  // button[0] is button 1
-  double hold[10] = {};
+  double button[kGameButtons] = {};  // button[0] is button 1
+  double hold[kGameButtons] = {};
 };
 
 // What the devices said this frame, before the game's mapping.
@@ -41,6 +58,10 @@ enum ScanCode {
   kKeyDown = 208,
 };
 
+// A stick reading this close to the centre counts as none.
+constexpr double kStickDeadZone = 0.1;
+inline bool InDeadZone(double v) { return v >= -kStickDeadZone && v <= kStickDeadZone; }
+
 // Next value of a hold counter for a control's value.
 inline double NextHold(double counter, double value) {
   if (value == 0) return 0;
@@ -52,5 +73,5 @@ inline double NextHold(double counter, double value) {
 void ApplyControls(ControlsState& s, const ControlReadings& in, bool gp2x, bool desktop, bool pocket);
 
 // Pad button numbers of buttons 1..10, on the console and elsewhere.
-extern const int kPadButtonsConsole[10];
-extern const int kPadButtonsOther[10];
+extern const int kPadButtonsConsole[kGameButtons];
+extern const int kPadButtonsOther[kGameButtons];

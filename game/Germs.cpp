@@ -187,55 +187,55 @@ void Sweep(Entity& e, const NumberArray& tiles, const Leg* legs, double speed) {
 
 void MoveGerm(Entity& e, const NumberArray& tiles, double px, double py, double speed) {
   switch (static_cast<int>(e.kind)) {
-    case 1:
-    case 2:
+    case kPatrolRight:
+    case kPatrolLeft:
       Patrol(e, tiles, {1, 0}, 0.5, speed);
       break;
-    case 3:
-    case 4:
+    case kPatrolUp:
+    case kPatrolDown:
       Patrol(e, tiles, {0, -1}, 0.5, speed);
       break;
-    case 5:
-    case 6:
+    case kPatrolUpLeft:
+    case kPatrolDownRight:
       Patrol(e, tiles, {-1, -1}, 0.25, speed);
       break;
-    case 7:
-    case 8:
+    case kPatrolUpRight:
+    case kPatrolDownLeft:
       Patrol(e, tiles, {1, -1}, 0.25, speed);
       break;
-    case 9:
-    case 10:
-    case 11:
-    case 12:
+    case kBounceUpLeft:
+    case kBounceDownLeft:
+    case kBounceDownRight:
+    case kBounceUpRight:
       Bounce(e, tiles, speed);
       break;
-    case 13:
+    case kWanderer:
       if (AimDue(e, 11)) e.heading = RANDOMINT(7);
       EightWayMove(e, tiles, WholeHeading(e.heading), speed);
       break;
-    case 16:
+    case kNearChaser:
       if (!(Distance(e.x, e.y, px, py) < 90)) break;
       [[fallthrough]];
-    case 14:
+    case kChaser:
       if (AimDue(e, 8)) EightWayAim(e, px, py);
       EightWayMove(e, tiles, WholeHeading(e.heading), speed);
       break;
-    case 15: {
+    case kFourWayChaser: {
       if (AimDue(e, 4)) FourWayAim(e, px, py);
       const int h = WholeHeading(e.heading);
       EightWayMove(e, tiles, h >= 0 && h <= 3 ? h * 2 : -1, speed);
       break;
     }
-    case 18:
-    case 19:
+    case kSweepRowsRight:
+    case kSweepRowsLeft:
       Sweep(e, tiles, kRowSweep, speed);
       break;
-    case 20:
-    case 21:
+    case kSweepColumnsRight:
+    case kSweepColumnsLeft:
       Sweep(e, tiles, kColumnSweep, speed);
       break;
     default:
-      break;  // 17, 22 and above stand still
+      break;  // kStill, kStillToo and above stand still
   }
 }
 

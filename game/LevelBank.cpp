@@ -185,18 +185,18 @@ bool LoadPlayLevel(LevelState& s, double n, double entitiesOnly) {
 
 double StartHeading(double kind) {
   switch (static_cast<int>(kind)) {
-    case 2:
-    case 4:
-    case 6:
-    case 8:
-    case 10:
+    case kPatrolLeft:
+    case kPatrolDown:
+    case kPatrolDownRight:
+    case kPatrolDownLeft:
+    case kBounceDownLeft:
       return 1;
-    case 11:
-    case 19:
+    case kBounceDownRight:
+    case kSweepRowsLeft:
       return 2;
-    case 12:
+    case kBounceUpRight:
       return 3;
-    case 21:
+    case kSweepColumnsLeft:
       return 7;
     default:
       return 0;

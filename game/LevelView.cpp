@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kCell = 16;
+constexpr double kCell = kCellPixels;
 
 double GermPhase() { return GermPhases.At(static_cast<int>(static_cast<long long>(AnimClock) % 4)); }
 

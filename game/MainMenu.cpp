@@ -98,8 +98,8 @@ double RunMainMenu() {
   ControlsState& c = Controls;
   while (running == 1) {
     ReadControls(c);
-    if (c.hold[4] == 1 && SpeedFactor > 1) SpeedFactor -= 0.1;
-    if (c.hold[5] == 1 && SpeedFactor < 3) SpeedFactor += 0.1;
+    if (c.hold[kButtonL] == 1 && SpeedFactor > 1) SpeedFactor -= 0.1;
+    if (c.hold[kButtonR] == 1 && SpeedFactor < 3) SpeedFactor += 0.1;
 
     int arrived = 0;
     for (MenuLetter& r : letters) {
@@ -117,7 +117,7 @@ double RunMainMenu() {
     }
 
     if (arrived < 4) {
-      if (c.button[0] != 0 || c.button[2] != 0 || c.pointerButton1 != 0) {
+      if (c.button[kButtonA] != 0 || c.button[kButtonX] != 0 || c.pointerButton1 != 0) {
         for (MenuLetter& r : letters) r.x = r.targetX;
       }
     } else {
@@ -174,7 +174,7 @@ double RunMainMenu() {
         if (c.moveY < 0 && selected > 0) {
           selected -= 1;
           Click();
-        } else if ((c.moveY > 0 || c.button[7] != 0) && selected < 4) {
+        } else if ((c.moveY > 0 || c.button[kButtonSelect] != 0) && selected < 4) {
           selected += 1;
           Click();
         }
@@ -190,7 +190,7 @@ double RunMainMenu() {
         }
         const double flag = MenuFlagAt(c.pointerX, c.pointerY);
         if (flag >= 0 && c.pointerButton1 != 0) SetLanguage(flag);
-        if (c.button[0] != 0 || c.button[2] != 0) choice = selected;
+        if (c.button[kButtonA] != 0 || c.button[kButtonX] != 0) choice = selected;
         if (choice == 0 || choice == 1 || choice == 2 || choice == 4) running = 0;
       }
     }

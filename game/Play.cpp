@@ -103,8 +103,8 @@ void LevelPlay::LeaveTests() {
     PRINTTEXT(RuntimeString("&"), 312, 2);
     if (c.pointerHold1 == 1 && c.pointerY < 16 && c.pointerX > 310) Quit();
     if (DeviceName == "DESKTOP" && TESTKEY(1) != 0) Quit();
-    if (PlatformName == "GP2X" && c.hold[6] == 1) Quit();
-  } else if (c.button[6] != 0 || (c.pointerHold1 == 1 && c.pointerY < kFieldY)) {
+    if (PlatformName == "GP2X" && c.hold[kButtonStart] == 1) Quit();
+  } else if (c.button[kButtonStart] != 0 || (c.pointerHold1 == 1 && c.pointerY < kFieldY)) {
     running = 0;
   }
   if (c.pointerY < kFieldY) DrawSprite(sprMousePointer, c.pointerX, c.pointerY, 0);

@@ -8,9 +8,7 @@
 
 namespace {
 
-bool InField(double px, double py) { return px >= 0 && px <= 272 && py >= 0 && py <= 176; }
-bool InDeadZone(double v) { return v >= -0.1 && v <= 0.1; }
-
+bool InField(double px, double py) { return px >= 0 && px <= kFieldWidth && py >= 0 && py <= kFieldHeight; }
 struct Limits {
   double left, right, top, bottom;
 };
@@ -85,7 +83,7 @@ MouthFrame PlayerControl(PlayerRecord& p, double& foodLeft, const ControlsState&
 
   // 3. Stick drive.
   if (c.pointerButton1 == 0 && !(InDeadZone(c.moveX) && InDeadZone(c.moveY))) {
-    if (c.hold[0] > 0 || c.hold[2] > 0) {
+    if (c.hold[kButtonA] > 0 || c.hold[kButtonX] > 0) {
       vx += c.moveX / 14 * S;
       vy += c.moveY / 14 * S;
       maxSpeed = 1.85 * S;
@@ -107,16 +105,16 @@ MouthFrame PlayerControl(PlayerRecord& p, double& foodLeft, const ControlsState&
       if (t == tile) return true;
     return false;
   };
-  const bool slippy = under(61);
-  if (under(56)) {
+  const bool slippy = under(kSlippyTile);
+  if (under(kUpTile)) {
     if (vy > -1.5 * S) vy -= 0.1 * S;
-  } else if (under(57)) {
+  } else if (under(kDownTile)) {
     if (vy < 1.5 * S) vy += 0.1 * S;
-  } else if (under(58)) {
+  } else if (under(kLeftTile)) {
     if (vx > -1.5 * S) vx -= 0.1 * S;
-  } else if (under(59)) {
+  } else if (under(kRightTile)) {
     if (vx < 1.5 * S) vx += 0.1 * S;
-  } else if (under(60)) {
+  } else if (under(kStickyTile)) {
     for (double* v : {&vx, &vy}) {
       if (*v > 0.5 * S) *v -= 0.1 * S;
       if (*v < -0.5 * S) *v += 0.1 * S;

@@ -9,8 +9,6 @@
 
 namespace {
 
-bool InDeadZone(double v) { return v >= -0.1 && v <= 0.1; }
-
 void ReadKey(ControlReadings& in, int code) { in.key[code] = TESTKEY(code) != 0; }
 
 // Desktop keys of the ten buttons.
@@ -62,5 +60,6 @@ double LoadLanguageTable() {
 }
 
 bool AnyScreenPress(const ControlsState& s) {
-  return s.button[0] != 0 || s.button[2] != 0 || s.pointerButton1 != 0 || s.button[6] != 0;
+  return s.button[kButtonA] != 0 || s.button[kButtonX] != 0 || s.pointerButton1 != 0 ||
+         s.button[kButtonStart] != 0;
 }

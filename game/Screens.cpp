@@ -149,7 +149,9 @@ double ShowEndScreen() {
     ReadControls(Controls);
     if (GETELAPSEDMS() > start + 2000) {
       const ControlsState& c = Controls;
-      if (c.hold[0] == 1 || c.hold[2] == 1 || c.pointerHold1 == 1 || c.hold[6] == 1 || TESTKEY(1) != 0) break;
+      if (c.hold[kButtonA] == 1 || c.hold[kButtonX] == 1 || c.pointerHold1 == 1 ||
+          c.hold[kButtonStart] == 1 || TESTKEY(1) != 0)
+        break;
     }
   }
   return 0;

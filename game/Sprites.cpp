@@ -210,4 +210,4 @@ void SetFullViewport() {
     SETDRAWAREA(0, 0, 320, 240);
 }
 
-void SetPlayfieldViewport(double x, double y) { SETDRAWAREA(x, y, 272, 176); }
+void SetPlayfieldViewport(double x, double y) { SETDRAWAREA(x, y, kFieldWidth, kFieldHeight); }

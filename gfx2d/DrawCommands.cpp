@@ -17,7 +17,8 @@ constexpr uint32_t kDefaultSpriteKey = 0x8000FF;
 constexpr int32_t kLastFont = 31;
 
 inline int32_t I(double v) { return SaturateToInt(v); }
-inline float F(double v) { return static_cast<float>(v); }
+// The plain conversion; the 3D commands saturate to infinities instead.
+inline float CastFloat(double v) { return static_cast<float>(v); }
 inline uint32_t Colour(double v) { return SaturateToUInt32(v); }
 
 OpenGLRainbows& Engine() { return *graphics; }
@@ -58,14 +59,14 @@ void ApplyBlendAlpha(float f) {
 
 void WIPESCREEN() { ClearBackgroundAndScreen(); }
 
-void SETBLENDALPHA(double value) { ApplyBlendAlpha(F(value)); }
+void SETBLENDALPHA(double value) { ApplyBlendAlpha(CastFloat(value)); }
 
 void SETRENDERFLAG(double flag) { Engine().SetRenderFlag(flag != 0.0 ? 1 : 0); }
 
-void BLITSPRITE(double n, double x, double y) { Engine().BlitSprite(I(n), F(x), F(y)); }
+void BLITSPRITE(double n, double x, double y) { Engine().BlitSprite(I(n), CastFloat(x), CastFloat(y)); }
 
 void BLITSTRETCHSPRITE(double n, double x, double y, double w, double h) {
-  Engine().StretchSprite(I(n), F(x), F(y), F(w), F(h));
+  Engine().StretchSprite(I(n), CastFloat(x), CastFloat(y), CastFloat(w), CastFloat(h));
 }
 
 void BLITZOOMSPRITE(double n, double x, double y, double sx, double sy) {
@@ -76,25 +77,28 @@ void BLITZOOMSPRITE(double n, double x, double y, double sx, double sy) {
   double height = engine.spriteInfo[i].imageHeight;
   double w = width * sx;
   double h = height * sy;
-  engine.StretchSprite(i, F(x - (w - width) / 2), F(y - (h - height) / 2), F(w), F(h));
+  engine.StretchSprite(i, CastFloat(x - (w - width) / 2), CastFloat(y - (h - height) / 2), CastFloat(w),
+                       CastFloat(h));
 }
 
 void ROTATESPRITE(double n, double x, double y, double angle) {
-  Engine().RotateZoomSprite(I(n), F(x), F(y), F(angle), 1.0f);
+  Engine().RotateZoomSprite(I(n), CastFloat(x), CastFloat(y), CastFloat(angle), 1.0f);
 }
 
 void ROTATESCALESPRITE(double n, double x, double y, double angle, double zoom) {
-  Engine().RotateZoomSprite(I(n), F(x), F(y), F(angle), F(zoom));
+  Engine().RotateZoomSprite(I(n), CastFloat(x), CastFloat(y), CastFloat(angle), CastFloat(zoom));
 }
 
-void BLITFRAME(double n, double k, double x, double y) { Engine().DrawFrame(I(n), I(k), F(x), F(y)); }
+void BLITFRAME(double n, double k, double x, double y) {
+  Engine().DrawFrame(I(n), I(k), CastFloat(x), CastFloat(y));
+}
 
 void ROTATESCALEFRAME(double n, double k, double x, double y, double angle, double zoom) {
-  Engine().RotateZoomFrame(I(n), I(k), F(x), F(y), F(angle), F(zoom));
+  Engine().RotateZoomFrame(I(n), I(k), CastFloat(x), CastFloat(y), CastFloat(angle), CastFloat(zoom));
 }
 
 void BLITSTRETCHFRAME(double n, double k, double x, double y, double w, double h) {
-  Engine().StretchFrame(I(n), I(k), F(x), F(y), F(w), F(h));
+  Engine().StretchFrame(I(n), I(k), CastFloat(x), CastFloat(y), CastFloat(w), CastFloat(h));
 }
 
 double TESTSPRITEHIT(double na, double xa, double ya, double nb, double xb, double yb) {
@@ -119,12 +123,12 @@ void SELECTFONT(double n) {
 }
 
 void PRINTTEXT(const RuntimeString& text, double x, double y) {
-  Engine().PrintText(currentFont, text.CStr(), F(x), F(y));
+  Engine().PrintText(currentFont, text.CStr(), CastFloat(x), CastFloat(y));
 }
 
 void PRINTNUMBER(double number, double x, double y) {
   RuntimeString text(number);
-  Engine().PrintText(currentFont, text.CStr(), F(x), F(y));
+  Engine().PrintText(currentFont, text.CStr(), CastFloat(x), CastFloat(y));
 }
 
 void QUERYFONTSIZE(double& w, double& h) {
@@ -154,14 +158,16 @@ void QUERYSCREENSIZE(double& w, double& h) {
 
 double QUERYSCREENFLAG() { return Engine().screenFlag ? 1.0 : 0.0; }
 
-void PLOTPIXEL(double x, double y, double colour) { Engine().SetPixel(F(x), F(y), Colour(colour)); }
+void PLOTPIXEL(double x, double y, double colour) {
+  Engine().SetPixel(CastFloat(x), CastFloat(y), Colour(colour));
+}
 
 void PLOTLINE(double x1, double y1, double x2, double y2, double colour) {
-  Engine().DrawLine(F(x1), F(y1), F(x2), F(y2), Colour(colour));
+  Engine().DrawLine(CastFloat(x1), CastFloat(y1), CastFloat(x2), CastFloat(y2), Colour(colour));
 }
 
 void FILLBOX(double x, double y, double w, double h, double colour) {
-  Engine().FillRect(F(x), F(y), F(w), F(h), Colour(colour));
+  Engine().FillRect(CastFloat(x), CastFloat(y), CastFloat(w), CastFloat(h), Colour(colour));
 }
 
 double READPIXEL(double x, double y) { return Engine().GetPixel(I(x), I(y)); }
@@ -184,7 +190,7 @@ void SELECTOFFSCREEN(double n) {
 void BEGINPOLYGON(double n) { Engine().BeginPolygon(I(n)); }
 
 void ADDPOLYVERTEX(double x, double y, double tx, double ty, double colour) {
-  Engine().AddPolygonVertex(I(x), I(y), F(tx), F(ty), Colour(colour));
+  Engine().AddPolygonVertex(I(x), I(y), CastFloat(tx), CastFloat(ty), Colour(colour));
 }
 
 void FINISHPOLYGON() { Engine().EndPolygon(); }

@@ -90,8 +90,8 @@ void OpenGLRainbows::AddPolygonVertex(int32_t x, int32_t y, float tx, float ty, 
 
 void OpenGLRainbows::EndPolygon() {
   if (polygonVertices.count < 3) return;
-  SubmitVertexArray(kPrimitiveTriangleFan, polygonVertices.count, &polygonVertices.data[0].x, 0, 0,
-                    boundTextureSprite >= 0, 1, 1);
+  SubmitVertexArray(kPrimitiveTriangleFan, polygonVertices.count, &polygonVertices.data[0].x,
+                    kPolygonLayout.WithTexCoords(boundTextureSprite >= 0));
 }
 
 void OpenGLRainbows::FillRect(float x, float y, float w, float h, uint32_t colour) {

@@ -137,15 +137,17 @@ void OpenGLRainbows::SubmitCellQuad(int32_t n, int32_t k, const float* corners) 
   const float vBottom = float(info.imageHeight - (cy + info.frameHeight)) / th;
   const float vTop = vBottom + float(info.frameHeight) / th;
   const float uv[8] = {uLeft, vTop, uLeft, vBottom, uRight, vBottom, uRight, vTop};
-  float vertices[4 * 4];
+  constexpr VertexLayout kCellLayout = VertexLayout().WithTexCoords();  // x, y, u, v
+  constexpr int32_t kFloats = kCellLayout.Floats(), kUv = kCellLayout.TexCoordAt();
+  float vertices[4 * kFloats];
   for (int i = 0; i < 4; ++i) {
-    vertices[i * 4 + 0] = corners[i * 2];
-    vertices[i * 4 + 1] = corners[i * 2 + 1];
-    vertices[i * 4 + 2] = uv[i * 2];
-    vertices[i * 4 + 3] = uv[i * 2 + 1];
+    vertices[i * kFloats + 0] = corners[i * 2];
+    vertices[i * kFloats + 1] = corners[i * 2 + 1];
+    vertices[i * kFloats + kUv] = uv[i * 2];
+    vertices[i * kFloats + kUv + 1] = uv[i * 2 + 1];
   }
   BindSpriteTexture(n);
-  SubmitVertexArray(kPrimitiveTriangleFan, 4, vertices, 0, 0, 1, 0, 0);
+  SubmitVertexArray(kPrimitiveTriangleFan, 4, vertices, kCellLayout);
 }
 
 void OpenGLRainbows::RotateZoomFrame(int32_t n, int32_t k, float x, float y, float angle, float zoom) {

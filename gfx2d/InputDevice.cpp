@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ConsoleRegisters.h"
 #include "platform/Input.h"
 #include "platform/SystemPaths.h"
 
@@ -17,7 +18,7 @@ uint8_t lastKeyChar = 0;
 
 namespace {
 
-// Pad controls that emulated keys stand for, besides pad buttons 0..10.
+// Pad controls that emulated keys stand for, besides the pad buttons.
 enum Control { kExitCombo = -1, kStickUp = -2, kStickLeft = -3, kStickRight = -4, kStickDown = -5 };
 
 struct EmulatedKey {
@@ -26,16 +27,16 @@ struct EmulatedKey {
 };
 // In increasing code order: the character scan takes the first that yields one.
 constexpr EmulatedKey kEmulatedKeys[] = {
-    {1, kExitCombo},   {15, 6},  {17, 3},         {28, 5},  {29, 2},           {30, 0},
-    {31, 2},           {32, 1},  {42, 9},         {44, 0},  {45, 1},           {54, 10},
-    {57, 4},           {58, 3},  {200, kStickUp}, {201, 8}, {203, kStickLeft}, {205, kStickRight},
-    {208, kStickDown}, {209, 7},
+    {1, kExitCombo},  {15, kPadSelect},  {17, kPadY},        {28, kPadStart},   {29, kPadX},
+    {30, kPadA},      {31, kPadX},       {32, kPadB},        {42, kPadL},       {44, kPadA},
+    {45, kPadB},      {54, kPadR},       {57, kPadClick},    {58, kPadY},       {200, kStickUp},
+    {201, kPadVolUp}, {203, kStickLeft}, {205, kStickRight}, {208, kStickDown}, {209, kPadVolDown},
 };
 
 bool ControlActive(const PadState& p, int control) {
   switch (control) {
     case kExitCombo:
-      return p.button[7] && p.button[8];
+      return p.button[kPadVolDown] && p.button[kPadVolUp];
     case kStickUp:
       return p.y < 0;
     case kStickLeft:
@@ -172,22 +173,26 @@ void InputDevice::ReadButtons() {
 int InputDevice::GetPadState(PadState* out, int pad) const {
   (void)pad;
   const uint32_t m = buttonMask;
-  auto bit = [m](int b) { return (m >> b) & 1u; };
+  using B = console::Button;
+  auto bit = [m](B b) { return console::Held(m, b); };
   PadState& p = *out;
-  p.x = Axis(bit(5) | bit(6) | bit(7), bit(1) | bit(2) | bit(3));
-  p.y = Axis(bit(3) | bit(4) | bit(5), bit(0) | bit(1) | bit(7));
+  p.x = Axis(bit(B::kDownRight) | bit(B::kRight) | bit(B::kUpRight),
+             bit(B::kUpLeft) | bit(B::kLeft) | bit(B::kDownLeft));
+  p.y = Axis(bit(B::kDownLeft) | bit(B::kDown) | bit(B::kDownRight),
+             bit(B::kUp) | bit(B::kUpLeft) | bit(B::kUpRight));
   if (p.x != 0 && p.y != 0) {
-    if (bit(0) | bit(4)) p.x = 0;
-    if (bit(2) | bit(6)) p.y = 0;
+    if (bit(B::kUp) | bit(B::kDown)) p.x = 0;
+    if (bit(B::kLeft) | bit(B::kRight)) p.y = 0;
   }
   p.z = 0;
-  p.rx = Axis(bit(11), bit(10));
+  p.rx = Axis(bit(B::kR), bit(B::kL));
   p.ry = 0;
-  p.rz = Axis(bit(17), bit(16));
+  p.rz = Axis(bit(B::kVolDown), bit(B::kVolUp));
   p.slider[0] = p.slider[1] = 0;
   for (int32_t& h : p.hat) h = kHatCentred;
-  static constexpr int kButtonBits[11] = {12, 13, 14, 15, 18, 8, 9, 17, 16, 10, 11};
-  for (int i = 0; i < 32; ++i) p.button[i] = i < 11 ? uint8_t(bit(kButtonBits[i])) : 0;
+  static constexpr B kButtonOf[kPadButtons] = {
+      B::kA, B::kB, B::kX, B::kY, B::kClick, B::kStart, B::kSelect, B::kVolDown, B::kVolUp, B::kL, B::kR};
+  for (int i = 0; i < 32; ++i) p.button[i] = i < kPadButtons ? uint8_t(bit(kButtonOf[i])) : 0;
   return 1;
 }
 

@@ -13,6 +13,23 @@ struct PadState {
 };
 constexpr int32_t kHatCentred = -1;
 
+// The numbers of PadState::button, by the console button each reads; the
+// rest read 0.
+enum PadButton : int {
+  kPadA,
+  kPadB,
+  kPadX,
+  kPadY,
+  kPadClick,
+  kPadStart,
+  kPadSelect,
+  kPadVolDown,
+  kPadVolUp,
+  kPadL,
+  kPadR,
+  kPadButtons,
+};
+
 // One touchscreen reading.
 struct PointerState {
   int16_t button[3];   // non-zero while pressed

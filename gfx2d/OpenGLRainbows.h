@@ -5,10 +5,12 @@
 // tables: an out-of-range number draws nothing, loads nothing and collides
 // with nothing.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "gfx2d/Font.h"
 #include "gfx2d/Surface.h"
+#include "render/DisplayList.h"
 #include "runtime/GrowArray.h"
 
 constexpr int32_t kSpriteCount = 65536;
@@ -38,11 +40,16 @@ struct OffscreenScreen {
   uint8_t created = 0;
 };
 
-// One vertex of the 2D polygon: the stream SubmitVertexArray reads with
-// texture coordinates and a colour slot.
+// One vertex of the 2D polygon: x, y, u, v and a colour (its texture
+// coordinates are read when a texture is bound).
 struct PolygonVertex {
   float x, y, u, v, r, g, b, unused;
 };
+constexpr VertexLayout kPolygonLayout = VertexLayout().WithColours().WithColourSlot();
+static_assert(sizeof(PolygonVertex) == sizeof(float) * kPolygonLayout.Floats() &&
+                  offsetof(PolygonVertex, u) == sizeof(float) * kPolygonLayout.TexCoordAt() &&
+                  offsetof(PolygonVertex, r) == sizeof(float) * kPolygonLayout.ColourAt(),
+              "the polygon's vertex is the stream SubmitVertexArray reads");
 
 // The polygon under construction (BeginPolygon .. EndPolygon).
 extern GrowArray<PolygonVertex> polygonVertices;

@@ -32,10 +32,11 @@ ScreenDevice* theScreen = nullptr;
 inline uint16_t IoRead(uint32_t offset) { return platform::ReadIo16(ioRegisters, offset); }
 inline void IoWrite(uint32_t offset, uint16_t v) { platform::WriteIo16(ioRegisters, offset, v); }
 inline uint32_t BlitRead(uint32_t offset) { return platform::ReadBlitter32(blitterRegisters, offset); }
-inline void BlitWrite(uint32_t offset, uint32_t v) { platform::WriteBlitter32(blitterRegisters, offset, v); }
+using Blit = BlitterWrite;
+inline void BlitWrite(Blit w) { platform::WriteBlitter32(blitterRegisters, w.word(), w.value()); }
 
 inline void SpinWhileBusy() {
-  while (BlitRead(kRun) & 1) {
+  while (BlitRead(kRun) & kBusy) {
   }
 }
 
@@ -45,29 +46,24 @@ inline uint32_t ScreenAddress(uint32_t base, int32_t x, int32_t y, int32_t strid
   return base + uint32_t(y) * uint32_t(stride) + uint32_t(x) * 2u;
 }
 
-// Bit 4 of a control word: the operation starts at the second pixel of the
-// addressed 32-bit word. Taken from the address itself, since a source row of
-// an odd-width surface may start mid-word whatever its x.
-inline uint32_t SecondPixelBit(uint32_t address) { return (address & 2) << 3; }
-
 void Flush() {
-  BlitWrite(kDstControl, 0x60);
-  BlitWrite(kDstAddress, kFrameBufferA);
-  BlitWrite(kDstStride, 4);
-  BlitWrite(kSrcControl, 0x120);
-  BlitWrite(kPatControl, 0x30);
-  BlitWrite(kPatColour0, 0xFFFFFFFF);
-  BlitWrite(kPatColour1, 0xFFFFFFFF);
-  BlitWrite(kSize, 0x00010020);
-  BlitWrite(kOperation, 0x7AA);
-  BlitWrite(kRun, 1);
+  BlitWrite(Blit::DstControl(Control::kFlushDestination));
+  BlitWrite(Blit::DstAddress(kFrameBufferA));
+  BlitWrite(Blit::DstStride(4));
+  BlitWrite(Blit::SrcControl(Control::kFlushSource));
+  BlitWrite(Blit::Pattern(PatternControl::kOn));
+  BlitWrite(Blit::PatColour0(0xFFFFFFFF));
+  BlitWrite(Blit::PatColour1(0xFFFFFFFF));
+  BlitWrite(Blit::Size(32, 1));
+  BlitWrite(Blit::Op(Operation::kFlush));
+  BlitWrite(Blit::Run());
   SpinWhileBusy();
 }
 
 // The run sequence: start the programmed operation, then flush.
 void RunFlushed() {
   SpinWhileBusy();
-  BlitWrite(kRun, 1);
+  BlitWrite(Blit::Run());
   SpinWhileBusy();
   Flush();
 }
@@ -155,13 +151,13 @@ void ScreenDevice::Init(int32_t w, int32_t h, uint8_t swap) {
   shownPhysical = kFrameBufferA;
   drawBuffer = frameBufferB;
 
-  BlitWrite(kDstControl, 0x60);
-  BlitWrite(kDstAddress, kFrameBufferA);
-  BlitWrite(kSrcControl, 0x100);
-  BlitWrite(kPatControl, 0);
-  BlitWrite(kSize, 0x00010008);
-  BlitWrite(kOperation, 0x3AA);
-  BlitWrite(kRun, 1);
+  BlitWrite(Blit::DstControl(Control::kFlushDestination));
+  BlitWrite(Blit::DstAddress(kFrameBufferA));
+  BlitWrite(Blit::SrcControl(Control::kStartUpSource));
+  BlitWrite(Blit::Pattern(PatternControl::kOff));
+  BlitWrite(Blit::Size(8, 1));
+  BlitWrite(Blit::Op(Operation::kStartUp));
+  BlitWrite(Blit::Run());
   SpinWhileBusy();
 
   Clear();
@@ -179,7 +175,7 @@ void ScreenDevice::SwapAndShow() {
   uint16_t* b = frontBuffer;
   frontBuffer = drawBuffer;
   drawBuffer = b;
-  if (status & 1) SpinWhileBusy();
+  if (status & kBusy) SpinWhileBusy();
   if (IoRead(kStatus) & kVsyncBit) {
     while (IoRead(kStatus) & kVsyncBit) {
     }
@@ -204,14 +200,14 @@ void ScreenDevice::ShowBufferA() {
 }
 
 void ScreenDevice::Clear() {
-  BlitWrite(kDstAddress, drawPhysical);
-  BlitWrite(kDstControl, 0x20);
-  BlitWrite(kDstStride, kRowBytes);
-  BlitWrite(kPatControl, 0x30);
-  BlitWrite(kPatColour0, 0);
-  BlitWrite(kPatColour1, 0);
-  BlitWrite(kSize, 0x00F00140);
-  BlitWrite(kOperation, 0x3F0);
+  BlitWrite(Blit::DstAddress(drawPhysical));
+  BlitWrite(Blit::DstControl(Control::kDestination));
+  BlitWrite(Blit::DstStride(kRowBytes));
+  BlitWrite(Blit::Pattern(PatternControl::kOn));
+  BlitWrite(Blit::PatColour0(0));
+  BlitWrite(Blit::PatColour1(0));
+  BlitWrite(Blit::Size(320, 240));
+  BlitWrite(Blit::Op(Operation::kClear));
   RunFlushed();
 }
 
@@ -273,15 +269,15 @@ uint16_t ScreenDevice::ReadPixel(int32_t x, int32_t y) const {
 
 void ScreenDevice::FillRectHardware(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour) {
   const uint32_t address = ScreenAddress(drawPhysical, x, y, kRowBytes);
-  BlitWrite(kDstAddress, address & ~3u);
-  BlitWrite(kDstControl, 0x20 | SecondPixelBit(address));
-  BlitWrite(kDstStride, kRowBytes);
-  BlitWrite(kSrcControl, 0);
-  BlitWrite(kPatControl, 0x30);
-  BlitWrite(kPatColour0, colour);
-  BlitWrite(kPatColour1, colour);
-  BlitWrite(kSize, static_cast<uint32_t>(w) | static_cast<uint32_t>(h) << 16);
-  BlitWrite(kOperation, 0x7F0);
+  BlitWrite(Blit::DstAddress(address));
+  BlitWrite(Blit::DstControl(Control::kDestination, address));
+  BlitWrite(Blit::DstStride(kRowBytes));
+  BlitWrite(Blit::SrcControl(Control::kNone));
+  BlitWrite(Blit::Pattern(PatternControl::kOn));
+  BlitWrite(Blit::PatColour0(colour));
+  BlitWrite(Blit::PatColour1(colour));
+  BlitWrite(Blit::Size(uint32_t(w), uint32_t(h)));
+  BlitWrite(Blit::Op(Operation::kFill));
   RunFlushed();
 }
 
@@ -368,29 +364,31 @@ void ScreenDevice::DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint
 }
 
 void ScreenDevice::Copy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX, int32_t dstY,
-                        int32_t w, int32_t h, uint32_t operation) {
+                        int32_t w, int32_t h, OperationWord operation) {
   const uint32_t dst = ScreenAddress(drawPhysical, dstX, dstY, kRowBytes);
   const uint32_t src = ScreenAddress(base, srcX, srcY, stride);
-  BlitWrite(kDstAddress, dst & ~3u);
-  BlitWrite(kDstControl, 0x20 | SecondPixelBit(dst));
-  BlitWrite(kDstStride, kRowBytes);
-  BlitWrite(kSrcAddress, src & ~3u);
-  BlitWrite(kSrcStride, static_cast<uint32_t>(stride));
-  BlitWrite(kPatControl, 0);
-  BlitWrite(kSrcControl, 0x1A0 | SecondPixelBit(src));
-  BlitWrite(kOperation, operation);
-  BlitWrite(kSize, static_cast<uint32_t>(w) | static_cast<uint32_t>(h) << 16);
+  // The second-pixel bits come from the addresses themselves, since a source
+  // row of an odd-width surface may start mid-word whatever its x.
+  BlitWrite(Blit::DstAddress(dst));
+  BlitWrite(Blit::DstControl(Control::kDestination, dst));
+  BlitWrite(Blit::DstStride(kRowBytes));
+  BlitWrite(Blit::SrcAddress(src));
+  BlitWrite(Blit::SrcStride(uint32_t(stride)));
+  BlitWrite(Blit::Pattern(PatternControl::kOff));
+  BlitWrite(Blit::SrcControl(Control::kCopySource, src));
+  BlitWrite(Blit::Op(operation));
+  BlitWrite(Blit::Size(uint32_t(w), uint32_t(h)));
   RunFlushed();
 }
 
 void ScreenDevice::BlitCopy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX,
                             int32_t dstY, int32_t w, int32_t h) {
-  Copy(base, srcX, srcY, stride, dstX, dstY, w, h, 0x7CC);
+  Copy(base, srcX, srcY, stride, dstX, dstY, w, h, Operation::kCopy);
 }
 
 void ScreenDevice::BlitCopyKeyed(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX,
                                  int32_t dstY, int32_t w, int32_t h, uint16_t key) {
-  Copy(base, srcX, srcY, stride, dstX, dstY, w, h, 0xFCC | (uint32_t(key) << 16));
+  Copy(base, srcX, srcY, stride, dstX, dstY, w, h, OperationWord::KeyedCopy(key));
 }
 
 void ScreenDevice::ReleaseBuffers() {

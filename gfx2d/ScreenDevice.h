@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/ConsoleRegisters.h"
+
 // Stores a colour at one pixel in the current blend mode.
 typedef void (*PixelWriter)(uint16_t* pixel, uint16_t colour);
 
@@ -66,7 +68,7 @@ class ScreenDevice {
  private:
   void SwapAndShow();
   void Copy(uint32_t base, int32_t srcX, int32_t srcY, int32_t stride, int32_t dstX, int32_t dstY, int32_t w,
-            int32_t h, uint32_t operation);
+            int32_t h, console::OperationWord operation);
 };
 
 // The one screen device, built during static initialisation with its clean-up

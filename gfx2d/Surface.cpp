@@ -68,6 +68,31 @@ bool TakeBlocks(int64_t w, int64_t h, uint16_t*& pixels, uint8_t*& rowHasKey) {
   return false;
 }
 
+// Writes the n pixels source(0 .. n-1) to out and gives the row's flag:
+// a row's flag is set exactly when it holds a pixel equal to the key.
+template <class Source>
+inline uint8_t WriteKeyedRow(uint16_t* out, int64_t n, uint16_t key, Source source) {
+  uint8_t flag = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    const uint16_t v = source(i);
+    out[i] = v;
+    flag |= v == key;
+  }
+  return flag;
+}
+
+// Gives what `built` holds to `to`; the blocks `to` held go to `built`,
+// which releases them when it goes. The key comes along with pixels only.
+void Adopt(Surface& to, Surface& built) {
+  to.Release();
+  if (built.pixels) to.colourKey = built.colourKey;
+  std::swap(to.width, built.width);
+  std::swap(to.height, built.height);
+  std::swap(to.hasKey, built.hasKey);
+  std::swap(to.pixels, built.pixels);
+  std::swap(to.rowHasKey, built.rowHasKey);
+}
+
 // The 16.16 sine of an angle in degrees, by a polynomial in single precision.
 int32_t FixedSine(float a) {
   if (!std::isfinite(a)) a = 0;
@@ -119,6 +144,9 @@ void Surface::SetFromImage(const RgbaImage& image, uint32_t colour, CropRect* cr
     Release();
     return;
   }
+  // Here a row's flag follows the image's transparency, not WriteKeyedRow's
+  // rule: an opaque pixel whose value is the key leaves it clear, so with
+  // blending on such a pixel is drawn.
   const uint16_t key = colourKey;
   uint16_t* d = pixels;
   uint8_t any = 0;
@@ -310,20 +338,15 @@ void Surface::Rotate(float angle, Surface& destination) const {
       const int32_t h = n >> 1, hw = width / 2, hh = height / 2;
       const uint16_t key = colourKey;
       uint8_t any = 0;
-      uint16_t* out = d.pixels;
       for (int32_t j = 0; j < n; ++j) {
         const int64_t dy = j - h;
         const int64_t dys = (dy * s) >> 16, dyc = (dy * c) >> 16;
-        uint8_t flag = 0;
-        for (int32_t i = 0; i < n; ++i) {
+        const uint8_t flag = WriteKeyedRow(d.pixels + int64_t(j) * n, n, key, [&](int64_t i) {
           const int64_t dx = i - h;
           const int64_t sx = ((dx * c) >> 16) - dys + hw;
           const int64_t sy = ((dx * s) >> 16) + dyc + hh;
-          uint16_t v = key;
-          if (sx >= 0 && sx < width && sy >= 0 && sy < height) v = pixels[sy * width + sx];
-          *out++ = v;
-          flag |= v == key;
-        }
+          return sx >= 0 && sx < width && sy >= 0 && sy < height ? pixels[sy * width + sx] : key;
+        });
         d.rowHasKey[j] = flag;
         any |= flag;
       }
@@ -335,13 +358,7 @@ void Surface::Rotate(float angle, Surface& destination) const {
     d.width = d.height = 0;
   }
   // Built apart, so a surface may be rotated into itself.
-  destination.Release();
-  destination.colourKey = d.pixels ? d.colourKey : destination.colourKey;
-  std::swap(destination.width, d.width);
-  std::swap(destination.height, d.height);
-  std::swap(destination.hasKey, d.hasKey);
-  std::swap(destination.pixels, d.pixels);
-  std::swap(destination.rowHasKey, d.rowHasKey);
+  Adopt(destination, d);
 }
 
 void Surface::GrabRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
@@ -372,13 +389,8 @@ void Surface::GrabRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t 
   for (int64_t y = vy0; y < vy1; ++y) {
     const uint16_t* src = s.drawBuffer + (y + s.originY) * s.width + vx0 + s.originX;
     uint16_t* dst = pixels + (y - y1) * w + (vx0 - x1);
-    uint8_t flag = 0;
-    for (int64_t i = 0; i < vx1 - vx0; ++i) {
-      const uint16_t v = src[i];
-      dst[i] = v;
-      flag |= v == key;
-    }
-    if (flag) {
+    // The key fill of a partial grab has flagged every row already.
+    if (WriteKeyedRow(dst, vx1 - vx0, key, [src](int64_t i) { return src[i]; })) {
       rowHasKey[y - y1] = 1;
       hasKey = 1;
     }
@@ -417,28 +429,18 @@ Surface& Surface::CopyFrom(const Surface& other) {
 void Surface::Transpose() {
   if (!pixels) return;
   const int32_t w = width, h = height;
-  uint16_t* np;
-  uint8_t* nf;
-  if (!TakeBlocks(h, w, np, nf)) {  // w rows of h once turned
-    puts("Out of memory");
+  Surface t;  // w rows of h once turned
+  t.width = h;
+  t.height = w;
+  t.colourKey = colourKey;
+  t.hasKey = hasKey;
+  if (!t.Allocate()) {
     Release();
     return;
   }
-  const uint16_t key = colourKey;
-  for (int32_t x = 0; x < w; ++x) {
-    uint16_t* out = np + int64_t(x) * h;
-    uint8_t flag = 0;
-    for (int32_t y = 0; y < h; ++y) {
-      const uint16_t v = pixels[int64_t(y) * w + x];
-      out[y] = v;
-      flag |= v == key;
-    }
-    nf[x] = flag;
-  }
-  UpperFree(pixels);
-  if (rowHasKey) UpperFree(rowHasKey);
-  pixels = np;
-  rowHasKey = nf;
-  width = h;
-  height = w;
+  const uint16_t* from = pixels;
+  for (int32_t x = 0; x < w; ++x)
+    t.rowHasKey[x] = WriteKeyedRow(t.pixels + int64_t(x) * h, h, colourKey,
+                                   [from, w, x](int64_t y) { return from[y * w + x]; });
+  Adopt(*this, t);
 }

@@ -26,9 +26,6 @@ namespace {
 
 using namespace console;
 
-constexpr uint32_t kSecondPixel = 0x10;
-constexpr uint32_t kKeyed = 0x800;
-
 std::vector<BlitterOperation>& Done() {
   static auto* done = new std::vector<BlitterOperation>;  // immortal
   return *done;
@@ -194,24 +191,25 @@ void Run() {
   const uint32_t* r = blitterWords;
   uint32_t operation = r[kOperation / 4];
   // The flush after every operation changes nothing: only the log sees it.
-  if ((operation & 0xFF) == 0xAA && !recording) return;
+  const RasterOp rop = RasterOpOf(operation);
+  if (rop == RasterOp::kKeep && !recording) return;
   BlitterOperation op{};
-  op.rop = uint8_t(operation & 0xFF);
-  op.width = r[kSize / 4] & 0xFFFF;
-  op.height = r[kSize / 4] >> 16;
+  op.rop = uint8_t(rop);
+  op.width = WidthOf(r[kSize / 4]);
+  op.height = HeightOf(r[kSize / 4]);
   op.destination = r[kDstAddress / 4] + ((r[kDstControl / 4] & kSecondPixel) ? 2 : 0);
   op.destinationStride = r[kDstStride / 4];
-  switch (op.rop) {
-    case 0xAA:
+  switch (rop) {
+    case RasterOp::kKeep:
       break;
-    case 0xF0:
+    case RasterOp::kPattern:
       op.colour = uint16_t(r[kPatColour0 / 4]);
       break;
-    case 0xCC:
+    case RasterOp::kSource:
       op.source = r[kSrcAddress / 4] + ((r[kSrcControl / 4] & kSecondPixel) ? 2 : 0);
       op.sourceStride = r[kSrcStride / 4];
       op.keyed = (operation & kKeyed) != 0;
-      op.key = op.keyed ? uint16_t(operation >> 16) : 0;
+      op.key = op.keyed ? KeyOf(operation) : 0;
       break;
     default:
       HardwareFault(
@@ -219,9 +217,9 @@ void Run() {
           "runtime uses",
           op.rop, operation);
   }
-  if (op.width && op.height && op.rop != 0xAA) {
+  if (op.width && op.height && rop != RasterOp::kKeep) {
     uint16_t* d = Rect(op.destination, op.destinationStride, op.width, op.height, "destination");
-    if (op.rop == 0xF0) {
+    if (rop == RasterOp::kPattern) {
       Fill(d, op.destinationStride, op.width, op.height, op.colour);
     } else {
       const uint16_t* s = Rect(op.source, op.sourceStride, op.width, op.height, "source");
@@ -238,7 +236,7 @@ void Run() {
 }  // namespace
 
 void BlitterRun(uint32_t value) {
-  if (value != 1) HardwareFault("blitter run word written with %u, not 1", value);
+  if (value != kRunStart) HardwareFault("blitter run word written with %u, not 1", value);
   Run();
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ConsoleRegisters.h"
+
 namespace platform {
 
 struct TouchState {
@@ -54,7 +56,7 @@ class InputScript {
   TouchState touch_;
 };
 
-// The names a script may use for mask bits, in bit order (bit 0 first).
-extern const char* const kButtonNames[19];
+// The names a script may use for mask bits, in the order of console::Button.
+extern const char* const kButtonNames[console::kButtonCount];
 
 }  // namespace platform

@@ -12,13 +12,14 @@
 #include <sstream>
 #include <string>
 
+#include "platform/ConsoleRegisters.h"
 #include "platform/InputBackend.h"
 
 namespace platform {
 
-const char* const kButtonNames[19] = {"up",      "upleft", "left",   "downleft", "down", "downright", "right",
-                                      "upright", "start",  "select", "l",        "r",    "a",         "b",
-                                      "x",       "y",      "volup",  "voldown",  "click"};
+const char* const kButtonNames[console::kButtonCount] = {
+    "up", "upleft", "left", "downleft", "down", "downright", "right", "upright", "start", "select",
+    "l",  "r",      "a",    "b",        "x",    "y",         "volup", "voldown", "click"};
 
 namespace {
 
@@ -61,7 +62,7 @@ bool ParseMask(const std::string& s, uint32_t* mask, std::string* why) {
     size_t plus = s.find('+', start);
     std::string name = s.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
     int bit = -1;
-    for (int b = 0; b < 19; ++b) {
+    for (int b = 0; b < console::kButtonCount; ++b) {
       if (name == kButtonNames[b]) bit = b;
     }
     if (bit < 0) {
@@ -70,7 +71,7 @@ bool ParseMask(const std::string& s, uint32_t* mask, std::string* why) {
              "upright start select l r a b x y volup voldown click, or none, or a 0x mask)";
       return false;
     }
-    m |= 1u << bit;
+    m |= console::MaskOf(console::Button(bit));
     if (plus == std::string::npos) break;
     start = plus + 1;
   }

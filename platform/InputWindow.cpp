@@ -13,25 +13,20 @@
 #include <bitset>
 #include <cstdlib>
 
+#include "platform/ConsoleRegisters.h"
 #include "platform/InputBackend.h"
 
 namespace platform {
 
 namespace {
 
-enum : uint32_t {
-  kStart = 1u << 8,
-  kSelect = 1u << 9,
-  kL = 1u << 10,
-  kR = 1u << 11,
-  kA = 1u << 12,
-  kB = 1u << 13,
-  kX = 1u << 14,
-  kY = 1u << 15,
-  kVolUp = 1u << 16,
-  kVolDown = 1u << 17,
-  kClick = 1u << 18,
-};
+using console::Button;
+using console::MaskOf;
+constexpr uint32_t kStart = MaskOf(Button::kStart), kSelect = MaskOf(Button::kSelect),
+                   kL = MaskOf(Button::kL), kR = MaskOf(Button::kR), kA = MaskOf(Button::kA),
+                   kB = MaskOf(Button::kB), kX = MaskOf(Button::kX), kY = MaskOf(Button::kY),
+                   kVolUp = MaskOf(Button::kVolUp), kVolDown = MaskOf(Button::kVolDown),
+                   kClick = MaskOf(Button::kClick);
 constexpr uint16_t kPenPressure = 100;
 
 struct KeyMap {
@@ -71,8 +66,11 @@ const StickKey kStickKeys[] = {
     {SDLK_KP7, -1, -1}, {SDLK_KP9, 1, -1}, {SDLK_KP1, -1, 1},  {SDLK_KP3, 1, 1},
 };
 
-// The one stick bit of a direction: [dy + 1][dx + 1].
-constexpr int kStickBit[3][3] = {{1, 0, 7}, {2, -1, 6}, {3, 4, 5}};
+// The one stick bit of a direction, [dy + 1][dx + 1]; none for the centre.
+constexpr uint32_t kStickBit[3][3] = {
+    {MaskOf(Button::kUpLeft), MaskOf(Button::kUp), MaskOf(Button::kUpRight)},
+    {MaskOf(Button::kLeft), 0, MaskOf(Button::kRight)},
+    {MaskOf(Button::kDownLeft), MaskOf(Button::kDown), MaskOf(Button::kDownRight)}};
 
 constexpr Uint32 kLatchMs = 100;
 
@@ -147,8 +145,7 @@ uint32_t WindowButtonMask() {
     if (k.dy < 0) up = 1;
     if (k.dy > 0) dn = 1;
   }
-  int bit = kStickBit[dn - up + 1][right - left + 1];
-  if (bit >= 0) mask |= 1u << bit;
+  mask |= kStickBit[dn - up + 1][right - left + 1];
   const std::bitset<SDLK_LAST> fresh = in.pressed & ~in.delivered;
   for (int k = 0; k < SDLK_LAST && fresh.any(); ++k) {
     if (fresh.test(k)) in.deliveredAt[k] = now;

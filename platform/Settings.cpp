@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/InputBackend.h"
+#include "platform/PathFolder.h"
 #include "platform/SystemPaths.h"
 
 namespace platform {
@@ -53,8 +54,7 @@ std::string FileProblem(const std::string& path) {
     if (S_ISDIR(st.st_mode)) return "a folder";
     return access(path.c_str(), W_OK) == 0 ? "" : strerror(errno);
   }
-  size_t slash = path.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = FolderOf(path);
   std::string problem = FolderProblem(folder);
   return problem.empty() ? "" : "folder " + folder + ": " + problem;
 }

@@ -25,24 +25,24 @@ FreeLists& Free() {
 
 // Float stream to FixedVertex, by the flags of the submission; `in` moves on
 // over the vertex's floats.
-void ConvertVertex(const float*& in, FixedVertex* out, int32_t hasZ, int32_t hasNormals, int32_t hasTexCoords,
-                   int32_t hasColours, int32_t hasColourSlot) {
-  out->x = fixed_from_float(*in++);
-  out->y = fixed_from_float(*in++);
-  out->z = hasZ ? fixed_from_float(*in++) : 0;
+void ConvertVertex(const float* in, FixedVertex* out, const VertexLayout& f) {
+  out->x = fixed_from_float(in[0]);
+  out->y = fixed_from_float(in[1]);
+  out->z = f.z ? fixed_from_float(in[2]) : 0;
   out->nx = out->ny = out->nz = 0;  // no stream slot for nz without z
-  if (hasNormals) {
-    out->nx = fixed_from_float(*in++);
-    out->ny = fixed_from_float(*in++);
-    if (hasZ) out->nz = fixed_from_float(*in++);
+  if (f.normals) {
+    const float* n = in + f.NormalAt();
+    out->nx = fixed_from_float(n[0]);
+    out->ny = fixed_from_float(n[1]);
+    if (f.z) out->nz = fixed_from_float(n[2]);
   }
-  out->u = hasTexCoords ? fixed_from_float(in[0]) : 0;
-  out->v = hasTexCoords ? fixed_from_float(in[1]) : 0;
-  in += 2;
-  out->r = hasColours ? fixed_from_float(in[0]) : kFixedOne;
-  out->g = hasColours ? fixed_from_float(in[1]) : kFixedOne;
-  out->b = hasColours ? fixed_from_float(in[2]) : kFixedOne;
-  if (hasColours || hasColourSlot) in += 4;  // the fourth value is never used
+  const float* t = in + f.TexCoordAt();
+  out->u = f.texCoords ? fixed_from_float(t[0]) : 0;
+  out->v = f.texCoords ? fixed_from_float(t[1]) : 0;
+  const float* c = in + f.ColourAt();  // the fourth value is never used
+  out->r = f.colours ? fixed_from_float(c[0]) : kFixedOne;
+  out->g = f.colours ? fixed_from_float(c[1]) : kFixedOne;
+  out->b = f.colours ? fixed_from_float(c[2]) : kFixedOne;
 }
 
 // The triangle that vertex i completes, by primitive type; room for it is
@@ -192,8 +192,7 @@ void ReleaseSubmitScratch() {
   submitScratch.indices.Clear();
 }
 
-void SubmitVertexArray(int32_t type, int32_t count, const float* data, int32_t hasZ, int32_t hasNormals,
-                       int32_t hasTexCoords, int32_t hasColours, int32_t hasColourSlot) {
+void SubmitVertexArray(int32_t type, int32_t count, const float* data, VertexLayout format) {
   if (!submitScratchBuilt) {
     submitScratchBuilt = true;
     std::atexit(ReleaseSubmitScratch);
@@ -207,13 +206,14 @@ void SubmitVertexArray(int32_t type, int32_t count, const float* data, int32_t h
   scratch.indices.count = 0;
   scratch.vertices.Reserve(count);
   scratch.vertices.count = count;
-  scratch.hasTexCoords = hasTexCoords;
-  scratch.hasColours = hasColours;
-  scratch.hasNormals = hasNormals;
+  scratch.hasTexCoords = format.texCoords;
+  scratch.hasColours = format.colours;
+  scratch.hasNormals = format.normals;
+  const int32_t stride = format.Floats();
   const float* in = data;
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count; ++i, in += stride) {
     AppendTriangle(scratch.indices, type, i);
-    ConvertVertex(in, &scratch.vertices.data[i], hasZ, hasNormals, hasTexCoords, hasColours, hasColourSlot);
+    ConvertVertex(in, &scratch.vertices.data[i], format);
   }
 
   RenderState& s = renderState;

@@ -67,10 +67,40 @@ void BeginDisplayList(int32_t index);
 void EndDisplayList();
 // Primitive types of SubmitVertexArray (the OpenGL values).
 enum { kPrimitiveTriangles = 4, kPrimitiveTriangleStrip = 5, kPrimitiveTriangleFan = 6 };
-// Converts `count` float vertices (x, y, [z], [nx, ny, [nz]], u, v, [r, g, b, a])
-// and their triangles; draws them at once, or records them while a list is open.
-void SubmitVertexArray(int32_t type, int32_t count, const float* data, int32_t hasZ, int32_t hasNormals,
-                       int32_t hasTexCoords, int32_t hasColours, int32_t hasColourSlot);
+// What each vertex of a SubmitVertexArray stream holds, and where: the
+// floats x, y, [z], [nx, ny, [nz]], u, v, [r, g, b, a] with no gap. The u, v
+// slots are always there and read only with texCoords; the colour slots are
+// there with colours or colourSlot and read (r, g, b) only with colours.
+struct VertexLayout {
+  bool z = false;
+  bool normals = false;
+  bool texCoords = false;
+  bool colours = false;
+  bool colourSlot = false;
+
+  constexpr VertexLayout WithZ(bool on = true) const { return With(&VertexLayout::z, on); }
+  constexpr VertexLayout WithNormals(bool on = true) const { return With(&VertexLayout::normals, on); }
+  constexpr VertexLayout WithTexCoords(bool on = true) const { return With(&VertexLayout::texCoords, on); }
+  constexpr VertexLayout WithColours(bool on = true) const { return With(&VertexLayout::colours, on); }
+  constexpr VertexLayout WithColourSlot(bool on = true) const { return With(&VertexLayout::colourSlot, on); }
+
+  // Offsets in floats from the vertex's first, and the vertex's length.
+  constexpr int32_t NormalAt() const { return z ? 3 : 2; }
+  constexpr int32_t TexCoordAt() const { return NormalAt() + (normals ? (z ? 3 : 2) : 0); }
+  constexpr int32_t ColourAt() const { return TexCoordAt() + 2; }
+  constexpr int32_t Floats() const { return ColourAt() + (colours || colourSlot ? 4 : 0); }
+
+ private:
+  constexpr VertexLayout With(bool VertexLayout::*field, bool on) const {
+    VertexLayout f = *this;
+    f.*field = on;
+    return f;
+  }
+};
+
+// Converts `count` vertices of the stream and their triangles; draws them at
+// once, or records them while a list is open.
+void SubmitVertexArray(int32_t type, int32_t count, const float* data, VertexLayout format);
 // Draws lists first .. first + count - 1.
 void CallDisplayLists(int32_t first, int32_t count);
 // Frees the submission scratch list (registered at exit by the first submission).

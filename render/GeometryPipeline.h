@@ -75,6 +75,15 @@ struct VertexTransform {
   uint64_t w[4] = {};
 };
 
+// The winding class a draw skips (the one encoding of culling below the
+// front end, whose SetCullFace maps the OpenGL faces to it): class 1 holds
+// the triangles counter-clockwise on the screen, class 2 the others.
+enum CullMode : int32_t {
+  kDrawBothClasses = 0,
+  kSkipClass1 = 1,  // the back faces of SetCullFace
+  kSkipClass2 = 2,  // the front faces
+};
+
 // The eight vertex formats (T, C, L bits of the shader variant).
 enum VertexFormatBits { kFormatL = 1, kFormatC = 2, kFormatT = 4 };
 
@@ -87,7 +96,7 @@ class GeometryPipeline {
   void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
   void SetDepthRange(int32_t nearValue, int32_t farValue);
   void SetAttribArray(int32_t index, int32_t stride, const void* data);
-  void SetCullMode(int32_t mode) { cullMode = mode; }
+  void SetCullMode(CullMode mode) { cullMode = mode; }
   // The matrix of DrawSeparateTriangles, widened here once per change
   // rather than once per draw.
   void SetTransform(const Fixed* matrix) { separateTransform = VertexTransform(matrix); }
@@ -139,13 +148,13 @@ class GeometryPipeline {
   // mode: draw(a, b, c) with the corners counter-clockwise.
   template <class Draw>
   static void CullAndDraw(const TransformedVertex* v0, const TransformedVertex* v1,
-                          const TransformedVertex* v2, int32_t mode, Draw draw) {
+                          const TransformedVertex* v2, CullMode mode, Draw draw) {
     int32_t p = wrap_sub(wrap_mul(wrap_sub(v0->x, v1->x), wrap_sub(v2->y, v1->y)),
                          wrap_mul(wrap_sub(v0->y, v1->y), wrap_sub(v2->x, v1->x)));
     if (p > 0) {
-      if (mode != 1) draw(v0, v1, v2);
+      if (mode != kSkipClass1) draw(v0, v1, v2);
     } else {
-      if (mode != 2) draw(v2, v1, v0);
+      if (mode != kSkipClass2) draw(v2, v1, v0);
     }
   }
   void CullAndDraw(const TransformedVertex* v0, const TransformedVertex* v1, const TransformedVertex* v2) {
@@ -196,7 +205,7 @@ class GeometryPipeline {
   int32_t viewportHalfHeight = 0;
   int32_t depthHalfRange = 0x1fffffff;
   int32_t depthCenter = 0x1fffffff;
-  int32_t cullMode = 2;
+  CullMode cullMode = kSkipClass2;
   IRasterizer* rasterizer = nullptr;
   VertexTransform separateTransform;
 

@@ -159,7 +159,7 @@ void GeometryPipeline::SeparateTrianglesFormat(int32_t count, const int32_t* lis
   auto draw = [&sink](const TransformedVertex* a, const TransformedVertex* b, const TransformedVertex* c) {
     sink.draw(sink, a, b, c);
   };
-  const int32_t mode = cullMode;  // not changed by drawing
+  const CullMode mode = cullMode;  // not changed by drawing
   int before[3] = {-1, -1, -1};
   // Pool slots shaded so far in this draw: a plan reads no other.
   [[maybe_unused]] unsigned shadedSlots = 0;

@@ -12,6 +12,7 @@
 
 #include "files/Crate.h"
 #include "files/CrateCodec.h"
+#include "platform/PathFolder.h"
 
 namespace {
 
@@ -31,12 +32,6 @@ std::string FullPath(const char* path) {
 std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];
   return realpath(path.c_str(), resolved) ? resolved : "";
-}
-
-std::string ParentOf(const char* path) {
-  const char* slash = strrchr(path, '/');
-  if (!slash) return ".";
-  return slash == path ? "/" : std::string(path, static_cast<size_t>(slash - path));
 }
 
 // Writes the bytes to path; a file that cannot be written whole is removed.
@@ -141,7 +136,7 @@ bool PackFolder(const char* folder, const char* archivePath, bool fromEnd, std::
     return false;
   }
   // The archive must not become one of the files it packs.
-  std::string packed = RealPath(folder), target = RealPath(ParentOf(archivePath));
+  std::string packed = RealPath(folder), target = RealPath(platform::FolderOf(archivePath));
   if (!target.empty() && (target == packed || target.compare(0, packed.size() + 1, packed + "/") == 0)) {
     closedir(dir);
     error = "the archive " + FullPath(archivePath) + " would lie inside the folder it packs, " + packed;

@@ -99,7 +99,8 @@ void RunScene(benchmark::State& state, Scene scene) {
     std::memset(colour.data(), 0, colour.size() * sizeof(uint16_t));
     if (scene == Scene::Z) std::fill(depth.begin(), depth.end(), 0xFFFF);
     for (const auto& s : streams)
-      SubmitVertexArray(kPrimitiveTriangleFan, 4, s.data(), 1, 0, 1, colours ? 1 : 0, colours ? 1 : 0);
+      SubmitVertexArray(kPrimitiveTriangleFan, 4, s.data(),
+                        VertexLayout().WithZ().WithTexCoords().WithColours(colours).WithColourSlot(colours));
     benchmark::DoNotOptimize(colour.data());
     benchmark::ClobberMemory();
   }

@@ -203,7 +203,7 @@ TEST_F(ClipperTest, FullBatchCrossingEveryPlaneThroughTheFlush) {
     idx.insert(idx.end(), {3 * t, 3 * t + 1, 3 * t + 2});
   }
   Use(vs, 0);
-  pipe->SetCullMode(0);
+  pipe->SetCullMode(swr::kDrawBothClasses);
   pipe->DrawTriangles(static_cast<int32_t>(idx.size()), idx.data());
   EXPECT_GE(recorder.triangles.size(), 32u);
   for (const RecordedPrimitive& t : recorder.triangles)

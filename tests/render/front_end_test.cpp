@@ -111,7 +111,7 @@ TEST_F(FrontEnd, MissingBuffersAreNotDrawnInto) {
     std::fill(colour.begin(), colour.end(), 0);
     SetDrawBuffers(c.colour ? colour.data() : nullptr, c.depth ? depth.data() : nullptr);
     SetDepthTest(c.depthTest);
-    SubmitVertexArray(6, 4, fan, 0, 0, 0, 0, 0);
+    SubmitVertexArray(kPrimitiveTriangleFan, 4, fan, VertexLayout());
     EXPECT_EQ(colour[10 * 64 + 10], c.drawn ? 0xFFFF : 0) << c.colour << c.depth << c.depthTest;
   }
   SetDrawBuffers(colour.data(), depth.data());
@@ -291,7 +291,7 @@ TEST_F(FrontEnd, DrawsUseTheMatricesAsChanged) {
   };
   for (const auto& c : changes) {
     c.change();
-    SubmitVertexArray(6, 4, fan, 0, 0, 0, 0, 0);
+    SubmitVertexArray(kPrimitiveTriangleFan, 4, fan, VertexLayout());
     Fixed expect[16];
     MultiplyMatrices(expect, renderState.projection, renderState.modelviewStack[renderState.stackDepth]);
     for (int i = 0; i < 16; ++i) ASSERT_EQ(renderState.mvp[i], expect[i]) << c.what << ", entry " << i;

@@ -27,7 +27,7 @@ void RunTriangles(benchmark::State& state, float extent) {
   NullRasterizer rz;
   swr::GeometryPipeline pipe(&rz);
   pipe.SetViewport(0, 0, 320, 240);
-  pipe.SetCullMode(0);
+  pipe.SetCullMode(swr::kDrawBothClasses);
   for (int i = 0; i < 16; ++i) renderState.mvp[i] = (i % 5 == 0) ? 0x10000 : 0;
   std::vector<FixedVertex> vs(300);
   for (size_t i = 0; i < vs.size(); ++i) {

@@ -30,12 +30,12 @@ std::vector<FixedVertex> WindingSet() {
 
 TEST_F(PipelineTest, CullModesChooseWindingClassesAndPassCounterClockwise) {
   const struct {
-    int mode;
+    swr::CullMode mode;
     std::vector<std::vector<int>> expect;
   } cases[] = {
-      {0, {{1, 2, 3}, {6, 5, 4}, {9, 8, 7}}},
-      {1, {{6, 5, 4}, {9, 8, 7}}},
-      {2, {{1, 2, 3}}},
+      {swr::kDrawBothClasses, {{1, 2, 3}, {6, 5, 4}, {9, 8, 7}}},
+      {swr::kSkipClass1, {{6, 5, 4}, {9, 8, 7}}},
+      {swr::kSkipClass2, {{1, 2, 3}}},
   };
   const int32_t all[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
   for (const auto& c : cases) {
@@ -68,7 +68,7 @@ TEST_F(PipelineTest, NewPipelineStartValues) {
 
 TEST_F(PipelineTest, TrianglesAreProjectedToScreenPixels) {
   Use(WindingSet(), kFormatT);
-  pipe->SetCullMode(0);
+  pipe->SetCullMode(swr::kDrawBothClasses);
   const int32_t tri[3] = {0, 1, 2};
   pipe->DrawTriangles(3, tri);
   ASSERT_EQ(recorder.triangles.size(), 1u);
@@ -105,7 +105,7 @@ TEST_F(PipelineTest, ProjectionOfTheViewVolumeCornersAndDepth) {
 
 TEST_F(PipelineTest, SharedVertexIsProjectedOnce) {
   Use(WindingSet(), kFormatT);
-  pipe->SetCullMode(0);
+  pipe->SetCullMode(swr::kDrawBothClasses);
   const int32_t idx[6] = {0, 1, 2, 0, 2, 1};
   pipe->DrawTriangles(6, idx);
   ASSERT_EQ(recorder.triangles.size(), 2u);
@@ -173,7 +173,7 @@ TEST_F(PipelineTest, LongDrawIsSplitIntoBatchesInOrder) {
   vs.push_back(Id(0, 0, 0));
   for (int i = 0; i <= 35; ++i) vs.push_back(Id(0.5f, 0.01f * i, i + 1));
   Use(vs, kFormatT);
-  pipe->SetCullMode(0);
+  pipe->SetCullMode(swr::kDrawBothClasses);
   std::vector<int32_t> idx;
   for (int i = 1; i <= 35; ++i) {
     idx.push_back(0);
@@ -232,7 +232,7 @@ TEST_F(PipelineTest, CountZeroDrawsNothing) {
 
 TEST_F(PipelineTest, PartialTriangleIsIgnored) {
   Use(WindingSet(), kFormatT);
-  pipe->SetCullMode(0);
+  pipe->SetCullMode(swr::kDrawBothClasses);
   const int32_t idx[5] = {0, 1, 2, 3, 4};
   pipe->DrawTriangles(5, idx);
   ASSERT_EQ(recorder.triangles.size(), 1u);

@@ -13,7 +13,7 @@ out=build-fuzz/mesh-files
 mkdir -p "$out/corpus"
 
 sources=(engine3d/MeshObject.cpp engine3d/NormalTable.cpp engine3d/BinaryObjectFile.cpp
-         engine3d/TextObjectFile.cpp engine3d/MeshPacking.cpp engine3d/Rainbows3D.cpp engine3d/ObjectList.cpp
+         engine3d/TextObjectFile.cpp engine3d/MeshPacking.cpp engine3d/Rainbows3D.cpp engine3d/MeshBuild.cpp engine3d/ObjectList.cpp
          engine3d/Collision.cpp engine3d/TriangleTests.cpp files/FileAccess.cpp files/IniStore.cpp
          files/Crate.cpp files/CrateCodec.cpp files/CrateCommands.cpp runtime/RuntimeString.cpp
          runtime/NumberText.cpp platform/SystemPaths.cpp platform/Settings.cpp platform/InputScript.cpp platform/PixelRuns.cpp

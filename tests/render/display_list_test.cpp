@@ -35,13 +35,25 @@ struct Screen {
   }
 };
 
+// The stream layout of a case that names its five flags.
+template <class Flags>
+VertexLayout LayoutOf(const Flags& k) {
+  return VertexLayout()
+      .WithZ(k.hasZ != 0)
+      .WithNormals(k.hasNormals != 0)
+      .WithTexCoords(k.hasTexCoords != 0)
+      .WithColours(k.hasColours != 0)
+      .WithColourSlot(k.hasColourSlot != 0);
+}
+
+// x, y, z, [u, v], r, g, b, a: the stream of the depth and colour cases.
+constexpr VertexLayout kZColours = VertexLayout().WithZ().WithColours().WithColourSlot();
+
 struct Submission {
   int32_t type, count;
   std::vector<float> data;
   int32_t hasZ, hasNormals, hasTexCoords, hasColours, hasColourSlot;
-  void Submit() const {
-    SubmitVertexArray(type, count, data.data(), hasZ, hasNormals, hasTexCoords, hasColours, hasColourSlot);
-  }
+  void Submit() const { SubmitVertexArray(type, count, data.data(), LayoutOf(*this)); }
 };
 
 // A textured, coloured fan, strip and list with depth (x, y, z, u, v, r, g, b, a).
@@ -141,7 +153,7 @@ TEST(DisplayListRecording, PrimitiveTypesMakeTheirTriangles) {
     const int32_t list = GenDisplayLists(1);
     std::vector<float> data(static_cast<size_t>(k.count) * 4, 1.0f);
     BeginDisplayList(list);
-    SubmitVertexArray(k.type, k.count, data.data(), 0, 0, 0, 0, 0);
+    SubmitVertexArray(k.type, k.count, data.data(), VertexLayout());
     EndDisplayList();
     EXPECT_EQ(Indices(list), k.indices) << "type " << k.type << " count " << k.count;
     EXPECT_EQ(renderState.displayLists.data[list].vertices.count, k.count);
@@ -154,8 +166,7 @@ template <class Flags>
 const FixedVertex& RecordSecondVertex(const std::vector<float>& data, const Flags& k) {
   const int32_t list = GenDisplayLists(1);
   BeginDisplayList(list);
-  SubmitVertexArray(kPrimitiveTriangles, 2, data.data(), k.hasZ, k.hasNormals, k.hasTexCoords, k.hasColours,
-                    k.hasColourSlot);
+  SubmitVertexArray(kPrimitiveTriangles, 2, data.data(), LayoutOf(k));
   EndDisplayList();
   return renderState.displayLists.data[list].vertices.data[1];
 }
@@ -231,8 +242,8 @@ TEST(DisplayListRecording, OnlyTheLastSubmissionBeforeTheEndRemains) {
   const int32_t list = GenDisplayLists(1);
   std::vector<float> seven(7 * 4, 2.0f), four(4 * 4, 3.0f);
   BeginDisplayList(list);
-  SubmitVertexArray(kPrimitiveTriangles, 7, seven.data(), 0, 0, 0, 0, 0);
-  SubmitVertexArray(kPrimitiveTriangleFan, 4, four.data(), 0, 0, 1, 0, 0);
+  SubmitVertexArray(kPrimitiveTriangles, 7, seven.data(), VertexLayout());
+  SubmitVertexArray(kPrimitiveTriangleFan, 4, four.data(), VertexLayout().WithTexCoords());
   EndDisplayList();
   const DisplayList& l = renderState.displayLists.data[list];
   EXPECT_EQ(l.vertices.count, 4);
@@ -266,13 +277,13 @@ TEST(DisplayListRecording, SeparateTrianglesOfAStripShareOnlyEqualVertices) {
   for (int depthTest = 0; depthTest < 2; ++depthTest) {
     Screen atOnce;
     SetDepthTest(depthTest);
-    SubmitVertexArray(kPrimitiveTriangles, count, data.data(), 1, 0, 0, 1, 1);
+    SubmitVertexArray(kPrimitiveTriangles, count, data.data(), kZColours);
 
     Screen replayed;
     SetDepthTest(depthTest);
     const int32_t list = GenDisplayLists(1);
     BeginDisplayList(list);
-    SubmitVertexArray(kPrimitiveTriangles, count, data.data(), 1, 0, 0, 1, 1);
+    SubmitVertexArray(kPrimitiveTriangles, count, data.data(), kZColours);
     EndDisplayList();
     const DisplayList& l = renderState.displayLists.data[list];
     ASSERT_EQ(l.sameVertex.count, count);
@@ -303,7 +314,7 @@ TEST(DisplayListRecording, GenDisplayListsNumbersAndKeepsLists) {
   EXPECT_EQ(GenDisplayLists(0), 3);
   std::vector<float> fan(4 * 4, 1.0f);
   BeginDisplayList(1);
-  SubmitVertexArray(kPrimitiveTriangleFan, 4, fan.data(), 0, 0, 0, 0, 0);
+  SubmitVertexArray(kPrimitiveTriangleFan, 4, fan.data(), VertexLayout());
   EndDisplayList();
   // A count that reaches the capacity makes the array anew, even for 0 more.
   EXPECT_EQ(GenDisplayLists(509), 3);
@@ -330,7 +341,7 @@ TEST(DisplayListRecording, ListsMadeOneByOneMoveSeldomAndKeepTheirStorage) {
   std::vector<float> fan(4 * 4, 1.0f);
   const int32_t first = GenDisplayList();
   BeginDisplayList(first);
-  SubmitVertexArray(kPrimitiveTriangleFan, 4, fan.data(), 0, 0, 0, 0, 0);
+  SubmitVertexArray(kPrimitiveTriangleFan, 4, fan.data(), VertexLayout());
   EndDisplayList();
   const FixedVertex* stored = renderState.displayLists.data[first].vertices.data;
   int growths = 0;
@@ -374,8 +385,13 @@ TEST(DisplayListDraw, VariantFollowsFlagsTextureAndDepthTest) {
       stream.insert(stream.end(), {c[0] / 50, c[1] / 40});
       if (k.hasColours) stream.insert(stream.end(), {1, 0.5f, 0.25f, 1});
     }
-    SubmitVertexArray(kPrimitiveTriangleFan, 4, stream.data(), 1, k.hasNormals, k.hasTexCoords, k.hasColours,
-                      k.hasColours);
+    SubmitVertexArray(kPrimitiveTriangleFan, 4, stream.data(),
+                      VertexLayout()
+                          .WithZ()
+                          .WithNormals(k.hasNormals != 0)
+                          .WithTexCoords(k.hasTexCoords != 0)
+                          .WithColours(k.hasColours != 0)
+                          .WithColourSlot(k.hasColours != 0));
     const auto& rz = renderState.rasterizer;
     EXPECT_EQ(rz.drawTriangleFn, swr::TriangleRoutineOf(k.variant)) << k.variant;
     EXPECT_EQ(rz.drawLineFn, swr::LineRoutineOf(k.variant)) << k.variant;
@@ -416,7 +432,9 @@ TEST(DisplayListDraw, GarbageVerticesStayInsideTheTarget) {
     for (float& f : data)
       f = rng() % 4 == 0 ? specials[rng() % 7] : std::uniform_real_distribution<float>(-400, 400)(rng);
     SetDepthTest(round & 1);
-    SubmitVertexArray(kPrimitiveTriangleStrip, 12, data.data(), 1, 0, round % 3 != 0, round % 2, round % 2);
+    SubmitVertexArray(
+        kPrimitiveTriangleStrip, 12, data.data(),
+        kZColours.WithTexCoords(round % 3 != 0).WithColours(round % 2).WithColourSlot(round % 2));
   }
   const std::vector<uint16_t> guards(kW * kGuardRows, kGuard);
   for (const std::vector<uint16_t>* buffer : {&colour, &depth}) {
@@ -457,7 +475,9 @@ TEST(DisplayListDraw, SeparateTrianglesWithOneCornerOutsideAreClipped) {
         }
         SCOPED_TRACE("axis " + std::to_string(plane.axis) + " at " + std::to_string(plane.value) +
                      ", corner " + std::to_string(outside) + (textured ? ", textured" : ""));
-        auto submit = [&] { SubmitVertexArray(kPrimitiveTriangles, 6, data.data(), 1, 0, textured, 1, 1); };
+        auto submit = [&] {
+          SubmitVertexArray(kPrimitiveTriangles, 6, data.data(), kZColours.WithTexCoords(textured));
+        };
         auto prepare = [&](Screen& screen) {
           BindTexture(screen.texels.data(), 8, 8);
           SetCullFace(0);
@@ -503,14 +523,14 @@ TEST(DisplayListDraw, SeparateTrianglesWithOneCornerOutsideAreClipped) {
 TEST(DisplayListDraw, EmptyListLeavesTheRoutinesAndMatrixAlone) {
   Screen screen;
   std::vector<float> fan = {1, 1, 0, 0, 1, 40, 0, 0, 40, 40, 0, 0, 40, 1, 0, 0};  // x, y, u, v
-  SubmitVertexArray(kPrimitiveTriangleFan, 4, fan.data(), 0, 0, 0, 0, 0);
+  SubmitVertexArray(kPrimitiveTriangleFan, 4, fan.data(), VertexLayout());
   const auto before = renderState.rasterizer.drawTriangleFn;
   Fixed mvp[16];
   std::copy(renderState.mvp, renderState.mvp + 16, mvp);
   SetDepthTest(1);
   const int32_t list = GenDisplayLists(1);
   CallDisplayLists(list, 1);
-  SubmitVertexArray(kPrimitiveTriangles, 2, fan.data(), 0, 0, 0, 0, 0);
+  SubmitVertexArray(kPrimitiveTriangles, 2, fan.data(), VertexLayout());
   EXPECT_EQ(renderState.rasterizer.drawTriangleFn, before);
   EXPECT_TRUE(std::equal(mvp, mvp + 16, renderState.mvp));
 }

@@ -1,274 +1,13 @@
-// The drawing engine on the console stand-in: its tables, frame presentation
-// and pacing on the virtual clock, the viewport, sprites, backgrounds, cells
-// (blitted and as textured quads through the renderer), collisions,
-// offscreens, polygons and primitives, checked at the pixels they draw.
-#include "gfx2d/OpenGLRainbows.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "ImageFixtures.h"
-#include "platform/Display.h"
-#include "platform/PhysicalMemory.h"
-#include "render/RenderState.h"
+// Sprites, backgrounds and cells (gfx2d/EngineSprites.cpp): loading,
+// grabbing, drawing plain, stretched and rotated, cells blitted and as
+// textured quads through the renderer, and collisions, checked at the pixels
+// they draw.
+#include "EngineFixture.h"
 
 namespace {
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
-
-// Every clock reading advances the virtual clock by 1 ms; set before the
-// clock is first read.
-const bool kVirtualClock = [] { return setenv("KORVEX_VIRTUAL_CLOCK", "1", 1) == 0; }();
-
-constexpr uint32_t kKeyColour = 0x8000F8;  // stored exactly as RGB565 0xF810
-constexpr uint16_t kRed = 0xF800, kGreen = 0x07E0, kBlue = 0x001F, kWhite = 0xFFFF;
-constexpr uint16_t kPaint = 0x4208;  // a grey the art uses nowhere
-
-int UsedUpperPages() {
-  int used = 0;
-  for (int i = 0; i < kUpperPageCount; ++i) used += upperPageTable[i] > 0;
-  return used;
-}
-
-class Engine : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(kVirtualClock);
-    CloseUpperMemory();
-    engine = std::make_unique<OpenGLRainbows>();
-    CaptureStdout();
-    EXPECT_EQ(engine->InitGraphics("Zabbermaw", 320, 240, 0, 60, 0, 1), 1);
-    fflush(stdout);
-    GetCapturedStdout();
-    screen = &GetScreenDevice();
-  }
-  void TearDown() override {
-    screen->SetAlpha(0);
-    engine.reset();
-  }
-
-  // A sprite or background file: art as an RGB PNG, '.' in the key colour.
-  std::string ArtFile(const std::string& name, const std::vector<std::string>& art) {
-    RgbaImage im;
-    ImageFromArt(im, art);
-    std::vector<Bytes> rows;
-    for (int y = 0; y < im.height; ++y) {
-      Bytes row;
-      for (int x = 0; x < im.width; ++x) {
-        const uint8_t* p = im.PixelAt(x, y);
-        const bool key = p[3] == 0;
-        row.push_back(key ? 0xF8 : p[0]);
-        row.push_back(key ? 0x00 : p[1]);
-        row.push_back(key ? 0x80 : p[2]);
-      }
-      rows.push_back(row);
-    }
-    const std::string path = folder / name;
-    EXPECT_TRUE(WritePng(path, Png(im.width, im.height, PNG_COLOR_TYPE_RGB, 8, rows)));
-    return path;
-  }
-  // Solid art of one letter.
-  static std::vector<std::string> Block(int w, int h, char c) {
-    return std::vector<std::string>(size_t(h), std::string(size_t(w), c));
-  }
-  void LoadArt(int32_t n, const std::vector<std::string>& art) {
-    ASSERT_EQ(engine->LoadSprite(n, ArtFile("s" + std::to_string(n) + ".png", art).c_str(), kKeyColour), 1);
-  }
-  struct Vertex {
-    int32_t x, y;
-    float tx, ty;
-    uint32_t colour;
-  };
-  // One polygon from BeginPolygon to EndPolygon.
-  void DrawPolygon(int32_t sprite, const std::vector<Vertex>& vertices) {
-    engine->BeginPolygon(sprite);
-    EXPECT_EQ(polygonVertices.count, 0);
-    for (const Vertex& v : vertices) engine->AddPolygonVertex(v.x, v.y, v.tx, v.ty, v.colour);
-    engine->EndPolygon();
-  }
-  void Paint(uint16_t c) {
-    for (int i = 0; i < 320 * 240; ++i) screen->drawBuffer[i] = c;
-  }
-  uint16_t At(int x, int y) const { return screen->drawBuffer[y * 320 + x]; }
-  // Screen pixels as art; '.' for the paint colour.
-  std::vector<std::string> Screen(int x, int y, int w, int h) const {
-    return Art(screen->drawBuffer + y * 320 + x, w, h, 320, kPaint);
-  }
-
-  TempFolder folder;
-  std::unique_ptr<OpenGLRainbows> engine;
-  ScreenDevice* screen = nullptr;
-};
-
-TEST(EngineObject, ConstructionEmptiesEverySlotAndDestructionReleasesEverything) {
-  CloseUpperMemory();
-  CaptureStdout();
-  GetScreenDevice().Init(320, 240, 0);
-  GetCapturedStdout();
-  const int before = UsedUpperPages();
-  auto* e = new OpenGLRainbows;
-  EXPECT_EQ(e->currentOffscreen, -1);
-  EXPECT_EQ(e->alphaFraction, 0.0f);
-  EXPECT_EQ(e->spriteColourKey, 0x8000FFu);
-  EXPECT_EQ(e->fontColourKey, 0u);
-  EXPECT_EQ(e->frameTimer.initialised, 0);
-  for (int32_t n : {0, 1, 65503, 65535}) {
-    const SpriteInfo& i = e->spriteInfo[n];
-    EXPECT_EQ(i.textureWidth, -1);
-    EXPECT_EQ(i.textureHeight, -1);
-    EXPECT_EQ(i.imageWidth, 0);
-    EXPECT_EQ(i.imageHeight, 0);
-    EXPECT_EQ(i.frameWidth, 0);
-    EXPECT_EQ(e->sprites[n].pixels, nullptr);
-  }
-  // Pictures in sprites and backgrounds hold upper memory until the engine goes.
-  RgbaImage im;
-  ImageFromArt(im, {"RG", "B."});
-  e->sprites[7].SetFromImage(im, 0, nullptr);
-  e->sprites[65535].SetFromImage(im, 0, nullptr);
-  e->backgrounds[15].SetFromImage(im, 0, nullptr);
-  e->SetFrameSize(7, 16, 16);
-  e->ResetSprite(7);
-  EXPECT_EQ(e->sprites[7].pixels, nullptr);
-  EXPECT_EQ(e->spriteInfo[7].frameWidth, 16);  // the cell size survives
-  EXPECT_GT(UsedUpperPages(), before);
-  delete e;
-  EXPECT_EQ(UsedUpperPages(), before);
-}
-
-TEST_F(Engine, FramePeriodFollowsTheFrameRate) {
-  const struct {
-    int32_t fps;
-    double period;
-  } cases[] = {{60, 1000.0 / 60}, {1, 1000.0}, {0, 2.0}, {-5, 2.0}};
-  for (const auto& c : cases) {
-    engine->SetFrameRateLimit(c.fps);
-    EXPECT_DOUBLE_EQ(engine->frameTimer.framePeriod, c.period) << c.fps;
-  }
-  EXPECT_EQ(engine->frameTimer.initialised, 1);
-  EXPECT_EQ(engine->screenWidth, 320);
-  EXPECT_EQ(engine->screenHeight, 240);
-}
-
-TEST_F(Engine, FramesAreReleasedOnTheFrameRateGrid) {
-  OpenGLRainbows::FrameTimer& t = engine->frameTimer;
-  t.framePeriod = 16.0;
-  // The first frame after the set-up is released at once and starts the grid.
-  const double origin = t.nextDeadline;
-  engine->ShowFrame();
-  EXPECT_DOUBLE_EQ(t.nextDeadline, origin + 16.0);
-  for (int k = 2; k <= 5; ++k) {
-    const double deadline = t.nextDeadline;
-    const double waited = engine->ShowFrame();
-    const double released = engine->EngineClock() - 1;  // the reading that ended the wait
-    EXPECT_GT(released, deadline);
-    EXPECT_LE(released, deadline + 1);
-    EXPECT_GE(waited, 1.0);
-    EXPECT_DOUBLE_EQ(t.nextDeadline, origin + 16.0 * k);
-  }
-
-  // Deadline 10 ms ahead: readings 1 ms apart end the wait 11 ms after it began.
-  t.nextDeadline = engine->EngineClock() + 10;
-  double deadline = t.nextDeadline;
-  EXPECT_DOUBLE_EQ(engine->ShowFrame(), 11.0);
-  EXPECT_DOUBLE_EQ(t.nextDeadline, deadline + 16.0);
-
-  // A late frame does not wait; missed periods are skipped.
-  t.nextDeadline = engine->EngineClock() - 50;
-  deadline = t.nextDeadline;
-  EXPECT_DOUBLE_EQ(engine->ShowFrame(), 2.0);
-  EXPECT_DOUBLE_EQ(t.nextDeadline, deadline + 64.0);
-
-  // A clock gone back or jumped far ahead moves the deadline to now instead
-  // of spinning or catching up for ages.
-  for (double offset : {1.0e9, -1.0e9}) {
-    t.nextDeadline = engine->EngineClock() + offset;
-    const double start = engine->EngineClock();
-    EXPECT_LT(engine->ShowFrame(), 5.0) << offset;
-    EXPECT_GT(t.nextDeadline, start) << offset;
-    EXPECT_LT(t.nextDeadline, start + 20.0) << offset;
-  }
-}
-
-TEST_F(Engine, EachNewFrameStartsFromBackgroundZeroOrBlackWithTheDepthBufferReset) {
-  ASSERT_EQ(engine->LoadBackground(0, ArtFile("bg.png", {"RG", "BW"}).c_str()), 1);
-  for (int frame = 0; frame < 2; ++frame) {
-    Paint(kGreen);
-    std::fill_n(screen->depthBuffer, 320 * 240, 0x1234);
-    engine->ShowFrame();
-    // The drawn frame is on view, the new one starts from the background.
-    EXPECT_EQ(platform::ShownPixels()[100 * 320 + 100], kGreen);
-    EXPECT_EQ(Screen(0, 0, 2, 2), (std::vector<std::string>{"RG", "BW"}));
-    EXPECT_EQ(renderState.colourBuffer, screen->drawBuffer);
-    for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(screen->depthBuffer[i], 0xFFFF) << i;
-  }
-  engine->FreeBackground(0);
-  Paint(kGreen);
-  engine->ShowFrame();
-  for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(screen->drawBuffer[i], 0) << i;
-}
-
-TEST_F(Engine, ViewportSetsTheDeviceClampedAndTheRendererAsAsked) {
-  const struct {
-    int32_t x, y, w, h;
-    int32_t ox, oy, vw, vh;  // device
-    int32_t ex, ey, ew, eh;  // engine and renderer
-  } cases[] = {
-      {10, 20, 0, 0, 10, 20, 310, 220, 10, 20, 320, 240},
-      {-30, 0, 100, 50, 0, 0, 100, 50, -30, 0, 100, 50},
-      {300, 230, 50, 50, 300, 230, 20, 10, 300, 230, 50, 50},
-      {5, 6, 7, -1, 5, 6, 315, 234, 5, 6, 320, 240},
-  };
-  for (const auto& c : cases) {
-    engine->SetViewport(c.x, c.y, c.w, c.h);
-    EXPECT_EQ((std::vector<int32_t>{screen->originX, screen->originY, screen->viewWidth, screen->viewHeight}),
-              (std::vector<int32_t>{c.ox, c.oy, c.vw, c.vh}))
-        << c.x << "," << c.y;
-    EXPECT_EQ((std::vector<int32_t>{engine->viewportX, engine->viewportY, engine->viewportWidth,
-                                    engine->viewportHeight}),
-              (std::vector<int32_t>{c.ex, c.ey, c.ew, c.eh}));
-    const swr::RasterizerSubdivAffine& r = renderState.rasterizer;
-    EXPECT_EQ(r.clipX0, std::max(c.ex, 0));
-    EXPECT_EQ(r.clipY0, std::max(c.ey, 0));
-    const swr::GeometryPipeline& p = renderState.pipeline;
-    EXPECT_EQ(p.viewportCenterX, (c.ex + c.ew / 2) * 65536);
-    EXPECT_EQ(p.viewportCenterY, (c.ey + c.eh / 2) * 65536);
-    EXPECT_EQ(p.viewportHalfWidth, c.ew / 2);
-    EXPECT_EQ(p.viewportHalfHeight, c.eh / 2);
-    EXPECT_EQ(renderState.depthTestEnabled, 0);
-  }
-}
-
-TEST_F(Engine, QuantiseColourProbesWithoutChangingThePixel) {
-  const uint16_t probe = 0x1234;
-  screen->drawBuffer[4 * 320 + 4] = probe;
-  EXPECT_EQ(engine->QuantiseColour(), 0xF8008000u);  // the default key 0x8000FF
-  engine->spriteColourKey = 0xFFFFFF;
-  EXPECT_EQ(engine->QuantiseColour(), 0xF8FCF800u);
-  EXPECT_EQ(screen->drawBuffer[4 * 320 + 4], probe);
-  // Blending on, the probe still stores the key plainly (a blend would give
-  // a mix of key and pixel), and restores the pixel.
-  engine->spriteColourKey = 0x8000FF;
-  for (int16_t alpha : {-128, -1, 100, 255}) {
-    screen->SetAlpha(alpha);
-    EXPECT_EQ(engine->QuantiseColour(), 0xF8008000u) << alpha;
-    EXPECT_EQ(screen->drawBuffer[4 * 320 + 4], probe) << alpha;
-  }
-  screen->SetAlpha(0);
-  engine->spriteColourKey = 0;
-  EXPECT_EQ(engine->QuantiseColour(), 0u);
-  engine->spriteColourKey = 0x8000FF;
-  engine->SetViewport(318, 0, 2, 2);  // probe off the screen
-  EXPECT_EQ(engine->QuantiseColour(), 0u);
-}
 
 TEST_F(Engine, SpritesLoadDrawStretchAndRotate) {
   LoadArt(1, {"RG.", "BW."});
@@ -512,7 +251,8 @@ TEST_F(Engine, TurnedAndStretchedCellsShowEachTexelInItsPlace) {
     int x0 = 320, y0 = 240, x1 = -1, y1 = -1;
     for (int y = 0; y < 240; ++y)
       for (int x = 0; x < 320; ++x)
-        if (At(x, y) != kPaint) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        if (At(x, y) != kPaint)
+          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
     std::vector<std::string> rows;
     for (int y = y0; y <= y1; ++y) {
       std::string row;
@@ -548,8 +288,8 @@ TEST_F(Engine, TurnedAndStretchedCellsShowEachTexelInItsPlace) {
   engine->StretchFrame(6, 4, 100.0f, 100.0f, 12.0f, 6.0f);
   const auto stretched = drawn();
   EXPECT_EQ(stretched.first, std::make_pair(100, 100));
-  EXPECT_EQ(stretched.second, (Rows{"7WWWWRRRGGGB", "7WWWWRRRGGGB", "7KKKK1112223", "7KKKK1112223", "7KKKK1112223",
-                                   "7KKKK1112223", "7KKKK1112223"}));
+  EXPECT_EQ(stretched.second, (Rows{"7WWWWRRRGGGB", "7WWWWRRRGGGB", "7KKKK1112223", "7KKKK1112223",
+                                    "7KKKK1112223", "7KKKK1112223", "7KKKK1112223"}));
 }
 
 // Pixels of the screen that are not the paint colour.
@@ -676,7 +416,8 @@ TEST_F(Engine, CellsComeFromEverySheetRowAndTurnedNonSquareCellsKeepTheirShape) 
 class RamWatch {
  public:
   explicit RamWatch(const ScreenDevice& screen)
-      : ram_(platform::PhysicalToHost(kUpperPhysicalBase, kUpperSize, "test")), before_(ram_, ram_ + kUpperSize) {
+      : ram_(platform::PhysicalToHost(kUpperPhysicalBase, kUpperSize, "test")),
+        before_(ram_, ram_ + kUpperSize) {
     const auto* a = reinterpret_cast<const uint16_t*>(platform::PhysicalToHost(kFrameBufferA, 2, "test"));
     drawStart_ = (screen.drawBuffer == a ? kFrameBufferA : kFrameBufferB) - kUpperPhysicalBase;
   }
@@ -746,7 +487,8 @@ TEST_F(Engine, DrawsAcrossEveryScreenEdgeStayInTheDrawingBuffer) {
        }},
       {"stretched and rotated cell",
        [](OpenGLRainbows& e, float x, float y) {
-         e.StretchFrame(3, 6, x, y, 40, 30), e.RotateZoomFrame(3, 9, x, y, -30, 3), e.RotateZoomFrame(3, 14, x, y, 90, 1);
+         e.StretchFrame(3, 6, x, y, 40, 30), e.RotateZoomFrame(3, 9, x, y, -30, 3),
+             e.RotateZoomFrame(3, 14, x, y, 90, 1);
        }},
   };
   for (int16_t alpha : {0, -128, 100}) {
@@ -783,207 +525,6 @@ TEST_F(Engine, CollisionsArePixelExactForSpritesAndCells) {
   EXPECT_EQ(engine->FrameCollision(9, 0, 0, 0, 7, 0, 12, 12), 1);
   EXPECT_EQ(engine->FrameCollision(9, 2, 0, 0, 7, 0, 3, 3), 0);  // no cell 2
   EXPECT_EQ(engine->FrameCollision(9, -1, 0, 0, 7, 0, 3, 3), 0);
-}
-
-TEST_F(Engine, OffscreensDrawInTheCornerAndBecomeSprites) {
-  const SpriteInfo& info = engine->spriteInfo[20];
-  const struct {
-    int32_t n, w, h, tw, th;
-  } sizes[] = {{0, 100, 50, 128, 64}, {0, 1, 1, 2, 2}, {1, 8, 4, 8, 4}};
-  for (const auto& c : sizes) {
-    engine->CreateOffscreen(c.n, 20, c.w, c.h);
-    EXPECT_EQ((std::vector<int>{info.textureWidth, info.textureHeight, info.imageWidth, info.imageHeight}),
-              (std::vector<int>{c.tw, c.th, c.w, c.h}));
-    EXPECT_EQ(engine->sprites[20].width, c.tw);
-    EXPECT_EQ(engine->sprites[20].hasKey, 1);
-  }
-  engine->CreateOffscreen(32, 21, 10, 10);
-  engine->CreateOffscreen(-1, 21, 10, 10);
-  EXPECT_EQ(engine->sprites[21].pixels, nullptr);
-
-  // Offscreen 1 (sprite 20, 8 x 4): the corner is saved, cleared to the key
-  // and drawn into with the ordinary primitives, clipped to its size.
-  Paint(kPaint);
-  screen->drawBuffer[0] = kRed;
-  screen->drawBuffer[1] = 0xF810;  // a key-coloured screen pixel
-  engine->UseOffscreen(1);
-  EXPECT_EQ(engine->currentOffscreen, 1);
-  EXPECT_EQ(screen->viewWidth, 8);
-  engine->FillRect(2, 1, 100, 2, 0x00FF00);
-  engine->SetPixel(0, 3, 0xFF0000);
-  EXPECT_EQ(At(20, 2), kPaint);
-  engine->EndOffscreen();
-  EXPECT_EQ(engine->currentOffscreen, -1);
-  EXPECT_EQ(screen->viewWidth, 320);
-  // The screen comes back, key-coloured pixels black.
-  EXPECT_EQ(Screen(0, 0, 9, 5),
-            (std::vector<std::string>{"RK.......", ".........", ".........", ".........", "........."}));
-  EXPECT_EQ(info.textureWidth, 8);
-  EXPECT_EQ(Art(engine->sprites[20].pixels, 8, 4, 8, 0xF810),
-            (std::vector<std::string>{"........", "..GGGGGG", "..GGGGGG", "B......."}));
-
-  // Drawn again: the picture comes back; ending through the next selection
-  // and through a presented frame.
-  engine->CreateOffscreen(2, 22, 4, 4);
-  Paint(kPaint);
-  engine->UseOffscreen(1);
-  EXPECT_EQ(At(3, 1), kGreen);
-  engine->UseOffscreen(2);
-  EXPECT_EQ(engine->currentOffscreen, 2);
-  EXPECT_EQ(At(3, 1), 0xF810);
-  engine->ShowFrame();
-  EXPECT_EQ(engine->currentOffscreen, -1);
-  EXPECT_EQ(screen->viewWidth, 320);
-
-  // Never created: not selected, sprite 0 untouched.
-  LoadArt(0, {"RR"});
-  engine->UseOffscreen(5);
-  engine->UseOffscreen(40);
-  EXPECT_EQ(engine->currentOffscreen, -1);
-  EXPECT_EQ(engine->sprites[0].width, 2);
-  EXPECT_EQ(engine->sprites[0].pixels[0], kRed);
-}
-
-TEST_F(Engine, PolygonsAreCounterClockwiseFansWithColoursAndTexture) {
-  Paint(kPaint);
-  engine->BeginPolygon(-1);
-  EXPECT_EQ(polygonVertices.capacity, 512);
-  engine->AddPolygonVertex(10, 10, 0, 0, 0x0000FF);
-  engine->AddPolygonVertex(10, 40, 0, 0, 0x0000FF);
-  engine->EndPolygon();  // two vertices: nothing
-  engine->AddPolygonVertex(40, 40, 0, 0, 0x0000FF);
-  engine->AddPolygonVertex(40, 10, 0, 0, 0x0000FF);
-  engine->EndPolygon();
-  EXPECT_EQ(At(20, 20), kRed);
-  EXPECT_EQ(At(35, 35), kRed);
-  EXPECT_EQ(At(45, 20), kPaint);
-
-  // Clockwise on screen: culled.
-  Paint(kPaint);
-  DrawPolygon(-1, {{10, 10, 0, 0, 0xFFFFFF}, {40, 10, 0, 0, 0xFFFFFF}, {40, 40, 0, 0, 0xFFFFFF}});
-  EXPECT_EQ(At(35, 15), kPaint);
-
-  // Gouraud: colours run between the corners.
-  DrawPolygon(-1, {{0, 0, 0, 0, 0x0000FF},
-                   {0, 100, 0, 0, 0x0000FF},
-                   {200, 100, 0, 0, 0xFF0000},
-                   {200, 0, 0, 0, 0xFF0000}});
-  const uint16_t left = At(10, 50), right = At(190, 50), middle = At(100, 50);
-  EXPECT_GT(left >> 11, 25);
-  EXPECT_LT(left & 31, 5);
-  EXPECT_GT(right & 31, 25);
-  EXPECT_LT(right >> 11, 5);
-  EXPECT_GT(middle >> 11, 8);
-  EXPECT_GT(middle & 31, 8);
-
-  // Textured with sprite picture positions, white vertices: the texels.
-  LoadArt(10, {"RRGG", "RRGG", "BBWW", "BBWW"});
-  Paint(kPaint);
-  DrawPolygon(10, {{200, 100, 0, 0, 0xFFFFFF},
-                   {200, 140, 0, 4, 0xFFFFFF},
-                   {240, 140, 4, 4, 0xFFFFFF},
-                   {240, 100, 4, 0, 0xFFFFFF}});
-  EXPECT_EQ(At(205, 105), kRed);
-  EXPECT_EQ(At(235, 105), kGreen);
-  EXPECT_EQ(At(205, 135), kBlue);
-  EXPECT_EQ(At(235, 135), kWhite);
-  // The list stays: drawn again after the screen is cleared.
-  Paint(kPaint);
-  engine->EndPolygon();
-  EXPECT_EQ(At(205, 105), kRed);
-}
-
-TEST_F(Engine, PrimitivesDrawInsideTheViewportAndPixelsReadBack) {
-  const struct {
-    float x, y, w, h;
-    int x0, y0, x1, y1;  // inclusive
-  } rects[] = {{10, 10, 3, 5, 10, 10, 12, 14},
-               {10, 10, -3, 5, 8, 10, 10, 14},
-               {10, 10, 3, -5, 10, 6, 12, 10},
-               {10.9f, 10.2f, 2.5f, 1.0f, 10, 10, 11, 10}};
-  for (const auto& r : rects) {
-    Paint(kPaint);
-    engine->FillRect(r.x, r.y, r.w, r.h, 0x0000FF);
-    for (int y = 4; y < 18; ++y)
-      for (int x = 4; x < 18; ++x) {
-        const bool in = x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1;
-        ASSERT_EQ(At(x, y), in ? kRed : kPaint) << r.w << "," << r.h << " at " << x << "," << y;
-      }
-  }
-
-  // A viewport 100 wide at (100, 0): fills and lines clip to it, a pixel only
-  // to the screen.
-  Paint(kPaint);
-  engine->SetViewport(100, 0, 100, 50);
-  engine->FillRect(-10, -10, 500, 20, 0xFF0000);
-  engine->DrawLine(-5, 20, 300, 20, 0x00FF00);
-  engine->SetPixel(210, 0, 0xFFFFFF);
-  engine->SetPixel(-101, 0, 0xFFFFFF);
-  engine->SetPixel(220, 240, 0xFFFFFF);
-  EXPECT_EQ(At(99, 5), kPaint);
-  EXPECT_EQ(At(100, 5), kBlue);
-  EXPECT_EQ(At(199, 9), kBlue);
-  EXPECT_EQ(At(200, 5), kPaint);
-  EXPECT_EQ(At(94, 20), kPaint);  // lines clip to the screen, not the viewport
-  EXPECT_EQ(At(95, 20), kGreen);
-  EXPECT_EQ(At(319, 20), kGreen);
-  EXPECT_EQ(At(310, 0), kWhite);
-  EXPECT_EQ(engine->GetPixel(210, 0), 0xF8FCF8u);  // white as the screen stores it
-  EXPECT_EQ(engine->GetPixel(0, 5), 0xF80000u);
-  EXPECT_EQ(engine->GetPixel(-101, 0), 0u);
-  EXPECT_EQ(engine->GetPixel(220, 0), 0u);
-  EXPECT_EQ(screen->ReadPixel(0, 5), kBlue);
-  engine->SetViewport(0, 0, 0, 0);
-  EXPECT_EQ(engine->GetPixel(-1, 0), 0u);
-  EXPECT_EQ(engine->GetPixel(320, 0), 0u);
-
-  // Blended: the pixel writer mixes.
-  Paint(0);
-  screen->SetAlpha(-128);
-  engine->SetPixel(5, 5, 0xFFFFFF);
-  EXPECT_EQ(At(5, 5), 0x7BEF);
-}
-
-// The last column takes a pixel; one further is off the screen, not the
-// first column of the next row.
-TEST_F(Engine, SetPixelReachesTheLastColumnAndNoFurther) {
-  Paint(kPaint);
-  engine->SetPixel(319, 7, 0xFFFFFF);
-  engine->SetPixel(320, 7, 0xFF0000);
-  engine->SetPixel(319.9f, 9, 0x00FF00);  // truncated to column 319
-  EXPECT_EQ(At(319, 7), kWhite);
-  EXPECT_EQ(At(0, 8), kPaint);
-  EXPECT_EQ(At(319, 9), kGreen);
-  EXPECT_EQ(engine->GetPixel(320, 7), 0u);
-}
-
-TEST_F(Engine, OperationsWithoutEffectLeaveScreenAndStateAsTheyWere) {
-  LoadArt(3, Block(4, 4, 'R'));
-  Paint(kPaint);
-  engine->SetViewport(10, 20, 100, 50);
-  const std::vector<uint16_t> pixels(screen->drawBuffer, screen->drawBuffer + 320 * 240);
-  const double deadline = engine->frameTimer.nextDeadline;
-  EXPECT_EQ(engine->ReservedQueryA(), 0);
-  EXPECT_EQ(engine->ReservedQueryB(), 0);
-  EXPECT_EQ(engine->ReservedQueryC(), 0);
-  EXPECT_EQ(engine->ReservedQueryD(), 0);
-  EXPECT_EQ(engine->ReservedQueryE(), 1);
-  engine->ReservedHookA();
-  engine->ReservedHookB();
-  screen->ReservedHook();
-  engine->SetScreenMode(640, 480, 1);
-  engine->SetRenderFlag(1);
-  engine->PrintText3D(0, "abc", 1, 2, 3);
-  engine->DrawSprite3D(3, 1, 2, 3);
-  EXPECT_EQ(std::vector<uint16_t>(screen->drawBuffer, screen->drawBuffer + 320 * 240), pixels);
-  EXPECT_EQ(screen->originX, 10);
-  EXPECT_EQ(screen->viewWidth, 100);
-  EXPECT_EQ(screen->alpha, 0);
-  EXPECT_EQ(engine->screenWidth, 320);
-  EXPECT_EQ(engine->viewportHeight, 50);
-  EXPECT_EQ(engine->currentOffscreen, -1);
-  EXPECT_EQ(engine->frameTimer.nextDeadline, deadline);
-  EXPECT_EQ(engine->sprites[3].width, 4);
 }
 
 }  // namespace
