@@ -296,11 +296,8 @@ inline void StepEdge(TriangleEdgeT<N>& e) {
 // Top, middle, bottom of corners 0, 1, 2 (rows y0, y1, y2, names a0, a1,
 // a2: indices or vertices); the middle lies left of the long edge exactly
 // when the sorted order is a rotation of the call order.
-// Forced inline: left to gcc, a 3D frame takes 600 more instructions
-// (0.02% of the frame budget).
 template <class T>
-[[gnu::always_inline]] inline bool SortByRow(int32_t y0, int32_t y1, int32_t y2, T a0, T a1, T a2, T& top,
-                                             T& mid, T& bottom) {
+inline bool SortByRow(int32_t y0, int32_t y1, int32_t y2, T a0, T a1, T a2, T& top, T& mid, T& bottom) {
   bool middleOnLeft;
   if (y0 < y1) {
     if (y0 < y2) {
@@ -324,14 +321,11 @@ template <class T>
 
 // Gradients and the three edges of a triangle of corners c with slots q,
 // sorted into top, mid and bottom; false when the triangle is dropped.
-// Forced inline: left to gcc, the textured scenes without colour take 0.03
-// more instructions a pixel (a 3D frame the same).
 // Area: int64_t for corners not near (NearCorners).
 template <unsigned V, bool Span, int N, class Area>
-[[gnu::always_inline]] inline bool SetupTriangle(const int32_t (&q)[3][N], const Corner (&c)[3], Area area,
-                                                 int top, int mid, int bottom, bool middleOnLeft,
-                                                 SpanGradientsT<N>& grad, TriangleEdgeT<N>& upper,
-                                                 TriangleEdgeT<N>& longEdge, TriangleEdgeT<N>& lower) {
+inline bool SetupTriangle(const int32_t (&q)[3][N], const Corner (&c)[3], Area area, int top, int mid,
+                          int bottom, bool middleOnLeft, SpanGradientsT<N>& grad, TriangleEdgeT<N>& upper,
+                          TriangleEdgeT<N>& longEdge, TriangleEdgeT<N>& lower) {
   grad = {};
   constexpr bool kFar = sizeof(Area) > 4;
   SetupGradients<V, Span>(c, [&q](int i, int s) { return q[i][s]; }, area, grad);
@@ -504,9 +498,7 @@ void ShadeRow(const TriangleTarget& t, const InlineTriangleEdge& left, int32_t r
     const Fetch fetch(tex);
     uint16_t* p = colour + x0;
     uint16_t* const end = colour + x1;
-    // Forced inline: left to gcc, the mixed-colour textured scene takes 0.04
-    // more instructions a pixel (a 3D frame the same).
-    auto texel = [&](uint16_t * q) __attribute__((always_inline)) {
+    auto texel = [&](uint16_t* q) {
       const uint32_t tx = fetch(uv);
       if (tx != fetch.key) *q = shade::ModulatedTexel(tx, r, g, b);
       uv += duv, r += dr, g += dg, b += db;
