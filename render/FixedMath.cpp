@@ -31,7 +31,7 @@ inline Fixed ApplySign(Fixed a, int32_t s) { return a < 0 ? wrap_sub(0, s) : s; 
 template <int Shift, Fixed Zero>
 inline Fixed RecipOf(Fixed a) {
   const uint32_t m = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
-  if (__builtin_expect(m >= 8, 1)) return ApplySign(a, fixedmath::RecipFrom8<Shift>(m));
+  if (m >= 8) return ApplySign(a, fixedmath::RecipFrom8<Shift>(m));
   if (m >= 3) return ApplySign(a, fixedmath::RecipNewton<Shift>(m, RecipSeed(m)));
   return m == 0 ? Zero : ApplySign(a, 0x7fffffff);
 }

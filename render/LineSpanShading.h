@@ -37,7 +37,6 @@ template <unsigned V>
 inline void ScaleColours(uint32_t* val, uint32_t* step) {
   if constexpr (Features<V>::Colour255) {
     constexpr int r = Features<V>::IdxR;
-#pragma GCC unroll 3
     for (int k = r; k < r + 3; ++k) val[k] *= 255u, step[k] *= 255u;
   }
 }
