@@ -8,6 +8,10 @@
 // And reading a text object file of nothing but empty frames, 64 KB and
 // 128 KB: one display list each, so the renderer's list array must grow
 // without copying what it holds at every step.
+//
+// And reading a one-frame torus of 2,048, 10,000 and 20,000 triangles (and
+// 20,000 over two frames) into an object slot, read and built, in the text
+// form and in the binary form: a read in proportion to the file's bytes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,12 +19,14 @@
 #include <string>
 
 #include "BenchIterations.h"
+#include "engine3d/MeshObject.h"
 #include "engine3d/Commands3D.h"
 #include "engine3d/Rainbows3D.h"
 #include "gfx2d/OpenGLRainbows.h"
 #include "render/DisplayList.h"
 #include "render/RenderState.h"
 #include "runtime/RuntimeGlobals.h"
+#include "tests/engine3d/TorusModel.h"
 
 namespace {
 
@@ -102,6 +108,51 @@ void BM_ReadEmptyFrames(benchmark::State& state) {
   state.counters["framesRead"] = slot.meshes.count > 0 ? double(slot.meshes.data[0].frames.count) : 0.0;
 }
 BENCHMARK(BM_ReadEmptyFrames)->Arg(65535)->Arg(131071)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Arguments: the torus's cells around and across (two triangles each), its
+// frames, and 1 for the binary form.
+void BM_ReadTorus(benchmark::State& state) {
+  Ready();
+  const std::string text = TorusText(int(state.range(0)), int(state.range(1)), int(state.range(2)));
+  const bool binary = state.range(3) != 0;
+  const std::string textPath = "bench-torus.vmo", binaryPath = "bench-torus.bin";
+  FILE* file = std::fopen(textPath.c_str(), "wb");
+  if (!file) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  if (binary) {
+    MeshObject mesh;
+    if (mesh.Load(textPath.c_str(), false) != 1 || mesh.SaveBinary(binaryPath.c_str()) != 1) {
+      state.SkipWithError("cannot make the binary form");
+      return;
+    }
+  }
+  const std::string& path = binary ? binaryPath : textPath;
+  int32_t loaded = 0;
+  for (auto _ : state) loaded = engine3D->LoadObject(path.c_str(), 2);
+  std::remove(textPath.c_str());
+  std::remove(binaryPath.c_str());
+  state.counters["loaded"] = loaded;
+  state.counters["triangles"] = COUNTFACES(2);
+}
+BENCHMARK(BM_ReadTorus)
+    ->ArgNames({"around", "across", "frames", "binary"})
+    ->Args({32, 32, 1, 0})
+    ->Args({100, 50, 1, 0})
+    ->Args({100, 100, 1, 0})
+    ->Args({100, 100, 2, 0})
+    ->Args({110, 110, 1, 0})
+    ->Args({32, 32, 1, 1})
+    ->Args({100, 50, 1, 1})
+    ->Args({100, 100, 1, 1})
+    ->Args({100, 100, 2, 1})
+    ->Args({110, 110, 1, 1})
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

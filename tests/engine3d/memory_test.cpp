@@ -18,6 +18,7 @@
 #include "files/Crate.h"
 #include "runtime/RuntimeGlobals.h"
 #include "tests/engine3d/MeshTestSupport.h"
+#include "tests/engine3d/TorusModel.h"
 
 namespace {
 
@@ -167,43 +168,7 @@ std::string GridModel(int side, int frames) {
   return text + "\n";
 }
 
-// A torus of 4,000 triangles over 10 frames, with texture coordinates and
-// normals, in text: an honest model of 1.3 MB, about the largest a console
-// game ships.
-std::string TorusModel() {
-  constexpr int kAround = 50, kAcross = 40, kFrames = 10;
-  const auto index = [](int i, int j) { return (i % kAround) * kAcross + j % kAcross; };
-  char number[32];
-  const auto put = [&](std::string& text, double value) {
-    snprintf(number, sizeof number, " %.6f", value);
-    text += number;
-  };
-  std::string text = "VMOA 1.1 " + std::to_string(kAround * kAcross);
-  for (int i = 0; i < kAround; ++i)
-    for (int j = 0; j < kAcross; ++j) put(text, double(i) / kAround), put(text, double(j) / kAcross);
-  text += " " + std::to_string(2 * kAround * kAcross);
-  for (int i = 0; i < kAround; ++i)
-    for (int j = 0; j < kAcross; ++j)
-      for (const std::array<int, 3>& t :
-           {std::array<int, 3>{index(i, j), index(i + 1, j), index(i + 1, j + 1)},
-            std::array<int, 3>{index(i, j), index(i + 1, j + 1), index(i, j + 1)}}) {
-        text += " 200 180 40 3";
-        for (int v : t) text += " " + std::to_string(v) + " " + std::to_string(v);
-      }
-  text += " " + std::to_string(kFrames);
-  for (int f = 0; f < kFrames; ++f) {
-    text += " " + std::to_string(kAround * kAcross);
-    for (int i = 0; i < kAround; ++i)
-      for (int j = 0; j < kAcross; ++j) {
-        const double a = 2 * M_PI * i / kAround + 0.05 * f, b = 2 * M_PI * j / kAcross;
-        const double ring = 2 + 0.7 * std::cos(b);
-        for (double v : {ring * std::cos(a), ring * std::sin(a), 0.7 * std::sin(b), std::cos(b) * std::cos(a),
-                         std::cos(b) * std::sin(a), std::sin(b)})
-          put(text, v);
-      }
-  }
-  return text + "\n";
-}
+std::string TorusModel() { return TorusText(50, 40, 10); }
 
 // One face of 1000 vertices over as many one-vertex frames as the text
 // caps allow, padded to 64 KB: 2 entries per byte, each built into three
@@ -329,7 +294,9 @@ std::string NoisePng(int side) {
   return bytes;
 }
 
-std::string TextureList(const std::string& texture, int count) { return ObjectList(texture, count, "textures"); }
+std::string TextureList(const std::string& texture, int count) {
+  return ObjectList(texture, count, "textures");
+}
 
 // A list's textures cost in proportion to the bytes it reads: a name given
 // again is neither decoded nor, from the archive, extracted again, and a

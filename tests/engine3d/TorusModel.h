@@ -1,0 +1,43 @@
+// A torus of 2 * around * across triangles over a number of frames, in the
+// text form, with texture coordinates and normals: an honest model, every
+// frame the torus turned a little. 4,000 triangles over 10 frames (50 x 40)
+// make 1.3 MB, about the largest a console game ships.
+#pragma once
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+inline std::string TorusText(int around, int across, int frames) {
+  const auto index = [&](int i, int j) { return (i % around) * across + j % across; };
+  char number[32];
+  const auto put = [&](std::string& text, double value) {
+    snprintf(number, sizeof number, " %.6f", value);
+    text += number;
+  };
+  std::string text = "VMOA 1.1 " + std::to_string(around * across);
+  for (int i = 0; i < around; ++i)
+    for (int j = 0; j < across; ++j) put(text, double(i) / around), put(text, double(j) / across);
+  text += " " + std::to_string(2 * around * across);
+  for (int i = 0; i < around; ++i)
+    for (int j = 0; j < across; ++j)
+      for (const std::array<int, 3>& t :
+           {std::array<int, 3>{index(i, j), index(i + 1, j), index(i + 1, j + 1)},
+            std::array<int, 3>{index(i, j), index(i + 1, j + 1), index(i, j + 1)}}) {
+        text += " 200 180 40 3";
+        for (int v : t) text += " " + std::to_string(v) + " " + std::to_string(v);
+      }
+  text += " " + std::to_string(frames);
+  for (int f = 0; f < frames; ++f) {
+    text += " " + std::to_string(around * across);
+    for (int i = 0; i < around; ++i)
+      for (int j = 0; j < across; ++j) {
+        const double a = 2 * M_PI * i / around + 0.05 * f, b = 2 * M_PI * j / across;
+        const double ring = 2 + 0.7 * std::cos(b);
+        for (double v : {ring * std::cos(a), ring * std::sin(a), 0.7 * std::sin(b), std::cos(b) * std::cos(a),
+                         std::cos(b) * std::sin(a), std::sin(b)})
+          put(text, v);
+      }
+  }
+  return text + "\n";
+}
