@@ -219,8 +219,9 @@ int32_t MeshObject::Load(const char* fileName, bool unpack, ReadBudget* budget) 
       budget->AddFile(FileBytes(file.get()));
       budget->Take(kReadingFixedBytes);
     }
-    const bool binary = regular && fread(head, 1, 4, file.get()) == 4 &&
-                        (head[0] | head[1] << 8 | head[2] << 16 | static_cast<uint32_t>(head[3]) << 24) == kMagic;
+    const bool binary =
+        regular && fread(head, 1, 4, file.get()) == 4 &&
+        (head[0] | head[1] << 8 | head[2] << 16 | static_cast<uint32_t>(head[3]) << 24) == kMagic;
     if (binary) {
       FileReader in(file.get(), BytesLeft(file.get()));
       const BinaryResult result = ReadBinaryBody(in, *this, unpack, budget);
@@ -232,12 +233,19 @@ int32_t MeshObject::Load(const char* fileName, bool unpack, ReadBudget* budget) 
       std::unique_ptr<ParsedObject> parsed(new ParsedObject);
       loaded = LoadText(parsed.get(), fileName, budget) == 1;
       if (loaded) {
+        // Each step is charged what it makes, and settled to what is held
+        // once the parse is dropped.
         if (budget) {
           budget->Settle(mark, ParsedBytes(*parsed));
           budget->Take(ConversionBytes(*parsed));
         }
         ConvertParsedText(*parsed, this);
+        const uint64_t packing = PackingBytes(*parsed);
         parsed.reset();
+        if (budget) {
+          budget->Settle(mark, HeldBytes());
+          budget->Take(packing);
+        }
         PackVertices();
         // The input lists are spent once packed.
         for (int32_t f = 0; f < frames.count; ++f) frames.data[f].vertices.Clear();

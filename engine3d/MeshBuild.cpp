@@ -132,6 +132,19 @@ uint64_t MeshObjectX::BuildBytes() const {
          (uint64_t(frames.count) + 640) * (kListBytes + sizeof(int32_t));
 }
 
+uint64_t MeshObjectX::RecordedBytes() const {
+  uint64_t bytes = 0;
+  for (int32_t f = 0; f < displayLists.count; ++f) {
+    const int32_t index = displayLists.data[f];
+    if (index < 0 || index >= renderState.displayLists.count) continue;
+    const DisplayList& list = renderState.displayLists.data[index];
+    bytes += kListBytes + uint64_t(list.vertices.capacity) * sizeof(FixedVertex) +
+             uint64_t(list.indices.capacity + list.sameVertex.capacity) * sizeof(int32_t) +
+             uint64_t(list.cornerPlan.capacity) * sizeof(uint16_t);
+  }
+  return bytes;
+}
+
 void MeshObjectX::Build() {
   if (frames.count == 0) return;
   for (int32_t f = 0; f < frames.count; ++f) ExpandFrame(*this, frames.data[f]);

@@ -101,6 +101,10 @@ void MeshObject::PackVertices() {
     // Room for exactly this frame's entries: a frame of a few entries costs
     // no more than it holds (a rebuild of the same size reuses the storage).
     frame.packed.ReserveExact(frame.vertices.count);
+    if (f == 0) {
+      texU.ReserveExact(frame.vertices.count);
+      texV.ReserveExact(frame.vertices.count);
+    }
     for (int axis = 0; axis < 3; ++axis) {
       float low = 0.0f, high = 0.0f;
       bool any = false;
@@ -185,7 +189,7 @@ void MeshObject::ComputeNormals(uint32_t jobs) {
   normalsValid = 1;
 
   std::vector<MergeEntry> merged;
-  std::vector<int32_t> mergeOf;  // merge entry of each packed entry of the frame
+  std::vector<int32_t> mergeOf;   // merge entry of each packed entry of the frame
   std::vector<WindowSlot> slots;  // and its decoded position and texture pair
   std::unordered_map<int32_t, int32_t> byKey;
   MeshVertex decoded;

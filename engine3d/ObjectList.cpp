@@ -171,9 +171,13 @@ int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, 
     mesh.textureB = ReadInteger(ini, "objects", std::to_string(k) + "tb");
     if (mesh.textureA >= 1) --mesh.textureA;
     if (mesh.textureB >= 1) --mesh.textureB;
+    // The build's scratch goes back once it is done: the member keeps what
+    // the mesh and the renderer hold of it.
+    const uint64_t beforeBuild = budget.Taken(), heldBeforeBuild = mesh.HeldBytes();
     budget.Take(mesh.BuildBytes());
     mesh.Build();
     mesh.UpdateBounds();
+    budget.Settle(beforeBuild, mesh.HeldBytes() - heldBeforeBuild + mesh.RecordedBytes());
   }
   return 1;
 }

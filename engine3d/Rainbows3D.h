@@ -29,6 +29,8 @@ class MeshObjectX : public MeshObject {
   void Build() override;
   // The most Build takes of the heap, the renderer's share included.
   uint64_t BuildBytes() const;
+  // What the renderer keeps for the mesh's display lists once recorded.
+  uint64_t RecordedBytes() const;
   // Centre and radius of every frame's draw vertices.
   void UpdateBounds();
   // Hands the display lists from frame `keep` on back to the renderer,

@@ -151,12 +151,19 @@ bool ParseBody(TextReader& in, float version, ParsedObject* parsed) {
   return true;
 }
 
+// The entries every frame converts to: a marker and a vertex per index of
+// every face.
+uint64_t EntriesPerFrame(const ParsedObject& parsed) {
+  uint64_t entries = parsed.faces.size();
+  for (const ParsedFace& face : parsed.faces) entries += face.vertexIndices.size();
+  return entries;
+}
+
 // Every face index must name a vertex of every frame and, when the file has
 // texture coordinates, one of them; the frames must convert to a mesh of
 // a size in proportion to the file's.
 bool Convertible(const ParsedObject& parsed, int64_t fileSize) {
-  int64_t perFrame = static_cast<int64_t>(parsed.faces.size());
-  for (const ParsedFace& face : parsed.faces) perFrame += static_cast<int64_t>(face.vertexIndices.size());
+  const int64_t perFrame = static_cast<int64_t>(EntriesPerFrame(parsed));
   const int64_t most = kConvertedEntriesPerByte * fileSize + kConvertedEntriesFree;
   if (perFrame > 0 && static_cast<int64_t>(parsed.frames.size()) > most / perFrame) return false;
   int64_t fewestVertices = INT64_MAX;
@@ -203,19 +210,19 @@ uint64_t ParsedBytes(const ParsedObject& parsed) {
 }
 
 uint64_t ConversionBytes(const ParsedObject& parsed) {
-  // Every frame's entries (a marker and a vertex per index of every face),
-  // one to spare, as input and packed.
-  uint64_t perFrame = parsed.faces.size() + 1;
-  for (const ParsedFace& face : parsed.faces) perFrame += face.vertexIndices.size();
+  // The frames array and every frame's entries, each list reserved at its
+  // count with one to spare.
   const uint64_t frames = parsed.frames.size();
-  // Lists grown by appends (the frame being converted, the texture tables):
-  // capacity up to 640 beyond the count, and the old block with the new
-  // while one grows.
-  const uint64_t appended = 2 * (perFrame + 640);
-  return (frames + 640) * sizeof(MeshFrame) +
-         frames * perFrame * (sizeof(MeshVertex) + sizeof(PackedVertex)) +
-         appended * (sizeof(MeshVertex) + 2 * sizeof(float) + sizeof(uint32_t)) +
-         perFrame * sizeof(MeshVertex);
+  return (frames + 1) * sizeof(MeshFrame) + frames * (EntriesPerFrame(parsed) + 1) * sizeof(MeshVertex);
+}
+
+uint64_t PackingBytes(const ParsedObject& parsed) {
+  // Every frame's packed entries and frame 0's texture pairs, each reserved
+  // at the count with one to spare, and the colour table at its least
+  // capacity (it holds at most 256 entries and the markers).
+  const uint64_t entries = EntriesPerFrame(parsed) + 1;
+  return parsed.frames.size() * entries * sizeof(PackedVertex) + 2 * entries * sizeof(float) +
+         uint64_t(GrowArray<uint32_t>().minCapacity) * sizeof(uint32_t);
 }
 
 float read_number_token(char* tokenBuffer, FILE* file) {
@@ -263,16 +270,18 @@ int32_t MeshObject::LoadText(ParsedObject* parsed, const char* fileName, ReadBud
 
 void MeshObject::ConvertParsedText(const ParsedObject& parsed, MeshObject* mesh) {
   mesh->Clear(true);
-  // Room for every frame at once: a growing list of frames copies them all.
-  mesh->frames.Reserve(static_cast<int32_t>(parsed.frames.size()));
+  // Every list is reserved once at its count, so the conversion takes time
+  // and memory in proportion to what it makes.
+  const int32_t entries = static_cast<int32_t>(EntriesPerFrame(parsed));
+  mesh->frames.ReserveExact(static_cast<int32_t>(parsed.frames.size()));
   MeshVertex marker;
   marker.colour = kFanMarker;
   marker.red = marker.green = marker.blue = 1.0f;
   const ParsedVertex none;
   const int64_t texCount = static_cast<int64_t>(parsed.texCoords.size());
-  MeshFrame frame;
   for (const std::vector<ParsedVertex>& source : parsed.frames) {
-    frame.vertices.count = 0;
+    MeshFrame& frame = mesh->frames.data[mesh->frames.count++];
+    frame.vertices.ReserveExact(entries);
     for (const ParsedFace& face : parsed.faces) {
       frame.vertices.Append(marker);
       const uint32_t word = (face.red & 0xFF) | (face.green & 0xFF) << 8 | (face.blue & 0xFF) << 16;
@@ -298,6 +307,5 @@ void MeshObject::ConvertParsedText(const ParsedObject& parsed, MeshObject* mesh)
         frame.vertices.Append(v);
       }
     }
-    mesh->AppendFrame(frame);
   }
 }

@@ -41,8 +41,9 @@ bool IsRegularFile(FILE* file);
 // The size of an open file; 0 when it cannot be told.
 uint64_t FileBytes(FILE* file);
 
-// Bytes of storage parsed holds; the most the conversion of parsed and the
-// packing after it add to that at once (MeshObject::ConvertParsedText,
-// MeshObject::PackVertices).
+// Bytes of storage parsed holds; what the conversion of parsed makes
+// (MeshObject::ConvertParsedText), and what the packing after it adds to
+// the converted frames (MeshObject::PackVertices).
 uint64_t ParsedBytes(const ParsedObject& parsed);
 uint64_t ConversionBytes(const ParsedObject& parsed);
+uint64_t PackingBytes(const ParsedObject& parsed);

@@ -10,7 +10,7 @@ namespace {
 constexpr size_t kHeader = alignof(std::max_align_t);
 
 size_t live = 0, peak = 0;
-uint64_t made = 0, failAt = 0;
+uint64_t made = 0, failAt = 0, allocatedBytes = 0;
 // Sizes asked for, counted only while no map node is being made.
 std::map<size_t, uint64_t>* sizes = nullptr;
 bool countingSizes = false;
@@ -22,6 +22,7 @@ void* Allocate(size_t size) {
   if (!block) return nullptr;
   *reinterpret_cast<size_t*>(block) = size;
   live += size;
+  allocatedBytes += size;
   if (live > peak) peak = live;
   if (!countingSizes && failAt == 0) {  // a failing heap makes no map nodes
     countingSizes = true;
@@ -53,6 +54,7 @@ size_t LiveBytes() { return live; }
 size_t PeakBytes() { return peak; }
 void ResetPeak() { peak = live; }
 uint64_t Allocations() { return made; }
+uint64_t AllocatedBytes() { return allocatedBytes; }
 uint64_t AllocationsOfSize(size_t size) {
   if (!sizes) return 0;
   const auto found = sizes->find(size);

@@ -14,6 +14,9 @@ size_t PeakBytes();
 void ResetPeak();
 // Allocations made so far.
 uint64_t Allocations();
+// Bytes asked for by every allocation so far, freed or not: what growing
+// lists copy shows here, where the peak keeps only the largest block.
+uint64_t AllocatedBytes();
 // Allocations of exactly size bytes made so far.
 uint64_t AllocationsOfSize(size_t size);
 

@@ -264,6 +264,85 @@ TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
   }
 }
 
+// Bytes asked of the heap, in all, for every byte of a text model read and
+// built: its parse, the converted and packed frames, the draw vertices and
+// the renderer's lists, each made once. A list that grows by a fixed step
+// copies what it holds at every step, which for one frame of many faces
+// asks for the square of its size.
+constexpr uint64_t kAllocatedPerTextByte = 64;
+
+TEST_F(EngineMemory, ATextReadAllocatesInProportionToItsBytes) {
+  struct Case {
+    const char* label;
+    std::string text;
+  } cases[] = {
+      {"2,048 triangles in one frame", TorusText(32, 32, 1)},
+      {"10,000 triangles in one frame", TorusText(100, 50, 1)},
+      {"4,000 triangles over 10 frames", TorusText(50, 40, 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile("model.vmo", c.text);
+    int32_t result = -1;
+    const uint64_t before = heap::AllocatedBytes();
+    const std::string output = CaptureOutput([&] { result = engine->LoadObject("model.vmo", 2); });
+    const uint64_t allocated = heap::AllocatedBytes() - before;
+    EXPECT_EQ(result, 1) << output;
+    EXPECT_LE(allocated, kAllocatedPerTextByte * c.text.size())
+        << allocated / c.text.size() << " bytes per byte of " << c.text.size();
+  }
+}
+
+// Honest models and lists whose real need is under the bound load, in
+// either form: each step is charged what it holds, and each member of a
+// list keeps, after its build, only the share of what the build kept.
+TEST_F(EngineMemory, HonestModelsUnderTheBoundLoad) {
+  const std::string wide = TorusText(110, 110, 1), twoFrames = TorusText(100, 100, 2),
+                    member = TorusText(25, 20, 4);
+  WriteFile("wide.vmo", wide);
+  WriteFile("frames.vmo", twoFrames);
+  std::string list = ";VMW\n[objects]\ncount=16\n";
+  for (int k = 1; k <= 16; ++k) {
+    const std::string name = "member" + std::to_string(k) + ".vmo";
+    WriteFile(name, member);
+    list += std::to_string(k) + "=" + name + "\n";
+  }
+  WriteFile("members.lst", list);
+  for (const char* name : {"wide", "frames"}) {
+    MeshObject mesh;
+    ASSERT_EQ(mesh.Load((std::string(name) + ".vmo").c_str(), false), 1);
+    ASSERT_EQ(mesh.SaveBinary((std::string(name) + ".bin").c_str()), 1);
+  }
+  struct Case {
+    const char* name;
+    int32_t meshes, frames;
+    double faces;
+  } cases[] = {
+      {"wide.vmo", 1, 1, 24200},   {"wide.bin", 1, 1, 24200},         {"frames.vmo", 1, 2, 20000},
+      {"frames.bin", 1, 2, 20000}, {"members.lst", 16, 4, 16 * 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t result = -1;
+    std::string output;
+    size_t growth;
+    engine->Slot(2)->Release();  // the peak counts from an empty slot
+    {
+      heap::PeakScope peak;
+      output = CaptureOutput([&] { result = engine->LoadObject(c.name, 2); });
+      growth = peak.Growth();
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(output, "");
+    EXPECT_LE(growth, kReadMostBytes);
+    const ObjectSlot& slot = *engine->Slot(2);
+    EXPECT_EQ(slot.meshes.count, c.meshes);
+    for (int32_t m = 0; m < slot.meshes.count; ++m) EXPECT_EQ(slot.meshes.data[m].frames.count, c.frames);
+    EXPECT_EQ(COUNTFACES(2), c.faces);
+    printf("%s: %.1f MiB at the peak\n", c.name, growth / 1048576.0);
+  }
+}
+
 // Bytes this process has read ("rchar:") or written ("wchar:") through
 // read(2), write(2) and their kin so far.
 uint64_t IoSoFar(const char* which) {
