@@ -343,6 +343,69 @@ TEST_F(EngineMemory, HonestModelsUnderTheBoundLoad) {
   }
 }
 
+// Each list a text file's counts ask for is charged before it is reserved:
+// a face's index lists, a frame's vertex list and the frames array. Past
+// the bound the read is refused before the list is made, so a 12 MiB file
+// of one count and blanks takes no more than the bound.
+TEST_F(EngineMemory, ATextFilesCountsAreChargedBeforeTheirLists) {
+  const std::string blanks(12 << 20, ' ');
+  struct Case {
+    const char* label;
+    std::string head;
+  } cases[] = {
+      {"one face of 6 million index pairs", "VMOA 1 0 1 0 0 0 6000000"},
+      {"one frame of 6 million vertices", "VMOA 1 0 0 1 6000000"},
+      {"6 million frames", "VMOA 1 0 0 6000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile("claim.vmo", c.head + blanks);
+    int32_t result = -1;
+    std::string output;
+    size_t growth;
+    engine->Slot(2)->Release();
+    {
+      heap::PeakScope peak;
+      output = CaptureOutput([&] { result = engine->LoadObject("claim.vmo", 2); });
+      growth = peak.Growth();
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(output, "# malloc error\nclaim.vmo\n");
+    EXPECT_LE(growth, kReadMostBytes);
+  }
+}
+
+// A binary file of one frame of n entries, each with its texture pair.
+std::string BinaryFrame(int n) {
+  const double version = 1.02;
+  uint64_t bits;
+  memcpy(&bits, &version, 8);
+  std::string out = U32(0x00C6B317) + U32(uint32_t(bits)) + U32(uint32_t(bits >> 32));
+  out += U32(1) + U32(1) + U32(uint32_t(n)) + U32(0x00FFFFFF) + Repeat(U32(0), 2 * n);
+  out += U32(uint32_t(n)) + Repeat(U32(0), 3) + Repeat(U32(0x3F800000), 3);
+  return out + Repeat(std::string("\x01\x02\x03\x05\x00", 5), n);
+}
+
+// The binary reader holds frame 0 twice, as read and as kept: both are
+// charged, so a frame whose two copies pass the bound is refused before the
+// second is made.
+TEST_F(EngineMemory, ABinaryFramesCopiesAreCharged) {
+  // 2 million entries: 16 MB of texture pairs and 14 MB for each copy.
+  WriteFile("frame.bin", BinaryFrame(2000000));
+  int32_t result = -1;
+  std::string output;
+  size_t growth;
+  engine->Slot(2)->Release();
+  {
+    heap::PeakScope peak;
+    output = CaptureOutput([&] { result = engine->LoadObject("frame.bin", 2); });
+    growth = peak.Growth();
+  }
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(output, "# malloc error\nframe.bin\n");
+  EXPECT_LE(growth, kReadMostBytes);
+}
+
 // Bytes this process has read ("rchar:") or written ("wchar:") through
 // read(2), write(2) and their kin so far.
 uint64_t IoSoFar(const char* which) {
