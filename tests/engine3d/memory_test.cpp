@@ -488,6 +488,25 @@ TEST_F(EngineMemory, AListsTexturesCostInProportionToItsBytes) {
   crate.Reset();
 }
 
+// A texture's decode takes its share only while it runs: every texture of
+// a list that fits the budget alone is decoded, however many there are.
+TEST_F(EngineMemory, EveryTextureThatFitsAloneIsDecoded) {
+  // Each decode takes 2.6 MB; four of them together would pass the 8 MiB a
+  // short list may take.
+  const std::string texture = NoisePng(512);
+  std::string list = ";VMW\n[textures]\ncount=4\n";
+  for (int i = 1; i <= 4; ++i) {
+    WriteFile("texture" + std::to_string(i) + ".png", texture);
+    list += std::to_string(i) + "=texture" + std::to_string(i) + ".png\n";
+  }
+  WriteFile("textures.lst", list);
+  const uint64_t before = BytesReadSoFar();
+  int32_t result = -1;
+  CaptureOutput([&] { result = engine->LoadObject("textures.lst", 2); });
+  EXPECT_EQ(result, 1);
+  EXPECT_GE(BytesReadSoFar() - before, 4 * texture.size());
+}
+
 // A list too large for any budget is refused before it is read, however
 // large: a sparse one of 20 GiB reads nothing.
 TEST_F(EngineMemory, AListTooLargeIsRefusedBeforeItIsRead) {
