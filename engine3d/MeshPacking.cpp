@@ -98,8 +98,9 @@ void MeshObject::PackVertices() {
   for (int32_t f = 0; f < frames.count; ++f) {
     MeshFrame& frame = frames.data[f];
     frame.packed.count = 0;
-    // Room for exactly this frame's entries: a frame of a few entries costs
-    // no more than it holds (a rebuild of the same size reuses the storage).
+    // Room for exactly this frame's entries (and frame 0's texture pairs): a
+    // frame of a few entries costs no more than it holds (a rebuild of the
+    // same size reuses the storage), one of many is not copied as it grows.
     frame.packed.ReserveExact(frame.vertices.count);
     if (f == 0) {
       texU.ReserveExact(frame.vertices.count);

@@ -266,10 +266,10 @@ TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
 
 // Bytes asked of the heap, in all, for every byte of a text model read and
 // built: its parse, the converted and packed frames, the draw vertices and
-// the renderer's lists, each made once. A list that grows by a fixed step
-// copies what it holds at every step, which for one frame of many faces
-// asks for the square of its size.
-constexpr uint64_t kAllocatedPerTextByte = 64;
+// the renderer's lists, each made once (17 to 23 bytes a byte for these
+// toruses). A list that grows by a fixed step copies what it holds at every
+// step, which for one frame of many faces asks for the square of its size.
+constexpr uint64_t kAllocatedPerTextByte = 32;
 
 TEST_F(EngineMemory, ATextReadAllocatesInProportionToItsBytes) {
   struct Case {
