@@ -205,14 +205,25 @@ int32_t MeshObject::SaveBinary(const char* fileName) const {
   return SaveWholeFile(fileName, out.bytes.data(), out.bytes.size());
 }
 
-int32_t MeshObject::Load(const char* fileName, bool unpack, ReadBudget* budget) {
+void MeshObject::PrintLoadFailure(LoadEnd end, const char* fileName) {
+  if (end == LoadEnd::kLoaded || end == LoadEnd::kNotOpened) return;
+  if (end == LoadEnd::kWrongVersion) puts("Wrong .vmo version.");
+  printf("%s\n%s\n", end == LoadEnd::kMallocError ? "# malloc error" : "# read error", fileName);
+}
+
+int32_t MeshObject::Load(const char* fileName, bool unpack, ReadBudget* budget, LoadEnd* end) {
+  LoadEnd ended = LoadEnd::kReadError;
+  if (!end) end = &ended;
+  *end = LoadEnd::kReadError;
   Clear(true);
-  const char* failure = "# read error";
   bool loaded = false;
   const uint64_t mark = budget ? budget->Taken() : 0;
   try {
     std::unique_ptr<FILE, int (*)(FILE*)> file(fopen_case(fileName, "rb"), fclose);
-    if (!file) return 0;
+    if (!file) {
+      *end = LoadEnd::kNotOpened;
+      return 0;
+    }
     uint8_t head[4];
     const bool regular = IsRegularFile(file.get());
     if (regular && budget) {
@@ -225,7 +236,7 @@ int32_t MeshObject::Load(const char* fileName, bool unpack, ReadBudget* budget) 
     if (binary) {
       FileReader in(file.get(), BytesLeft(file.get()));
       const BinaryResult result = ReadBinaryBody(in, *this, unpack, budget);
-      if (result == BinaryResult::kWrongVersion) puts("Wrong .vmo version.");
+      if (result == BinaryResult::kWrongVersion) *end = LoadEnd::kWrongVersion;
       loaded = result == BinaryResult::kLoaded;
     } else if (regular) {
       file.reset();
@@ -258,11 +269,14 @@ int32_t MeshObject::Load(const char* fileName, bool unpack, ReadBudget* budget) 
     Clear(true);
     throw;
   } catch (const std::bad_alloc&) {
-    failure = "# malloc error";
+    *end = LoadEnd::kMallocError;
     loaded = false;
   }
-  if (loaded) return 1;
-  printf("%s\n%s\n", failure, fileName);
+  if (loaded) {
+    *end = LoadEnd::kLoaded;
+    return 1;
+  }
+  PrintLoadFailure(*end, fileName);
   Clear(true);
   if (budget) budget->Settle(mark, 0);
   return 0;

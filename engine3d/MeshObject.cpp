@@ -57,6 +57,25 @@ bool DecodesFinite(const MeshFrame& frame) {
 
 MeshObject::MeshObject(const MeshObject& other) { *this = other; }
 
+void MeshObject::AssignLoaded(const MeshObject& source) {
+  if (this == &source) return;
+  Clear(true);
+  frames.ReserveExact(source.frames.count);
+  for (int32_t f = 0; f < source.frames.count; ++f) {
+    const MeshFrame& from = source.frames.data[f];
+    MeshFrame& frame = frames.data[frames.count++];
+    CopyList(frame.packed, from.packed);
+    for (int axis = 0; axis < 3; ++axis) {
+      frame.offset[axis] = from.offset[axis];
+      frame.scale[axis] = from.scale[axis];
+    }
+  }
+  CopyList(texU, source.texU);
+  CopyList(texV, source.texV);
+  CopyList(colours, source.colours);
+  normalsValid = source.normalsValid;
+}
+
 MeshObject& MeshObject::operator=(const MeshObject& other) {
   if (this == &other) return *this;
   Clear(false);
@@ -122,6 +141,18 @@ uint64_t MeshObject::HeldBytes() const {
     const MeshFrame& frame = frames.data[f];
     bytes += StorageBytes(frame.packed) + StorageBytes(frame.vertices) + StorageBytes(frame.drawVertices);
   }
+  return bytes;
+}
+
+uint64_t MeshObject::LoadedBytes() const {
+  // A list of n elements copied holds n + 1, an empty one none; the frames
+  // array always one to spare.
+  auto held = [](int32_t n) { return n > 0 ? uint64_t(n) + 1 : 0; };
+  uint64_t bytes = (uint64_t(frames.count) + 1) * sizeof(MeshFrame) +
+                   (held(texU.count) + held(texV.count)) * sizeof(float) +
+                   held(colours.count) * sizeof(uint32_t);
+  for (int32_t f = 0; f < frames.count; ++f)
+    bytes += held(frames.data[f].packed.count) * sizeof(PackedVertex);
   return bytes;
 }
 

@@ -96,8 +96,17 @@ class MeshObject {
   // With a budget, every step takes its share first and what the mesh keeps
   // is counted against it; past it the mesh is emptied and
   // ReadBudget::Exceeded goes on to the caller, which fails the whole read.
+  // *end, when given, tells how the load ended, and PrintLoadFailure prints
+  // what Load printed for that end.
+  enum class LoadEnd { kLoaded, kNotOpened, kReadError, kWrongVersion, kMallocError };
   int32_t SaveBinary(const char* fileName) const;
-  int32_t Load(const char* fileName, bool unpack, ReadBudget* budget = nullptr);
+  int32_t Load(const char* fileName, bool unpack, ReadBudget* budget = nullptr, LoadEnd* end = nullptr);
+  static void PrintLoadFailure(LoadEnd end, const char* fileName);
+
+  // The state a load leaves (packed frames, texture and colour tables),
+  // copied from source in room for exactly it; LoadedBytes is that room.
+  void AssignLoaded(const MeshObject& source);
+  uint64_t LoadedBytes() const;
 
   // Bytes of storage the mesh holds (every list's capacity, the frames'
   // beyond the count included).

@@ -1,6 +1,8 @@
 // Object list files (";VMW"): one 3D object of several meshes, each from its
 // own object file, with a list of texture images.
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -31,8 +33,10 @@ constexpr uint64_t kListFixedBytes = 64 << 10;
 // the 16-bit surface with its row flags.
 constexpr uint64_t kTextureBytesPerPixel = 4 + 4 + 2;
 constexpr uint64_t kTextureBytesPerRow = 3 + sizeof(void*) + 1;
-// A name kept to tell it again: its node in the set, beside its bytes.
+// A name or key kept to tell it again: its node in the set, beside the
+// name's bytes; a member's record in the map, beside the path it keeps.
 constexpr uint64_t kSeenNameBytes = 64;
+constexpr uint64_t kReadMemberBytes = 128;
 
 // The list file's bytes join the budget and the store's share for them is
 // taken before any is read, so a list too large for the budget is refused
@@ -105,13 +109,6 @@ std::string ListedPath(const IniFile& ini, const char* section, int32_t i, const
   return folder + ini.Get(RuntimeString(section), RuntimeString(std::to_string(i).c_str())).CStr();
 }
 
-// The path resolved through the archive; false when it is too long for the
-// lookup or nothing is found.
-bool Resolve(const std::string& path, char* resolved) {
-  if (path.size() >= Crate::kPathSize) return false;
-  return ResolveResourceName(path.c_str(), resolved, Crate::kPathSize) != 0;
-}
-
 // Names spelt alike but for letter case may find one file (fopen_case, the
 // archive) or two: for textures, of which nothing is kept, either is fine.
 std::string LowerAscii(std::string text) {
@@ -119,6 +116,24 @@ std::string LowerAscii(std::string text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return text;
 }
+
+// The path resolved through the archive, with what it resolved to; an
+// archive entry known already is not decoded again (2, resolved empty).
+// 0 when the path is too long for the lookup or nothing is found.
+int ResolveOnce(const std::string& path, char* resolved, const KnownResource& known, ResourceKey* key) {
+  *key = ResourceKey{};
+  if (path.size() >= Crate::kPathSize) return 0;
+  return ResolveResourceName(path.c_str(), resolved, Crate::kPathSize, known, key);
+}
+
+// A member as its first mention read it: later mentions of the same file or
+// archive entry copy it, or tell its failure again, without reading.
+struct ReadMember {
+  int32_t mesh;
+  MeshObject::LoadEnd end;
+  uint64_t fileBytes;   // what its read added to the budget's files
+  std::string printed;  // the path its failure named
+};
 
 }  // namespace
 
@@ -143,30 +158,60 @@ int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, 
     slot.textureIds.count = textures;
     for (int32_t i = 0; i < textures; ++i) slot.textureIds.data[i] = -1;
   }
-  // Nothing of a texture is kept, so a name seen before in this read is
-  // neither looked up (an archive entry extracted) nor decoded again.
-  std::set<std::string> decoded;
+  // Nothing of a texture is kept, so a name seen before in this read is not
+  // looked up again, and a file or archive entry read before, however its
+  // name is spelt, is neither extracted nor decoded again.
+  std::set<std::string> names;
+  std::set<ResourceKey> decoded;
+  const KnownResource decodedBefore = [&](const ResourceKey& key) { return decoded.count(key) > 0; };
+  ResourceKey key;
   for (int32_t i = 1; i <= textures; ++i) {
     const std::string path = ListedPath(ini, "textures", i, folder);
     budget.Take(path.size() + kSeenNameBytes);
-    if (!decoded.insert(LowerAscii(path)).second) continue;
-    if (Resolve(path, resolved)) DecodeTexture(resolved, colour, budget);
+    if (!names.insert(LowerAscii(path)).second) continue;
+    if (ResolveOnce(path, resolved, decodedBefore, &key) != 1) continue;
+    if (key.kind != ResourceKey::kNone) {
+      budget.Take(kSeenNameBytes);
+      if (!decoded.insert(key).second) continue;
+    }
+    DecodeTexture(resolved, colour, budget);
   }
 
   const int32_t meshes = ReadCount(ini, "objects");
   if (meshes > 0) budget.Take(MeshArrayBytes(meshes));
   if (meshes > 0 && ReserveMeshArray(slot.meshes, meshes)) slot.meshes.count = meshes;
-  // A member named again right after itself reads the file resolved for it,
-  // which the archive keeps until the next lookup, rather than extract it
-  // once more.
-  std::string last;
-  bool lastResolved = false;
+  // A member named again, however its name is spelt, is copied from its
+  // first mention rather than extracted and read once more.
+  std::map<ResourceKey, ReadMember> members;
+  const KnownResource readBefore = [&](const ResourceKey& key) { return members.count(key) > 0; };
   for (int32_t k = 1; k <= slot.meshes.count; ++k) {
     MeshObjectX& mesh = slot.meshes.data[k - 1];
-    std::string path = ListedPath(ini, "objects", k, folder);
-    if (k == 1 || path != last) lastResolved = Resolve(path, resolved);
-    last.swap(path);
-    if (lastResolved) mesh.Load(resolved, false, &budget);
+    const std::string path = ListedPath(ini, "objects", k, folder);
+    const int found = ResolveOnce(path, resolved, readBefore, &key);
+    const auto before = found != 0 ? members.find(key) : members.end();
+    if (before != members.end()) {
+      const ReadMember& first = before->second;
+      // Counted as read, as it was when every mention read its file.
+      budget.AddFile(first.fileBytes);
+      if (first.end == MeshObject::LoadEnd::kLoaded) {
+        const uint64_t mark = budget.Taken();
+        const MeshObjectX& source = slot.meshes.data[first.mesh];
+        budget.Take(source.LoadedBytes());
+        mesh.AssignLoaded(source);
+        budget.Settle(mark, mesh.HeldBytes());
+      } else {
+        MeshObject::PrintLoadFailure(first.end,
+                                     key.kind == ResourceKey::kFile ? path.c_str() : first.printed.c_str());
+      }
+    } else if (found != 0) {
+      const uint64_t files = budget.FileBytes();
+      MeshObject::LoadEnd end;
+      mesh.Load(resolved, false, &budget, &end);
+      if (key.kind != ResourceKey::kNone) {
+        budget.Take(strlen(resolved) + kReadMemberBytes);
+        members.emplace(key, ReadMember{k - 1, end, budget.FileBytes() - files, resolved});
+      }
+    }
     mesh.textureA = ReadInteger(ini, "objects", std::to_string(k) + "ta");
     mesh.textureB = ReadInteger(ini, "objects", std::to_string(k) + "tb");
     if (mesh.textureA >= 1) --mesh.textureA;

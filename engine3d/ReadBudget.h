@@ -36,6 +36,7 @@ class ReadBudget {
     return allowed < kReadMostBytes ? allowed : kReadMostBytes;
   }
   uint64_t Taken() const { return taken_; }
+  uint64_t FileBytes() const { return fileBytes_; }
 
   void Take(uint64_t n) {
     if (n > Allowance() || taken_ > Allowance() - n) throw Exceeded();

@@ -1,6 +1,7 @@
 #include "files/Crate.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <memory>
@@ -64,7 +65,7 @@ bool CrateDirectory::Next(CrateEntry& entry) {
 bool CrateDirectory::Decode(const CrateEntry& entry, CrateCodec& codec) {
   codec.FreeOutput();
   if (!file_) return false;
-  int64_t position = fromEnd_ ? fileSize_ + entry.dataOffset : entry.dataOffset;
+  const int64_t position = DataPosition(entry);
   int64_t size = entry.dataSize;
   if (size < 4 || size > kMaxStoredSize || position < 0 || position + size > fileSize_) return false;
   std::unique_ptr<uint8_t[]> stored(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
@@ -128,7 +129,8 @@ void Crate::DropTempFile(const char* name) {
   }
 }
 
-Crate::Lookup Crate::ReadEntry(const char* name, CrateEntry& entry, CrateCodec& codec) {
+Crate::Lookup Crate::ReadEntry(const char* name, CrateEntry& entry, CrateCodec& codec,
+                               const KnownResource& known, ResourceKey* key) {
   if (!enabled) {
     printf("can't open(0): %s\n", name);
     return Lookup::kSlotOff;
@@ -154,9 +156,13 @@ Crate::Lookup Crate::ReadEntry(const char* name, CrateEntry& entry, CrateCodec& 
   // temporary folder is looked up at all.
   const char* base = CrateSafeName(name);
   if (opened != CrateDirectory::OpenResult::kOk || !base) return Lookup::kMissing;
-  while (directory.Next(entry))
-    if (strcasecmp(entry.name, base) == 0)
-      return directory.Decode(entry, codec) ? Lookup::kFound : Lookup::kMissing;
+  while (directory.Next(entry)) {
+    if (strcasecmp(entry.name, base) != 0) continue;
+    *key = ResourceKey{ResourceKey::kArchiveEntry, uint64_t(directory.DataPosition(entry)),
+                       uint64_t(uint32_t(entry.dataSize))};
+    if (known && known(*key)) return Lookup::kKnown;
+    return directory.Decode(entry, codec) ? Lookup::kFound : Lookup::kMissing;
+  }
   return Lookup::kMissing;
 }
 
@@ -190,6 +196,13 @@ int Crate::WriteTempFile(const char* name, const CrateEntry& entry, const CrateC
 }
 
 int Crate::FindFile(const char* name, char* out, size_t outSize) {
+  ResourceKey key;
+  return FindFile(name, out, outSize, nullptr, &key);
+}
+
+int Crate::FindFile(const char* name, char* out, size_t outSize, const KnownResource& known,
+                    ResourceKey* key) {
+  *key = ResourceKey{};
   DropTempFile(name);
   if (!out || outSize == 0) return 0;
   if (!name || !name[0]) {
@@ -198,6 +211,10 @@ int Crate::FindFile(const char* name, char* out, size_t outSize) {
   }
   // A file on disk wins over the archive.
   if (FILE* onDisk = fopen_case(name, "rb")) {
+    struct stat info;
+    *key = fstat(fileno(onDisk), &info) == 0
+               ? ResourceKey{ResourceKey::kFile, uint64_t(info.st_dev), uint64_t(info.st_ino)}
+               : ResourceKey{};
     fclose(onDisk);
     if (out == name) return 1;
     const size_t length = strlen(name);
@@ -210,11 +227,14 @@ int Crate::FindFile(const char* name, char* out, size_t outSize) {
   }
   CrateEntry entry;
   CrateCodec codec;
-  switch (ReadEntry(name, entry, codec)) {
+  switch (ReadEntry(name, entry, codec, known, key)) {
     case Lookup::kSlotOff:
       return 0;
     case Lookup::kMissing:
       return FailSearch(name, out, outSize);
+    case Lookup::kKnown:
+      out[0] = '\0';
+      return 2;
     case Lookup::kFound:
       break;
   }

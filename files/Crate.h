@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "files/CrateCodec.h"
 
@@ -32,6 +33,10 @@ class CrateDirectory {
   // Reads and decodes the entry into codec.output; false when the entry's
   // place, sizes or stream are not sound.
   bool Decode(const CrateEntry& entry, CrateCodec& codec);
+  // Where the entry's data starts in the file, by the sign rule.
+  int64_t DataPosition(const CrateEntry& entry) const {
+    return fromEnd_ ? fileSize_ + entry.dataOffset : entry.dataOffset;
+  }
   bool FromEnd() const { return fromEnd_; }
 
  private:
@@ -40,6 +45,21 @@ class CrateDirectory {
   int64_t next_ = 0;  // file position of the next record
   bool fromEnd_ = false;
 };
+
+// What a resolved name stands for: a file on disk (its device and inode) or
+// an archive entry (the place and size of its data). Names of one key read
+// the same bytes, however they are spelt; a name whose file cannot be told
+// has no key (kNone), and matches none.
+struct ResourceKey {
+  enum Kind : uint8_t { kNone, kFile, kArchiveEntry } kind = kNone;
+  uint64_t first = 0, second = 0;  // device and inode, or place and size
+  bool operator<(const ResourceKey& other) const {
+    if (kind != other.kind) return kind < other.kind;
+    return first != other.first ? first < other.first : second < other.second;
+  }
+};
+// True for a key whose bytes the caller has already read.
+using KnownResource = std::function<bool(const ResourceKey&)>;
 
 // The base name of a stored entry, safe to join to a folder: the text after
 // any '/' or '\\'; null when nothing usable is left ("", "." or "..").
@@ -60,6 +80,10 @@ class Crate {
   // of outSize bytes). 1 when out holds an openable path, else 0. The
   // temporary file lives until the next FindFile on this slot.
   int FindFile(const char* name, char* out, size_t outSize = kPathSize);
+  // FindFile that also tells what the name resolved to (*key, when the
+  // result is not 0). An archive entry known already is neither decoded nor
+  // written again: the result is then 2 and out is empty.
+  int FindFile(const char* name, char* out, size_t outSize, const KnownResource& known, ResourceKey* key);
 
   uint8_t enabled = 1;
   char archivePath[kPathSize] = {};
@@ -67,11 +91,13 @@ class Crate {
 
  private:
   // The steps of FindFile.
-  enum class Lookup { kFound, kMissing, kSlotOff };
+  enum class Lookup { kFound, kKnown, kMissing, kSlotOff };
   void DropTempFile(const char* name);
-  // Finds name's entry in the archive and decodes it into codec; kSlotOff
-  // when the slot is or becomes disabled (out stays untouched).
-  Lookup ReadEntry(const char* name, CrateEntry& entry, CrateCodec& codec);
+  // Finds name's entry in the archive and, unless known, decodes it into
+  // codec; kSlotOff when the slot is or becomes disabled (out stays
+  // untouched).
+  Lookup ReadEntry(const char* name, CrateEntry& entry, CrateCodec& codec, const KnownResource& known,
+                   ResourceKey* key);
   int WriteTempFile(const char* name, const CrateEntry& entry, const CrateCodec& codec, char* out,
                     size_t outSize);
   int FailSearch(const char* name, char* out, size_t outSize);

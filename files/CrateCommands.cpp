@@ -1,5 +1,7 @@
 #include "files/CrateCommands.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "files/Crate.h"
@@ -11,11 +13,23 @@ void ASSIGNCRATES(const RuntimeString& first, const RuntimeString& second) {
 }
 
 int ResolveResourceName(const char* name, char* out, size_t outSize) {
-  if (firstCrate) return firstCrate->FindFile(name, out, outSize);
+  ResourceKey key;
+  return ResolveResourceName(name, out, outSize, nullptr, &key);
+}
+
+int ResolveResourceName(const char* name, char* out, size_t outSize, const KnownResource& known,
+                        ResourceKey* key) {
+  if (firstCrate) return firstCrate->FindFile(name, out, outSize, known, key);
+  *key = ResourceKey{};
   if (!name || !name[0] || strlen(name) >= outSize) {
     if (outSize) out[0] = '\0';
     return 0;
   }
+  // Only the name as spelt is told, quietly: the opener may find another
+  // letter case, which then reads as a file of its own.
+  struct stat info;
+  if (stat(name, &info) == 0 && S_ISREG(info.st_mode))
+    *key = ResourceKey{ResourceKey::kFile, uint64_t(info.st_dev), uint64_t(info.st_ino)};
   memmove(out, name, strlen(name) + 1);
   return 1;
 }

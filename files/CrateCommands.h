@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 
+#include "files/Crate.h"
 #include "runtime/RuntimeString.h"
 
 // Resets both archive slots and names their archives.
@@ -12,6 +13,12 @@ void ASSIGNCRATES(const RuntimeString& first, const RuntimeString& second);
 // when no slot exists yet). out needs Crate::kPathSize bytes. 1 when out
 // holds a path to open.
 int ResolveResourceName(const char* name, char* out, size_t outSize);
+// ResolveResourceName that also tells what the name resolved to, and does
+// not decode an archive entry known already (Crate::FindFile): 2 then, with
+// out empty. Without an archive slot a name is its own path, keyed by the
+// file of exactly that name.
+int ResolveResourceName(const char* name, char* out, size_t outSize, const KnownResource& known,
+                        ResourceKey* key);
 
 // Resolves the text in place, as the resource loaders do: its buffer is first
 // made large enough for any temporary path, and its length follows the new

@@ -2,6 +2,7 @@
 // every allocation of this program: memory in proportion to the file, the
 // "# malloc error" path when memory runs out, and rebuilds that reuse what
 // they had.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -505,6 +506,96 @@ TEST_F(EngineMemory, EveryTextureThatFitsAloneIsDecoded) {
   CaptureOutput([&] { result = engine->LoadObject("textures.lst", 2); });
   EXPECT_EQ(result, 1);
   EXPECT_GE(BytesReadSoFar() - before, 4 * texture.size());
+}
+
+// A list's objects (members) given as lines "k=name".
+std::string MemberList(const std::vector<std::string>& names) {
+  std::string text = ";VMW\n[objects]\ncount=" + std::to_string(names.size()) + "\n";
+  for (size_t k = 0; k < names.size(); ++k) text += std::to_string(k + 1) + "=" + names[k] + "\n";
+  return text;
+}
+
+// One file or archive entry is read (extracted, decoded) once in a list's
+// read, however many times and however its name is spelt: names are told
+// apart by what they resolve to, not by their text. A member named again
+// is copied from its first mention, a texture is not decoded again.
+TEST_F(EngineMemory, AFileIsReadOnceHoweverItsNameIsSpelt) {
+  MeshObject source;
+  WriteFile("model.vmo", TorusText(10, 10, 2));
+  ASSERT_EQ(source.Load("model.vmo", false), 1);
+  ASSERT_EQ(source.SaveBinary("m.bin"), 1);
+  const std::string memberBytes = ReadFile("m.bin"), textureBytes = NoisePng(256);
+  const uint64_t member = memberBytes.size(), texture = textureBytes.size();
+  WriteFile("t.png", textureBytes);
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  WriteArchive("pack.ram", {{"big.bin", memberBytes}, {"tex.png", textureBytes}});
+  const uint64_t archive = ReadFile("pack.ram").size();
+  Crate crate;
+  crate.Assign("pack.ram");
+  Crate* const saved = firstCrate;
+  std::vector<std::string> folders, spellings, often;
+  for (int i = 0; i < 16; ++i) folders.push_back(std::to_string(i) + "/big.bin");
+  for (const char* name : {"m.bin", "./m.bin", ".//m.bin", "sub/../m.bin", "M.BIN", "./sub/../M.bin"})
+    spellings.push_back(name);
+  for (int i = 0; i < 64; ++i) often.push_back(i % 2 ? "m.bin" : "./m.bin");
+  struct Case {
+    const char* label;
+    std::string list;
+    bool withArchive;
+    int32_t meshes;
+    uint64_t mostRead, mostWritten;  // beyond the list and a little
+  } cases[] = {
+      {"an archive entry under 16 folders", MemberList(folders), true, 16, archive + member, member},
+      {"a file under six spellings", MemberList(spellings), true, 6, member, 0},
+      {"a file under two spellings, without an archive", MemberList({"m.bin", ".//m.bin"}), false, 2, member,
+       0},
+      {"a file named 64 times", MemberList(often), true, 64, member, 0},
+      {"an archive texture under four spellings",
+       ";VMW\n[textures]\ncount=4\n1=a/tex.png\n2=b/tex.png\n3=c/TEX.png\n4=./tex.png\n", true, 0,
+       archive + texture, texture},
+      {"a texture under three spellings", ";VMW\n[textures]\ncount=3\n1=t.png\n2=./t.png\n3=sub/..//t.png\n",
+       false, 0, texture, 0},
+  };
+  constexpr uint64_t kLittle = 64 << 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile("objects.lst", c.list);
+    firstCrate = c.withArchive ? &crate : nullptr;
+    const uint64_t read = IoSoFar("rchar:"), written = IoSoFar("wchar:");
+    int32_t result = -1;
+    CaptureOutput([&] { result = engine->LoadObject("objects.lst", 2); });
+    const uint64_t readNow = IoSoFar("rchar:"), writtenNow = IoSoFar("wchar:");
+    firstCrate = saved;
+    EXPECT_EQ(result, 1);
+    EXPECT_LE(readNow - read, 4 * c.list.size() + c.mostRead + kLittle);
+    EXPECT_LE(writtenNow - written, c.mostWritten + kLittle);
+    const ObjectSlot& slot = *engine->Slot(2);
+    ASSERT_EQ(slot.meshes.count, c.meshes);
+    for (int32_t m = 0; m < slot.meshes.count; ++m) EXPECT_EQ(slot.meshes.data[m].frames.count, 2) << m;
+    EXPECT_EQ(COUNTFACES(2), 200.0 * c.meshes);
+  }
+  crate.Reset();
+}
+
+// A member that fails to load fails once for every mention, with the same
+// lines, read once.
+TEST_F(EngineMemory, AMemberThatFailsIsReadOnce) {
+  std::string broken = BinaryFrame(20000);
+  broken.back() = '\x05';  // the last entry names a colour the table lacks
+  WriteFile("broken.bin", broken);
+  const std::vector<std::string> names = {"broken.bin", "./broken.bin", ".//broken.bin", "broken.bin"};
+  const std::string list = MemberList(names);
+  WriteFile("objects.lst", list);
+  const uint64_t read = BytesReadSoFar();
+  int32_t result = -1;
+  const std::string output = CaptureOutput([&] { result = engine->LoadObject("objects.lst", 2); });
+  EXPECT_LE(BytesReadSoFar() - read, 4 * list.size() + broken.size() + (16 << 10));
+  EXPECT_EQ(result, 1);
+  std::string expected;
+  for (const std::string& name : names) expected += "# read error\n" + name + "\n";
+  EXPECT_EQ(output, expected);
+  EXPECT_EQ(engine->Slot(2)->meshes.count, 4);
+  EXPECT_EQ(COUNTFACES(2), 0.0);
 }
 
 // A list too large for any budget is refused before it is read, however
