@@ -1,5 +1,7 @@
 // Object list files (";VMW"): one 3D object of several meshes, each from its
 // own object file, with a list of texture images.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -38,12 +40,14 @@ constexpr uint64_t kTextureBytesPerRow = 3 + sizeof(void*) + 1;
 constexpr uint64_t kSeenNameBytes = 64;
 constexpr uint64_t kReadMemberBytes = 128;
 
+using OpenFile = std::unique_ptr<FILE, int (*)(FILE*)>;
+
 // The list file's bytes join the budget and the store's share for them is
 // taken before any is read, so a list too large for the budget is refused
 // at once; then the share of its lines, counted in as many bytes as were
-// measured.
-void TakeListShare(const char* fileName, ReadBudget& budget) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen_case(fileName, "rb"), fclose);
+// measured. The file measured stays open for the store to read.
+OpenFile TakeListShare(const char* fileName, ReadBudget& budget) {
+  OpenFile file(fopen_case(fileName, "rb"), fclose);
   const uint64_t bytes = file ? FileBytes(file.get()) : 0;
   budget.AddFile(bytes);
   budget.Take((bytes / 1024 + 1) * kListLineBytes + kListFixedBytes);
@@ -56,6 +60,15 @@ void TakeListShare(const char* fileName, ReadBudget& budget) {
     for (size_t i = 0; i < n; ++i) lines += block[i] == '\n';
   }
   budget.Take(lines * kListLineBytes);
+  return file;
+}
+
+// A path that opens the very file measured, so that a file put under the
+// name in between is not what the store reads; the name itself where the
+// host cannot name an open file.
+std::string MeasuredPath(FILE* file, const char* fileName) {
+  const std::string path = "/proc/self/fd/" + std::to_string(fileno(file));
+  return access(path.c_str(), R_OK) == 0 ? path : std::string(fileName);
 }
 
 // Bytes of storage the store holds once read.
@@ -141,9 +154,11 @@ int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, 
   slot.multiMesh = 1;
   slot.valid = 1;
   const uint64_t mark = budget.Taken();
-  TakeListShare(fileName, budget);
   IniFile ini;
-  ini.LoadPath(fileName);
+  {
+    const OpenFile measured = TakeListShare(fileName, budget);
+    if (measured) ini.LoadPath(MeasuredPath(measured.get(), fileName).c_str());
+  }
   budget.Settle(mark, StoreBytes(ini) + kListFixedBytes);
 
   const std::string name(fileName);

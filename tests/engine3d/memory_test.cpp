@@ -2,8 +2,12 @@
 // every allocation of this program: memory in proportion to the file, the
 // "# malloc error" path when memory runs out, and rebuilds that reuse what
 // they had.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstdarg>
 
 #include <array>
 #include <cmath>
@@ -17,9 +21,33 @@
 #include "Engine3DFixture.h"
 #include "engine3d/ReadBudget.h"
 #include "files/Crate.h"
+#include "files/FileAccess.h"
 #include "runtime/RuntimeGlobals.h"
 #include "tests/engine3d/MeshTestSupport.h"
 #include "tests/engine3d/TorusModel.h"
+
+namespace {
+
+// Called, when set, with the path of every open(2) of this program that
+// succeeded: a test puts another file under a name between two opens.
+std::function<void(const char*)> afterOpen;
+
+}  // namespace
+
+// Every open of this program's own code passes here on its way to the
+// system.
+extern "C" int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, mode_t);
+    va_end(arguments);
+  }
+  const int fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+  if (fd >= 0 && afterOpen) afterOpen(path);
+  return fd;
+}
 
 namespace {
 
@@ -596,6 +624,41 @@ TEST_F(EngineMemory, AMemberThatFailsIsReadOnce) {
   EXPECT_EQ(output, expected);
   EXPECT_EQ(engine->Slot(2)->meshes.count, 4);
   EXPECT_EQ(COUNTFACES(2), 0.0);
+}
+
+// A list is read from the file that was measured: a larger list put under
+// its name after the measure is not what the store reads.
+TEST_F(EngineMemory, AListIsReadFromTheFileMeasured) {
+  Build(1, {{0, 0, 0, 1}, {1, 0, 0, 2}, {0, 1, 0, 3}, {1, 1, 0, 4}});
+  WRITEOBJECTFILE(RuntimeString("quad.vmo"), 1);
+  const std::string small = MemberList({"quad.vmo"});
+  WriteFile("list.lst", small);
+  // 300,000 entries, which take the store some 25 MB.
+  std::string big = MemberList({"quad.vmo", "quad.vmo"});
+  for (int i = 0; i < 300000; ++i) big += "k" + std::to_string(i) + "=v\n";
+  WriteFile("big.lst", big);
+  // The program's first open of the name tells a list from a model, its
+  // second measures the list: the larger one takes the name right after.
+  int opens = 0;
+  afterOpen = [&](const char* path) { opens += strcmp(path, "list.lst") == 0; };
+  fclose(fopen_case("list.lst", "rb"));
+  const int opensEach = opens;
+  opens = 0;
+  afterOpen = [&](const char* path) {
+    if (strcmp(path, "list.lst") == 0 && ++opens == 2 * opensEach) rename("big.lst", "list.lst");
+  };
+  int32_t result = -1;
+  size_t growth;
+  {
+    heap::PeakScope peak;
+    CaptureOutput([&] { result = engine->LoadObject("list.lst", 2); });
+    growth = peak.Growth();
+  }
+  afterOpen = nullptr;
+  ASSERT_GE(opens, 2 * opensEach);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(engine->Slot(2)->meshes.count, 1);
+  EXPECT_LE(growth, kReadBytesPerFileByte * (small.size() + ReadFile("quad.vmo").size()) + kReadFixedBytes);
 }
 
 // A list too large for any budget is refused before it is read, however
