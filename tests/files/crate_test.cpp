@@ -115,6 +115,45 @@ TEST_F(CrateTest, FindsEntriesByBaseNameInAnyCaseAndRemovesTheLastTemporaryFile)
   EXPECT_STREQ(crate.lastTempFile, "");
 }
 
+// A lookup tells what the name resolved to: names of one archive entry or
+// one file get one key, however they are spelt, and an entry the caller
+// knows already is neither decoded nor written again.
+TEST_F(CrateTest, KeysTellWhatANameResolvesTo) {
+  Save("tarno.ram", PackArchive({{"title.png", "title"}, {"data.bin", "0123456789"}}));
+  crate.Assign("tarno.ram");
+  WriteFile("beside.txt", "on disk");
+  const auto same = [](const ResourceKey& a, const ResourceKey& b) { return !(a < b) && !(b < a); };
+  const auto key = [&](const char* name, const KnownResource& known, ResourceKey* found) {
+    strcpy(out, name);
+    testing::internal::CaptureStdout();
+    const int result = crate.FindFile(out, out, sizeof out, known, found);
+    printed = testing::internal::GetCapturedStdout();
+    return result;
+  };
+  ResourceKey title, again, data, disk, diskAgain;
+  ASSERT_EQ(key("a/title.png", nullptr, &title), 1);
+  EXPECT_EQ(title.kind, ResourceKey::kArchiveEntry);
+  EXPECT_EQ(TempFiles().size(), 1u);
+  const KnownResource knowsTitle = [&](const ResourceKey& k) { return same(k, title); };
+  // Known: nothing decoded or written; the last temporary file went, as at
+  // every lookup.
+  ASSERT_EQ(key("b/TITLE.png", knowsTitle, &again), 2);
+  EXPECT_STREQ(out, "");
+  EXPECT_TRUE(same(again, title));
+  EXPECT_TRUE(TempFiles().empty());
+  ASSERT_EQ(key("c/data.bin", knowsTitle, &data), 1);
+  EXPECT_FALSE(same(data, title));
+  EXPECT_EQ(ReadFile(out), "0123456789");
+  ASSERT_EQ(key("beside.txt", knowsTitle, &disk), 1);
+  ASSERT_EQ(key(".//BESIDE.txt", knowsTitle, &diskAgain), 1);
+  EXPECT_EQ(disk.kind, ResourceKey::kFile);
+  EXPECT_TRUE(same(disk, diskAgain));
+  EXPECT_FALSE(same(disk, title));
+  ResourceKey missing;
+  EXPECT_EQ(key("nothing.png", knowsTitle, &missing), 0);
+  EXPECT_EQ(missing.kind, ResourceKey::kNone);
+}
+
 TEST_F(CrateTest, TemporaryNameTakesLettersFromOffsetAndSize) {
   // An entry at offset 1000 holding 5000 stored bytes becomes sbxYGtitle.png.
   std::string content;
