@@ -104,12 +104,14 @@ void RecordDisplayLists(const MeshObject& mesh) {
 
 namespace {
 
-// What the renderer keeps for one recorded vertex (the vertex, its index,
-// its equal-vertex number and a share of the corner plan) or holds for it
-// while it converts a submission (the vertex and up to three indices),
-// rounded up.
-constexpr uint64_t kRecordedVertexBytes = 64;
-static_assert(sizeof(FixedVertex) + 3 * sizeof(int32_t) <= kRecordedVertexBytes, "recorded vertex cost");
+// What the renderer keeps of a list recorded from n vertices of separate
+// triangles: the vertices and their indices copied from the submission at
+// their count with one to spare, an equal-vertex number per vertex and a
+// corner plan entry per triangle, reserved the same way.
+uint64_t RecordedListBytes(uint64_t n) {
+  if (n == 0) return 0;
+  return (n + 1) * (sizeof(FixedVertex) + 2 * sizeof(int32_t)) + (n / 3 + 1) * sizeof(uint16_t);
+}
 // One list: its record, twice over as the array grows by half, and its
 // flag and entry in the lists handed back.
 constexpr uint64_t kListBytes = 2 * sizeof(DisplayList) + 2 * (sizeof(int32_t) + sizeof(uint8_t));
@@ -120,15 +122,22 @@ uint64_t MeshObjectX::BuildBytes() const {
   if (frames.count == 0) return 0;
   // A list of n draw vertices holds n + 1 (one to spare), an empty one none.
   auto held = [](int32_t n) { return n > 0 ? uint64_t(n) + 1 : 0; };
-  uint64_t draws = 0, largest = 0;
+  uint64_t bytes = 0;
+  int32_t largest = 0;
+  bool alike = true;
   for (int32_t f = 0; f < frames.count; ++f) {
-    const uint64_t count = held(DrawVertexCount(frames.data[f], colours));
-    draws += count;
+    const int32_t count = DrawVertexCount(frames.data[f], colours);
+    // Its draw vertices (frame 0's twice: the mesh keeps a copy) and the
+    // list recorded of them.
+    bytes += (f == 0 ? 2 : 1) * held(count) * sizeof(MeshVertex) + RecordedListBytes(uint64_t(count));
+    alike = alike && (f == 0 || count == largest);
     largest = std::max(largest, count);
   }
-  const uint64_t first = held(DrawVertexCount(frames.data[0], colours));
-  return draws * (sizeof(MeshVertex) + kRecordedVertexBytes) + first * sizeof(MeshVertex) +
-         (largest + 640) * (kMeshFloats * sizeof(float) + kRecordedVertexBytes) +
+  // The stream buffer for the largest frame and the submission scratch
+  // grown for it: once when every frame is alike, else perhaps also for a
+  // smaller one first, whose blocks are held while they move.
+  const uint64_t scratch = SubmitScratchGrowthBytes(largest);
+  return bytes + (uint64_t(largest) + 1) * kMeshFloats * sizeof(float) + (alike ? 1 : 2) * scratch +
          (uint64_t(frames.count) + 640) * (kListBytes + sizeof(int32_t));
 }
 

@@ -19,6 +19,7 @@
 #include "gfx2d/RgbaImage.h"
 #include "gfx2d/Surface.h"
 #include "platform/PathFolder.h"
+#include "render/DisplayList.h"
 #include "runtime/Convert.h"
 
 namespace {
@@ -232,12 +233,14 @@ int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, 
     if (mesh.textureA >= 1) --mesh.textureA;
     if (mesh.textureB >= 1) --mesh.textureB;
     // The build's scratch goes back once it is done: the member keeps what
-    // the mesh and the renderer hold of it.
-    const uint64_t beforeBuild = budget.Taken(), heldBeforeBuild = mesh.HeldBytes();
+    // the mesh and the renderer hold of it (its scratch too, once grown).
+    const uint64_t beforeBuild = budget.Taken(), heldBeforeBuild = mesh.HeldBytes(),
+                   scratchBeforeBuild = SubmitScratchBytes();
     budget.Take(mesh.BuildBytes());
     mesh.Build();
     mesh.UpdateBounds();
-    budget.Settle(beforeBuild, mesh.HeldBytes() - heldBeforeBuild + mesh.RecordedBytes());
+    budget.Settle(beforeBuild, mesh.HeldBytes() - heldBeforeBuild + mesh.RecordedBytes() +
+                                   SubmitScratchBytes() - scratchBeforeBuild);
   }
   return 1;
 }

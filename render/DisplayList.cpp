@@ -192,6 +192,21 @@ void ReleaseSubmitScratch() {
   submitScratch.indices.Clear();
 }
 
+uint64_t SubmitScratchBytes() {
+  return uint64_t(submitScratch.vertices.capacity) * sizeof(FixedVertex) +
+         uint64_t(submitScratch.indices.capacity) * sizeof(int32_t);
+}
+
+uint64_t SubmitScratchGrowthBytes(int32_t count) {
+  if (count < 0 || count > 0x7fffffff / 3) return 0;
+  const GrowArray<FixedVertex>& vertices = submitScratch.vertices;
+  const GrowArray<int32_t>& indices = submitScratch.indices;
+  uint64_t bytes = 0;
+  if (3 * count >= indices.capacity) bytes += uint64_t(indices.ReservedCapacity(3 * count)) * sizeof(int32_t);
+  if (count >= vertices.capacity) bytes += uint64_t(vertices.ReservedCapacity(count)) * sizeof(FixedVertex);
+  return bytes;
+}
+
 void SubmitVertexArray(int32_t type, int32_t count, const float* data, VertexLayout format) {
   if (!submitScratchBuilt) {
     submitScratchBuilt = true;

@@ -105,5 +105,10 @@ void SubmitVertexArray(int32_t type, int32_t count, const float* data, VertexLay
 void CallDisplayLists(int32_t first, int32_t count);
 // Frees the submission scratch list (registered at exit by the first submission).
 void ReleaseSubmitScratch();
+// Bytes the submission scratch holds from one submission to the next; the
+// blocks a submission of count vertices makes as it grows the scratch (the
+// old ones are held while their content moves): 0 when it has room.
+uint64_t SubmitScratchBytes();
+uint64_t SubmitScratchGrowthBytes(int32_t count);
 
 #endif

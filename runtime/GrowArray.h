@@ -23,7 +23,11 @@ class GrowArray {
 
   void Reserve(int32_t n) {
     if (n < capacity) return;
-    GrowTo(n <= minCapacity ? minCapacity : int64_t{growStep} * (n / growStep) + growStep);
+    GrowTo(ReservedCapacity(n));
+  }
+  // The capacity Reserve(n) grows to when n is not below the capacity.
+  int64_t ReservedCapacity(int32_t n) const {
+    return n <= minCapacity ? minCapacity : int64_t{growStep} * (n / growStep) + growStep;
   }
 
   // As Reserve up to minCapacity; beyond it a growth adds at least half the
