@@ -20,6 +20,7 @@
 #include "AllocationCounter.h"
 #include "Engine3DFixture.h"
 #include "engine3d/ReadBudget.h"
+#include "engine3d/TextObjectFile.h"
 #include "files/Crate.h"
 #include "files/FileAccess.h"
 #include "runtime/RuntimeGlobals.h"
@@ -368,7 +369,59 @@ TEST_F(EngineMemory, HonestModelsUnderTheBoundLoad) {
     EXPECT_EQ(slot.meshes.count, c.meshes);
     for (int32_t m = 0; m < slot.meshes.count; ++m) EXPECT_EQ(slot.meshes.data[m].frames.count, c.frames);
     EXPECT_EQ(COUNTFACES(2), c.faces);
-    printf("%s: %.1f MiB at the peak\n", c.name, growth / 1048576.0);
+  }
+}
+
+// Each step of a read is charged what it makes, no less (the budget would
+// not hold) and not much more (a model under the bound would be refused):
+// a text model's conversion and packing, and the build of what was read.
+TEST_F(EngineMemory, EachStepIsChargedWhatItMakes) {
+  struct Case {
+    const char* label;
+    std::string text;
+  } cases[] = {
+      {"2,048 triangles in one frame", TorusText(32, 32, 1)},
+      {"20,000 triangles over two frames", TorusText(100, 100, 2)},
+      {"4,000 triangles over 10 frames", TorusText(50, 40, 10)},
+      {"a grid over 12 frames", GridModel(40, 12)},
+  };
+  // What a step may be charged beyond what it makes: a sixteenth, and the
+  // fixed room of the lists' records; and what the counter's own records of
+  // block sizes not seen before add to what is made.
+  const auto near = [](uint64_t charged, uint64_t made) { return charged <= made + made / 16 + (256 << 10); };
+  constexpr uint64_t kCounterRecords = 1 << 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile("model.vmo", c.text);
+    ParsedObject parsed;
+    ASSERT_EQ(MeshObject::LoadText(&parsed, "model.vmo"), 1);
+    MeshObjectX mesh;
+    const uint64_t converting = ConversionBytes(parsed), packing = PackingBytes(parsed);
+    size_t converted, packed, built;
+    {
+      heap::PeakScope peak;
+      MeshObject::ConvertParsedText(parsed, &mesh);
+      converted = peak.Growth();
+    }
+    {
+      heap::PeakScope peak;
+      mesh.PackVertices();
+      packed = peak.Growth();
+    }
+    for (int32_t f = 0; f < mesh.frames.count; ++f) mesh.frames.data[f].vertices.Clear();
+    const uint64_t building = mesh.BuildBytes();
+    {
+      heap::PeakScope peak;
+      mesh.Build();
+      built = peak.Growth();
+    }
+    EXPECT_GE(converting + kCounterRecords, converted);
+    EXPECT_TRUE(near(converting, converted)) << converting << " charged, " << converted << " made";
+    EXPECT_GE(packing + kCounterRecords, packed);
+    EXPECT_TRUE(near(packing, packed)) << packing << " charged, " << packed << " made";
+    EXPECT_GE(building + kCounterRecords, built);
+    EXPECT_TRUE(near(building, built)) << building << " charged, " << built << " made";
+    mesh.HandBackLists(0);
   }
 }
 
