@@ -80,6 +80,15 @@ void BM_MeshFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MeshFrame)->Apply(FixedIterations)->Unit(benchmark::kMicrosecond);
 
+// False, with the benchmark skipped, when the file cannot be written.
+bool WriteBenchFile(const std::string& path, const std::string& text, benchmark::State& state) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  const bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (file) std::fclose(file);
+  if (!written) state.SkipWithError("cannot write the file");
+  return written;
+}
+
 void BM_ReadEmptyFrames(benchmark::State& state) {
   Ready();
   const size_t size = size_t(state.range(0));
@@ -87,13 +96,7 @@ void BM_ReadEmptyFrames(benchmark::State& state) {
   std::string text = "VMOA 1 0 1 0 0 0 0 " + frames;
   text.resize(size, ' ');
   const std::string path = "bench-empty-frames.vmo";
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    state.SkipWithError("cannot write the file");
-    return;
-  }
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
+  if (!WriteBenchFile(path, text, state)) return;
   for (auto _ : state) {
     // A fresh renderer each time: the read grows the list array from empty.
     state.PauseTiming();
@@ -116,13 +119,7 @@ void BM_ReadTorus(benchmark::State& state) {
   const std::string text = TorusText(int(state.range(0)), int(state.range(1)), int(state.range(2)));
   const bool binary = state.range(3) != 0;
   const std::string textPath = "bench-torus.vmo", binaryPath = "bench-torus.bin";
-  FILE* file = std::fopen(textPath.c_str(), "wb");
-  if (!file) {
-    state.SkipWithError("cannot write the file");
-    return;
-  }
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
+  if (!WriteBenchFile(textPath, text, state)) return;
   if (binary) {
     MeshObject mesh;
     if (mesh.Load(textPath.c_str(), false) != 1 || mesh.SaveBinary(binaryPath.c_str()) != 1) {

@@ -151,7 +151,24 @@ TEST_F(ObjectFileMemory, RunningOutOfMemoryFailsTheLoad) {
   }
 }
 
-class EngineMemory : public Engine3D {};
+class EngineMemory : public Engine3D {
+ protected:
+  // A read into slot 2, emptied first, so that the heap's growth counts
+  // from an empty slot: the result, what it printed and that growth.
+  struct Read {
+    int32_t result = -1;
+    std::string output;
+    size_t growth = 0;
+  };
+  Read ReadIntoEmptySlot(const char* name) {
+    Read read;
+    engine->Slot(2)->Release();
+    heap::PeakScope peak;
+    read.output = CaptureOutput([&] { read.result = engine->LoadObject(name, 2); });
+    read.growth = peak.Growth();
+    return read;
+  }
+};
 
 TEST_F(EngineMemory, AFailedReadLeavesTheSlotEmpty) {
   Build(1, {{0, 0, 0, 1}, {1, 0, 0, 2}, {0, 1, 0, 3}, {1, 1, 0, 4}});
@@ -353,18 +370,10 @@ TEST_F(EngineMemory, HonestModelsUnderTheBoundLoad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    int32_t result = -1;
-    std::string output;
-    size_t growth;
-    engine->Slot(2)->Release();  // the peak counts from an empty slot
-    {
-      heap::PeakScope peak;
-      output = CaptureOutput([&] { result = engine->LoadObject(c.name, 2); });
-      growth = peak.Growth();
-    }
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(output, "");
-    EXPECT_LE(growth, kReadMostBytes);
+    const Read read = ReadIntoEmptySlot(c.name);
+    EXPECT_EQ(read.result, 1);
+    EXPECT_EQ(read.output, "");
+    EXPECT_LE(read.growth, kReadMostBytes);
     const ObjectSlot& slot = *engine->Slot(2);
     EXPECT_EQ(slot.meshes.count, c.meshes);
     for (int32_t m = 0; m < slot.meshes.count; ++m) EXPECT_EQ(slot.meshes.data[m].frames.count, c.frames);
@@ -442,18 +451,10 @@ TEST_F(EngineMemory, ATextFilesCountsAreChargedBeforeTheirLists) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     WriteFile("claim.vmo", c.head + blanks);
-    int32_t result = -1;
-    std::string output;
-    size_t growth;
-    engine->Slot(2)->Release();
-    {
-      heap::PeakScope peak;
-      output = CaptureOutput([&] { result = engine->LoadObject("claim.vmo", 2); });
-      growth = peak.Growth();
-    }
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(output, "# malloc error\nclaim.vmo\n");
-    EXPECT_LE(growth, kReadMostBytes);
+    const Read read = ReadIntoEmptySlot("claim.vmo");
+    EXPECT_EQ(read.result, 0);
+    EXPECT_EQ(read.output, "# malloc error\nclaim.vmo\n");
+    EXPECT_LE(read.growth, kReadMostBytes);
   }
 }
 
@@ -474,18 +475,10 @@ std::string BinaryFrame(int n) {
 TEST_F(EngineMemory, ABinaryFramesCopiesAreCharged) {
   // 2 million entries: 16 MB of texture pairs and 14 MB for each copy.
   WriteFile("frame.bin", BinaryFrame(2000000));
-  int32_t result = -1;
-  std::string output;
-  size_t growth;
-  engine->Slot(2)->Release();
-  {
-    heap::PeakScope peak;
-    output = CaptureOutput([&] { result = engine->LoadObject("frame.bin", 2); });
-    growth = peak.Growth();
-  }
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(output, "# malloc error\nframe.bin\n");
-  EXPECT_LE(growth, kReadMostBytes);
+  const Read read = ReadIntoEmptySlot("frame.bin");
+  EXPECT_EQ(read.result, 0);
+  EXPECT_EQ(read.output, "# malloc error\nframe.bin\n");
+  EXPECT_LE(read.growth, kReadMostBytes);
 }
 
 // Bytes this process has read ("rchar:") or written ("wchar:") through
@@ -700,18 +693,13 @@ TEST_F(EngineMemory, AListIsReadFromTheFileMeasured) {
   afterOpen = [&](const char* path) {
     if (strcmp(path, "list.lst") == 0 && ++opens == 2 * opensEach) rename("big.lst", "list.lst");
   };
-  int32_t result = -1;
-  size_t growth;
-  {
-    heap::PeakScope peak;
-    CaptureOutput([&] { result = engine->LoadObject("list.lst", 2); });
-    growth = peak.Growth();
-  }
+  const Read read = ReadIntoEmptySlot("list.lst");
   afterOpen = nullptr;
   ASSERT_GE(opens, 2 * opensEach);
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(read.result, 1);
   EXPECT_EQ(engine->Slot(2)->meshes.count, 1);
-  EXPECT_LE(growth, kReadBytesPerFileByte * (small.size() + ReadFile("quad.vmo").size()) + kReadFixedBytes);
+  EXPECT_LE(read.growth,
+            kReadBytesPerFileByte * (small.size() + ReadFile("quad.vmo").size()) + kReadFixedBytes);
 }
 
 // A list too large for any budget is refused before it is read, however
