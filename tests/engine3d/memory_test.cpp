@@ -151,6 +151,18 @@ TEST_F(ObjectFileMemory, RunningOutOfMemoryFailsTheLoad) {
   }
 }
 
+// Bytes this process has read ("rchar:") or written ("wchar:") through
+// read(2), write(2) and their kin so far.
+uint64_t IoSoFar(const char* which) {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == which) return value;
+  return 0;
+}
+uint64_t BytesReadSoFar() { return IoSoFar("rchar:"); }
+
 class EngineMemory : public Engine3D {
  protected:
   // A read into slot 2, emptied first, so that the heap's growth counts
@@ -167,6 +179,23 @@ class EngineMemory : public Engine3D {
     read.output = CaptureOutput([&] { read.result = engine->LoadObject(name, 2); });
     read.growth = peak.Growth();
     return read;
+  }
+  // A read of the list file name with crate as the first archive slot: the
+  // result and the bytes the program read and wrote meanwhile.
+  struct ListIo {
+    int32_t result = -1;
+    uint64_t read = 0, written = 0;
+  };
+  ListIo ReadListWith(Crate* crate, const char* name) {
+    Crate* const saved = firstCrate;
+    firstCrate = crate;
+    ListIo io;
+    const uint64_t read = IoSoFar("rchar:"), written = IoSoFar("wchar:");
+    CaptureOutput([&] { io.result = engine->LoadObject(name, 2); });
+    io.read = IoSoFar("rchar:") - read;
+    io.written = IoSoFar("wchar:") - written;
+    firstCrate = saved;
+    return io;
   }
 };
 
@@ -481,18 +510,6 @@ TEST_F(EngineMemory, ABinaryFramesCopiesAreCharged) {
   EXPECT_LE(read.growth, kReadMostBytes);
 }
 
-// Bytes this process has read ("rchar:") or written ("wchar:") through
-// read(2), write(2) and their kin so far.
-uint64_t IoSoFar(const char* which) {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value)
-    if (key == which) return value;
-  return 0;
-}
-uint64_t BytesReadSoFar() { return IoSoFar("rchar:"); }
-
 // A grey PNG of side x side pixels of noise, which does not compress.
 std::string NoisePng(int side) {
   std::vector<uint8_t> pixels(size_t(side) * side);
@@ -550,15 +567,10 @@ TEST_F(EngineMemory, AListsTexturesCostInProportionToItsBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     WriteFile("textures.lst", c.list);
-    firstCrate = c.fromArchive ? &crate : saved;
-    const uint64_t read = IoSoFar("rchar:"), written = IoSoFar("wchar:");
-    int32_t result = -1;
-    CaptureOutput([&] { result = engine->LoadObject("textures.lst", 2); });
-    const uint64_t readNow = IoSoFar("rchar:"), writtenNow = IoSoFar("wchar:");
-    firstCrate = saved;
-    EXPECT_EQ(result, 1);
-    EXPECT_LE(readNow - read, 4 * c.list.size() + c.textureReads * small.size() + kLittle);
-    EXPECT_LE(writtenNow - written, c.textureWrites * small.size() + kLittle);
+    const ListIo io = ReadListWith(c.fromArchive ? &crate : saved, "textures.lst");
+    EXPECT_EQ(io.result, 1);
+    EXPECT_LE(io.read, 4 * c.list.size() + c.textureReads * small.size() + kLittle);
+    EXPECT_LE(io.written, c.textureWrites * small.size() + kLittle);
   }
   crate.Reset();
 }
@@ -606,7 +618,6 @@ TEST_F(EngineMemory, AFileIsReadOnceHoweverItsNameIsSpelt) {
   const uint64_t archive = ReadFile("pack.ram").size();
   Crate crate;
   crate.Assign("pack.ram");
-  Crate* const saved = firstCrate;
   std::vector<std::string> folders, spellings, often;
   for (int i = 0; i < 16; ++i) folders.push_back(std::to_string(i) + "/big.bin");
   for (const char* name : {"m.bin", "./m.bin", ".//m.bin", "sub/../m.bin", "M.BIN", "./sub/../M.bin"})
@@ -634,15 +645,10 @@ TEST_F(EngineMemory, AFileIsReadOnceHoweverItsNameIsSpelt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     WriteFile("objects.lst", c.list);
-    firstCrate = c.withArchive ? &crate : nullptr;
-    const uint64_t read = IoSoFar("rchar:"), written = IoSoFar("wchar:");
-    int32_t result = -1;
-    CaptureOutput([&] { result = engine->LoadObject("objects.lst", 2); });
-    const uint64_t readNow = IoSoFar("rchar:"), writtenNow = IoSoFar("wchar:");
-    firstCrate = saved;
-    EXPECT_EQ(result, 1);
-    EXPECT_LE(readNow - read, 4 * c.list.size() + c.mostRead + kLittle);
-    EXPECT_LE(writtenNow - written, c.mostWritten + kLittle);
+    const ListIo io = ReadListWith(c.withArchive ? &crate : nullptr, "objects.lst");
+    EXPECT_EQ(io.result, 1);
+    EXPECT_LE(io.read, 4 * c.list.size() + c.mostRead + kLittle);
+    EXPECT_LE(io.written, c.mostWritten + kLittle);
     const ObjectSlot& slot = *engine->Slot(2);
     ASSERT_EQ(slot.meshes.count, c.meshes);
     for (int32_t m = 0; m < slot.meshes.count; ++m) EXPECT_EQ(slot.meshes.data[m].frames.count, 2) << m;
