@@ -2,6 +2,8 @@
 // save and reload), as a line file (picks, stores, write-back and reload) and
 // as a file read through a channel in lines, texts and binary values. A few
 // bytes from the end of the input choose line numbers, counts and edits.
+// The heap an INI load takes, every block of the process counted (the C
+// library's included), must stay in proportion to the file.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,10 +19,16 @@
 #include "files/IniStore.h"
 #include "files/LineFileCache.h"
 #include "runtime/RuntimeGlobals.h"
+#include "tests/ProcessHeap.h"
 #include "tests/WholeFile.h"
 #include "tools/fuzz/FuzzWork.h"
 
 namespace {
+
+// What an INI load may hold: a few dozen bytes for each byte of the file (a
+// section or an entry every five bytes, with its texts), and room for the
+// stream and the names.
+constexpr size_t kHeapPerFileByte = 32, kHeapFixedBytes = 64 << 10;
 
 const std::string& WorkFolder() { return FuzzWorkFolder("TEXT_FUZZ_DIR"); }
 
@@ -32,6 +40,20 @@ std::string ReadBack(const std::string& path) {
   std::string bytes;
   if (!ReadWholeFile(path, &bytes)) abort();
   return bytes;
+}
+
+// Loads the INI file at path into the global store, as SELECTINI does, and
+// ends the run when the load's heap is out of proportion to the file.
+void SelectIni(const std::string& path) {
+  const size_t fileBytes = ReadBack(path).size();
+  process_heap::PeakScope peak;
+  SELECTINI(RuntimeString(path.c_str()));
+  const size_t bound = kHeapPerFileByte * fileBytes + kHeapFixedBytes;
+  if (peak.Growth() > bound) {
+    fprintf(stderr, "an INI file of %zu bytes took %zu bytes of heap (bound %zu)\n", fileBytes, peak.Growth(),
+            bound);
+    abort();
+  }
 }
 
 // The line a channel read answers at `at`, moving `at` past it: up to a line
@@ -177,11 +199,12 @@ std::vector<std::string> Snapshot(const IniFile& store) {
 // and an entry written with plain words must read back.
 void Ini(const std::string& path, const std::string& storeText, FuzzedDataProvider& choices) {
   const RuntimeString name(path.c_str());
-  SELECTINI(name);
+  SelectIni(path);
   IniFile& table = TheIniTable();
   const std::vector<std::string> loaded = Snapshot(table);
   table.dirty = 1;
-  SELECTINI(name);
+  table.Save();  // as the next selection does, but measured before its load
+  SelectIni(path);
   if (Snapshot(table) != loaded) abort();
   RuntimeString section("missing"), key("missing");
   if (table.sections.count > 0) {
