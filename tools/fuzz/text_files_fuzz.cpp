@@ -48,12 +48,7 @@ void SelectIni(const std::string& path) {
   const size_t fileBytes = ReadBack(path).size();
   process_heap::PeakScope peak;
   SELECTINI(RuntimeString(path.c_str()));
-  const size_t bound = kHeapPerFileByte * fileBytes + kHeapFixedBytes;
-  if (peak.Growth() > bound) {
-    fprintf(stderr, "an INI file of %zu bytes took %zu bytes of heap (bound %zu)\n", fileBytes, peak.Growth(),
-            bound);
-    abort();
-  }
+  CheckSpent("heap of an INI load", peak.Growth(), kHeapPerFileByte * fileBytes + kHeapFixedBytes);
 }
 
 // The line a channel read answers at `at`, moving `at` past it: up to a line
