@@ -36,7 +36,10 @@ void ResetPeak() { peak.store(live.load(std::memory_order_relaxed), std::memory_
 
 #ifdef KORVEX_HEAP_HOOKS
 
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator calls, declared here: GCC installs no header
+// for them.
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* block);
+extern "C" int __sanitizer_get_ownership(const volatile void* block);
 
 // The sanitizer calls these for every block of every thread; a block's size
 // is still known when its free is announced.
@@ -44,8 +47,7 @@ extern "C" void __sanitizer_malloc_hook(const volatile void* block, size_t size)
   if (block) Add(size);
 }
 extern "C" void __sanitizer_free_hook(const volatile void* block) {
-  if (block && __sanitizer_get_ownership(const_cast<const void*>(block)))
-    Remove(__sanitizer_get_allocated_size(const_cast<const void*>(block)));
+  if (block && __sanitizer_get_ownership(block)) Remove(__sanitizer_get_allocated_size(block));
 }
 
 #else
