@@ -16,8 +16,8 @@ namespace {
 
 // The shapes: lines of one section, a section per entry, one section name
 // over and over, long keys and values, one key over and over, comments and
-// blank lines between entries.
-enum Shape { kLines, kSections, kRepeatedSection, kLongEntries, kRepeatedKey, kComments };
+// blank lines between entries, empty headers (a section every five bytes).
+enum Shape { kLines, kSections, kRepeatedSection, kLongEntries, kRepeatedKey, kComments, kEmptyHeaders };
 
 // The text of entry i in the shape.
 std::string Piece(int shape, int64_t i) {
@@ -32,6 +32,8 @@ std::string Piece(int shape, int64_t i) {
       return "key=" + std::to_string(i % 100) + "\n";
     case kComments:
       return "; note\n\n  a=b\n";
+    case kEmptyHeaders:
+      return "=v\n[\n";
     default:
       return "a=b\n";
   }
@@ -73,7 +75,8 @@ void BM_IniRead(benchmark::State& state) {
 }
 BENCHMARK(BM_IniRead)
     ->ArgNames({"shape", "bytes"})
-    ->ArgsProduct({{kLines, kSections, kRepeatedSection, kLongEntries, kRepeatedKey, kComments},
+    ->ArgsProduct({{kLines, kSections, kRepeatedSection, kLongEntries, kRepeatedKey, kComments,
+                    kEmptyHeaders},
                    {64 << 10, 1 << 20}})
     ->Unit(benchmark::kMillisecond);
 // 10 MB of sections, which once ran out of memory.
