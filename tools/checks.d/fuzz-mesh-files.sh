@@ -76,14 +76,8 @@ printf ';VMW\n[textures]\ncount=4\n1=m0.vmo\n2=./m0.vmo\n3=.//m0.vmo\n4=M0.vmo\n
   > "$out/corpus/seed-spellings.lst"
 # A picture with compressed texts of 8,000,000 bytes each (about 8 KB apiece),
 # read as a texture when a later list names it.
-python3 - > "$out/corpus/seed-texts.png" <<'EOF'
-import struct, sys, zlib
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-text = chunk(b"zTXt", b"Comment\0\0" + zlib.compress(b"t" * 7999000, 9))
-out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)) + text * 7
-sys.stdout.buffer.write(out + chunk(b"IDAT", zlib.compress(b"\0\1\2\3")) + chunk(b"IEND", b""))
-EOF
+python3 -c 'import sys; sys.path.insert(0, "tools/fuzz"); from image_seeds import png, compressed_text
+sys.stdout.buffer.write(png(1, 1, 2, 8, [[1, 2, 3]], extra=[compressed_text(7999000)] * 7))' > "$out/corpus/seed-texts.png"
 for frame in 1 2; do
   printf '\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80\x3f\x00\x00\x80\x3f\x00\x00\x80\x3f\x00\x00\x00\x00\x00\x01\x02\x03\x05\x01' \
     >> "$out/corpus/seed-binary.vmo"
