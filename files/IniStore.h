@@ -32,7 +32,7 @@ struct IniSection {
   GrowArray<IniEntry> entries;  // grows by half its capacity once past kFirstEntryRoom
 
   IniSection() { entries.minCapacity = kFirstEntryRoom; }
-  IniSection(const IniSection&) = default;
+  IniSection(const IniSection& other) : IniSection() { *this = other; }
   IniSection& operator=(const IniSection&) = default;
   IniSection& operator=(IniSection&& other) noexcept {
     name.Swap(other.name);

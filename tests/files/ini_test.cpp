@@ -142,6 +142,20 @@ TEST_F(IniTest, EveryShapeTakesHeapInProportionToTheFile) {
   }
 }
 
+// Sections made by edits start as small as read ones, copies of them too.
+TEST_F(IniTest, SectionsMadeByEditsCostWhatTheyHold) {
+  constexpr int kSections = 300;
+  constexpr size_t kBytesPerSection = 2 << 10, kFixedBytes = 64 << 10;  // texts of 512 bytes each
+  IniFile ini;
+  allocation_counter::PeakScope peak;
+  for (int i = 0; i < kSections; ++i) ini.Write(("s" + std::to_string(i)).c_str(), "k", "v");
+  EXPECT_LE(peak.Growth(), kSections * kBytesPerSection + kFixedBytes);
+  ASSERT_EQ(ini.sections.count, kSections);
+  const IniSection copy(ini.sections.data[7]);
+  EXPECT_EQ(copy.entries.minCapacity, IniSection().entries.minCapacity);
+  EXPECT_STREQ(copy.entries.data[0].value.CStr(), "v");
+}
+
 // Entry arrays grow by half at a time: 16384 entries take a few dozen
 // growths, where steps of 128 took 128, each copying every entry.
 TEST_F(IniTest, EntryArraysGrowByHalfAtATime) {
@@ -149,8 +163,11 @@ TEST_F(IniTest, EntryArraysGrowByHalfAtATime) {
   std::string text;
   for (int i = 0; i < kEntries; ++i) text += "a=" + std::to_string(i % 10) + "\n";
   WriteFile("entries.ini", text);
-  const uint64_t before = allocation_counter::Allocations();
   IniFile ini;
+  // The counter records each block size the first time it meets it, with a
+  // block of its own: a first read meets them all.
+  ini.LoadPath("entries.ini");
+  const uint64_t before = allocation_counter::Allocations();
   ini.LoadPath("entries.ini");
   ASSERT_EQ(ini.sections.count, 1);
   ASSERT_EQ(ini.sections.data[0].entries.count, kEntries);
