@@ -107,18 +107,24 @@ TEST_F(IniTest, ReadingTakesHeapInProportionToTheFile) {
 
 // Every shape of file costs the heap in proportion to its bytes, a section
 // every five bytes too (each section once started with room for 512
-// entries). The files end without a line feed.
+// entries), beside the copy of the name an empty header keeps. The files end
+// without a line feed.
 TEST_F(IniTest, EveryShapeTakesHeapInProportionToTheFile) {
   constexpr size_t kBytesPerFileByte = 32, kFixedBytes = 64 << 10, kFileBytes = 64 << 10;
   struct Shape {
     const char* name;
     std::string (*piece)(int i);
-    int32_t sections;  // per piece
+    int32_t sections;       // per piece
+    size_t copiedName = 0;  // bytes of the name each piece's empty header keeps
   };
   const Shape shapes[] = {
       {"sections", [](int i) { return "[s" + std::to_string(i) + "]\nk=v\n"; }, 1},
       {"one section name repeated", [](int) { return std::string("[s]\nk=v\n"); }, 1},
       {"empty headers", [](int) { return std::string("=v\n[\n"); }, 1},
+      // Each section owns its name: an empty header copies the one before.
+      {"empty headers after a long name",
+       [](int i) { return i == 0 ? "[" + std::string(1000, 'n') + "]\n=v\n" : std::string("[\n=v\n"); }, 1,
+       1001},
       {"many keys", [](int i) { return "k" + std::to_string(i) + "=v\n"; }, 0},
       {"long keys and values",
        [](int) { return std::string(400, 'k') + "=" + std::string(600, 'v') + "\r\n"; }, 0},
@@ -135,7 +141,7 @@ TEST_F(IniTest, EveryShapeTakesHeapInProportionToTheFile) {
     allocation_counter::PeakScope peak;
     IniFile ini;
     ini.LoadPath("shape.ini");
-    EXPECT_LE(peak.Growth(), kBytesPerFileByte * text.size() + kFixedBytes);
+    EXPECT_LE(peak.Growth(), kBytesPerFileByte * text.size() + shape.copiedName * pieces + kFixedBytes);
     EXPECT_EQ(ini.sections.count, shape.sections ? pieces : 1);
     const IniSection& last = ini.sections.data[ini.sections.count - 1];
     EXPECT_EQ(last.entries.count, shape.sections ? 1 : pieces);

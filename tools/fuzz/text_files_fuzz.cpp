@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -26,9 +27,10 @@
 namespace {
 
 // What an INI load may hold: a few dozen bytes for each byte of the file (a
-// section or an entry every five bytes, with its texts), and room for the
-// stream and the names.
-constexpr size_t kHeapPerFileByte = 32, kHeapFixedBytes = 64 << 10;
+// section or an entry every five bytes, with its texts), a copy of a line's
+// worth of name for each header (an empty one keeps the name before it),
+// and room for the stream and the names.
+constexpr size_t kHeapPerFileByte = 32, kHeapPerHeader = 1024 + 16, kHeapFixedBytes = 64 << 10;
 
 const std::string& WorkFolder() { return FuzzWorkFolder("TEXT_FUZZ_DIR"); }
 
@@ -45,10 +47,12 @@ std::string ReadBack(const std::string& path) {
 // Loads the INI file at path into the global store, as SELECTINI does, and
 // ends the run when the load's heap is out of proportion to the file.
 void SelectIni(const std::string& path) {
-  const size_t fileBytes = ReadBack(path).size();
+  const std::string bytes = ReadBack(path);
+  const size_t headers = std::count(bytes.begin(), bytes.end(), '[');
   process_heap::PeakScope peak;
   SELECTINI(RuntimeString(path.c_str()));
-  CheckSpent("heap of an INI load", peak.Growth(), kHeapPerFileByte * fileBytes + kHeapFixedBytes);
+  CheckSpent("heap of an INI load", peak.Growth(),
+             kHeapPerFileByte * bytes.size() + kHeapPerHeader * headers + kHeapFixedBytes);
 }
 
 // The line a channel read answers at `at`, moving `at` past it: up to a line
