@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -33,6 +35,12 @@ void AssignText(RuntimeString& text, const char* begin, size_t n) {
   text.AssignExact(std::string(begin, n).c_str());
 }
 
+// Adds entry at the end, leaving it empty.
+void AppendEntry(GrowArray<IniEntry>& entries, IniEntry& entry) {
+  IniFile::ReserveEntries(entries, entries.count + 1);
+  entries.data[entries.count++] = std::move(entry);
+}
+
 class IniParser {
  public:
   explicit IniParser(IniFile& store) : store_(store) {}
@@ -61,9 +69,7 @@ class IniParser {
     IniEntry entry;
     AssignText(entry.key, line + at, keyEnd - at);
     AssignText(entry.value, line + valueAt, valueEnd - valueAt);
-    GrowArray<IniEntry>& entries = current_.entries;
-    IniFile::ReserveEntries(entries, entries.count + 1);
-    entries.data[entries.count++] = std::move(entry);
+    AppendEntry(current_.entries, entry);
   }
 
   // Only sections that received an entry survive. The entries move over;
@@ -114,27 +120,35 @@ void IniFile::LoadPath(const char* path) {
 void IniFile::Parse(const char* readPath) {
   sections.growStep = 16;
   sections.minCapacity = 8;
-  FileRecord record;
-  if (!record.OpenRead(readPath)) return;
-
-  IniParser parser(*this);
-  char line[kIniLineMax];
-  size_t length = 0;
-  int ch;
-  while ((ch = getc(record.stream)) != EOF) {
-    if (ch == '\n') {
-      parser.Line(line, length);
-      length = 0;
-      continue;
+  try {
+    FileRecord record;
+    if (!record.OpenRead(readPath)) return;
+    IniParser parser(*this);
+    char line[kIniLineMax];
+    size_t length = 0;
+    int ch;
+    while ((ch = getc(record.stream)) != EOF) {
+      if (ch == '\n') {
+        parser.Line(line, length);
+        length = 0;
+        continue;
+      }
+      line[length++] = static_cast<char>(ch);
+      if (length == kIniLineMax) {  // an overlong line is read in pieces
+        parser.Line(line, length);
+        length = 0;
+      }
     }
-    line[length++] = static_cast<char>(ch);
-    if (length == kIniLineMax) {  // an overlong line is read in pieces
-      parser.Line(line, length);
-      length = 0;
-    }
+    if (length > 0) parser.Line(line, length);
+    parser.FinishSection();
+  } catch (const std::bad_alloc&) {
+    // A file larger than memory holds is refused whole. The store is left
+    // empty and unnamed, so no save can write a part of it over the file.
+    printf("# malloc error\n%s\n", readPath);
+    sections.Clear();
+    RuntimeString unnamed;  // allocates nothing, where assigning "" might
+    fileName.Swap(unnamed);
   }
-  if (length > 0) parser.Line(line, length);
-  parser.FinishSection();
 }
 
 void IniFile::Save() {
@@ -207,8 +221,7 @@ void IniFile::Write(const RuntimeString& section, const RuntimeString& key, cons
   IniEntry entry;
   entry.key = key;
   entry.value = value;
-  ReserveEntries(entries, entries.count + 1);
-  entries.Append(entry);
+  AppendEntry(entries, entry);
 }
 
 IniFile& TheIniTable() {

@@ -23,11 +23,16 @@ struct IniEntry {
 };
 
 struct IniSection {
-  RuntimeString name;
-  GrowArray<IniEntry> entries;  // grows by half its capacity once past 512
+  // A file may hold a section for every few bytes: each starts with room for
+  // one entry, not the array's usual 512, so many short sections cost in
+  // proportion to what they hold.
+  static constexpr int32_t kFirstEntryRoom = 1;
 
-  IniSection() = default;
-  IniSection(const IniSection&) = default;
+  RuntimeString name;
+  GrowArray<IniEntry> entries;  // grows by half its capacity once past kFirstEntryRoom
+
+  IniSection() { entries.minCapacity = kFirstEntryRoom; }
+  IniSection(const IniSection& other) : IniSection() { *this = other; }
   IniSection& operator=(const IniSection&) = default;
   IniSection& operator=(IniSection&& other) noexcept {
     name.Swap(other.name);
@@ -45,7 +50,9 @@ class IniFile {
   IniFile& operator=(const IniFile&) = delete;
 
   // Replaces the contents with the file's. The name is resolved through the
-  // archive for reading; the store keeps the requested name for saving.
+  // archive for reading; the store keeps the requested name for saving. A
+  // file the memory cannot hold leaves the store empty and unnamed, so its
+  // edits never overwrite the file.
   void Load(RuntimeString name);
   // Replaces the contents with the file at path as it is, without the
   // archive lookup (for a path the lookup has already resolved); the store
@@ -60,6 +67,7 @@ class IniFile {
   void Clear();
   // Room for n entries; past the minimum capacity the array grows by half,
   // moving its entries, so a file's entries cost in proportion to their count.
+  // Every entry added, read or written, goes through it.
   static void ReserveEntries(GrowArray<IniEntry>& entries, int32_t n);
 
   GrowArray<IniSection> sections;

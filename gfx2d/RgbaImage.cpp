@@ -56,28 +56,47 @@ bool ReadBmpPalette(FileRecord& f, uint32_t infoSize, uint32_t dataOffset, uint1
   return true;
 }
 
-// The BMP decoder; false on anything it refuses (the caller empties the image).
-bool DecodeBmp(FileRecord& f, RgbaImage& image, uint32_t colour) {
+// What a BMP's file and info headers say. height is as stored: negative for
+// rows stored top-down.
+struct BmpHeader {
+  uint32_t dataOffset = 0;
+  uint32_t infoSize = 0;
+  int64_t width = 0;
+  int64_t height = 0;
+  uint16_t bits = 0;
+};
+
+// Reads both headers from the start of f, leaving f just after them; false
+// when they are not there or the info header has a form the decoder lacks.
+bool ReadBmpHeader(FileRecord& f, BmpHeader& header) {
   uint8_t h[40];
   if (!f.Read(h, 14) || h[0] != 'B' || h[1] != 'M') return false;
-  const uint32_t dataOffset = U32(h + 10);
+  header.dataOffset = U32(h + 10);
   if (!f.Read(h, 4)) return false;
-  const uint32_t infoSize = U32(h);
-  int64_t width, height;
-  uint16_t bits;
-  if (infoSize == 12) {
+  header.infoSize = U32(h);
+  if (header.infoSize == 12) {
     if (!f.Read(h, 8)) return false;
-    width = U16(h);
-    height = U16(h + 2);
-    bits = U16(h + 6);
-  } else if (infoSize == 40) {
+    header.width = U16(h);
+    header.height = U16(h + 2);
+    header.bits = U16(h + 6);
+  } else if (header.infoSize == 40) {
     if (!f.Read(h, 36)) return false;
-    width = int32_t(U32(h));
-    height = int32_t(U32(h + 4));
-    bits = U16(h + 10);
+    header.width = int32_t(U32(h));
+    header.height = int32_t(U32(h + 4));
+    header.bits = U16(h + 10);
   } else {
     return false;
   }
+  return true;
+}
+
+// The BMP decoder; false on anything it refuses (the caller empties the image).
+bool DecodeBmp(FileRecord& f, RgbaImage& image, uint32_t colour) {
+  BmpHeader header;
+  if (!ReadBmpHeader(f, header)) return false;
+  const uint32_t dataOffset = header.dataOffset, infoSize = header.infoSize;
+  int64_t width = header.width, height = header.height;
+  const uint16_t bits = header.bits;
   BmpPalette pal;
   if (!ReadBmpPalette(f, infoSize, dataOffset, bits, pal)) return false;
 
@@ -144,21 +163,21 @@ void RgbaImage::Free() {
 
 bool ReadImageSize(const char* name, int32_t* width, int32_t* height) {
   FileRecord f;
-  uint8_t h[26];
-  if (!name || !f.OpenRead(name) || !f.Read(h, sizeof h)) return false;
+  if (!name || !f.OpenRead(name)) return false;
   int64_t w = 0, ht = 0;
+  BmpHeader bmp;
+  uint8_t h[24];
   static const uint8_t kPngStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
                                         0,    0,   0,   13,  'I',  'H',  'D',  'R'};
-  if (memcmp(h, kPngStart, sizeof kPngStart) == 0) {
-    w = int64_t(h[16]) << 24 | h[17] << 16 | h[18] << 8 | h[19];
-    ht = int64_t(h[20]) << 24 | h[21] << 16 | h[22] << 8 | h[23];
-  } else if (h[0] == 'B' && h[1] == 'M' && U32(h + 14) == 12) {
-    w = U16(h + 18);
-    ht = U16(h + 20);
-  } else if (h[0] == 'B' && h[1] == 'M' && U32(h + 14) == 40) {
-    w = int32_t(U32(h + 18));
-    ht = int32_t(U32(h + 22));
-    if (ht < 0) ht = -ht;  // stored top-down
+  if (ReadBmpHeader(f, bmp)) {
+    w = bmp.width;
+    ht = bmp.height < 0 ? -bmp.height : bmp.height;  // stored top-down
+  } else {
+    f.Seek(0, SEEK_SET);
+    if (f.Read(h, sizeof h) && memcmp(h, kPngStart, sizeof kPngStart) == 0) {
+      w = int64_t(h[16]) << 24 | h[17] << 16 | h[18] << 8 | h[19];
+      ht = int64_t(h[20]) << 24 | h[21] << 16 | h[22] << 8 | h[23];
+    }
   }
   if (!ImageSizeFits(w, ht)) return false;
   *width = int32_t(w);
@@ -218,6 +237,11 @@ int ReadPngHeader(const char* name, int32_t* width, int32_t* height, int32_t* ro
   png_infop info = reader.info;
   if (setjmp(png_jmpbuf(png))) return 0;
   png_set_read_fn(png, reader.file, pngio_read_cb);
+  // Only the picture is kept: every chunk but the header, palette,
+  // transparency and data is passed over, so texts, profiles and unknown
+  // chunks cost no memory (libpng would inflate and keep each compressed
+  // text, up to 8 MB apiece, 1,000 of them).
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
   const int type = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);

@@ -105,6 +105,114 @@ TEST_F(IniTest, ReadingTakesHeapInProportionToTheFile) {
   }
 }
 
+// Every shape of file costs the heap in proportion to its bytes, a section
+// every five bytes too (each section once started with room for 512
+// entries), beside the copy of the name an empty header keeps. The files end
+// without a line feed.
+TEST_F(IniTest, EveryShapeTakesHeapInProportionToTheFile) {
+  constexpr size_t kBytesPerFileByte = 32, kFixedBytes = 64 << 10, kFileBytes = 64 << 10;
+  struct Shape {
+    const char* name;
+    std::string (*piece)(int i);
+    int32_t sections;       // per piece
+    size_t copiedName = 0;  // bytes of the name each piece's empty header keeps
+  };
+  const Shape shapes[] = {
+      {"sections", [](int i) { return "[s" + std::to_string(i) + "]\nk=v\n"; }, 1},
+      {"one section name repeated", [](int) { return std::string("[s]\nk=v\n"); }, 1},
+      {"empty headers", [](int) { return std::string("=v\n[\n"); }, 1},
+      // Each section owns its name: an empty header copies the one before.
+      {"empty headers after a long name",
+       [](int i) { return i == 0 ? "[" + std::string(1000, 'n') + "]\n=v\n" : std::string("[\n=v\n"); }, 1,
+       1001},
+      {"many keys", [](int i) { return "k" + std::to_string(i) + "=v\n"; }, 0},
+      {"long keys and values",
+       [](int) { return std::string(400, 'k') + "=" + std::string(600, 'v') + "\r\n"; }, 0},
+      {"one key repeated", [](int) { return std::string("key=1\n"); }, 0},
+      {"comments and blank lines", [](int) { return std::string("; note\n\n\t\r\n a=b\n"); }, 0},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    std::string text;
+    int pieces = 0;
+    while (text.size() < kFileBytes) text += shape.piece(pieces++);
+    text.pop_back();
+    WriteFile("shape.ini", text);
+    allocation_counter::PeakScope peak;
+    IniFile ini;
+    ini.LoadPath("shape.ini");
+    EXPECT_LE(peak.Growth(), kBytesPerFileByte * text.size() + shape.copiedName * pieces + kFixedBytes);
+    EXPECT_EQ(ini.sections.count, shape.sections ? pieces : 1);
+    const IniSection& last = ini.sections.data[ini.sections.count - 1];
+    EXPECT_EQ(last.entries.count, shape.sections ? 1 : pieces);
+  }
+}
+
+// Sections made by edits start as small as read ones, copies of them too.
+TEST_F(IniTest, SectionsMadeByEditsCostWhatTheyHold) {
+  constexpr int kSections = 300;
+  constexpr size_t kBytesPerSection = 2 << 10, kFixedBytes = 64 << 10;  // texts of 512 bytes each
+  IniFile ini;
+  allocation_counter::PeakScope peak;
+  for (int i = 0; i < kSections; ++i) ini.Write(("s" + std::to_string(i)).c_str(), "k", "v");
+  EXPECT_LE(peak.Growth(), kSections * kBytesPerSection + kFixedBytes);
+  ASSERT_EQ(ini.sections.count, kSections);
+  const IniSection copy(ini.sections.data[7]);
+  EXPECT_EQ(copy.entries.minCapacity, IniSection().entries.minCapacity);
+  EXPECT_STREQ(copy.entries.data[0].value.CStr(), "v");
+}
+
+// Entry arrays grow by half at a time: 16384 entries take a few dozen
+// growths, where steps of 128 took 128, each copying every entry.
+TEST_F(IniTest, EntryArraysGrowByHalfAtATime) {
+  constexpr int kEntries = 16384;
+  std::string text;
+  for (int i = 0; i < kEntries; ++i) text += "a=" + std::to_string(i % 10) + "\n";
+  WriteFile("entries.ini", text);
+  IniFile ini;
+  // The counter records each block size the first time it meets it, with a
+  // block of its own: a first read meets them all.
+  ini.LoadPath("entries.ini");
+  const uint64_t before = allocation_counter::Allocations();
+  ini.LoadPath("entries.ini");
+  ASSERT_EQ(ini.sections.count, 1);
+  ASSERT_EQ(ini.sections.data[0].entries.count, kEntries);
+  // Each entry makes its key and its value; the rest are the arrays.
+  const uint64_t arrays = allocation_counter::Allocations() - before - 2 * kEntries;
+  EXPECT_LE(arrays, 40u);
+}
+
+// A file the memory cannot hold is refused whole, wherever the memory runs
+// out: the store is empty and unnamed, so edits after it never reach the file.
+TEST_F(IniTest, FileTheMemoryCannotHoldIsRefusedAndKept) {
+  const std::string text = "[a]\nk=1\n[b]\nk=2\nlong=" + std::string(40, 'x') + "\n";
+  WriteFile("big.ini", text);
+  const RuntimeString name("big.ini");
+  IniFile ini;
+  ini.Load(name);
+  ASSERT_EQ(ini.sections.count, 2);
+  int refused = 0;
+  // Allocation 1 is the copy of the name, made before the read.
+  for (uint64_t n = 2;; ++n) {
+    ASSERT_LT(n, 100u);
+    testing::internal::CaptureStdout();
+    {
+      allocation_counter::FailScope failing(n);
+      ini.Load(name);
+    }
+    const std::string said = testing::internal::GetCapturedStdout();
+    if (ini.sections.count == 2) break;
+    ++refused;
+    EXPECT_EQ(ini.sections.count, 0) << n;
+    EXPECT_STREQ(ini.fileName.CStr(), "") << n;
+    EXPECT_EQ(said, "# malloc error\nbig.ini\n") << n;
+    ini.Write("a", "k", "changed");
+    ini.Save();
+  }
+  EXPECT_GT(refused, 3);
+  EXPECT_EQ(ReadFile("big.ini"), text);
+}
+
 TEST_F(IniTest, WriteInsertsReplacesAndDeletes) {
   SELECTINI("missing.ini");
   EXPECT_EQ(TheIniTable().sections.count, 0);

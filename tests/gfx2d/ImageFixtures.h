@@ -136,6 +136,7 @@ struct PngLayout {
   bool trnsColour = false;  // a tRNS colour for grey or RGB
   png_color_16 trnsValue{};
   bool interlaced = false;
+  int bigTexts = 0;  // compressed texts of 7,000,000 bytes before the pixels, zTXt and iTXt in turn
 };
 
 inline PngLayout Png(int w, int h, int colourType, int depth, std::vector<Bytes> rows,
@@ -169,6 +170,15 @@ inline bool WritePng(const std::string& path, const PngLayout& s) {
   if (!s.trnsAlpha.empty())
     png_set_tRNS(png, info, const_cast<uint8_t*>(s.trnsAlpha.data()), int(s.trnsAlpha.size()), nullptr);
   if (s.trnsColour) png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16*>(&s.trnsValue));
+  std::string text(7000000, 't');
+  std::vector<png_text> texts(size_t(s.bigTexts));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    texts[i].compression = i % 2 ? PNG_ITXT_COMPRESSION_zTXt : PNG_TEXT_COMPRESSION_zTXt;
+    texts[i].key = const_cast<char*>("Comment");
+    texts[i].text = &text[0];
+    texts[i].text_length = text.size();
+  }
+  if (!texts.empty()) png_set_text(png, info, texts.data(), int(texts.size()));
   png_write_info(png, info);
   std::vector<png_bytep> rows;
   for (auto& r : s.rows) rows.push_back(const_cast<uint8_t*>(r.data()));

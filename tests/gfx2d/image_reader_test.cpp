@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ImageFixtures.h"
+#include "ProcessHeap.h"
 #include "gfx2d/RgbaImage.h"
 
 namespace {
@@ -255,10 +256,11 @@ TEST_F(ImageReaders, PngRefusalsLeaveTheImageAsItWas) {
     Bytes file;
     bool silent;
   } cases[] = {
-      {"32768 pixels wide", ReadFileBytes(PngFile(Png(32768, 1, PNG_COLOR_TYPE_GRAY, 8, {Bytes(32768, 5)}), "w.png")),
-       true},
+      {"32768 pixels wide",
+       ReadFileBytes(PngFile(Png(32768, 1, PNG_COLOR_TYPE_GRAY, 8, {Bytes(32768, 5)}), "w.png")), true},
       {"32768 pixels tall",
-       ReadFileBytes(PngFile(Png(1, 32768, PNG_COLOR_TYPE_GRAY, 8, std::vector<Bytes>(32768, Bytes(1, 5))), "t.png")),
+       ReadFileBytes(
+           PngFile(Png(1, 32768, PNG_COLOR_TYPE_GRAY, 8, std::vector<Bytes>(32768, Bytes(1, 5))), "t.png")),
        true},
       {"grey with alpha", ReadFileBytes(PngFile(Png(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{1, 2}}), "a.png")),
        true},
@@ -289,6 +291,65 @@ TEST_F(ImageReaders, PngRefusalsLeaveTheImageAsItWas) {
   CaptureStdout();
   EXPECT_EQ(im.LoadPng((dir / "missing.png").c_str(), kNoColourKey), 0);
   GetCapturedStdout();
+}
+
+// A PNG's texts are passed over: a 1 x 1 picture carrying six compressed
+// texts of 7,000,000 bytes (about 7 KB apiece in the file) takes the heap of
+// its picture, libpng's own blocks counted, where each text once was
+// inflated and kept.
+TEST_F(ImageReaders, PngTextChunksCostNoMemory) {
+  PngLayout layout = Png(1, 1, PNG_COLOR_TYPE_RGB, 8, {{10, 20, 30}});
+  layout.bigTexts = 6;
+  const std::string path = PngFile(layout);
+  ASSERT_LT(ReadFileBytes(path).size(), 100000u);
+  RgbaImage im;
+  process_heap::PeakScope peak;
+  ASSERT_EQ(im.LoadPng(path.c_str(), kNoColourKey), 1);
+  EXPECT_LE(peak.Growth(), 256u << 10);
+  EXPECT_EQ(At(im, 0, 0), (Pixel{10, 20, 30, 255}));
+}
+
+// The size probe reads what the decoders decode, in every header form and
+// for pictures far from square (a side read for the other once passed every
+// square picture).
+TEST_F(ImageReaders, SizeProbeAgreesWithTheDecoders) {
+  std::vector<Bytes> tallGrey(16384, Bytes(64, 9));
+  struct Case {
+    const char* what;
+    Bytes file;
+    int32_t width, height;
+  } cases[] = {
+      {"PNG 64 x 16384", ReadFileBytes(PngFile(Png(64, 16384, PNG_COLOR_TYPE_GRAY, 8, tallGrey), "tall.png")),
+       64, 16384},
+      {"PNG 3 x 1", ReadFileBytes(PngFile(Png(3, 1, PNG_COLOR_TYPE_GRAY, 8, {{1, 2, 3}}), "wide.png")), 3, 1},
+      {"BMP info 40, 64 x 16384",
+       MakeBmp(Bmp(40, 64, 16384, 8, std::vector<std::vector<uint8_t>>(16, {1, 2, 3}), tallGrey)), 64, 16384},
+      {"BMP info 40 top-down, 3 x 2", MakeBmp(Bmp(40, 3, -2, 24, {}, {Bytes(9, 1), Bytes(9, 2)})), 3, 2},
+      {"BMP info 12, 2 x 5", MakeBmp(Bmp(12, 2, 5, 24, {}, std::vector<Bytes>(5, Bytes(6, 4)))), 2, 5},
+  };
+  for (auto& c : cases) {
+    const std::string p = dir / "probe";
+    WriteFileBytes(p, c.file);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ReadImageSize(p.c_str(), &w, &h)) << c.what;
+    EXPECT_EQ(w, c.width) << c.what;
+    EXPECT_EQ(h, c.height) << c.what;
+    RgbaImage im;
+    ASSERT_TRUE(im.LoadBmp(p.c_str(), kNoColourKey) || im.LoadPng(p.c_str(), kNoColourKey)) << c.what;
+    EXPECT_EQ(im.width, w) << c.what;
+    EXPECT_EQ(im.height, h) << c.what;
+  }
+  // Files the decoders refuse at their headers give no size either.
+  const Bytes good = MakeBmp(Bmp(40, 2, 2, 24, {}, {Bytes(6, 1), Bytes(6, 1)}));
+  Bytes otherInfo = good;
+  otherInfo[14] = 108;
+  const Bytes cases2[] = {Bytes(good.begin(), good.begin() + 30), otherInfo, {'B', 'M'}, {}};
+  for (const Bytes& file : cases2) {
+    const std::string p = dir / "probe";
+    WriteFileBytes(p, file);
+    int32_t w = 0, h = 0;
+    EXPECT_FALSE(ReadImageSize(p.c_str(), &w, &h)) << file.size();
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Fuzzes the BMP and PNG readers for a fixed time with libFuzzer (clang,
 # AddressSanitizer, UndefinedBehaviorSanitizer, libpng called for real).
-# Seeds are small files of every accepted form. Prints one line, or the crash
-# report on failure.
+# Seeds are small files of every accepted form, and PNGs with texts and other
+# chunks beside the picture. A read whose heap (every block of the process)
+# grows beyond its share of the picture fails like a crash. Prints one line,
+# or the crash report on failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/fuzz/fuzz-run.sh
@@ -10,7 +12,8 @@ seconds=${FUZZ_SECONDS:-25}
 out=build-fuzz/images
 mkdir -p "$out/corpus"
 
-sources=(gfx2d/RgbaImage.cpp files/FileAccess.cpp platform/SystemPaths.cpp platform/Settings.cpp platform/InputScript.cpp)
+sources=(gfx2d/RgbaImage.cpp files/FileAccess.cpp platform/SystemPaths.cpp platform/Settings.cpp platform/InputScript.cpp
+         tests/ProcessHeap.cpp)
 flags=(-std=c++17 -g -O1 -I. $(pkg-config --cflags libpng))
 libs=($(pkg-config --libs libpng))
 

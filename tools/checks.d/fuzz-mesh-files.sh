@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Fuzzes the 3D object-file loader (binary and text forms), packing, normals
 # and the binary save, and the engine reading, building, drawing and querying
-# what loads, object lists of the last few inputs included, for a fixed time
-# with libFuzzer (clang, AddressSanitizer, UndefinedBehaviorSanitizer). A read
-# whose heap grows beyond its budget (engine3d/ReadBudget.h) fails like a
-# crash. Prints one line, or the crash report on failure.
+# what loads, object lists of the last few inputs included (textures decoded
+# by the image readers, an archive entry extracted), for a fixed time with
+# libFuzzer (clang, AddressSanitizer, UndefinedBehaviorSanitizer). A read
+# whose heap (every block of the process) grows beyond its budget
+# (engine3d/ReadBudget.h), or that writes more than one extraction of each
+# archive entry, fails like a crash. Prints one line, or the crash report on
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/fuzz/fuzz-run.sh
@@ -17,12 +20,12 @@ sources=(engine3d/MeshObject.cpp engine3d/NormalTable.cpp engine3d/BinaryObjectF
          engine3d/Collision.cpp engine3d/TriangleTests.cpp files/FileAccess.cpp files/IniStore.cpp
          files/Crate.cpp files/CrateCodec.cpp files/CrateCommands.cpp runtime/RuntimeString.cpp
          runtime/NumberText.cpp platform/SystemPaths.cpp platform/Settings.cpp platform/InputScript.cpp platform/PixelRuns.cpp
-         render/*.cpp render/raster/*.cpp tools/fuzz/engine3d_stand_in.cpp tools/fuzz/runtime_stand_in.cpp
-         tests/AllocationCounter.cpp)
+         render/*.cpp render/raster/*.cpp gfx2d/RgbaImage.cpp tools/CratePack.cpp tools/fuzz/engine3d_stand_in.cpp
+         tools/fuzz/runtime_stand_in.cpp tests/ProcessHeap.cpp)
 # The 2D screen is a stand-in: no type information of it for the vptr check.
-clang++-14 -std=c++17 -g -O1 -I. $(pkg-config --cflags lzo2) -fsanitize=fuzzer,address,undefined \
+clang++-14 -std=c++17 -g -O1 -I. $(pkg-config --cflags lzo2 libpng) -fsanitize=fuzzer,address,undefined \
   -fno-sanitize-recover=undefined -fno-sanitize=vptr \
-  tools/fuzz/mesh_files_fuzz.cpp "${sources[@]}" $(pkg-config --libs lzo2) -o "$out/mesh_files_fuzz"
+  tools/fuzz/mesh_files_fuzz.cpp "${sources[@]}" $(pkg-config --libs lzo2 libpng) -o "$out/mesh_files_fuzz"
 
 # Seeds: text files with comments, fans of several frames and old versions,
 # and a binary file of two frames.
@@ -42,6 +45,39 @@ python3 -c "s='VMOA 1 0 1 255 255 255 1000'+' 0 0'*1000+' 135'+' 1 0 0 0'*135;pr
 # A list naming the kept inputs and the input itself.
 printf ';VMW\n[textures]\ncount=1\n1=m1.vmo\n[objects]\ncount=5\n1=m0.vmo\n2=m1.vmo\n3=input.vmo\n4=m0.vmo\n5=m3.vmo\n1ta=1\n' \
   > "$out/corpus/seed-list.lst"
+# A torus of 2,048 triangles in one frame, in text.
+python3 - > "$out/corpus/seed-torus.vmo" <<'EOF'
+import math
+around, across = 32, 32
+def index(i, j):
+    return (i % around) * across + j % across
+out = ["VMOA 1.1 %d" % (around * across)]
+out += ["%.3f %.3f" % (i / around, j / across) for i in range(around) for j in range(across)]
+out.append(str(2 * around * across))
+for i in range(around):
+    for j in range(across):
+        for t in ((index(i, j), index(i + 1, j), index(i + 1, j + 1)),
+                  (index(i, j), index(i + 1, j + 1), index(i, j + 1))):
+            out.append("200 180 40 3 " + " ".join("%d %d" % (v, v) for v in t))
+out.append("1 %d" % (around * across))
+for i in range(around):
+    for j in range(across):
+        a, b = 2 * math.pi * i / around, 2 * math.pi * j / across
+        ring = 2 + 0.7 * math.cos(b)
+        out.append(" ".join("%.3f" % v for v in (ring * math.cos(a), ring * math.sin(a), 0.7 * math.sin(b),
+                                                  math.cos(b) * math.cos(a), math.cos(b) * math.sin(a), math.sin(b))))
+print(" ".join(out))
+EOF
+# Lists naming the archive's entry behind sixteen folders that are not there,
+# and one kept input under several spellings, as member and as texture.
+{ printf ';VMW\n[objects]\ncount=16\n'; for i in $(seq 16); do printf '%d=%d/c.vmo\n' "$i" "$i"; done; } \
+  > "$out/corpus/seed-folders.lst"
+printf ';VMW\n[textures]\ncount=4\n1=m0.vmo\n2=./m0.vmo\n3=.//m0.vmo\n4=M0.vmo\n[objects]\ncount=6\n1=m0.vmo\n2=./m0.vmo\n3=.//m0.vmo\n4=m0.vmo\n5=0/c.vmo\n6=./c.vmo\n' \
+  > "$out/corpus/seed-spellings.lst"
+# A picture with compressed texts of 8,000,000 bytes each (about 8 KB apiece),
+# read as a texture when a later list names it.
+python3 -c 'import sys; sys.path.insert(0, "tools/fuzz"); from image_seeds import png, compressed_text
+sys.stdout.buffer.write(png(1, 1, 2, 8, [[1, 2, 3]], extra=[compressed_text(7999000)] * 7))' > "$out/corpus/seed-texts.png"
 for frame in 1 2; do
   printf '\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80\x3f\x00\x00\x80\x3f\x00\x00\x80\x3f\x00\x00\x00\x00\x00\x01\x02\x03\x05\x01' \
     >> "$out/corpus/seed-binary.vmo"
@@ -50,5 +86,5 @@ done
 # Every run writes two files: keep them in memory when the system allows.
 fuzz_workdir mesh-fuzz
 fuzz_run fuzz-mesh-files "$out/fuzz.log" "$seconds" \
-  env MESH_FUZZ_DIR="$work" "$out/mesh_files_fuzz" -close_fd_mask=1 -max_len=65536 \
+  env MESH_FUZZ_DIR="$work" "$out/mesh_files_fuzz" -close_fd_mask=3 -max_len=131072 \
   -artifact_prefix="$out/" "$out/corpus"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes the text-file readers (INI store, line-file cache, channel line and
 # text reads) for a fixed time with libFuzzer (clang, AddressSanitizer,
-# UndefinedBehaviorSanitizer). Prints one line, or the crash report on failure.
+# UndefinedBehaviorSanitizer). A run whose heap (every block of the process)
+# grows beyond its share of the file fails like a crash. Prints one line, or
+# the crash report on failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/fuzz/fuzz-run.sh
@@ -13,7 +15,8 @@ mkdir -p "$out/corpus"
 # layer calls.
 sources=(files/IniStore.cpp files/LineFileCache.cpp files/FileChannels.cpp files/FileAccess.cpp
          files/Crate.cpp files/CrateCodec.cpp files/CrateCommands.cpp runtime/RuntimeString.cpp
-         runtime/NumberText.cpp platform/SystemPaths.cpp platform/Settings.cpp platform/InputScript.cpp tools/fuzz/runtime_stand_in.cpp)
+         runtime/NumberText.cpp platform/SystemPaths.cpp platform/Settings.cpp platform/InputScript.cpp tools/fuzz/runtime_stand_in.cpp
+         tests/ProcessHeap.cpp)
 flags=(-std=c++17 -g -O1 -I. $(pkg-config --cflags lzo2))
 libs=($(pkg-config --libs lzo2))
 
@@ -26,6 +29,26 @@ printf 'first line\r\nsecond\n\n42\nlast' > "$out/corpus/seed.txt"
 # Files beyond the line slots: 300 lines, and one line of 1100 bytes.
 seq 300 > "$out/corpus/seed-many.txt"
 { printf '[s]\nk='; head -c 1100 /dev/zero | tr '\0' v; printf '\nz=1\n'; } > "$out/corpus/seed-long.txt"
+# INI files of every shape at the largest length: a section per entry, one
+# section name over and over, empty headers, one key over and over, long
+# keys and values, comments and blank lines; no line feed at the end.
+python3 - "$out/corpus" <<'EOF'
+import sys
+shapes = {
+    "sections": lambda i: "[s%d]\nk=v\n" % i,
+    "repeated-section": lambda i: "[s]\nk=v\n",
+    "empty-headers": lambda i: "=v\n[\n",
+    "repeated-key": lambda i: "key=%d\n" % (i % 10),
+    "long-entries": lambda i: "k" * 400 + "=" + "v" * 600 + "\r\n",
+    "comments": lambda i: "; note\n\n\t\r\n a=b\n",
+}
+for name, piece in shapes.items():
+    text, i = "", 0
+    while len(text) < 8192:
+        text += piece(i)
+        i += 1
+    open("%s/seed-ini-%s.ini" % (sys.argv[1], name), "w").write(text[:8191])
+EOF
 
 # Every run writes and rewrites the input file: keep it in memory when the
 # system allows.

@@ -1,8 +1,10 @@
 // Files of the fuzz targets: a private work folder and the input written
-// there as a file.
+// there as a file; the end of a run whose reader spent more than its share.
 #pragma once
+#include <sanitizer/common_interface_defs.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -26,4 +28,16 @@ inline void WriteFuzzInput(const std::string& path, const void* data, size_t siz
   if (!f) abort();
   fwrite(data, 1, size, f);
   fclose(f);
+}
+
+// Ends the run when spent (bytes of heap, or written) is beyond bound,
+// saying what where the fuzzer's report goes: a target may have closed
+// standard error.
+inline void CheckSpent(const char* what, uint64_t spent, uint64_t bound) {
+  if (spent <= bound) return;
+  char line[256];
+  snprintf(line, sizeof line, "%s: %llu bytes, bound %llu", what, static_cast<unsigned long long>(spent),
+           static_cast<unsigned long long>(bound));
+  __sanitizer_report_error_summary(line);
+  abort();
 }

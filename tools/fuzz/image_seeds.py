@@ -25,9 +25,17 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
 
-def png(width, height, colour_type, depth, rows, plte=None, trns=None, interlace=0):
+def compressed_text(length, kind=b"zTXt"):
+    """A text chunk of length bytes, deflated: about length / 1000 in the file."""
+    head = b"Comment\0\0" if kind == b"zTXt" else b"Comment\0\1\0\0\0"
+    return (kind, head + zlib.compress(b"t" * length, 9))
+
+
+def png(width, height, colour_type, depth, rows, plte=None, trns=None, interlace=0, extra=()):
     out = b"\x89PNG\r\n\x1a\n"
     out += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, interlace))
+    for kind, data in extra:
+        out += chunk(kind, data)
     if plte:
         out += chunk(b"PLTE", bytes(plte))
     if trns:
@@ -51,6 +59,17 @@ def main(folder):
         "rgbtrns.png": png(1, 1, 2, 8, [[0, 255, 0]], trns=[0, 0, 0, 255, 0, 0]),
         "greyalpha.png": png(1, 1, 4, 8, [[1, 2]]),
         "interlaced.png": png(3, 3, 2, 8, [[1, 2, 3] * 3] * 3, interlace=1),
+        # Far from square: 64 x 16384, under 4 KB.
+        "tall.png": png(64, 16384, 0, 8, [[7] * 64] * 16384),
+        # Chunks beside the picture, within the fuzzer's 4096 bytes: a
+        # compressed text of 3,500,000 bytes, compressed international texts,
+        # a plain text, a colour profile and a chunk of nobody's.
+        "ztxt.png": png(1, 1, 2, 8, [[1, 2, 3]], extra=[compressed_text(3500000)]),
+        "itxt.png": png(1, 1, 0, 8, [[9]], extra=[compressed_text(600000, b"iTXt")] * 2),
+        "text-iccp.png": png(2, 1, 2, 8, [[1, 2, 3, 4, 5, 6]], extra=[
+            (b"tEXt", b"Comment\0" + b"x" * 1000),
+            (b"iCCP", b"icc\0\0" + zlib.compress(b"\0" * 1000000, 9)),
+            (b"prVt", b"\0" * 500)]),
     }
     for name, data in seeds.items():
         with open(f"{folder}/{name}", "wb") as f:

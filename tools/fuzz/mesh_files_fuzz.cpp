@@ -3,26 +3,70 @@
 // mesh must keep every index inside its tables, decode, take normals, and come
 // back unchanged through the binary form; a refused one must be empty. The
 // engine reads the file into an object, builds and draws it and asks the
-// collision queries, then reads an object list whose members are this input
-// and the last few: the heap each read takes (operator new counted) must stay
-// within the read budget of the bytes it read.
+// collision queries, then reads an object list whose members and textures
+// are this input and the last few, under several spellings, and an entry of
+// the archive named through folders that are not there. The heap each read
+// takes, every block of the process counted (the C library's, libpng's and
+// the archive's too), must stay within the read budget of the bytes it read,
+// and the bytes it writes (the archive's temporary files) within one
+// extraction of each entry.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine3d/MeshObject.h"
 #include "engine3d/NormalTable.h"
 #include "engine3d/Rainbows3D.h"
 #include "engine3d/ReadBudget.h"
+#include "files/Crate.h"
 #include "render/RenderState.h"
-#include "tests/AllocationCounter.h"
+#include "runtime/RuntimeGlobals.h"
+#include "tests/ProcessHeap.h"
+#include "tools/CratePack.h"
 #include "tools/fuzz/FuzzWork.h"
 
 namespace {
 
 void Check(bool condition) {
   if (!condition) abort();
+}
+
+// The archive's one entry, found by its base name wherever a list places it:
+// a text model of a few hundred triangles, padded to kEntryBytes.
+constexpr const char* kEntryName = "c.vmo";
+constexpr size_t kEntryBytes = 48 << 10;
+// Writes a read may make besides extractions: the lines the loaders print.
+constexpr uint64_t kWrittenFixedBytes = 32 << 10;
+
+// Makes the archive in folder and puts it in the first slot.
+void OpenArchive(const std::string& folder) {
+  std::string model = "VMOA 1 0 1 200 180 40 64";
+  for (int i = 0; i < 64; ++i) model += " " + std::to_string(i % 3);
+  model += " 1 3 0 0 0 1 0 0 0 1 0";
+  model.resize(kEntryBytes, ' ');
+  std::vector<uint8_t> archive;
+  std::string error;
+  Check(BuildCrateArchive({{kEntryName, std::vector<uint8_t>(model.begin(), model.end())}}, false, archive,
+                          error));
+  const std::string path = folder + "/resources.crate";
+  WriteFuzzInput(path, archive.data(), archive.size());
+  static Crate slot;
+  slot.Assign(path.c_str());
+  firstCrate = &slot;
+}
+
+// Bytes this process has written so far, to files and streams alike.
+uint64_t BytesWritten() {
+  FILE* f = fopen("/proc/self/io", "r");
+  if (!f) return 0;
+  char line[128];
+  unsigned long long written = 0;
+  while (fgets(line, sizeof line, f))
+    if (sscanf(line, "wchar: %llu", &written) == 1) break;
+  fclose(f);
+  return written;
 }
 
 template <typename T>
@@ -72,19 +116,18 @@ void ReadBuildAndDraw(const std::string& path, uint64_t bytesRead) {
     return new Rainbows3D(nullptr);
   }();
   size_t growth;
+  const uint64_t writtenBefore = BytesWritten();
   {
-    allocation_counter::PeakScope peak;
+    process_heap::PeakScope peak;
     engine->LoadObject(path.c_str(), 1);
     growth = peak.Growth();
   }
+  CheckSpent("bytes written by a read", BytesWritten() - writtenBefore, kEntryBytes + kWrittenFixedBytes);
   const uint64_t perByte =
       bytesRead > 0 ? kReadBytesPerFileByte * bytesRead + kReadFixedBytes : kReadMostBytes;
-  const uint64_t bound = perByte < kReadMostBytes ? perByte : kReadMostBytes;
-  if (growth > bound) {
-    fprintf(stderr, "reading %llu bytes took %zu bytes of heap\n", static_cast<unsigned long long>(bytesRead),
-            growth);
-    abort();
-  }
+  char what[64];
+  snprintf(what, sizeof what, "heap of a read of %llu bytes", static_cast<unsigned long long>(bytesRead));
+  CheckSpent(what, growth, perByte < kReadMostBytes ? perByte : kReadMostBytes);
   ObjectSlot& slot = *engine->Slot(1);
   if (!slot.valid)
     Check(slot.meshes.data == nullptr);
@@ -115,19 +158,37 @@ uint64_t SizeOf(const std::string& path) {
 // The last few inputs, kept as files for the lists to name.
 constexpr int kKeptInputs = 4;
 
-// A list of 1 to 16 members, taken in turn from the kept inputs (the one
-// just written first); the same file may be named many times, as a hostile
-// list would. Returns the bytes the read will read.
+// A spelling of a kept input's name that finds the same file: as it is, or
+// behind "./" or ".//".
+std::string Spelling(int kept, uint8_t choice) {
+  static const char* const kPrefixes[] = {"", "./", ".//"};
+  return kPrefixes[choice % 3] + ("m" + std::to_string(kept) + ".vmo");
+}
+
+// A list of 1 to 16 members and as many textures, taken in turn from the
+// kept inputs (the one just written first) under the spellings the input's
+// bytes choose, or the archive's entry behind a folder of its own; the same
+// file may be named many times, as a hostile list would. Returns the bytes
+// the read will read.
 uint64_t WriteMemberList(const std::string& folder, const uint8_t* data, size_t size, int latest) {
   const int members = 1 + (size > 0 ? data[size - 1] % 16 : 0);
-  std::string text = ";VMW\n[objects]\ncount=" + std::to_string(members) + "\n";
+  std::string objects, textures;
   uint64_t bytes = 0;
   for (int i = 0; i < members; ++i) {
-    const std::string name =
-        "m" + std::to_string((latest + kKeptInputs - i % kKeptInputs) % kKeptInputs) + ".vmo";
-    text += std::to_string(i + 1) + "=" + name + "\n";
-    bytes += SizeOf(folder + "/" + name);
+    const uint8_t choice = size > 0 ? data[i % size] : 0;
+    const int kept = (latest + kKeptInputs - i % kKeptInputs) % kKeptInputs;
+    std::string name = Spelling(kept, choice);
+    uint64_t memberBytes = SizeOf(folder + "/" + name);
+    if (choice % 4 == 3) {
+      name = std::to_string(i) + "/" + kEntryName;
+      memberBytes = kEntryBytes;
+    }
+    objects += std::to_string(i + 1) + "=" + name + "\n";
+    textures += std::to_string(i + 1) + "=" + Spelling(kept, choice >> 2) + "\n";
+    bytes += memberBytes;
   }
+  const std::string count = "count=" + std::to_string(members) + "\n";
+  const std::string text = ";VMW\n[textures]\n" + count + textures + "[objects]\n" + count + objects;
   WriteFuzzInput(folder + "/list.lst", text.data(), text.size());
   return bytes + text.size();
 }
@@ -135,6 +196,8 @@ uint64_t WriteMemberList(const std::string& folder, const uint8_t* data, size_t 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool archiveOpen = (OpenArchive(FuzzWorkFolder("MESH_FUZZ_DIR")), true);
+  (void)archiveOpen;
   const std::string input = FuzzWorkFolder("MESH_FUZZ_DIR") + "/input.vmo";
   const std::string saved = FuzzWorkFolder("MESH_FUZZ_DIR") + "/saved.vmo";
   WriteFuzzInput(input, data, size);

@@ -2,10 +2,13 @@
 // save and reload), as a line file (picks, stores, write-back and reload) and
 // as a file read through a channel in lines, texts and binary values. A few
 // bytes from the end of the input choose line numbers, counts and edits.
+// The heap an INI load takes, every block of the process counted (the C
+// library's included), must stay in proportion to the file.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -17,10 +20,17 @@
 #include "files/IniStore.h"
 #include "files/LineFileCache.h"
 #include "runtime/RuntimeGlobals.h"
+#include "tests/ProcessHeap.h"
 #include "tests/WholeFile.h"
 #include "tools/fuzz/FuzzWork.h"
 
 namespace {
+
+// What an INI load may hold: a few dozen bytes for each byte of the file (a
+// section or an entry every five bytes, with its texts), a copy of a line's
+// worth of name for each header (an empty one keeps the name before it),
+// and room for the stream and the names.
+constexpr size_t kHeapPerFileByte = 32, kHeapPerHeader = 1024 + 16, kHeapFixedBytes = 64 << 10;
 
 const std::string& WorkFolder() { return FuzzWorkFolder("TEXT_FUZZ_DIR"); }
 
@@ -32,6 +42,17 @@ std::string ReadBack(const std::string& path) {
   std::string bytes;
   if (!ReadWholeFile(path, &bytes)) abort();
   return bytes;
+}
+
+// Loads the INI file at path into the global store, as SELECTINI does, and
+// ends the run when the load's heap is out of proportion to the file.
+void SelectIni(const std::string& path) {
+  const std::string bytes = ReadBack(path);
+  const size_t headers = std::count(bytes.begin(), bytes.end(), '[');
+  process_heap::PeakScope peak;
+  SELECTINI(RuntimeString(path.c_str()));
+  CheckSpent("heap of an INI load", peak.Growth(),
+             kHeapPerFileByte * bytes.size() + kHeapPerHeader * headers + kHeapFixedBytes);
 }
 
 // The line a channel read answers at `at`, moving `at` past it: up to a line
@@ -177,11 +198,12 @@ std::vector<std::string> Snapshot(const IniFile& store) {
 // and an entry written with plain words must read back.
 void Ini(const std::string& path, const std::string& storeText, FuzzedDataProvider& choices) {
   const RuntimeString name(path.c_str());
-  SELECTINI(name);
+  SelectIni(path);
   IniFile& table = TheIniTable();
   const std::vector<std::string> loaded = Snapshot(table);
   table.dirty = 1;
-  SELECTINI(name);
+  table.Save();  // as the next selection does, but measured before its load
+  SelectIni(path);
   if (Snapshot(table) != loaded) abort();
   RuntimeString section("missing"), key("missing");
   if (table.sections.count > 0) {
