@@ -26,6 +26,11 @@ enum IoRegister : uint32_t {
 };
 constexpr uint16_t kVsyncBit = 0x10;
 
+// A display start pair holds a frame's physical address in two halves.
+constexpr uint16_t StartLowOf(uint32_t physical) { return uint16_t(physical & 0xFFFF); }
+constexpr uint16_t StartHighOf(uint32_t physical) { return uint16_t(physical >> 16); }
+constexpr uint32_t StartOf(uint16_t low, uint16_t high) { return uint32_t(high) << 16 | low; }
+
 enum BlitterWord : uint32_t {
   kDstControl = 0x00,
   kDstAddress = 0x04,
