@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "render/CullFace.h"
 #include "runtime/NumberArray.h"
 #include "runtime/RuntimeString.h"
 
@@ -13,7 +14,7 @@
 extern int32_t currentTextureA;
 extern int32_t currentTextureB;
 extern int32_t currentTextureMode;
-extern int32_t savedCullMode;
+extern CullFace savedCullMode;
 
 void START3DVIEW(double nearValue, double farValue, double fieldOfView);
 void END3DVIEW();

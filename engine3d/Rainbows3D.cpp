@@ -147,14 +147,9 @@ void Rainbows3D::SetStatePair(float a, float b) {
 
 void Rainbows3D::SetViewUp(float x, float y, float z) { Store3(viewUp, x, y, z); }
 
-void Rainbows3D::SetCullMode(int32_t mode) {
-  cullMode = int8_t(uint32_t(mode) & 0xFF);
-  if (mode == 0)
-    SetCullFace(kCullNoFaces);
-  else if (mode == 1)
-    SetCullFace(kCullBackFaces);
-  else if (mode == -1)
-    SetCullFace(kCullFrontFaces);
+void Rainbows3D::SetCullMode(CullFace face) {
+  cullMode = face;
+  SetCullFace(face);
 }
 
 int32_t Rainbows3D::SaveObject(const char* fileName, int32_t n) {
@@ -412,8 +407,8 @@ void Rainbows3D::SetPerspective(float nearValue, float farValue, float fieldOfVi
   optionB = 0;
   viewFlag = 0;
   levels[0].MakeIdentity();
-  cullMode = 0;
-  SetCullFace(kCullNoFaces);
+  cullMode = CullFace::kNone;
+  SetCullFace(CullFace::kNone);
   statePair[0] = statePair[1] = 0.0f;
   if (screen) screen->BindSpriteTexture(-1);
 }

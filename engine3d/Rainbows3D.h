@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine3d/MeshObject.h"
+#include "render/CullFace.h"
 #include "runtime/GrowArray.h"
 
 class OpenGLRainbows;
@@ -96,9 +97,8 @@ class Rainbows3D {
   void SetFrameFlag(uint32_t value);
   void SetStatePair(float a, float b);
   void SetViewUp(float x, float y, float z);
-  // 0 no culling, 1 back faces, -1 front faces; other values are stored and
-  // leave the renderer as it was.
-  void SetCullMode(int32_t mode);
+  // Stores the setting and hands it to the renderer.
+  void SetCullMode(CullFace face);
   int32_t SaveObject(const char* fileName, int32_t n);
   // Hooks with no effect on this console.
   void SetObjectOption(int32_t, uint32_t) {}
@@ -155,7 +155,7 @@ class Rainbows3D {
 
   GrowArray<ObjectSlot> objects;
   uint8_t frameFlag = 0;
-  int8_t cullMode = 0;
+  CullFace cullMode = CullFace::kNone;
   TransformLevel levels[kTransformLevels];
   int32_t levelDepth = 0;
   int32_t refusedPushes = 0;  // pushes past the last level, undone by pops first

@@ -197,7 +197,8 @@ TEST_F(Transform, ViewUpTurnsWhatPlaceViewGives) {
     SETVIEWUP(upX, upY, 0);
     PLACEVIEW(0, 0, 5, 0, 0, 0);
     std::vector<float> m;
-    for (int i = 0; i < 16; ++i) m.push_back(float(renderState.modelviewStack[renderState.stackDepth][i]) / float(kFixedOne));
+    for (int i = 0; i < 16; ++i)
+      m.push_back(float(renderState.modelviewStack[renderState.stackDepth][i]) / float(kFixedOne));
     END3DVIEW();
     return m;
   };
@@ -227,7 +228,7 @@ TEST_F(Transform, PerspectiveResetsTheViewState) {
   EXPECT_EQ(engine->statePair[0] + engine->statePair[1], 0.0f);
   EXPECT_EQ(currentTextureA, -1);
   EXPECT_EQ(currentTextureB, -1);
-  EXPECT_EQ(engine->cullMode, 0);
+  EXPECT_EQ(engine->cullMode, CullFace::kNone);
   EXPECT_EQ(renderState.depthTestEnabled, 1);
   END3DVIEW();
 }
