@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "raster/raster_test_util.h"
@@ -393,8 +394,11 @@ TEST_P(AllVariants, MatchesReferenceWithACornerFarToTheSide) {
           DrawVariant(variant, impl, v[0], v[1], v[2]);
           RefDraw(variant, ref, v[0], v[1], v[2]);
         }
-        ASSERT_EQ(impl.colour, ref.colour) << "corner at " << side * far.x << ", seed " << seed;
-        ASSERT_EQ(impl.depth, ref.depth) << "corner at " << side * far.x << ", seed " << seed;
+        const std::string where = "corner at " + std::to_string(side * far.x) +
+                                  (far.opposite ? " and " + std::to_string(-side * far.x) : "") + ", seed " +
+                                  std::to_string(seed);
+        ASSERT_EQ(impl.colour, ref.colour) << where;
+        ASSERT_EQ(impl.depth, ref.depth) << where;
       }
 }
 
