@@ -197,8 +197,7 @@ TEST_F(Transform, ViewUpTurnsWhatPlaceViewGives) {
     SETVIEWUP(upX, upY, 0);
     PLACEVIEW(0, 0, 5, 0, 0, 0);
     std::vector<float> m;
-    for (int i = 0; i < 16; ++i)
-      m.push_back(float(renderState.modelviewStack[renderState.stackDepth][i]) / float(kFixedOne));
+    for (int i = 0; i < 16; ++i) m.push_back(float(renderState.modelviewStack[renderState.stackDepth][i]) / float(kFixedOne));
     END3DVIEW();
     return m;
   };
