@@ -43,7 +43,7 @@ static_assert(console::KeysEachOnce(kButtonNames, console::kButtonCount,
 
 std::string ButtonNameList() {
   std::string list;
-  for (const ButtonName& n : kButtonNames) list += std::string(n.name) + " ";
+  for (const ButtonName& n : kButtonNames) list += (list.empty() ? "" : " ") + std::string(n.name);
   return list;
 }
 
@@ -90,7 +90,7 @@ bool ParseMask(const std::string& s, uint32_t* mask, std::string* why) {
       if (name == n.name) named = &n;
     }
     if (!named) {
-      *why = "\"" + name + "\" is no button (names: " + ButtonNameList() + "or none, or a 0x mask)";
+      *why = "\"" + name + "\" is no button (names: " + ButtonNameList() + ", or none, or a 0x mask)";
       return false;
     }
     m |= console::MaskOf(named->button);

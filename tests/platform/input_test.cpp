@@ -118,7 +118,10 @@ TEST_F(InputScript, MalformedLinesEndTheRunWithTheirNumber) {
     const char* message;
   } cases[] = {
       {"0 buttons none\n5 jump\n", "line 2: \"jump\" is no event"},
-      {"1 buttons up+fly\n", "line 1: \"fly\" is no button"},
+      {"1 buttons up+fly\n",
+       "line 1: \"fly\" is no button \\(names: up upleft left downleft down downright right upright start "
+       "select l r a "
+       "b x y volup voldown click, or none, or a 0x mask\\)"},
       {"1 buttons 12\n", "line 1: \"12\" is no button"},
       {"1 buttons up+\n", "line 1: \"\" is no button"},
       {"1 buttons 0x1FFFFFFFF\n", "line 1: \"0x1FFFFFFFF\" is not a mask"},
