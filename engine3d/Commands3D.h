@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdint>
 
-#include "render/CullFace.h"
 #include "runtime/NumberArray.h"
 #include "runtime/RuntimeString.h"
 
@@ -14,7 +13,7 @@
 extern int32_t currentTextureA;
 extern int32_t currentTextureB;
 extern int32_t currentTextureMode;
-extern CullFace savedCullMode;
+extern int32_t savedCullMode;
 
 void START3DVIEW(double nearValue, double farValue, double fieldOfView);
 void END3DVIEW();

@@ -147,9 +147,14 @@ void Rainbows3D::SetStatePair(float a, float b) {
 
 void Rainbows3D::SetViewUp(float x, float y, float z) { Store3(viewUp, x, y, z); }
 
-void Rainbows3D::SetCullMode(CullFace face) {
-  cullMode = face;
-  SetCullFace(face);
+void Rainbows3D::SetCullMode(int32_t mode) {
+  cullMode = int8_t(uint32_t(mode) & 0xFF);
+  if (mode == kCullSettingNone)
+    SetCullFace(kCullNoFaces);
+  else if (mode == kCullSettingBack)
+    SetCullFace(kCullBackFaces);
+  else if (mode == kCullSettingFront)
+    SetCullFace(kCullFrontFaces);
 }
 
 int32_t Rainbows3D::SaveObject(const char* fileName, int32_t n) {
@@ -407,8 +412,8 @@ void Rainbows3D::SetPerspective(float nearValue, float farValue, float fieldOfVi
   optionB = 0;
   viewFlag = 0;
   levels[0].MakeIdentity();
-  cullMode = CullFace::kNone;
-  SetCullFace(CullFace::kNone);
+  cullMode = kCullSettingNone;
+  SetCullFace(kCullNoFaces);
   statePair[0] = statePair[1] = 0.0f;
   if (screen) screen->BindSpriteTexture(-1);
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "engine3d/MeshObject.h"
-#include "render/CullFace.h"
 #include "runtime/GrowArray.h"
 
 class OpenGLRainbows;
@@ -97,8 +96,12 @@ class Rainbows3D {
   void SetFrameFlag(uint32_t value);
   void SetStatePair(float a, float b);
   void SetViewUp(float x, float y, float z);
-  // Stores the setting and hands it to the renderer.
-  void SetCullMode(CullFace face);
+  // The engine's cull setting, as the commands give it: a sign. SetCullMode
+  // turns it into the renderer's faces (CullFace, render/RenderState.h), which
+  // SetCullFace turns into the pipeline's classes; each step converts once.
+  enum CullSetting : int32_t { kCullSettingFront = -1, kCullSettingNone = 0, kCullSettingBack = 1 };
+  // Other values are stored and leave the renderer as it was.
+  void SetCullMode(int32_t mode);
   int32_t SaveObject(const char* fileName, int32_t n);
   // Hooks with no effect on this console.
   void SetObjectOption(int32_t, uint32_t) {}
@@ -155,7 +158,7 @@ class Rainbows3D {
 
   GrowArray<ObjectSlot> objects;
   uint8_t frameFlag = 0;
-  CullFace cullMode = CullFace::kNone;
+  int8_t cullMode = 0;
   TransformLevel levels[kTransformLevels];
   int32_t levelDepth = 0;
   int32_t refusedPushes = 0;  // pushes past the last level, undone by pops first

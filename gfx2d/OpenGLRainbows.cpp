@@ -129,7 +129,7 @@ void OpenGLRainbows::SetViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
     if (int64_t(screen.originY) + screen.viewHeight > screen.height)
       screen.viewHeight = screen.height - screen.originY;
   }
-  SetCullFace(CullFace::kFront);
+  SetCullFace(kCullFrontFaces);
   LoadIdentity();
   SetDepthTest(0);
   ::SetViewport(x, y, w, h);

@@ -75,10 +75,10 @@ void SetDrawBuffers(uint16_t* colourBuffer, uint16_t* depthBuffer) {
 
 void SetDepthTest(int32_t on) { renderState.depthTestEnabled = on != 0 ? 1 : 0; }
 
-void SetCullFace(CullFace face) {
-  renderState.pipeline.SetCullMode(face == CullFace::kFront  ? swr::kSkipClass2
-                                   : face == CullFace::kBack ? swr::kSkipClass1
-                                                             : swr::kDrawBothClasses);
+void SetCullFace(int32_t face) {
+  renderState.pipeline.SetCullMode(face == kCullFrontFaces  ? swr::kSkipClass2
+                                   : face == kCullBackFaces ? swr::kSkipClass1
+                                                            : swr::kDrawBothClasses);
 }
 
 void SetTextureColourKey(uint16_t key, uint8_t enabled) {

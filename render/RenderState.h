@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "render/CullFace.h"
 #include "render/DisplayList.h"
 #include "render/FixedMath.h"
 #include "render/GeometryPipeline.h"
@@ -66,8 +65,10 @@ void SetRenderTarget(uint16_t* colourBuffer, uint16_t* depthBuffer, int32_t pitc
 // Replaces the two buffer pointers; the pitch stays.
 void SetDrawBuffers(uint16_t* colourBuffer, uint16_t* depthBuffer);
 void SetDepthTest(int32_t on);
-// Any face but kFront and kBack switches culling off.
-void SetCullFace(CullFace face);
+// The faces SetCullFace drops (the OpenGL values): none, those that face the
+// eye, or those turned away from it.
+enum CullFace : int32_t { kCullNoFaces = 0, kCullFrontFaces = 1028, kCullBackFaces = 1029 };
+void SetCullFace(int32_t face);
 void SetTextureColourKey(uint16_t key, uint8_t enabled);
 void BindTexture(uint16_t* texels, int32_t width, int32_t height);
 void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);

@@ -48,7 +48,7 @@ class Engine3D : public InTempFolder {
     engine3D = engine = new Rainbows3D(graphics);
     currentTextureA = currentTextureB = -1;
     currentTextureMode = 0;
-    savedCullMode = CullFace::kNone;
+    savedCullMode = 0;
   }
   void TearDown() override {
     engine3D = nullptr;

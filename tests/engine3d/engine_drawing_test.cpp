@@ -73,33 +73,29 @@ TEST_F(Drawing, CullModesDropOneSideOfTheTriangle) {
   };
   struct Case {
     double setting;
-    CullFace face;
-    int pipelineMode;  // the renderer's: 1 back faces, 2 front faces
+    int mode, pipelineMode;  // the renderer's: 1 back faces (1029), 2 front faces (1028)
   };
-  const Case cases[] = {{0, CullFace::kNone, 0},
-                        {0.5, CullFace::kBack, 1},
-                        {-3, CullFace::kFront, 2},
-                        {1e300, CullFace::kBack, 1},
-                        {std::nan(""), CullFace::kNone, 0}};
-  bool secondDrawn[2] = {};
+  bool backDrawn[3] = {};
+  const Case cases[] = {{0, 0, 0}, {0.5, 1, 1}, {1e300, 1, 1}, {std::nan(""), 0, 0}, {-3, -1, 2}};
   for (const Case& c : cases) {
     SETFACECULLING(c.setting);
-    EXPECT_EQ(engine->cullMode, c.face) << c.setting;
-    EXPECT_EQ(renderState.pipeline.cullMode, c.pipelineMode) << c.setting;
-    if (c.face == CullFace::kNone) {
+    EXPECT_EQ(engine->cullMode, c.mode);
+    EXPECT_EQ(renderState.pipeline.cullMode, c.pipelineMode);
+    backDrawn[c.mode + 1] = drawn(2);
+    if (c.mode == 0)
       EXPECT_TRUE(drawn(1) && drawn(2));
-    } else {
+    else
       EXPECT_NE(drawn(1), drawn(2)) << "one side dropped, " << c.setting;
-      secondDrawn[c.face == CullFace::kBack] = drawn(2);
-    }
   }
-  EXPECT_NE(secondDrawn[0], secondDrawn[1]);  // the two settings drop opposite sides
-  // DRAWITEM3D culls the front faces for its sprite, then restores the
-  // setting SETFACECULLING chose.
-  SETFACECULLING(1);
+  EXPECT_NE(backDrawn[0], backDrawn[2]);  // the two modes drop opposite sides
+  // Other values are stored and leave the renderer as it was.
+  engine->SetCullMode(2);
+  EXPECT_EQ(engine->cullMode, 2);
+  EXPECT_EQ(renderState.pipeline.cullMode, 2);
+  // DRAWITEM3D restores the cull mode SETFACECULLING chose.
   DRAWITEM3D(1, 0, 0, 0, 1);
-  EXPECT_EQ(engine->cullMode, CullFace::kBack);
-  EXPECT_EQ(renderState.pipeline.cullMode, 1);
+  EXPECT_EQ(engine->cullMode, -1);
+  EXPECT_EQ(renderState.pipeline.cullMode, 2);
 }
 
 TEST_F(Drawing, LevelsPlaceTheObjectAndTheModelviewIsKept) {
@@ -243,7 +239,7 @@ TEST_F(Drawing, CommandsWithoutEffectLeaveTheSceneAsItWas) {
   const ScreenDevice& s = GetScreenDevice();
   const std::vector<uint16_t> colour(s.drawBuffer, s.drawBuffer + 320 * 240);
   const std::vector<uint16_t> depth(s.depthBuffer, s.depthBuffer + 320 * 240);
-  const CullFace cull = engine->cullMode;
+  const int cull = engine->cullMode;
   const Fixed view = renderState.modelviewStack[renderState.stackDepth][3];
   const double nan = std::nan("");
   for (double v : {1.0, -1.0, 1e30, nan}) {

@@ -227,7 +227,7 @@ TEST_F(Transform, PerspectiveResetsTheViewState) {
   EXPECT_EQ(engine->statePair[0] + engine->statePair[1], 0.0f);
   EXPECT_EQ(currentTextureA, -1);
   EXPECT_EQ(currentTextureB, -1);
-  EXPECT_EQ(engine->cullMode, CullFace::kNone);
+  EXPECT_EQ(engine->cullMode, 0);
   EXPECT_EQ(renderState.depthTestEnabled, 1);
   END3DVIEW();
 }

@@ -354,7 +354,7 @@ TEST(LineRoutines, FromTheFrontEndThroughThePipeline) {
   Buffers buf;
   SetRenderTarget(buf.colour.data(), buf.depth.data(), Buffers::W, Buffers::H);
   SetViewport(0, 0, Buffers::W, Buffers::H);
-  SetCullFace(CullFace::kFront);
+  SetCullFace(1028);
   LoadIdentity();
   SetOrtho(0, Buffers::W, Buffers::H, 0, -1.0f, 1.0f);
   MultiplyMatrices(renderState.mvp, renderState.projection,

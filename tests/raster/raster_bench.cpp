@@ -65,7 +65,7 @@ void RunScene(benchmark::State& state, Scene scene) {
       checker[y * 32 + x] = ((x / 8 + y / 8) & 1) ? Rgb565(0x30, 0x60, 0xC0) : Rgb565(0xF0, 0xF0, 0xF0);
 
   SetRenderTarget(colour.data(), depth.data(), kWidth, kHeight);
-  SetCullFace(CullFace::kNone);  // no face culling
+  SetCullFace(0);  // no face culling
   LoadIdentity();
   SetViewport(0, 0, kWidth, kHeight);
   SetOrtho(0, kWidth, kHeight, 0, -1.0f, 1.0f);

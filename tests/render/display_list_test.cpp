@@ -28,7 +28,7 @@ struct Screen {
   Screen() {
     for (int i = 0; i < 64; ++i) texels[i] = static_cast<uint16_t>(0x1111 * (i % 7) + i);
     SetRenderTarget(colour.data(), depth.data(), kW, kH);
-    SetCullFace(CullFace::kFront);
+    SetCullFace(1028);
     LoadIdentity();
     SetViewport(0, 0, kW, kH);
     SetOrtho(0, kW, kH, 0, -1.0f, 1.0f);
@@ -416,7 +416,7 @@ TEST(DisplayListDraw, GarbageVerticesStayInsideTheTarget) {
   SetRenderTarget(colourTarget, depthTarget, kW, kH);
   std::fill(colourTarget, colourTarget + kW * kH, 0);
   std::fill(depthTarget, depthTarget + kW * kH, 0xFFFF);
-  SetCullFace(CullFace::kNone);
+  SetCullFace(0);
   SetViewport(-kW, -kH, 3 * kW, 3 * kH);  // reaching past the target on every side
   BindTexture(screen.texels.data(), 8, 8);
   std::mt19937 rng(5);
@@ -480,7 +480,7 @@ TEST(DisplayListDraw, SeparateTrianglesWithOneCornerOutsideAreClipped) {
         };
         auto prepare = [&](Screen& screen) {
           BindTexture(screen.texels.data(), 8, 8);
-          SetCullFace(CullFace::kNone);
+          SetCullFace(0);
         };
 
         Screen batch;

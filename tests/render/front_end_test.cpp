@@ -93,7 +93,7 @@ TEST_F(FrontEnd, RenderTargetResetsKeyRecordingDepthListsAndSpanPath) {
 }
 
 TEST_F(FrontEnd, MissingBuffersAreNotDrawnInto) {
-  SetCullFace(CullFace::kNone);
+  SetCullFace(0);
   SetViewport(0, 0, 64, 32);
   SetOrtho(0, 64, 32, 0, -1.0f, 1.0f);
   const float fan[] = {1, 1, 0, 0, 1, 30, 0, 0, 60, 30, 0, 0, 60, 1, 0, 0};  // x, y, u, v
@@ -118,10 +118,9 @@ TEST_F(FrontEnd, MissingBuffersAreNotDrawnInto) {
 }
 
 TEST_F(FrontEnd, CullFaceAndDepthTestMapping) {
-  // Any face but the two OpenGL values switches culling off.
   const struct { int32_t face, mode; } cases[] = {{1028, 2}, {1029, 1}, {0, 0}, {1032, 0}, {-1, 0}};
   for (const auto& c : cases) {
-    SetCullFace(CullFace(c.face));
+    SetCullFace(c.face);
     EXPECT_EQ(renderState.pipeline.cullMode, c.mode) << c.face;
   }
   SetDepthTest(5);
@@ -267,7 +266,7 @@ TEST_F(FrontEnd, FrustumValues) {
 // The combined matrix is remade once a matrix changes: after each change in
 // this list a draw leaves mvp = projection x current modelview.
 TEST_F(FrontEnd, DrawsUseTheMatricesAsChanged) {
-  SetCullFace(CullFace::kNone);
+  SetCullFace(0);
   SetViewport(0, 0, 64, 32);
   const float fan[] = {1, 1, 0, 0, 60, 1, 0, 0, 60, 30, 0, 0, 1, 30, 0, 0};  // x, y, u, v
   static const float translate[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, -2, 1, 1};

@@ -187,7 +187,7 @@ TEST_F(PointPlotter, ColourKeyWritesDepthButNoColour) {
 
 TEST_F(PointPlotter, FromTheFrontEndThroughThePipelineToAPixel) {
   // The 2D set-up: pixels with y down, then one point at (3, 2).
-  SetCullFace(CullFace::kFront);
+  SetCullFace(1028);
   LoadIdentity();
   SetOrtho(0, kW, kH, 0, -1.0f, 1.0f);
   MultiplyMatrices(renderState.mvp, renderState.projection,
