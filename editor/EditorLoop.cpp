@@ -23,8 +23,8 @@ void ReadTileKindNames(EditorState& e) {
   }
 }
 
-bool Pressed(int button) { return Controls.button[button - 1] != 0 && Controls.hold[button - 1] == 1; }
-bool NewPress(int button) { return Controls.hold[button - 1] == 1; }
+bool Pressed(GameButton button) { return Controls.button[button] != 0 && Controls.hold[button] == 1; }
+bool NewPress(GameButton button) { return Controls.hold[button] == 1; }
 
 // Steps value by delta only while it stays on the allowed side of limit.
 void StepBelow(double& value, double delta, double limit) {
@@ -85,24 +85,24 @@ void StartEditorLoop(EditorLoop& loop) {
 }
 
 void StepSelectionInput(EditorLoop& loop) {
-  if (Pressed(2)) StepSelection(loop.buttons, loop.activeButton, loop.activeItem, 1);
-  if (Pressed(4)) StepSelection(loop.buttons, loop.activeButton, loop.activeItem, -1);
+  if (Pressed(kButtonB)) StepSelection(loop.buttons, loop.activeButton, loop.activeItem, 1);
+  if (Pressed(kButtonY)) StepSelection(loop.buttons, loop.activeButton, loop.activeItem, -1);
 }
 
 void ApplyEditorInput(EditorLoop& loop) {
   const int button = static_cast<int>(loop.activeButton);
   const double pairStart = std::floor(loop.activeItem / 2) * 2;
-  if (NewPress(5)) {
+  if (NewPress(kButtonL)) {
     if (button <= kButtonFood) loop.activeItem = 0;
     if (button == kButtonEntities) loop.activeItem = pairStart;
     if (button == kButtonLevel || button == kButtonTime) loop.activeItem = 1;
-  } else if (NewPress(6)) {
+  } else if (NewPress(kButtonR)) {
     if (button <= kButtonFood) loop.activeItem = 1;
     if (button == kButtonEntities) loop.activeItem = pairStart + 1;
     if (button == kButtonLevel || button == kButtonTime) loop.activeItem = 2;
   }
   const double picked = PickButton(loop.buttons, loop.activeButton, loop.activeItem);
-  if (picked == 1 || NewPress(1) || NewPress(5) || NewPress(6)) ActivateItem(loop);
+  if (picked == 1 || NewPress(kButtonA) || NewPress(kButtonL) || NewPress(kButtonR)) ActivateItem(loop);
   if (loop.activeButton != kButtonExit) loop.exitArmed = 0;
   if (loop.activeButton != kButtonOrder && loop.orderMode == 1) EndOrderMode(loop);
 }

@@ -14,7 +14,7 @@
 int32_t currentTextureA = -1;
 int32_t currentTextureB = -1;
 int32_t currentTextureMode = 0;
-int32_t savedCullMode = 0;
+int32_t savedCullMode = Rainbows3D::kCullSettingNone;
 
 namespace {
 
@@ -40,8 +40,8 @@ void BindCurrentTextures() {
 void START3DVIEW(double nearValue, double farValue, double fieldOfView) {
   if (!engine3D) return;
   engine3D->SetPerspective(NearestFloat(nearValue), NearestFloat(farValue), NearestFloat(fieldOfView));
-  savedCullMode = 0;
-  engine3D->SetCullMode(0);
+  savedCullMode = Rainbows3D::kCullSettingNone;
+  engine3D->SetCullMode(Rainbows3D::kCullSettingNone);
   engine3D->optionB = 0;
   engine3D->optionA = 0;
   currentTextureA = currentTextureB = -1;
@@ -63,7 +63,9 @@ void SETVIEWUP(double x, double y, double z) {
 }
 
 void SETFACECULLING(double value) {
-  savedCullMode = value > 0 ? 1 : value < 0 ? -1 : 0;
+  savedCullMode = value > 0   ? Rainbows3D::kCullSettingBack
+                  : value < 0 ? Rainbows3D::kCullSettingFront
+                              : Rainbows3D::kCullSettingNone;
   if (engine3D) engine3D->SetCullMode(savedCullMode);
 }
 
@@ -302,7 +304,7 @@ void DRAWTEXT3D(const RuntimeString& text, double x, double y, double z, double 
 void DRAWITEM3D(double sprite, double x, double y, double z, double w) {
   (void)NearestFloat(w);
   if (!engine3D) return;
-  engine3D->SetCullMode(-1);
+  engine3D->SetCullMode(Rainbows3D::kCullSettingFront);
   if (graphics)
     graphics->DrawSprite3D(int16_t(uint32_t(I(sprite)) & 0xFFFF), NearestFloat(x), NearestFloat(y),
                            NearestFloat(z));

@@ -149,11 +149,11 @@ void Rainbows3D::SetViewUp(float x, float y, float z) { Store3(viewUp, x, y, z);
 
 void Rainbows3D::SetCullMode(int32_t mode) {
   cullMode = int8_t(uint32_t(mode) & 0xFF);
-  if (mode == 0)
+  if (mode == kCullSettingNone)
     SetCullFace(kCullNoFaces);
-  else if (mode == 1)
+  else if (mode == kCullSettingBack)
     SetCullFace(kCullBackFaces);
-  else if (mode == -1)
+  else if (mode == kCullSettingFront)
     SetCullFace(kCullFrontFaces);
 }
 
@@ -412,7 +412,7 @@ void Rainbows3D::SetPerspective(float nearValue, float farValue, float fieldOfVi
   optionB = 0;
   viewFlag = 0;
   levels[0].MakeIdentity();
-  cullMode = 0;
+  cullMode = kCullSettingNone;
   SetCullFace(kCullNoFaces);
   statePair[0] = statePair[1] = 0.0f;
   if (screen) screen->BindSpriteTexture(-1);

@@ -98,8 +98,11 @@ class Rainbows3D {
   void SetFrameFlag(uint32_t value);
   void SetStatePair(float a, float b);
   void SetViewUp(float x, float y, float z);
-  // 0 no culling, 1 back faces, -1 front faces; other values are stored and
-  // leave the renderer as it was.
+  // The engine's cull setting, as the commands give it: a sign. SetCullMode
+  // turns it into the renderer's faces (CullFace, render/RenderState.h), which
+  // SetCullFace turns into the pipeline's classes; each step converts once.
+  enum CullSetting : int32_t { kCullSettingFront = -1, kCullSettingNone = 0, kCullSettingBack = 1 };
+  // Other values are stored and leave the renderer as it was.
   void SetCullMode(int32_t mode);
   int32_t SaveObject(const char* fileName, int32_t n);
   // Hooks with no effect on this console.

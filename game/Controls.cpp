@@ -1,26 +1,41 @@
 #include "game/Controls.h"
 
-#include "gfx2d/InputDevice.h"
+#include <array>
 
-const int kPadButtonsConsole[kGameButtons] = {kPadA, kPadB,     kPadX,      kPadY,       kPadL,
-                                              kPadR, kPadStart, kPadSelect, kPadVolDown, kPadVolUp};
-const int kPadButtonsOther[kGameButtons] = {1, 2, 0, 3, 4, 6, 11, 10, 9, 8};
+#include "gfx2d/InputDevice.h"
+#include "platform/ConsoleRegisters.h"
 
 namespace {
 
-// Desktop keys of buttons 1..10 (button 7 has two).
-const int kButtonKeys[kGameButtons][2] = {
-    {kKeyZ, 0},
-    {kKeyC, 0},
-    {kKeyX, 0},
-    {kKeyS, 0},
-    {kKeyA, 0},
-    {kKeyD, 0},
-    {kKeyEnter, kKeySpace},
-    {kKeyTab, 0},
-    {kKeyPadPlus, 0},
-    {kKeyPadMinus, 0},
+// What each button reads: the console's pad button, the pad button number
+// on other platforms and the desktop keys (the start button has two).
+struct ButtonSource {
+  GameButton button;
+  int console, other;
+  int keys[2];
 };
+constexpr ButtonSource kButtonSources[] = {
+    {kButtonA, kPadA, 1, {kKeyZ, 0}},
+    {kButtonB, kPadB, 2, {kKeyC, 0}},
+    {kButtonX, kPadX, 0, {kKeyX, 0}},
+    {kButtonY, kPadY, 3, {kKeyS, 0}},
+    {kButtonL, kPadL, 4, {kKeyA, 0}},
+    {kButtonR, kPadR, 6, {kKeyD, 0}},
+    {kButtonStart, kPadStart, 11, {kKeyEnter, kKeySpace}},
+    {kButtonSelect, kPadSelect, 10, {kKeyTab, 0}},
+    {kButtonVolDown, kPadVolDown, 9, {kKeyPadPlus, 0}},
+    {kButtonVolUp, kPadVolUp, 8, {kKeyPadMinus, 0}},
+};
+static_assert(console::KeysEachOnce(kButtonSources, kGameButtons,
+                                    [](const ButtonSource& s) { return s.button; }),
+              "every button has its sources");
+
+template <int ButtonSource::*kField>
+constexpr std::array<int, kGameButtons> PadButtonsByButton() {
+  std::array<int, kGameButtons> pads{};
+  for (const ButtonSource& s : kButtonSources) pads[s.button] = s.*kField;
+  return pads;
+}
 
 double ArrowAxis(const ControlReadings& in, int plus, int minus) {
   if (in.key[plus]) return 1;
@@ -28,6 +43,9 @@ double ArrowAxis(const ControlReadings& in, int plus, int minus) {
 }
 
 }  // namespace
+
+const std::array<int, kGameButtons> kPadButtonsConsole = PadButtonsByButton<&ButtonSource::console>();
+const std::array<int, kGameButtons> kPadButtonsOther = PadButtonsByButton<&ButtonSource::other>();
 
 void ApplyControls(ControlsState& s, const ControlReadings& in, bool gp2x, bool desktop, bool pocket) {
   double stickX = 0, stickY = 0;
@@ -37,13 +55,12 @@ void ApplyControls(ControlsState& s, const ControlReadings& in, bool gp2x, bool 
     } else {
       stickX = in.stickX;
       stickY = in.stickY;
-      const int* map = gp2x ? kPadButtonsConsole : kPadButtonsOther;
-      for (int b = 0; b < kGameButtons; ++b) s.button[b] = in.padButton[map[b]];
+      for (const ButtonSource& b : kButtonSources)
+        s.button[b.button] = in.padButton[gp2x ? b.console : b.other];
     }
     if (desktop) {
-      for (int b = 0; b < kGameButtons; ++b) {
-        if (in.key[kButtonKeys[b][0]] || (kButtonKeys[b][1] != 0 && in.key[kButtonKeys[b][1]]))
-          s.button[b] = 1;
+      for (const ButtonSource& b : kButtonSources) {
+        if (in.key[b.keys[0]] || (b.keys[1] != 0 && in.key[b.keys[1]])) s.button[b.button] = 1;
       }
     }
     if (InDeadZone(stickX)) stickX = ArrowAxis(in, kKeyRight, kKeyLeft);

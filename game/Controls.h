@@ -1,6 +1,7 @@
 // The controls of every screen: stick, ten buttons and the pointer, each with
 // a hold counter (0 released, 1 pressed in this frame, 2 held).
 #pragma once
+#include <array>
 
 // The game's ten buttons: indices of ControlsState::button and hold, named
 // after the console button each reads there (the desktop keys and other pads
@@ -73,5 +74,5 @@ inline double NextHold(double counter, double value) {
 void ApplyControls(ControlsState& s, const ControlReadings& in, bool gp2x, bool desktop, bool pocket);
 
 // Pad button numbers of buttons 1..10, on the console and elsewhere.
-extern const int kPadButtonsConsole[kGameButtons];
-extern const int kPadButtonsOther[kGameButtons];
+extern const std::array<int, kGameButtons> kPadButtonsConsole;
+extern const std::array<int, kGameButtons> kPadButtonsOther;

@@ -22,10 +22,10 @@ double Scaled(int32_t axis) {
   return v < -1 ? -1 : v > 1 ? 1 : v;
 }
 
-bool ExitComboHeld() {
+bool ExitComboHeldNow() {
   PadState p;
   inputDevice->GetPadState(&p, 0);
-  return p.button[7] && p.button[8];
+  return ExitComboHeld(p);
 }
 
 struct Pointer {
@@ -174,7 +174,7 @@ void WaitForInput() {
   for (int pass = 0; pass < 15; ++pass) {
     if (!graphics->IsWindowOpen()) ExitToMenu();
     inputDevice->ReadButtons();
-    if (exitComboEnabled && ExitComboHeld()) ExitToMenu();
+    if (exitComboEnabled && ExitComboHeldNow()) ExitToMenu();
     for (int code = 0; code < 255; ++code) {
       if (TESTKEY(code) != 0) return;
     }

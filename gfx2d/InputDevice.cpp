@@ -36,7 +36,7 @@ constexpr EmulatedKey kEmulatedKeys[] = {
 bool ControlActive(const PadState& p, int control) {
   switch (control) {
     case kExitCombo:
-      return p.button[kPadVolDown] && p.button[kPadVolUp];
+      return ExitComboHeld(p);
     case kStickUp:
       return p.y < 0;
     case kStickLeft:
@@ -49,6 +49,23 @@ bool ControlActive(const PadState& p, int control) {
       return p.button[control] != 0;
   }
 }
+
+// Each pad button and the console button it reads.
+struct PadButtonSource {
+  PadButton pad;
+  console::Button button;
+};
+constexpr PadButtonSource kPadButtonSources[] = {
+    {kPadA, console::Button::kA},           {kPadB, console::Button::kB},
+    {kPadX, console::Button::kX},           {kPadY, console::Button::kY},
+    {kPadClick, console::Button::kClick},   {kPadStart, console::Button::kStart},
+    {kPadSelect, console::Button::kSelect}, {kPadVolDown, console::Button::kVolDown},
+    {kPadVolUp, console::Button::kVolUp},   {kPadL, console::Button::kL},
+    {kPadR, console::Button::kR},
+};
+static_assert(console::KeysEachOnce(kPadButtonSources, kPadButtons,
+                                    [](const PadButtonSource& s) { return s.pad; }),
+              "every pad button reads one console button");
 
 int32_t Axis(bool plus, bool minus) { return (plus ? 32767 : 0) - (minus ? 32767 : 0); }
 
@@ -190,9 +207,8 @@ int InputDevice::GetPadState(PadState* out, int pad) const {
   p.rz = Axis(bit(B::kVolDown), bit(B::kVolUp));
   p.slider[0] = p.slider[1] = 0;
   for (int32_t& h : p.hat) h = kHatCentred;
-  static constexpr B kButtonOf[kPadButtons] = {
-      B::kA, B::kB, B::kX, B::kY, B::kClick, B::kStart, B::kSelect, B::kVolDown, B::kVolUp, B::kL, B::kR};
-  for (int i = 0; i < 32; ++i) p.button[i] = i < kPadButtons ? uint8_t(bit(kButtonOf[i])) : 0;
+  for (uint8_t& b : p.button) b = 0;
+  for (const PadButtonSource& s : kPadButtonSources) p.button[s.pad] = uint8_t(bit(s.button));
   return 1;
 }
 
@@ -267,7 +283,7 @@ int InputDevice::ReadKeyChar() {
     if (ControlActive(p, k.control)) c = key_code_to_char(k.code);
     if (c) break;
   }
-  if (c >= 'a' && c <= 'z' && (p.button[9] || p.button[10])) c -= 32;
+  if (c >= 'a' && c <= 'z' && (p.button[kPadL] || p.button[kPadR])) c -= 32;
   if (c == lastKeyChar) return 0;
   lastKeyChar = uint8_t(c);
   return c;

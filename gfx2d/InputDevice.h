@@ -30,6 +30,9 @@ enum PadButton : int {
   kPadButtons,
 };
 
+// The exit combination: both volume buttons held.
+inline bool ExitComboHeld(const PadState& p) { return p.button[kPadVolDown] && p.button[kPadVolUp]; }
+
 // One touchscreen reading.
 struct PointerState {
   int16_t button[3];   // non-zero while pressed

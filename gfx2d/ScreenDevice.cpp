@@ -31,13 +31,22 @@ ScreenDevice* theScreen = nullptr;
 
 inline uint16_t IoRead(uint32_t offset) { return platform::ReadIo16(ioRegisters, offset); }
 inline void IoWrite(uint32_t offset, uint16_t v) { platform::WriteIo16(ioRegisters, offset, v); }
-inline uint32_t BlitRead(uint32_t offset) { return platform::ReadBlitter32(blitterRegisters, offset); }
+inline uint32_t BlitStatus() { return platform::ReadBlitter32(blitterRegisters, kRun); }
 using Blit = BlitterWrite;
-inline void BlitWrite(Blit w) { platform::WriteBlitter32(blitterRegisters, w.word(), w.value()); }
+inline void BlitWrite(Blit w) { platform::WriteBlitter32(blitterRegisters, w); }
 
 inline void SpinWhileBusy() {
-  while (BlitRead(kRun) & kBusy) {
+  while (BlitStatus() & kBusy) {
   }
+}
+
+// Shows the frame at physical: writing the high half of the second pair
+// selects it. At set-up the first pair takes a copy of each half.
+void WriteDisplayStart(uint32_t physical, bool firstPairToo) {
+  IoWrite(kStart2Low, StartLowOf(physical));
+  if (firstPairToo) IoWrite(kStart1Low, IoRead(kStart2Low));
+  IoWrite(kStart2High, StartHighOf(physical));
+  if (firstPairToo) IoWrite(kStart1High, IoRead(kStart2High));
 }
 
 // Physical address of pixel (x, y) of a picture at base, in the blitter's
@@ -142,13 +151,9 @@ void ScreenDevice::Init(int32_t w, int32_t h, uint8_t swap) {
 
   IoWrite(kCpuClock, 0x5904);
 
-  IoWrite(kStart2Low, 0x1000);
-  IoWrite(kStart1Low, IoRead(kStart2Low));
-  IoWrite(kStart2High, 0x0310);
-  IoWrite(kStart1High, IoRead(kStart2High));
-
   drawPhysical = kFrameBufferB;
   shownPhysical = kFrameBufferA;
+  WriteDisplayStart(shownPhysical, true);
   drawBuffer = frameBufferB;
 
   BlitWrite(Blit::DstControl(Control::kFlushDestination));
@@ -171,7 +176,7 @@ void ScreenDevice::SwapAndShow() {
   uint32_t t = drawPhysical;
   drawPhysical = shownPhysical;
   shownPhysical = t;
-  uint32_t status = BlitRead(kRun);
+  uint32_t status = BlitStatus();
   uint16_t* b = frontBuffer;
   frontBuffer = drawBuffer;
   drawBuffer = b;
@@ -182,8 +187,7 @@ void ScreenDevice::SwapAndShow() {
   }
   while (!(IoRead(kStatus) & kVsyncBit)) {
   }
-  IoWrite(kStart2Low, static_cast<uint16_t>(shownPhysical & 0xFFFF));
-  IoWrite(kStart2High, static_cast<uint16_t>(shownPhysical >> 16));
+  WriteDisplayStart(shownPhysical, false);
 }
 
 void ScreenDevice::Flip() {

@@ -81,8 +81,8 @@ inline uint8_t WriteKeyedRow(uint16_t* out, int64_t n, uint16_t key, Source sour
   return flag;
 }
 
-// Gives what `built` holds to `to`; the blocks `to` held go to `built`,
-// which releases them when it goes. The key comes along with pixels only.
+// Releases what `to` holds, then gives it what `built` holds, leaving `built`
+// empty. The key comes along with pixels only.
 void Adopt(Surface& to, Surface& built) {
   to.Release();
   if (built.pixels) to.colourKey = built.colourKey;

@@ -83,7 +83,13 @@ class Surface {
   uint16_t colourKey = 0xF810;
   uint8_t hasKey = 0;
   uint16_t* pixels = nullptr;
-  uint8_t* rowHasKey = nullptr;  // one flag per row; set exactly when pixels are
+  // One flag per row, held exactly when pixels are. With blending on, key
+  // pixels are skipped in flagged rows only (the blitter's keyed copy tests
+  // every pixel). A picture from an image flags the rows that hold a
+  // transparent pixel, so an opaque pixel of the key's value is drawn; the
+  // other builders flag the rows that hold a pixel equal to the key (a
+  // partial grab flags every row), a screen grab none, a copy as its source.
+  uint8_t* rowHasKey = nullptr;
 
  private:
   // Both blocks for width x height; prints "Out of memory" and releases

@@ -7,8 +7,9 @@
 // at the second 16-bit pixel of the addressed 32-bit word. The source is read
 // only for 0xCC. Status bit 0 reads 0: the work is done when the run returns.
 // Limits on a PC: only 16-bit pixels and these three raster operations; any
-// other operation, register word or run value, and any pixel outside physical
-// RAM, aborts with a message (on the console it would corrupt memory). Fills
+// other operation and any pixel outside physical RAM abort with a message (on
+// the console they would corrupt memory; the typed words of
+// platform/ConsoleRegisters.h leave no other word or run value to write). Fills
 // and copies go 8 pixels (16 where the host allows) at a time, keyed ones
 // without a branch per pixel; a copy whose source and destination overlap
 // goes row by row from the first, a keyed one pixel by pixel.
@@ -194,7 +195,7 @@ void Run() {
   const RasterOp rop = RasterOpOf(operation);
   if (rop == RasterOp::kKeep && !recording) return;
   BlitterOperation op{};
-  op.rop = uint8_t(rop);
+  op.rop = rop;
   op.width = WidthOf(r[kSize / 4]);
   op.height = HeightOf(r[kSize / 4]);
   op.destination = r[kDstAddress / 4] + ((r[kDstControl / 4] & kSecondPixel) ? 2 : 0);
@@ -215,7 +216,7 @@ void Run() {
       HardwareFault(
           "blitter raster operation 0x%02X (operation word 0x%08X) is not one the "
           "runtime uses",
-          op.rop, operation);
+          unsigned(rop), operation);
   }
   if (op.width && op.height && rop != RasterOp::kKeep) {
     uint16_t* d = Rect(op.destination, op.destinationStride, op.width, op.height, "destination");
@@ -235,10 +236,7 @@ void Run() {
 
 }  // namespace
 
-void BlitterRun(uint32_t value) {
-  if (value != kRunStart) HardwareFault("blitter run word written with %u, not 1", value);
-  Run();
-}
+void BlitterRun() { Run(); }
 
 std::vector<BlitterOperation> TakeBlitterOperations() {
   std::vector<BlitterOperation> out;

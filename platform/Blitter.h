@@ -4,21 +4,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ConsoleRegisters.h"
+
 namespace platform {
 
-// Runs the operation latched in blitterWords (platform/PhysicalMemory.h;
-// value: the word written to 0x34).
-void BlitterRun(uint32_t value);
+// Runs the operation latched in blitterWords (platform/PhysicalMemory.h):
+// the start value written to the run word (0x34).
+void BlitterRun();
 
 // One executed operation, as decoded from the latched words.
 struct BlitterOperation {
-  uint8_t rop;  // 0xF0 pattern, 0xCC source copy, 0xAA destination unchanged
-  bool keyed;   // 0xCC with the colour key (operation bit 0x800)
+  console::RasterOp rop;
+  bool keyed;  // a source copy with the colour key (operation bit 0x800)
   uint16_t key;
-  uint16_t colour;       // pattern colour (0xF0)
+  uint16_t colour;       // pattern colour (RasterOp::kPattern)
   uint32_t destination;  // physical address of the first pixel (second pixel bit applied)
   uint32_t destinationStride;
-  uint32_t source;  // as destination; 0 unless rop is 0xCC
+  uint32_t source;  // as destination; 0 unless rop is RasterOp::kSource
   uint32_t sourceStride;
   uint32_t width, height;
 };

@@ -6,6 +6,7 @@
 // has a type of its own, so a value meant for another word, or a bare number,
 // does not compile.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace console {
@@ -25,6 +26,11 @@ enum IoRegister : uint32_t {
   kI2cData = 0x0D06,
 };
 constexpr uint16_t kVsyncBit = 0x10;
+
+// A display start pair holds a frame's physical address in two halves.
+constexpr uint16_t StartLowOf(uint32_t physical) { return uint16_t(physical & 0xFFFF); }
+constexpr uint16_t StartHighOf(uint32_t physical) { return uint16_t(physical >> 16); }
+constexpr uint32_t StartOf(uint16_t low, uint16_t high) { return uint32_t(high) << 16 | low; }
 
 enum BlitterWord : uint32_t {
   kDstControl = 0x00,
@@ -159,5 +165,19 @@ enum class Button : uint8_t {
 constexpr int kButtonCount = int(Button::kClick) + 1;
 constexpr uint32_t MaskOf(Button b) { return 1u << unsigned(b); }
 constexpr bool Held(uint32_t mask, Button b) { return (mask & MaskOf(b)) != 0; }
+
+// True when key(entry) names each of 0 .. count-1 exactly once over the
+// table: a table keyed by enumerator then misses and repeats none, whatever
+// order the enumerators come in.
+template <class Entry, size_t N, class Key>
+constexpr bool KeysEachOnce(const Entry (&table)[N], int count, Key key) {
+  if (int(N) != count) return false;
+  for (size_t i = 0; i < N; ++i) {
+    if (int(key(table[i])) < 0 || int(key(table[i])) >= count) return false;
+    for (size_t j = i + 1; j < N; ++j)
+      if (key(table[i]) == key(table[j])) return false;
+  }
+  return true;
+}
 
 }  // namespace console

@@ -56,7 +56,4 @@ class InputScript {
   TouchState touch_;
 };
 
-// The names a script may use for mask bits, in the order of console::Button.
-extern const char* const kButtonNames[console::kButtonCount];
-
 }  // namespace platform

@@ -17,11 +17,35 @@
 
 namespace platform {
 
-const char* const kButtonNames[console::kButtonCount] = {
-    "up", "upleft", "left", "downleft", "down", "downright", "right", "upright", "start", "select",
-    "l",  "r",      "a",    "b",        "x",    "y",         "volup", "voldown", "click"};
-
 namespace {
+
+// The names a script may use for mask bits, in the order the refusal lists them.
+struct ButtonName {
+  console::Button button;
+  const char* name;
+};
+using B = console::Button;
+constexpr ButtonName kButtonNames[] = {
+    {B::kUp, "up"},       {B::kUpLeft, "upleft"},
+    {B::kLeft, "left"},   {B::kDownLeft, "downleft"},
+    {B::kDown, "down"},   {B::kDownRight, "downright"},
+    {B::kRight, "right"}, {B::kUpRight, "upright"},
+    {B::kStart, "start"}, {B::kSelect, "select"},
+    {B::kL, "l"},         {B::kR, "r"},
+    {B::kA, "a"},         {B::kB, "b"},
+    {B::kX, "x"},         {B::kY, "y"},
+    {B::kVolUp, "volup"}, {B::kVolDown, "voldown"},
+    {B::kClick, "click"},
+};
+static_assert(console::KeysEachOnce(kButtonNames, console::kButtonCount,
+                                    [](const ButtonName& n) { return n.button; }),
+              "every button has one name");
+
+std::string ButtonNameList() {
+  std::string list;
+  for (const ButtonName& n : kButtonNames) list += (list.empty() ? "" : " ") + std::string(n.name);
+  return list;
+}
 
 // Null, with what is wrong and on which line (0: the whole file) in problem.
 std::unique_ptr<InputScript> Malformed(std::string* problem, int line, const std::string& why) {
@@ -61,17 +85,15 @@ bool ParseMask(const std::string& s, uint32_t* mask, std::string* why) {
   for (;;) {
     size_t plus = s.find('+', start);
     std::string name = s.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
-    int bit = -1;
-    for (int b = 0; b < console::kButtonCount; ++b) {
-      if (name == kButtonNames[b]) bit = b;
+    const ButtonName* named = nullptr;
+    for (const ButtonName& n : kButtonNames) {
+      if (name == n.name) named = &n;
     }
-    if (bit < 0) {
-      *why = "\"" + name +
-             "\" is no button (names: up upleft left downleft down downright right "
-             "upright start select l r a b x y volup voldown click, or none, or a 0x mask)";
+    if (!named) {
+      *why = "\"" + name + "\" is no button (names: " + ButtonNameList() + ", or none, or a 0x mask)";
       return false;
     }
-    m |= console::MaskOf(console::Button(bit));
+    m |= console::MaskOf(named->button);
     if (plus == std::string::npos) break;
     start = plus + 1;
   }

@@ -87,7 +87,7 @@ void IoRegisterWrite(uint32_t offset, uint16_t value) {
   io.reg[offset / 2] = value;
   switch (offset) {
     case kStart2High: {
-      io.shown = (uint32_t(value) << 16) | io.reg[kStart2Low / 2];
+      io.shown = StartOf(io.reg[kStart2Low / 2], value);
       PresentFrame(reinterpret_cast<const uint16_t*>(PhysicalToHost(io.shown, kFrameBytes, "display start")));
       break;
     }

@@ -27,12 +27,11 @@ std::vector<RegisterWrite>& Writes() {
 
 void Log(bool blitter, uint32_t offset, uint32_t value) { Writes().push_back({blitter, offset, value}); }
 
-void BlitterAccessFault(const volatile uint32_t* block, uint32_t offset, bool write) {
+void BlitterAccessFault(const volatile uint32_t* block, uint32_t offset) {
   if (block != blitterWords) {
     HardwareFault("blitter register access at offset 0x%X through %p, which is not the mapped block", offset,
                   const_cast<const uint32_t*>(block));
   }
-  if (write) HardwareFault("write of blitter word 0x%02X, which the runtime never uses", offset);
   HardwareFault("read of blitter word 0x%02X, which the runtime never reads", offset);
 }
 

@@ -1,8 +1,9 @@
 // Register accessors: the console's 16-bit I/O registers and the blitter's
 // 32-bit register words, addressed by byte offset from their mapped block.
-// The blitter's accessors are inline: a blit costs the stores of its register
-// sequence, as on the console, plus a check of block and offset (folded away
-// for constant offsets) and a test of the write log.
+// The blitter is written only through typed words (console::BlitterWrite), so
+// a bare offset or value does not compile. Its accessors are inline: a blit
+// costs the stores of its register sequence, as on the console, plus a check
+// of the block and a test of the write log.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -15,8 +16,8 @@ namespace platform {
 
 uint16_t ReadIo16(volatile uint16_t* block, uint32_t offset);
 void WriteIo16(volatile uint16_t* block, uint32_t offset, uint16_t value);
-inline uint32_t ReadBlitter32(volatile uint32_t* block, uint32_t offset);
-inline void WriteBlitter32(volatile uint32_t* block, uint32_t offset, uint32_t value);
+inline uint32_t ReadBlitter32(volatile uint32_t* block, console::BlitterWord word);
+inline void WriteBlitter32(volatile uint32_t* block, console::BlitterWrite write);
 
 // The write log, for tests: every register write in order while it is on.
 struct RegisterWrite {
@@ -36,30 +37,28 @@ namespace registers {
 
 extern bool logOn;
 void Log(bool blitter, uint32_t offset, uint32_t value);
-[[noreturn]] void BlitterAccessFault(const volatile uint32_t* block, uint32_t offset, bool write);
-
-// Words the runtime writes: 0x00-0x14 and 0x20-0x34.
-constexpr bool BlitterWordWritable(uint32_t offset) {
-  return offset <= console::kRun && (offset & 3) == 0 && ((0x3F3Fu >> (offset / 4)) & 1) != 0;
-}
+// An access through another block than the mapped one, or a read of a word
+// other than the run word.
+[[noreturn]] void BlitterAccessFault(const volatile uint32_t* block, uint32_t offset);
 
 }  // namespace registers
 
 inline bool RegisterLogOn() { return registers::logOn; }
 
-inline uint32_t ReadBlitter32(volatile uint32_t* block, uint32_t offset) {
-  if (block != blitterWords || offset != console::kRun) registers::BlitterAccessFault(block, offset, false);
+inline uint32_t ReadBlitter32(volatile uint32_t* block, console::BlitterWord word) {
+  if (block != blitterWords || word != console::kRun) registers::BlitterAccessFault(block, word);
   return 0;  // idle: every operation completes when it is started
 }
 
-inline void WriteBlitter32(volatile uint32_t* block, uint32_t offset, uint32_t value) {
-  if (block != blitterWords || !registers::BlitterWordWritable(offset))
-    registers::BlitterAccessFault(block, offset, true);
-  if (registers::logOn) registers::Log(true, offset, value);
-  if (offset == console::kRun)
-    BlitterRun(value);
+// Every word a BlitterWrite names is one the runtime writes, and the run
+// word's value is always the start value.
+inline void WriteBlitter32(volatile uint32_t* block, console::BlitterWrite write) {
+  if (block != blitterWords) registers::BlitterAccessFault(block, write.word());
+  if (registers::logOn) registers::Log(true, write.word(), write.value());
+  if (write.word() == console::kRun)
+    BlitterRun();
   else
-    block[offset / 4] = value;
+    block[write.word() / 4] = write.value();
 }
 
 }  // namespace platform

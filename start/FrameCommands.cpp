@@ -111,7 +111,7 @@ void PRESENTFRAME() {
     if (exitComboEnabled) {
       PadState pad;
       inputDevice->GetPadState(&pad, 0);
-      if (pad.button[kPadVolDown] && pad.button[kPadVolUp]) EndFromFrame();
+      if (ExitComboHeld(pad)) EndFromFrame();
     }
   }
   if (engine3D) engine3D->SetFrameFlag(0);

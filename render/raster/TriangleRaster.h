@@ -117,8 +117,10 @@ static_assert(int64_t{kNearColumns} * kNearHeight + 15 * 2 * kNearColumns + 16 *
                   int64_t{2 * kNearColumns - 1} * (kNearHeight - 1) < INT32_MAX,
               "the near set-up fits 32 bits");
 
+// Unsigned sums: a column within kNearColumns of INT32_MAX would overflow.
 inline bool NearCorners(int32_t xmin, int32_t xmax, int32_t ytop, int32_t ybottom) {
-  return (static_cast<uint32_t>(xmin + kNearColumns) | static_cast<uint32_t>(xmax + kNearColumns)) <
+  constexpr uint32_t kShift = kNearColumns;
+  return ((static_cast<uint32_t>(xmin) + kShift) | (static_cast<uint32_t>(xmax) + kShift)) <
              2u * kNearColumns &&
          static_cast<uint32_t>(ybottom) - static_cast<uint32_t>(ytop) < static_cast<uint32_t>(kNearHeight);
 }
@@ -328,7 +330,8 @@ inline bool SetupTriangle(const int32_t (&q)[3][N], const Corner (&c)[3], Area a
                           TriangleEdgeT<N>& longEdge, TriangleEdgeT<N>& lower) {
   grad = {};
   constexpr bool kFar = sizeof(Area) > 4;
-  SetupGradients<V, Span>(c, [&q](int i, int s) { return q[i][s]; }, area, grad);
+  SetupGradients<V, Span>(
+      c, [&q](int i, int s) { return q[i][s]; }, area, grad);
   if (middleOnLeft)
     return SetupEdge<V, Span, true, kFar>(c[top], c[mid], q[top], grad, upper) &&
            SetupEdge<V, Span, false, kFar>(c[top], c[bottom], q[top], grad, longEdge) &&
@@ -446,7 +449,8 @@ struct PackedTexelFetch {
     if constexpr (Pow2)
       up = static_cast<intptr_t>((hm1 * (uv & 0xFFFFu)) >> 16) & width;
     else
-      up = static_cast<intptr_t>((static_cast<uint32_t>(hm1) * static_cast<uint32_t>(uv & 0xFFFFu)) >> 16) * width;
+      up = static_cast<intptr_t>((static_cast<uint32_t>(hm1) * static_cast<uint32_t>(uv & 0xFFFFu)) >> 16) *
+           width;
     return last[static_cast<intptr_t>(column) - up];
   }
 };
@@ -670,7 +674,8 @@ inline void RasterizeOnPath(const TriangleTarget& t, const Vtx* const (&p)[3], c
 
   SpanGradientsT<N> grad;
   TriangleEdgeT<N> upper, longEdge, lower;
-  if (!SetupTriangle<V, Span>(q, c, area, top, mid, bottom, middleOnLeft, grad, upper, longEdge, lower)) return;
+  if (!SetupTriangle<V, Span>(q, c, area, top, mid, bottom, middleOnLeft, grad, upper, longEdge, lower))
+    return;
 
   // Texel times a colour of exactly 1.0 everywhere is the texel itself, so
   // white textured polygons take the plain texel loop, with equal pixels.

@@ -76,7 +76,7 @@ TEST_F(Drawing, CullModesDropOneSideOfTheTriangle) {
     int mode, pipelineMode;  // the renderer's: 1 back faces (1029), 2 front faces (1028)
   };
   bool backDrawn[3] = {};
-  const Case cases[] = {{0, 0, 0}, {0.5, 1, 1}, {-3, -1, 2}};
+  const Case cases[] = {{0, 0, 0}, {0.5, 1, 1}, {1e300, 1, 1}, {std::nan(""), 0, 0}, {-3, -1, 2}};
   for (const Case& c : cases) {
     SETFACECULLING(c.setting);
     EXPECT_EQ(engine->cullMode, c.mode);

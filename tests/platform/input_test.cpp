@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "ScriptedInput.h"
+#include "platform/ConsoleRegisters.h"
 #include "platform/Input.h"
 #include "platform/SystemPaths.h"
 
@@ -66,6 +68,32 @@ TEST_F(InputScript, ButtonEventsApplyFromTheirMillisecond) {
   for (int ms = 1; ms <= 8; ++ms) EXPECT_EQ(ReadMask(buttons_), want[ms - 1]) << "at " << ms;
 }
 
+// Each name of the script format reads the button of that name: the names
+// follow the buttons, not the order the buttons are declared in.
+TEST_F(InputScript, EachButtonNameReadsItsOwnButton) {
+  using B = console::Button;
+  const struct {
+    const char* name;
+    B button;
+  } names[] = {
+      {"up", B::kUp},       {"upleft", B::kUpLeft},
+      {"left", B::kLeft},   {"downleft", B::kDownLeft},
+      {"down", B::kDown},   {"downright", B::kDownRight},
+      {"right", B::kRight}, {"upright", B::kUpRight},
+      {"start", B::kStart}, {"select", B::kSelect},
+      {"l", B::kL},         {"r", B::kR},
+      {"a", B::kA},         {"b", B::kB},
+      {"x", B::kX},         {"y", B::kY},
+      {"volup", B::kVolUp}, {"voldown", B::kVolDown},
+      {"click", B::kClick},
+  };
+  std::string script;
+  for (size_t i = 0; i < std::size(names); ++i)
+    script += std::to_string(i + 1) + " buttons " + names[i].name + "\n";
+  UseScript(script);
+  for (const auto& n : names) EXPECT_EQ(ReadMask(buttons_), console::MaskOf(n.button)) << n.name;
+}
+
 TEST_F(InputScript, TouchEventsGiveSamplesAndReleaseKeepsThePlace) {
   UseScript(
       "1 touch 10 20 300\n"
@@ -90,7 +118,10 @@ TEST_F(InputScript, MalformedLinesEndTheRunWithTheirNumber) {
     const char* message;
   } cases[] = {
       {"0 buttons none\n5 jump\n", "line 2: \"jump\" is no event"},
-      {"1 buttons up+fly\n", "line 1: \"fly\" is no button"},
+      {"1 buttons up+fly\n",
+       "line 1: \"fly\" is no button \\(names: up upleft left downleft down downright right upright start "
+       "select l r a "
+       "b x y volup voldown click, or none, or a 0x mask\\)"},
       {"1 buttons 12\n", "line 1: \"12\" is no button"},
       {"1 buttons up+\n", "line 1: \"\" is no button"},
       {"1 buttons 0x1FFFFFFFF\n", "line 1: \"0x1FFFFFFFF\" is not a mask"},

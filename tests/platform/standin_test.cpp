@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Blitter.h"
+#include "platform/ConsoleRegisters.h"
 #include "platform/IoRegisters.h"
 #include "platform/PhysicalMemory.h"
 #include "platform/PixelRuns.h"
@@ -44,20 +45,26 @@ class StandIn : public testing::Test {
     return reinterpret_cast<uint16_t*>(platform::PhysicalToHost(physical, bytes, "test"));
   }
 
-  // Programs and runs one operation the way the screen device does.
+  // Programs and runs one operation the way the screen device does. The
+  // words are given as numbers, so that a test can hand the stand-in any;
+  // the second-pixel bit also comes from bit 1 of an address.
   void Run(uint32_t dstControl, uint32_t dst, uint32_t dstStride, uint32_t srcControl, uint32_t src,
            uint32_t srcStride, uint32_t colour, uint32_t w, uint32_t h, uint32_t operation) {
-    platform::WriteBlitter32(blit_, 0x00, dstControl);
-    platform::WriteBlitter32(blit_, 0x04, dst);
-    platform::WriteBlitter32(blit_, 0x08, dstStride);
-    platform::WriteBlitter32(blit_, 0x0C, srcControl);
-    platform::WriteBlitter32(blit_, 0x10, src);
-    platform::WriteBlitter32(blit_, 0x14, srcStride);
-    platform::WriteBlitter32(blit_, 0x24, colour);
-    platform::WriteBlitter32(blit_, 0x28, colour);
-    platform::WriteBlitter32(blit_, 0x2C, w | h << 16);
-    platform::WriteBlitter32(blit_, 0x30, operation);
-    platform::WriteBlitter32(blit_, 0x34, 1);
+    using console::BlitterWrite;
+    const BlitterWrite words[] = {
+        BlitterWrite::DstControl(console::Control(dstControl), dst),
+        BlitterWrite::DstAddress(dst),
+        BlitterWrite::DstStride(dstStride),
+        BlitterWrite::SrcControl(console::Control(srcControl), src),
+        BlitterWrite::SrcAddress(src),
+        BlitterWrite::SrcStride(srcStride),
+        BlitterWrite::PatColour0(colour),
+        BlitterWrite::PatColour1(colour),
+        BlitterWrite::Size(w, h),
+        BlitterWrite::Op(console::Operation(operation)),
+        BlitterWrite::Run(),
+    };
+    for (const BlitterWrite& word : words) platform::WriteBlitter32(blit_, word);
   }
 
   int fd_ = -1;
@@ -81,7 +88,8 @@ TEST_F(StandIn, MappingsOfRamAreTheSameBytesAndStartWithThePattern) {
   EXPECT_EQ(whole[0x1FFF000 / 2 + 3], 0x5555);
 
   // A forked child (a death test's) changes its own copy only.
-  EXPECT_EXIT((frame[7] = 0x7777, a[3] = 0x7777, exit(frame[7] == 0x7777 ? 0 : 1)), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT((frame[7] = 0x7777, a[3] = 0x7777, exit(frame[7] == 0x7777 ? 0 : 1)),
+              testing::ExitedWithCode(0), "");
   EXPECT_EQ(frame[7], 0x1234);
   EXPECT_EQ(a[3], 0x5555);
 }
@@ -115,9 +123,9 @@ TEST_F(StandInDeath, FaultsAbortWithAClearMessage) {
   EXPECT_DEATH(platform::MapPhysical(fd_, 0x3FFF000, 0x1001), "leaves physical RAM");
   EXPECT_DEATH(platform::ReadIo16(io_, 0x0900), "I/O register 0x0900, which the runtime never");
   EXPECT_DEATH(platform::WriteIo16(io_, 0x2916, 1), "I/O register 0x2916");
-  EXPECT_DEATH(platform::ReadBlitter32(blit_, 0x2C), "blitter word 0x2C");
-  EXPECT_DEATH(platform::WriteBlitter32(blit_, 0x18, 0), "blitter word 0x18");
-  EXPECT_DEATH(platform::WriteBlitter32(blit_, 0x34, 2), "run word written with 2");
+  EXPECT_DEATH(platform::ReadBlitter32(blit_, console::kSize), "blitter word 0x2C");
+  EXPECT_DEATH(platform::WriteBlitter32(blit_ + 1, console::BlitterWrite::Run()),
+               "offset 0x34 through .*not the mapped block");
   EXPECT_DEATH(platform::ReadIo16(nullptr, 0x1182), "not the mapped block");
   EXPECT_DEATH(Run(0x20, 0x3FFFF00, 640, 0, 0, 0, 0, 8, 2, 0x7F0), "destination.*leaves physical RAM");
   EXPECT_DEATH(Run(0x20, 0x3000000, 640, 0x1A0, 0x1000000, 64, 0, 8, 2, 0x7CC),
@@ -192,7 +200,7 @@ TEST_F(StandIn, I2cAnswersTheIdentityRead) {
 
 TEST_F(StandIn, RegisterWritesAreLoggedInOrder) {
   platform::WriteIo16(io_, 0x0910, 0x5904);
-  platform::WriteBlitter32(blit_, 0x2C, 0x10001);
+  platform::WriteBlitter32(blit_, console::BlitterWrite::Size(1, 1));
   auto log = platform::TakeRegisterLog();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], (platform::RegisterWrite{false, 0x0910, 0x5904}));
@@ -224,7 +232,7 @@ TEST_P(BlitterFill, FillsFromTheSelectedPixelAndLeavesTheRest) {
   }
   auto ops = platform::TakeBlitterOperations();
   ASSERT_EQ(ops.size(), 1u);
-  EXPECT_EQ(ops[0].rop, 0xF0);
+  EXPECT_EQ(ops[0].rop, console::RasterOp::kPattern);
   EXPECT_EQ(ops[0].destination, base + 2 * GetParam().firstPixel);
   EXPECT_EQ(ops[0].source, 0u);
 }
@@ -381,7 +389,7 @@ TEST_F(StandIn, DestinationUnchangedOperationsTouchNothing) {
   Run(0x60, base, 4, 0x120, 0x10, 0, 0xFFFFFFFF, 32, 1, 0x7AA);  // flush
   Run(0x60, base, 0, 0x100, 0x10, 0, 0, 8, 1, 0x3AA);            // start-up
   for (int i = 0; i < 32; ++i) EXPECT_EQ(p[i], i);
-  EXPECT_EQ(platform::ReadBlitter32(blit_, 0x34) & 1, 0u);
+  EXPECT_EQ(platform::ReadBlitter32(blit_, console::kRun) & console::kBusy, 0u);
 }
 
 }  // namespace

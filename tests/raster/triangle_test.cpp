@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "raster/raster_test_util.h"
@@ -351,13 +352,25 @@ TEST_P(AllVariants, MatchesReferenceAroundABatchOfRows) {
       }
 }
 
-// Two corners inside the canvas and the third far to one side, where the
+// Corners inside the canvas and one or two far to the side, where the
 // doubled area and the edges' set-up no longer fit 32 bits: every covered
 // pixel is drawn, with the values the reference gives.
 TEST_P(AllVariants, MatchesReferenceWithACornerFarToTheSide) {
   const int variant = GetParam();
-  const int32_t farColumns[] = {200000, 3200000, 80000000, 2000000000};
-  for (int32_t far : farColumns)
+  struct FarCorner {
+    int32_t x;            // 28.4 column (within 16 either way), mirrored for the other side
+    int32_t yLow, yHigh;  // 28.4 rows
+    bool opposite;        // a second corner as far on the other side
+  };
+  constexpr int32_t kNearEdge = (4096 - 2) * 16;  // inside the 32-bit set-up's columns
+  const FarCorner corners[] = {
+      {200000, -30 * 16, 70 * 16, false},         {3200000, -30 * 16, 70 * 16, false},
+      {80000000, -30 * 16, 70 * 16, false},       {2000000000, -30 * 16, 70 * 16, false},
+      {INT32_MAX - 16, -30 * 16, 70 * 16, false},  // the column's bound check must not overflow
+      {kNearEdge, -4000 * 16, -2500 * 16, false},  // near columns, but thousands of rows tall
+      {2000000000, 10 * 16, 30 * 16, true},        // an edge 4e9 wide
+  };
+  for (const FarCorner& far : corners)
     for (int32_t side : {1, -1})
       for (uint32_t seed = 1; seed <= 4; ++seed) {
         Canvas impl = MakeCanvas(seed), ref = MakeCanvas(seed);
@@ -369,16 +382,23 @@ TEST_P(AllVariants, MatchesReferenceWithACornerFarToTheSide) {
             c = scene.MakeVertex(impl);
             scene.FillVaryings(variant, c);
           }
-          v[2].x = side * far + scene.Range(-16, 16);
-          v[2].y = scene.Range(-30 * 16, 70 * 16);
+          v[2].x = side * far.x + scene.Range(-16, 16);
+          v[2].y = scene.Range(far.yLow, far.yHigh);
+          if (far.opposite) {
+            v[1].x = -side * far.x + scene.Range(-16, 16);
+            v[1].y = scene.Range(far.yLow, far.yHigh);
+          }
           const int64_t area = (int64_t(v[2].y) - v[0].y) * (int64_t(v[0].x) - v[1].x) -
                                (int64_t(v[0].y) - v[1].y) * (int64_t(v[2].x) - v[0].x);
           if (area < 0) std::swap(v[1], v[2]);
           DrawVariant(variant, impl, v[0], v[1], v[2]);
           RefDraw(variant, ref, v[0], v[1], v[2]);
         }
-        ASSERT_EQ(impl.colour, ref.colour) << "corner at " << side * far << ", seed " << seed;
-        ASSERT_EQ(impl.depth, ref.depth) << "corner at " << side * far << ", seed " << seed;
+        const std::string where = "corner at " + std::to_string(side * far.x) +
+                                  (far.opposite ? " and " + std::to_string(-side * far.x) : "") + ", seed " +
+                                  std::to_string(seed);
+        ASSERT_EQ(impl.colour, ref.colour) << where;
+        ASSERT_EQ(impl.depth, ref.depth) << where;
       }
 }
 
