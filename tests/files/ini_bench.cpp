@@ -9,13 +9,14 @@
 
 #include "AllocationCounter.h"
 #include "files/IniStore.h"
+#include "tests/ScratchFolder.h"
 
 namespace {
 
 // A file of `bytes` bytes of "a=b" lines in the temporary folder, made once.
 std::string LinesFile(int64_t bytes) {
   const std::string path =
-      "/tmp/korvex-ini-bench-" + std::to_string(getpid()) + "-" + std::to_string(bytes) + ".ini";
+      ScratchPath("korvex-ini-bench-" + std::to_string(getpid()) + "-" + std::to_string(bytes) + ".ini");
   if (FILE* f = fopen(path.c_str(), "wb")) {
     for (int64_t i = 0; i < bytes / 4; ++i) fputs("a=b\n", f);
     fclose(f);

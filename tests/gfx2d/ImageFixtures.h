@@ -16,6 +16,7 @@
 #include "gfx2d/RgbaImage.h"
 #include "gfx2d/ScreenDevice.h"
 #include "gfx2d/UpperMemory.h"
+#include "tests/ScratchFolder.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -23,8 +24,7 @@ using Bytes = std::vector<uint8_t>;
 class TempFolder {
  public:
   TempFolder() {
-    char t[] = "/tmp/korvex-images-XXXXXX";
-    path_ = mkdtemp(t);
+    path_ = MakeScratchFolder("korvex-images");
   }
   ~TempFolder() {
     std::string cmd = "rm -rf '" + path_ + "'";

@@ -21,6 +21,7 @@
 
 #include "Xvfb.h"
 #include "driver_frames.h"
+#include "tests/ScratchFolder.h"
 
 namespace {
 
@@ -82,8 +83,7 @@ struct DriverRun {
 // capturing into a fresh folder unless another is named.
 DriverRun RunDriver(const std::string& env, const char* frames, const std::string& captureDir = "") {
   DriverRun r;
-  char templ[] = "/tmp/korvex-display-XXXXXX";
-  r.dir = mkdtemp(templ);
+  r.dir = MakeScratchFolder("korvex-display");
   std::string cmd = "env " + env + " KORVEX_CAPTURE_DIR=" + (captureDir.empty() ? r.dir : captureDir) +
                     " KORVEX_CAPTURE_FRAMES=" + frames + " KORVEX_FRAME_LOG=" + r.dir + "/frames.log " +
                     SCREEN_DRIVER + " 3 >" + r.dir + "/out 2>" + r.dir + "/err";

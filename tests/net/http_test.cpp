@@ -19,6 +19,7 @@
 #include "net/RawPeer.h"
 #include "tests/FileProbes.h"
 #include "runtime/RuntimeGlobals.h"
+#include "tests/ScratchFolder.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ class Download : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
-    char tmpl[] = "/tmp/korvex-http-XXXXXX";
-    folder = mkdtemp(tmpl);
+    folder = MakeScratchFolder("korvex-http");
     target = folder + "/target.bin";
     WriteFile(target, "old contents");
     listener = rawpeer::Listen(&port);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Settings.h"
+#include "tests/ScratchFolder.h"
 
 namespace {
 
@@ -132,9 +133,8 @@ TEST(Settings, ReadmeTableListsEverySettingRead) {
 // Each wrong setting ends the check with status 2 and one line naming the
 // variable, its value and what is accepted.
 TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
-  char templ[] = "/tmp/korvex-settings-XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const std::string folder = templ, file = folder + "/file";
+  const std::string folder = MakeScratchFolder("korvex-settings"), file = folder + "/file";
+  ASSERT_FALSE(folder.empty());
   FILE* f = fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   fclose(f);

@@ -6,7 +6,7 @@
 # were called.
 set -u
 repo=$1
-work=$(mktemp -d /tmp/korvex-job-settings-XXXXXX)
+work=$(mktemp -d --tmpdir korvex-job-settings-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
