@@ -13,7 +13,8 @@
 #include <ctime>
 #include <mutex>
 #include <set>
-#include <utility>
+#include <string>
+#include <tuple>
 
 #include "platform/PathFolder.h"
 
@@ -39,18 +40,26 @@ pid_t TemporaryOwner(const char* name) {
   return static_cast<pid_t>(pid);
 }
 
+// A folder's identity for the sweep below: its device and node, and its
+// path (a folder removed and made again may get the same node).
+using FolderKey = std::tuple<dev_t, ino_t, std::string>;
+
 // Removes the temporaries of ended processes from the folder, once per
-// folder in a process: a write killed half-way cannot remove its own. Only
-// regular files of exactly that name whose process is gone (a live one, or
-// one this user may not signal, keeps its file).
+// folder in a process (a folder of many captures is not read again at each
+// one): a write killed half-way cannot remove its own. Only regular files of
+// exactly that name whose process is gone (a live one, or one this user may
+// not signal, keeps its file).
 void RemoveLeftTemporaries(int folder) {
   static std::mutex lock;
-  static std::set<std::pair<dev_t, ino_t>>* swept = new std::set<std::pair<dev_t, ino_t>>;  // immortal
+  static std::set<FolderKey>* swept = new std::set<FolderKey>;  // immortal
   struct stat st;
   if (fstat(folder, &st) != 0) return;
+  char path[PATH_MAX];
+  const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(folder)).c_str(), path, sizeof path);
   {
     std::lock_guard<std::mutex> hold(lock);
-    if (!swept->insert({st.st_dev, st.st_ino}).second) return;
+    if (length > 0 && !swept->insert({st.st_dev, st.st_ino, std::string(path, size_t(length))}).second)
+      return;
   }
   const int listed = dup(folder);
   DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
