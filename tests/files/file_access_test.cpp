@@ -174,14 +174,14 @@ TEST_F(FopenCaseTest, OpenedFilesAreNotLeftNonBlocking) {
       {"FileRecord::OpenRead",
        [&record] { return record.OpenRead("data.bin") ? std::exchange(record.stream, nullptr) : nullptr; }},
   };
-  testing::internal::CaptureStdout();
   for (const auto& road : roads) {
+    testing::internal::CaptureStdout();  // what fopen_case says on its way
     FILE* f = road.open();
+    testing::internal::GetCapturedStdout();
     ASSERT_NE(f, nullptr) << road.label;
     EXPECT_EQ(fcntl(fileno(f), F_GETFL) & O_NONBLOCK, 0) << road.label;
     fclose(f);
   }
-  testing::internal::GetCapturedStdout();
 }
 
 using ReplacingFileTest = InTempFolder;
