@@ -20,6 +20,7 @@
 
 #include "WholeFile.h"
 #include "Xvfb.h"
+#include "tests/SignalledChild.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +69,7 @@ class GameProcess {
            {"KORVEX_ROOT", "KORVEX_INPUT_SCRIPT", "KORVEX_VIRTUAL_CLOCK", "KORVEX_CAPTURE_FRAMES",
             "KORVEX_FRAME_LOG", "KORVEX_SOUND_LOG", "KORVEX_FAIL_DEVICE", "DISPLAY"})
         unsetenv(v);
+      DefaultEndSignals();
       setenv("TMPDIR", (folder_ + "/tmp").c_str(), 1);
       setenv("KORVEX_STATE_TRACE", (folder_ + "/trace").c_str(), 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);

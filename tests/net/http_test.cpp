@@ -20,6 +20,7 @@
 #include "tests/FileProbes.h"
 #include "runtime/RuntimeGlobals.h"
 #include "tests/ScratchFolder.h"
+#include "tests/SignalledChild.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST_F(Download, TheBodySizeAndTheWholeTimeAreBounded) {
   httpMaxSeconds = 1;
   std::vector<std::string> trickle{header};
   for (int i = 0; i < 40; ++i) trickle.push_back("x");  // 20 ms apart: 0.8 s
-  trickle.resize(100, "y");                              // past the bound
+  trickle.resize(100, "y");                             // past the bound
   EXPECT_EQ(Serve(trickle, End::kClose), 0);
   EXPECT_EQ(ReadFile(target), old);
   httpMaxSeconds = kHttpMaxSeconds;
@@ -256,6 +257,7 @@ TEST_F(Download, AFileOfMegabytesFromARealServer) {
     dup2(out[1], 1);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
+    DefaultEndSignals();
     execlp("python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
            served.c_str(), static_cast<char*>(nullptr));
     _exit(127);

@@ -20,6 +20,7 @@
 #include "platform/Signals.h"
 #include "platform/SystemPaths.h"
 #include "tests/ScratchFolder.h"
+#include "tests/SignalledChild.h"
 
 TEST(HostPaths, AbsolutePathsLandUnderTheRootRelativeOnesStay) {
   const std::string& root = platform::HostRoot();
@@ -115,7 +116,7 @@ TEST(HostPaths, RootLeftByASecondStopSignalIsRemovedAtTheNextStart) {
           unsetenv("KORVEX_ROOT");
           setenv("TMPDIR", folder.c_str(), 1);
           platform::HostPath("/mnt/sd/save.dat");
-          ::signal(signal, SIG_DFL);  // as a program started in the foreground
+          DefaultEndSignals();
           platform::CatchEndSignals();
           raise(signal);  // noted, as between two steps
           raise(signal);
@@ -144,10 +145,7 @@ pid_t StartRole(const char* test, const char* role, const std::vector<std::strin
   fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
-    // The roles are signalled: they start as a program started in the
-    // foreground does, whatever the test was started with.
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
+    DefaultEndSignals();
     unsetenv("KORVEX_ROOT");
     setenv("ROOT_ROLE", role, 1);
     if (!freopen("/dev/null", "w", stdout)) _exit(127);
