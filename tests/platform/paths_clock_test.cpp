@@ -138,6 +138,17 @@ TEST(HostPaths, RootLeftByASecondStopSignalIsRemovedAtTheNextStart) {
   unsetenv("LEFT_ROOTS_FOLDER");
 }
 
+// The path of an entry of folder (one not starting with '.'); "" for none.
+std::string EntryIn(const std::string& folder) {
+  std::string entry;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') entry = folder + "/" + e->d_name;
+    closedir(dir);
+  }
+  return entry;
+}
+
 // The tests below run their program again as fresh processes, each making
 // its own root: the test's name and a role (ROOT_ROLE) say what it does.
 // With settings as NAME=value; KORVEX_ROOT unless named is unset.
@@ -296,12 +307,7 @@ Filler StartFiller(const char* test, const std::string& folder, int files) {
   char c = 0;
   const bool filled = read(ready[0], &c, 1) == 1;
   close(ready[0]);
-  if (!filled) return filler;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(dir))
-      if (e->d_name[0] != '.') filler.root = folder + "/" + e->d_name;
-    closedir(dir);
-  }
+  if (filled) filler.root = EntryIn(folder);
   return filler;
 }
 
@@ -401,12 +407,7 @@ TEST(HostPaths, ARootTheRemovalCannotEmptyKeepsItsMarkForTheNextStart) {
   EXPECT_EQ(ExitStatus(StartRole("ARootTheRemovalCannotEmptyKeepsItsMarkForTheNextStart", "deep",
                                  {"TMPDIR=" + folder})),
             0);
-  std::string root;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (const dirent* e = readdir(dir))
-      if (e->d_name[0] != '.') root = folder + "/" + e->d_name;
-    closedir(dir);
-  }
+  const std::string root = EntryIn(folder);
   ASSERT_FALSE(root.empty()) << "the nested folders were removed after all: the test shows nothing";
   EXPECT_EQ(access((root + "/.korvex-owner").c_str(), F_OK), 0) << "a root left without its mark";
   ASSERT_EQ(system(("rm -rf '" + root + "/" + std::string(200, 'd') + "'").c_str()), 0);
