@@ -145,10 +145,12 @@ std::unique_ptr<DisplayBackend> OpenWindowDisplay(int* scale, std::string* why, 
   setenv("SDL_VIDEODRIVER", "x11", 1);
   int up = SDL_InitSubSystem(SDL_INIT_VIDEO);
   // An X server started without -noreset resets whenever its last client
-  // leaves, and refuses connections meanwhile. It takes them again a moment
-  // later.
+  // leaves, and refuses connections meanwhile, SDL's first ("No available
+  // video device") or second ("Couldn't open X11 display"). It takes them
+  // again a moment later. A display that never answers is told from it only
+  // by time: it costs the pauses.
   for (const useconds_t pause : kReopenPausesMicros) {
-    if (up >= 0 || !strstr(SDL_GetError(), "Couldn't open X11 display")) break;
+    if (up >= 0) break;
     usleep(pause);
     up = SDL_InitSubSystem(SDL_INIT_VIDEO);
   }
