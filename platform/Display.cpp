@@ -144,7 +144,7 @@ const uint16_t* ShownPixels() { return TheDisplay().shown; }
 bool WriteRgb565Png(const char* path, const uint16_t* pixels, int width, int height) {
   // Written as saves are: a link planted under the name in a shared folder
   // is replaced, never written through.
-  ReplacingFile out(path);
+  ReplacingFile out(path, ReplacingFile::kUnsynced);
   if (!out.stream()) return false;
   std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
   for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {

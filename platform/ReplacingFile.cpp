@@ -79,7 +79,7 @@ void RemoveLeftTemporaries(int folder) {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const char* path) {
+ReplacingFile::ReplacingFile(const char* path, Durability durability) : durability_(durability) {
   const char* slash = path ? strrchr(path, '/') : nullptr;
   const char* name = slash ? slash + 1 : path;
   if (!name || !*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return;
@@ -131,7 +131,7 @@ bool ReplacingFile::Commit() {
   FILE* f = stream_;
   stream_ = nullptr;
   bool ok = fflush(f) == 0 && !ferror(f);
-  ok = fsync(fileno(f)) == 0 && ok;
+  ok = (durability_ == kUnsynced || fsync(fileno(f)) == 0) && ok;
   ok = fclose(f) == 0 && ok;
   ok = ok && renameat(folder_, temporary_.c_str(), folder_, target_.c_str()) == 0;
   const int reason = errno;  // the clean-up below must not hide why it failed

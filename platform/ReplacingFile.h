@@ -10,7 +10,8 @@ namespace platform {
 
 // A file written whole under a new, exclusively created temporary name in
 // the target's folder (".sv<pid>-<n>.part") and renamed over the target only
-// once every write, the flush, the sync and the close succeeded; removed
+// once every write, the flush, the sync (unless asked not to) and the close
+// succeeded; removed
 // otherwise, so a failed write leaves no partial file and keeps what was
 // there. The target is the path's last component as given. The temporary's
 // name is short whatever the target's, and nothing is ever written through
@@ -19,7 +20,11 @@ namespace platform {
 // middle of a write).
 class ReplacingFile {
  public:
-  explicit ReplacingFile(const char* path);
+  // kUnsynced: no wait for the disk before the rename, for files that are
+  // cheap to make again (a frame capture takes twice as long with the sync).
+  enum Durability { kSynced, kUnsynced };
+
+  explicit ReplacingFile(const char* path, Durability durability = kSynced);
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -27,12 +32,13 @@ class ReplacingFile {
   // Null when no temporary could be made.
   FILE* stream() const { return stream_; }
   bool Write(const void* bytes, size_t size);
-  // Flush, sync, close, rename; false (the target untouched) when any write
+  // Flush, sync (kSynced), close, rename; false (the target untouched) when any write
   // or any of these failed.
   bool Commit();
 
  private:
   void Drop();
+  Durability durability_;
   int folder_ = -1;
   std::string target_;  // last path component, in the folder
   std::string temporary_;
