@@ -23,9 +23,7 @@ using Bytes = std::vector<uint8_t>;
 // A folder removed with everything in it when the object goes.
 class TempFolder {
  public:
-  TempFolder() {
-    path_ = MakeScratchFolder("korvex-images");
-  }
+  TempFolder() { path_ = MakeScratchFolder("korvex-images"); }
   ~TempFolder() {
     std::string cmd = "rm -rf '" + path_ + "'";
     if (system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << path_;
