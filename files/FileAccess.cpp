@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "platform/PathFolder.h"
@@ -83,6 +81,12 @@ FILE* OpenRegular(const char* path, const char* mode, bool exclusive = false) {
     return nullptr;
   }
   if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    fclose(f);
+    return nullptr;
+  }
+  // A regular file now: the caller gets an ordinary descriptor, as fopen's.
+  const int status = fcntl(fd, F_GETFL);
+  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     fclose(f);
     return nullptr;
   }
@@ -164,67 +168,8 @@ FILE* CreateFileForWriting(const char* path) {
   return f;
 }
 
-ReplacingFile::ReplacingFile(const char* path) {
-  const char* slash = path ? strrchr(path, '/') : nullptr;
-  const char* name = slash ? slash + 1 : path;
-  if (!name || !*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return;
-  const std::string folder = platform::FolderOf(path, "");
-  const std::string target = NameToReplace(path);
-  target_ = target.substr(target.rfind('/') + 1);
-  // Names are taken in the folder itself, so the temporary's length never
-  // depends on the target's.
-  folder_ = open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_ < 0) return;
-  static unsigned serial = static_cast<unsigned>(time(nullptr));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char temporary[40];
-    snprintf(temporary, sizeof temporary, ".sv%d-%x.part", static_cast<int>(getpid()), serial++);
-    // Exclusive: a name that exists, a link included, is never opened.
-    const int fd = openat(folder_, temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) break;
-    stream_ = fdopen(fd, "wb");
-    if (!stream_) {
-      close(fd);
-      unlinkat(folder_, temporary, 0);
-      break;
-    }
-    temporary_ = temporary;
-    return;
-  }
-  Drop();
-}
-
-ReplacingFile::~ReplacingFile() { Drop(); }
-
-void ReplacingFile::Drop() {
-  if (stream_) {
-    fclose(stream_);
-    stream_ = nullptr;
-    unlinkat(folder_, temporary_.c_str(), 0);
-  }
-  if (folder_ >= 0) close(folder_);
-  folder_ = -1;
-}
-
-bool ReplacingFile::Write(const void* bytes, size_t size) {
-  return stream_ && (size == 0 || fwrite(bytes, 1, size, stream_) == size);
-}
-
-bool ReplacingFile::Commit() {
-  if (!stream_) return false;
-  FILE* f = stream_;
-  stream_ = nullptr;
-  bool ok = fflush(f) == 0 && !ferror(f);
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = fclose(f) == 0 && ok;
-  ok = ok && renameat(folder_, temporary_.c_str(), folder_, target_.c_str()) == 0;
-  const int reason = errno;  // the clean-up below must not hide why it failed
-  if (!ok) unlinkat(folder_, temporary_.c_str(), 0);
-  Drop();
-  errno = reason;
-  return ok;
-}
+ReplacingFile::ReplacingFile(const char* path)
+    : platform::ReplacingFile(path ? NameToReplace(path).c_str() : nullptr) {}
 
 int SaveWholeFile(const char* path, const void* bytes, size_t size) {
   if (!path) return 0;

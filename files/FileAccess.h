@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/ReplacingFile.h"
+
 // Opens path with mode; when the exact name is missing, opens the file of the
 // same folder whose last path component matches ignoring ASCII letter case.
 // Write and append modes fall back to creating the name as given. Only
@@ -22,33 +24,12 @@ FILE* fopen_case(const char* path, const char* mode);
 // anything else but a regular file is left alone and refused.
 FILE* CreateFileForWriting(const char* path);
 
-// A file written whole under a new, exclusively created temporary name in
-// the target's folder and renamed over the target only once every write, the
-// flush, the sync and the close succeeded; removed otherwise, so a failed
-// save leaves no partial file and keeps what was there. The target is the
-// name fopen_case would open (an existing file of the same name in another
-// letter case is replaced). The temporary's name is short whatever the
-// target's, and nothing is ever written through a link.
-class ReplacingFile {
+// The save road (platform/ReplacingFile.h) for a target named as
+// fopen_case would open it: an existing file of the same name in another
+// letter case is replaced.
+class ReplacingFile : public platform::ReplacingFile {
  public:
   explicit ReplacingFile(const char* path);
-  ~ReplacingFile();
-  ReplacingFile(const ReplacingFile&) = delete;
-  ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-  // Null when no temporary could be made.
-  FILE* stream() const { return stream_; }
-  bool Write(const void* bytes, size_t size);
-  // Flush, sync, close, rename; false (the target untouched) when any write
-  // or any of these failed.
-  bool Commit();
-
- private:
-  void Drop();
-  int folder_ = -1;
-  std::string target_;  // last path component, in the folder
-  std::string temporary_;
-  FILE* stream_ = nullptr;
 };
 
 // Writes size bytes as the whole file path through a ReplacingFile. 1 on

@@ -31,6 +31,7 @@
 
 #include "platform/DisplayBackend.h"
 #include "platform/PngWriter.h"
+#include "platform/ReplacingFile.h"
 #include "platform/Rgb565.h"
 #include "platform/Settings.h"
 #include "platform/Signals.h"
@@ -141,8 +142,10 @@ uint32_t PresentedFrameCount() { return TheDisplay().frames; }
 const uint16_t* ShownPixels() { return TheDisplay().shown; }
 
 bool WriteRgb565Png(const char* path, const uint16_t* pixels, int width, int height) {
-  FILE* f = fopen(path, "wb");
-  if (!f) return false;
+  // Written as saves are: a link planted under the name in a shared folder
+  // is replaced, never written through.
+  ReplacingFile out(path, ReplacingFile::kUnsynced);
+  if (!out.stream()) return false;
   std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
   for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
     const Rgb8 c = Rgb565To8(pixels[i]);
@@ -150,8 +153,7 @@ bool WriteRgb565Png(const char* path, const uint16_t* pixels, int width, int hei
     rgb[i * 3 + 1] = c.green;
     rgb[i * 3 + 2] = c.blue;
   }
-  const bool ok = WritePng(f, rgb.data(), width, height, PngPixels::kRgb);
-  return fclose(f) == 0 && ok;
+  return WritePng(out.stream(), rgb.data(), width, height, PngPixels::kRgb) && out.Commit();
 }
 
 }  // namespace platform

@@ -20,7 +20,8 @@ uint32_t PresentedFrameCount();
 const uint16_t* ShownPixels();
 
 // Writes 320x240 RGB565 pixels as an 8-bit RGB PNG file (channels widened with
-// zero low bits). False when the file cannot be written.
+// zero low bits), as a save is written (platform/ReplacingFile.h). False when
+// the file cannot be written.
 bool WriteRgb565Png(const char* path, const uint16_t* pixels, int width, int height);
 
 }  // namespace platform

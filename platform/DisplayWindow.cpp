@@ -6,7 +6,7 @@
 // does; the window is only updated when a frame is presented, and is black
 // until the program presents its first. It carries the executable's name.
 // An X server that refuses a connection while it resets (one started
-// without -noreset) is given one more try after a short pause.
+// without -noreset) is tried again, a few times with growing pauses.
 // Its keyboard and mouse are the buttons and touchscreen (InputWindow.cpp).
 #include <SDL.h>
 #include <unistd.h>
@@ -103,9 +103,12 @@ class WindowDisplay : public DisplayBackend {
   bool first_ = true;
 };
 
-// Long enough for a resetting X server (Xvfb takes a few milliseconds), short
-// against a start-up.
-constexpr useconds_t kReopenPauseMicros = 250000;
+// The pauses before each further try at an X display that refused SDL:
+// growing, since a resetting server (one started without -noreset, whose
+// last client has just left) may take a while on a busy machine, and a try
+// that fails part-way may set off another reset; 1.5 s in all, short against
+// a start-up and bounded for a display that never answers.
+constexpr useconds_t kReopenPausesMicros[] = {100000, 200000, 400000, 800000};
 
 // The largest scale up to wanted whose window fits the screen (1 at least);
 // fit tells a player what became of a window larger than the screen. A
@@ -141,11 +144,14 @@ std::unique_ptr<DisplayBackend> OpenWindowDisplay(int* scale, std::string* why, 
   const std::string before = chosen ? chosen : "";
   setenv("SDL_VIDEODRIVER", "x11", 1);
   int up = SDL_InitSubSystem(SDL_INIT_VIDEO);
-  // SDL opens the display twice; an X server started without -noreset
-  // resets when the first connection closes and may refuse the second. It
-  // takes connections again a moment later.
-  if (up < 0 && strstr(SDL_GetError(), "Couldn't open X11 display")) {
-    usleep(kReopenPauseMicros);
+  // An X server started without -noreset resets whenever its last client
+  // leaves, and refuses connections meanwhile, SDL's first ("No available
+  // video device") or second ("Couldn't open X11 display"). It takes them
+  // again a moment later. A display that never answers is told from it only
+  // by time: it costs the pauses.
+  for (const useconds_t pause : kReopenPausesMicros) {
+    if (up >= 0) break;
+    usleep(pause);
     up = SDL_InitSubSystem(SDL_INIT_VIDEO);
   }
   if (chosen) {

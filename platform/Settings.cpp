@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,19 +60,41 @@ std::string FileProblem(const std::string& path) {
   return problem.empty() ? "" : "folder " + folder + ": " + problem;
 }
 
-// Why the host root cannot be used or made at path, or "" when it can. The
-// check makes its folders, as the run would.
+// True when the path, or one of its names, is longer than a folder to be
+// made may be.
+bool NameTooLong(const std::string& path) {
+  if (path.size() >= PATH_MAX) return true;
+  for (size_t start = 0; start < path.size();) {
+    size_t next = path.find('/', start);
+    if (next == std::string::npos) next = path.size();
+    if (next - start > NAME_MAX) return true;
+    start = next + 1;
+  }
+  return false;
+}
+
+// Why the host root cannot be used or made at path, or "" when it can.
+// Nothing is made here: the run makes the folders, once every setting is
+// accepted. A missing part is checked by a file made and removed in the
+// last folder that exists.
 std::string RootProblem(const std::string& path) {
+  std::string existing = "/";
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     const std::string part = path.substr(0, end);
     struct stat st;
-    if (stat(part.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) return part == path ? "not a folder" : part + ": not a folder";
-    } else if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-      return part + ": " + strerror(errno);
+    if (stat(part.c_str(), &st) != 0) {
+      if (errno != ENOENT) return part + ": " + strerror(errno);
+      std::string problem = FolderProblem(existing);
+      if (!problem.empty()) return part + ": " + problem;
+      return NameTooLong(path) ? strerror(ENAMETOOLONG) : "";
     }
+    if (!S_ISDIR(st.st_mode)) return part == path ? "not a folder" : part + ": not a folder";
+    existing = part;
     if (end == std::string::npos) break;
   }
+  int owner;
+  if (IsLivePrivateRoot(path, &owner))
+    return "the private host root of a program still running, process " + std::to_string(owner);
   return FolderProblem(path);
 }
 
@@ -184,17 +207,19 @@ std::string CheckRoot(const char* value, bool* right) { return CheckWith(RootPro
 constexpr SettingEntry kSettings[] = {
     {Setting::kHeadless, "KORVEX_HEADLESS", "any text", CheckAnything},
     {Setting::kScale, "KORVEX_SCALE", "a whole number from 1 to 8", CheckScale},
-    {Setting::kCaptureFrames, "KORVEX_CAPTURE_FRAMES", "\"all\" or frame numbers and ranges such as 0,5,10-20",
-     CheckFrames},
+    {Setting::kCaptureFrames, "KORVEX_CAPTURE_FRAMES",
+     "\"all\" or frame numbers and ranges such as 0,5,10-20", CheckFrames},
     {Setting::kCaptureDir, "KORVEX_CAPTURE_DIR", "a folder that can be written", CheckCaptureDir},
     {Setting::kLastFrame, "KORVEX_LAST_FRAME", "a frame number (a whole number)", CheckFrameNumber},
     {Setting::kFrameLog, "KORVEX_FRAME_LOG", "a file that can be written", CheckLogFile},
     {Setting::kSoundLog, "KORVEX_SOUND_LOG", "a file that can be written", CheckLogFile},
     {Setting::kStateTrace, "KORVEX_STATE_TRACE", "a file that can be written", CheckLogFile},
-    {Setting::kRoot, "KORVEX_ROOT", "a folder that can be written, or a path where one can be made", CheckRoot},
+    {Setting::kRoot, "KORVEX_ROOT", "a folder that can be written, or a path where one can be made",
+     CheckRoot},
     {Setting::kVirtualClock, "KORVEX_VIRTUAL_CLOCK",
      "decimal digits with an optional fraction (16.667): milliseconds from 0.001 to 60000", CheckClock},
-    {Setting::kInputScript, "KORVEX_INPUT_SCRIPT", "an input script (format in the README)", CheckInputScript},
+    {Setting::kInputScript, "KORVEX_INPUT_SCRIPT", "an input script (format in the README)",
+     CheckInputScript},
     {Setting::kNetBind, "KORVEX_NET_BIND", "a numeric IPv4 address such as 127.0.0.1", CheckAddress},
     {Setting::kFailDevice, "KORVEX_FAIL_DEVICE", nullptr, CheckDevices},
 };
@@ -324,6 +349,18 @@ std::string SettingPath(const char* text) {
   return text[0] == '/' ? std::string(text) : StartFolder() + "/" + text;
 }
 
+// Without a named root, the run makes a private one in the temporary
+// folder: a folder that cannot be used there is refused with the settings.
+std::string PrivateRootFolderLine() {
+  if (SettingText(Setting::kRoot)) return "";
+  const std::string problem = FolderProblem(PrivateRootFolder());
+  if (problem.empty()) return "";
+  const char* tmp = getenv("TMPDIR");
+  return std::string("korvex: ") + (tmp && *tmp ? "TMPDIR=\"" + EscapedText(tmp) + "\"" : "/tmp") +
+         " is not accepted (" + EscapedText(problem) + "): expected a folder that can be written, for the " +
+         "private host root (or KORVEX_ROOT naming the root)";
+}
+
 std::vector<std::string> WrongSettings() {
   std::vector<std::string> lines;
   for (const SettingEntry& s : kSettings) {
@@ -338,6 +375,7 @@ std::vector<std::string> WrongSettings() {
     line += s.accepted ? s.accepted : FailableDeviceNames();
     lines.push_back(line);
   }
+  if (std::string line = PrivateRootFolderLine(); !line.empty()) lines.push_back(line);
   return lines;
 }
 

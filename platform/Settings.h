@@ -76,8 +76,9 @@ std::string EscapedText(const std::string& text);
 std::string SettingPath(const char* text);
 
 // One line for each wrong setting, naming the variable, its value and what
-// is accepted; empty when every setting is right. Unset and empty variables
-// take their defaults.
+// is accepted, and one for a temporary folder ($TMPDIR, else /tmp) that
+// cannot hold the private host root when KORVEX_ROOT names none; empty when
+// every setting is right. Unset and empty variables take their defaults.
 std::vector<std::string> WrongSettings();
 
 // Prints the lines of WrongSettings on standard error and ends the process

@@ -3,8 +3,9 @@
 // the middle of a step. The second one ends it at once (the default action),
 // as a second Ctrl-C is expected to: its private host root stays until the
 // next start removes it (platform/SystemPaths.cpp). Once that removal, the
-// last step of the end, has begun, they are ignored. Limits: a program that
-// does none of these steps for long is not ended by the first signal.
+// last step of the end, has begun, they are ignored. A signal ignored when
+// the program started is left so, as Unix programs do. Limits: a program
+// that does none of these steps for long is not ended by the first signal.
 #include "platform/Signals.h"
 
 #include <signal.h>
@@ -14,6 +15,8 @@
 namespace platform {
 
 namespace {
+
+constexpr int kEndSignals[] = {SIGINT, SIGTERM};
 
 volatile sig_atomic_t signalled = 0;
 
@@ -30,14 +33,21 @@ void CatchEndSignals() {
   action.sa_handler = Note;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int end : kEndSignals) {
+    struct sigaction before;
+    if (sigaction(end, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(end, &action, nullptr);
+  }
 }
 
 void EndIfSignalled() {
   if (!signalled) return;
   signalled = 0;
   exit(0);
+}
+
+void IgnoreEndSignals() {
+  for (int end : kEndSignals) signal(end, SIG_IGN);
 }
 
 }  // namespace platform

@@ -7,7 +7,8 @@ namespace platform {
 
 // Catches SIGINT and SIGTERM from now on, once per process: the program
 // does it first thing, the display again as it opens (for programs that
-// start elsewhere).
+// start elsewhere). A signal the program was started with ignored (a
+// shell's background job ignores SIGINT) stays ignored.
 void CatchEndSignals();
 
 // Ends the program with exit(0), so its exit handlers write its stores back
@@ -15,5 +16,10 @@ void CatchEndSignals();
 // where the program is between two steps of its own: every present, input
 // read and clock wait.
 void EndIfSignalled();
+
+// Ignores both signals from now on: the program is at its last step (the
+// removal of its private host root), which a second signal would only cut
+// short.
+void IgnoreEndSignals();
 
 }  // namespace platform

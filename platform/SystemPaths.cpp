@@ -14,7 +14,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "platform/Settings.h"
+#include "platform/Signals.h"
 
 namespace platform {
 
@@ -72,8 +72,7 @@ void RemovePrivateRoot() {
   if (!privateRoot || getpid() != privateRootOwner) return;
   // The process is at its end: a second stop signal has nothing more to end,
   // and would only cut the removal short (in whichever thread it lands).
-  signal(SIGINT, SIG_IGN);
-  signal(SIGTERM, SIG_IGN);
+  IgnoreEndSignals();
   RemoveRoot(*privateRoot);
 }
 
@@ -122,6 +121,24 @@ __attribute__((constructor(1000))) void RegisterRootRemoval() { atexit(RemovePri
 
 }  // namespace
 
+bool IsLivePrivateRoot(const std::string& path, int* owner) {
+  *owner = 0;
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const int mark = openat(fd, kOwnerMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  // The owner holds a shared lock while it lives: an exclusive one fails.
+  const bool live = mark >= 0 && fstat(mark, &st) == 0 && S_ISREG(st.st_mode) &&
+                    flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (live) {
+    char text[16] = {};
+    if (read(mark, text, sizeof text - 1) > 0) *owner = atoi(text);
+  }
+  if (mark >= 0) close(mark);
+  close(fd);  // releases a lock taken
+  return live;
+}
+
 // Taken before main: the runtime changes into the executable's folder at
 // start-up, and relative setting paths are meant from where it was started.
 const std::string& StartFolder() {
@@ -130,6 +147,11 @@ const std::string& StartFolder() {
     return new std::string(getcwd(cwd, sizeof cwd) ? cwd : ".");
   }();
   return *folder;
+}
+
+std::string PrivateRootFolder() {
+  const char* tmp = getenv("TMPDIR");
+  return tmp && *tmp ? SettingPath(tmp) : "/tmp";
 }
 
 const std::string& HostRoot() {
@@ -143,12 +165,15 @@ const std::string& HostRoot() {
       MakeFolders(r + "/");
       // Named by the user, it may be a former private root: the lock keeps a
       // starting process from taking it for one left behind while this runs,
-      // and without its owner mark no later start takes it for one.
+      // and without its owner mark no later start takes it for one. The mark
+      // of a program still running stays with it (the check at start refuses
+      // such a root).
+      int liveOwner;
+      const bool live = IsLivePrivateRoot(r, &liveOwner);
       HoldRoot(r, 0);
-      unlink((r + "/" + kOwnerMark).c_str());
+      if (!live) unlink((r + "/" + kOwnerMark).c_str());
     } else {
-      const char* tmp = getenv("TMPDIR");
-      const std::string folder = tmp && *tmp ? tmp : "/tmp";
+      const std::string folder = PrivateRootFolder();
       RemoveEndedRoots(folder);
       std::string templ = folder + "/" + kPrivatePrefix + "XXXXXX";
       if (!mkdtemp(templ.data())) {

@@ -7,9 +7,18 @@ namespace platform {
 
 // The host root: $KORVEX_ROOT when set (a relative one taken from the folder
 // the program started in), else a private temporary folder made on first use
-// (in $TMPDIR, else /tmp).
+// in PrivateRootFolder().
 // Never ends with '/'.
 const std::string& HostRoot();
+
+// The folder a private host root is made in: $TMPDIR (a relative one taken
+// from the folder the program started in), else /tmp.
+std::string PrivateRootFolder();
+
+// True when path is the private host root of a program that still runs
+// (its owner mark is there and its lock held); *owner is then that
+// program's process number (0 when its mark cannot be read).
+bool IsLivePrivateRoot(const std::string& path, int* owner);
 
 // The working folder when the program started (taken before main).
 const std::string& StartFolder();

@@ -82,13 +82,13 @@ inline std::string UnusedDisplay() {
   }
 }
 
-// A display in front of a real one that refuses one connection, its n-th
-// (from 1), and passes the others through: as an X server started without
-// -noreset refuses a client that comes while it resets after the last one
-// left. Connections are served until it is destroyed.
+// A display in front of a real one that refuses `count` connections from
+// its n-th (from 1) on, and passes the others through: as an X server
+// started without -noreset refuses the clients that come while it resets
+// after the last one left. Connections are served until it is destroyed.
 class RefusingDisplay {
  public:
-  RefusingDisplay(const std::string& real, int refused) : refused_(refused) {
+  RefusingDisplay(const std::string& real, int refused, int count = 1) : refused_(refused), count_(count) {
     const std::string number = UnusedDisplay().substr(1);
     path_ = "/tmp/.X11-unix/X" + number;
     real_ = "/tmp/.X11-unix/X" + real.substr(1);
@@ -123,7 +123,7 @@ class RefusingDisplay {
       if (poll(&p, 1, 50) <= 0) continue;
       const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
-      if (++connections_ == refused_) {
+      if (const int n = ++connections_; n >= refused_ && n < refused_ + count_) {
         close(client);
         continue;
       }
@@ -151,7 +151,7 @@ class RefusingDisplay {
     close(b);
   }
 
-  int refused_;
+  int refused_, count_;
   std::string path_, real_, display_;
   int listener_ = -1;
   std::atomic<bool> stop_{false};

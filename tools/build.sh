@@ -5,6 +5,7 @@
 # KORVEX_JOBS jobs (tools/jobs.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(bash tools/jobs.sh)  # a wrong count is refused before anything is configured
 dir=$1; shift
 targets=()
 while [ $# -gt 0 ] && [ "$1" = --target ]; do
@@ -14,5 +15,4 @@ done
 generator=()
 [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
 cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
-jobs=$(bash tools/jobs.sh)
 cmake --build "$dir" -j "$jobs" "${targets[@]}"

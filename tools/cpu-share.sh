@@ -21,7 +21,7 @@ fi
 game=$(cd "$(dirname "$game")" && pwd)/$(basename "$game")
 to_menu=${SECONDS_TO_MENU:-17}
 measured=${SECONDS_MEASURED:-10}
-work=$(mktemp -d /tmp/cpu-share-XXXXXX)
+work=$(mktemp -d --tmpdir cpu-share-XXXXXX)
 xvfb=
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 

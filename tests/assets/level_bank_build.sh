@@ -6,7 +6,7 @@
 # with a small stand-in bank.
 set -u
 source=$1 cmake=$2 generator=$3 make=$4
-work=$(mktemp -d /tmp/korvex-level-bank-XXXXXX)
+work=$(mktemp -d --tmpdir korvex-level-bank-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/src/assets" "$work/src/cmake"
 cp "$source/assets/CMakeLists.txt" "$work/src/assets/"

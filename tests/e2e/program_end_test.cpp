@@ -20,6 +20,7 @@
 
 #include "WholeFile.h"
 #include "Xvfb.h"
+#include "tests/SignalledChild.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +69,7 @@ class GameProcess {
            {"KORVEX_ROOT", "KORVEX_INPUT_SCRIPT", "KORVEX_VIRTUAL_CLOCK", "KORVEX_CAPTURE_FRAMES",
             "KORVEX_FRAME_LOG", "KORVEX_SOUND_LOG", "KORVEX_FAIL_DEVICE", "DISPLAY"})
         unsetenv(v);
+      DefaultEndSignals();
       setenv("TMPDIR", (folder_ + "/tmp").c_str(), 1);
       setenv("KORVEX_STATE_TRACE", (folder_ + "/trace").c_str(), 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -258,16 +260,31 @@ TEST_F(GameEndInAWindow, CtrlCAndSigtermEndTheProgramByTheNormalRoad) {
   }
 }
 
-// A window opens under an X server that refuses the second of SDL's two
-// connections, as one started without -noreset may while it resets.
+// A window opens under an X server that refuses connections for a while,
+// as one started without -noreset does while it resets: the second of
+// SDL's two connections, or that and the next tries. The tries are few: a
+// server that refuses every one leaves the game headless after five.
 TEST_F(GameEndInAWindow, WindowOpensUnderAServerThatResetsBetweenConnections) {
-  RefusingDisplay display(server_->display(), 2);
-  ASSERT_FALSE(display.display().empty());
-  GameProcess game;
-  game.Start({"KORVEX_HEADLESS=0", "DISPLAY=" + display.display(), "KORVEX_LAST_FRAME=2"});
-  EXPECT_EQ(game.Wait(), 0);
-  EXPECT_EQ(game.Err().rfind("korvex: display in a window", 0), 0u) << game.Err();
-  EXPECT_GE(display.connections(), 3);
+  const struct {
+    int first, count;  // the connections refused
+    bool window;
+    int connections;  // at least; exactly when no window opens
+  } refusals[] = {{2, 1, true, 3}, {2, 3, true, 5}, {1, 4, true, 5}, {1, 1000, false, 5}};
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(std::to_string(r.count) + " refused from the " + std::to_string(r.first) + ". on");
+    RefusingDisplay display(server_->display(), r.first, r.count);
+    ASSERT_FALSE(display.display().empty());
+    GameProcess game;
+    game.Start({"KORVEX_HEADLESS=0", "DISPLAY=" + display.display(), "KORVEX_LAST_FRAME=2"});
+    EXPECT_EQ(game.Wait(), 0);
+    const char* start = r.window ? "korvex: display in a window" : "korvex: display headless";
+    EXPECT_EQ(game.Err().rfind(start, 0), 0u) << game.Err();
+    if (r.window) {
+      EXPECT_GE(display.connections(), r.connections);
+    } else {
+      EXPECT_EQ(display.connections(), r.connections);
+    }
+  }
 }
 
 // The README's capture example: the frame asked for, then the normal end.

@@ -16,6 +16,7 @@
 #include "runtime/FrameCommands.h"
 #include "runtime/RuntimeGlobals.h"
 #include "tests/FileProbes.h"
+#include "tests/ScratchFolder.h"
 
 namespace {
 
@@ -41,9 +42,9 @@ class EditorFrames : public GameEngineTest {
 TEST_F(EditorFrames, AFailedSaveIsToldOverTheEditor) {
   EditorLoop loop;
   StartLevelEditor(loop);
-  char folder[] = "/tmp/korvex-editor-frame-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  ASSERT_EQ(chdir(folder), 0);
+  const std::string folder = MakeScratchFolder("korvex-editor-frame");
+  ASSERT_FALSE(folder.empty());
+  ASSERT_EQ(chdir(folder.c_str()), 0);
 
   UseScript("0 touch 280 208 40\n40 release\n");  // the save button
   std::string printed;
@@ -91,7 +92,7 @@ TEST_F(EditorFrames, AFailedSaveIsToldOverTheEditor) {
   EXPECT_GT(editorLit, 320 * 240 / 4) << "the editor's frame is mostly empty";
 
   EXPECT_EQ(chdir(KORVEX_ASSET_DIR), 0);
-  EXPECT_EQ(system(("rm -rf '" + std::string(folder) + "'").c_str()), 0);
+  EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
 }  // namespace

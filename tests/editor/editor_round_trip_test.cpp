@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/WholeFile.h"
+#include "tests/ScratchFolder.h"
 
 namespace {
 
@@ -72,9 +73,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 class EditorRoundTrip : public testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/korvex-editor-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    top_ = templ;
+    top_ = MakeScratchFolder("korvex-editor-e2e");
+    ASSERT_FALSE(top_.empty());
     game_ = top_ + "/game";
     const std::string root = top_ + "/root";
     ASSERT_EQ(

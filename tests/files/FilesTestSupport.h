@@ -13,6 +13,7 @@
 #include "runtime/RuntimeGlobals.h"
 #include "tests/WholeFile.h"
 #include "tools/CratePack.h"
+#include "tests/ScratchFolder.h"
 
 // Each test runs in a fresh folder of its own, removed afterwards.
 class InTempFolder : public ::testing::Test {
@@ -21,9 +22,8 @@ class InTempFolder : public ::testing::Test {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     oldFolder_ = cwd;
-    char templ[] = "/tmp/korvex-files-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    folder_ = templ;
+    folder_ = MakeScratchFolder("korvex-files");
+    ASSERT_FALSE(folder_.empty());
     ASSERT_EQ(chdir(folder_.c_str()), 0);
   }
   void TearDown() override {

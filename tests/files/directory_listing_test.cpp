@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/ScratchFolder.h"
 
 namespace {
 
@@ -17,9 +18,8 @@ namespace {
 class ListFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/korvex_listfiles_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    folder_ = MakeScratchFolder("korvex_listfiles");
+    ASSERT_FALSE(folder_.empty());
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     previous_ = here;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "files/Crate.h"
@@ -151,13 +155,42 @@ TEST_F(FopenCaseTest, OpensRegularFilesOnly) {
   EXPECT_EQ(IsDirectory("dir.dat"), 1);
 }
 
+// Every road that opens a file hands over an ordinary descriptor: the
+// non-blocking open that keeps a pipe from hanging it is undone once the
+// file is known to be a regular one.
+TEST_F(FopenCaseTest, OpenedFilesAreNotLeftNonBlocking) {
+  WriteFile("data.bin", "bytes");
+  FileRecord record;
+  const struct {
+    const char* label;
+    std::function<FILE*()> open;
+  } roads[] = {
+      {"rb", [] { return fopen_case("data.bin", "rb"); }},
+      {"rb in another letter case", [] { return fopen_case("DATA.BIN", "rb"); }},
+      {"r+b", [] { return fopen_case("data.bin", "r+b"); }},
+      {"ab", [] { return fopen_case("data.bin", "ab"); }},
+      {"wb", [] { return fopen_case("new.bin", "wb"); }},
+      {"CreateFileForWriting", [] { return CreateFileForWriting("made.bin"); }},
+      {"FileRecord::OpenRead",
+       [&record] { return record.OpenRead("data.bin") ? std::exchange(record.stream, nullptr) : nullptr; }},
+  };
+  for (const auto& road : roads) {
+    testing::internal::CaptureStdout();  // what fopen_case says on its way
+    FILE* f = road.open();
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(f, nullptr) << road.label;
+    EXPECT_EQ(fcntl(fileno(f), F_GETFL) & O_NONBLOCK, 0) << road.label;
+    fclose(f);
+  }
+}
+
 using ReplacingFileTest = InTempFolder;
 
 struct SaveCase {
   const char* label;
-  std::vector<std::string> disk;  // files made first, each holding "old"
-  std::string save;               // the name given
-  std::string holder;             // the file that holds the new bytes
+  std::vector<std::string> disk;   // files made first, each holding "old"
+  std::string save;                // the name given
+  std::string holder;              // the file that holds the new bytes
   std::vector<std::string> after;  // the folder's entries afterwards
 };
 
@@ -226,6 +259,54 @@ TEST_F(ReplacingFileTest, AWriteFailingAtOnceOrAtTheFlushFailsTheSave) {
       testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadFile("save.dat"), "old");
   EXPECT_EQ(FolderEntries("."), std::vector<std::string>{"save.dat"});
+}
+
+// A save killed in the middle leaves its temporary; the next save in that
+// folder (of another process) removes it, and every temporary of a process
+// that has ended, but nothing else.
+TEST_F(ReplacingFileTest, ASaveRemovesTheTemporariesOfEndedProcesses) {
+  const pid_t writer = fork();
+  if (writer == 0) {
+    ReplacingFile half((Folder() + "/save.dat").c_str());
+    if (!half.Write("half", 4) || fflush(half.stream()) != 0) _exit(3);
+    raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::vector<std::string> left = FolderEntries(".");
+  ASSERT_EQ(left.size(), 1u) << "the killed save left no temporary: the test shows nothing";
+  const std::string ended = std::to_string(writer), live = std::to_string(getpid());
+  const struct {
+    std::string name;
+    bool removed;
+  } names[] = {
+      {".sv" + ended + "-1a2b3c4d.part", true},
+      {".sv" + ended + "-0.part", true},
+      {".sv" + live + "-5.part", false},           // a process that lives
+      {".sv1-5.part", false},                      // the same, one that may not be signalled
+      {".sv" + ended + "-1a2b3c4d0.part", false},  // not a name the road makes
+      {".sv" + ended + "-1A.part", false},
+      {".sv" + ended + "-.part", false},
+      {".sv" + ended + "-1.part.old", false},
+      {".sv0" + ended + "-1.part", false},
+      {".sv-" + ended + "-1.part", false},
+      {"x.sv" + ended + "-1.part", false},
+      {".sv" + ended + "1.part", false},
+  };
+  for (const auto& n : names) WriteFile(n.name, "left");
+  ASSERT_EQ(mkdir((".sv" + ended + "-2.part").c_str(), 0700), 0);  // only files go
+  ASSERT_EQ(symlink("victim", (".sv" + ended + "-3.part").c_str()), 0);
+  WriteFile("victim", "kept");
+
+  EXPECT_EQ(SaveWholeFile((Folder() + "/save.dat").c_str(), "whole", 5), 1);
+  EXPECT_EQ(access(left[0].c_str(), F_OK), -1) << left[0];
+  for (const auto& n : names) EXPECT_EQ(access(n.name.c_str(), F_OK) != 0, n.removed) << n.name;
+  EXPECT_EQ(IsDirectory((".sv" + ended + "-2.part").c_str()), 1);
+  struct stat st;
+  EXPECT_EQ(lstat((".sv" + ended + "-3.part").c_str(), &st), 0);
+  EXPECT_EQ(ReadFile("victim"), "kept");
+  EXPECT_EQ(ReadFile("save.dat"), "whole");
 }
 
 using WriteRoadTest = InTempFolder;

@@ -11,6 +11,7 @@
 
 #include "AllocationCounter.h"
 #include "files/IniStore.h"
+#include "tests/ScratchFolder.h"
 
 namespace {
 
@@ -42,10 +43,8 @@ std::string Piece(int shape, int64_t i) {
 // A file of about `bytes` bytes of the shape in the temporary folder, made
 // once per run; no line feed after the last piece.
 std::string ShapeFile(int shape, int64_t bytes) {
-  const char* folder = getenv("TMPDIR");
-  const std::string path = std::string(folder && *folder ? folder : "/tmp") + "/korvex-ini-bench-" +
-                           std::to_string(getpid()) + "-" + std::to_string(shape) + "-" +
-                           std::to_string(bytes) + ".ini";
+  const std::string path = ScratchPath("korvex-ini-bench-" + std::to_string(getpid()) + "-" +
+                                       std::to_string(shape) + "-" + std::to_string(bytes) + ".ini");
   std::string text;
   for (int64_t i = 0; static_cast<int64_t>(text.size()) < bytes; ++i) text += Piece(shape, i);
   text.pop_back();

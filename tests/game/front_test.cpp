@@ -33,6 +33,7 @@
 #include "runtime/RuntimeGlobals.h"
 #include "runtime/TextCommands.h"
 #include "tests/FileProbes.h"
+#include "tests/ScratchFolder.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ class Front : public GameEngineTest {
 class InFolder {
  public:
   InFolder() {
-    char templ[] = "/tmp/korvex-front-XXXXXX";
-    folder_ = mkdtemp(templ);
+    folder_ = MakeScratchFolder("korvex-front");
     EXPECT_EQ(chdir(folder_.c_str()), 0);
   }
   ~InFolder() {

@@ -16,16 +16,14 @@
 #include "gfx2d/RgbaImage.h"
 #include "gfx2d/ScreenDevice.h"
 #include "gfx2d/UpperMemory.h"
+#include "tests/ScratchFolder.h"
 
 using Bytes = std::vector<uint8_t>;
 
 // A folder removed with everything in it when the object goes.
 class TempFolder {
  public:
-  TempFolder() {
-    char t[] = "/tmp/korvex-images-XXXXXX";
-    path_ = mkdtemp(t);
-  }
+  TempFolder() { path_ = MakeScratchFolder("korvex-images"); }
   ~TempFolder() {
     std::string cmd = "rm -rf '" + path_ + "'";
     if (system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << path_;

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -21,6 +22,7 @@
 
 #include "Xvfb.h"
 #include "driver_frames.h"
+#include "tests/ScratchFolder.h"
 
 namespace {
 
@@ -82,8 +84,7 @@ struct DriverRun {
 // capturing into a fresh folder unless another is named.
 DriverRun RunDriver(const std::string& env, const char* frames, const std::string& captureDir = "") {
   DriverRun r;
-  char templ[] = "/tmp/korvex-display-XXXXXX";
-  r.dir = mkdtemp(templ);
+  r.dir = MakeScratchFolder("korvex-display");
   std::string cmd = "env " + env + " KORVEX_CAPTURE_DIR=" + (captureDir.empty() ? r.dir : captureDir) +
                     " KORVEX_CAPTURE_FRAMES=" + frames + " KORVEX_FRAME_LOG=" + r.dir + "/frames.log " +
                     SCREEN_DRIVER + " 3 >" + r.dir + "/out 2>" + r.dir + "/err";
@@ -178,6 +179,38 @@ TEST(Display, UnwritableCaptureFolderIsReported) {
       << r.err;
 }
 
+// Captures are written as saves are: a link planted under a capture's name
+// in a shared folder is replaced, never written through (nor is the file it
+// names made), and a folder bearing the name is left and reported.
+TEST(Display, CapturesNeverWriteThroughALinkUnderTheirName) {
+  const std::string shared = MakeScratchFolder("korvex-shared"),
+                    outside = MakeScratchFolder("korvex-outside");
+  ASSERT_FALSE(shared.empty() || outside.empty());
+  std::ofstream(outside + "/victim") << "kept";
+  ASSERT_EQ(symlink((outside + "/victim").c_str(), (shared + "/frame-000001.png").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/made").c_str(), (shared + "/frame-000003.png").c_str()), 0);
+  ASSERT_EQ(mkdir((shared + "/frame-000002.png").c_str(), 0700), 0);
+  DriverRun r = RunDriver("KORVEX_HEADLESS=1", "1-3", shared);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(outside + "/victim"), "kept");
+  EXPECT_NE(access((outside + "/made").c_str(), F_OK), 0) << "a capture was written through a dangling link";
+  for (int f : {1, 3}) {
+    char name[32];
+    snprintf(name, sizeof name, "/frame-%06d.png", f);
+    struct stat st;
+    ASSERT_EQ(lstat((shared + name).c_str(), &st), 0) << name;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+    int w = 0, h = 0;
+    EXPECT_EQ(ReadPng(shared + name, &w, &h), Frame(f)) << name;
+  }
+  struct stat st;
+  EXPECT_TRUE(stat((shared + "/frame-000002.png").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  EXPECT_NE(r.err.find("cannot write capture " + shared + "/frame-000002.png"), std::string::npos) << r.err;
+  EXPECT_EQ(system(("test -z \"$(ls -A '" + shared + "' | grep -v '^frame-00000[123].png$')\"").c_str()), 0)
+      << "a temporary was left";
+  EXPECT_EQ(system(("rm -rf '" + shared + "' '" + outside + "' '" + r.dir + "'").c_str()), 0);
+}
+
 class WindowDisplay : public WindowTest {};
 
 TEST_F(WindowDisplay, ShowsTheSameFramesAsHeadless) {
@@ -193,10 +226,12 @@ TEST_F(WindowDisplay, AWindowLargerThanTheScreenTakesTheLargestScaleThatFits) {
     const char* scale;
     const char* line;
   } cases[] = {
-      {"8", "korvex: display in a window, 640x480 (scale 2; scale 8 would make 2560x1920, larger than the 800x600 "
-            "screen)\n"},
-      {"3", "korvex: display in a window, 640x480 (scale 2; scale 3 would make 960x720, larger than the 800x600 "
-            "screen)\n"},
+      {"8",
+       "korvex: display in a window, 640x480 (scale 2; scale 8 would make 2560x1920, larger than the 800x600 "
+       "screen)\n"},
+      {"3",
+       "korvex: display in a window, 640x480 (scale 2; scale 3 would make 960x720, larger than the 800x600 "
+       "screen)\n"},
       {"2", "korvex: display in a window, 640x480 (scale 2)\n"},
   };
   for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 #include "BenchIterations.h"
 #include "gfx2d/OpenGLRainbows.h"
 #include "platform/Display.h"
+#include "tests/ScratchFolder.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ uint16_t Background(int x, int y) { return uint16_t((x >> 3) << 11 | (y >> 2) <<
 OpenGLRainbows& ReadyEngine() {
   static OpenGLRainbows* engine = [] {
     setenv("KORVEX_VIRTUAL_CLOCK", "1000", 1);
-    char folder[] = "/tmp/korvex-frame-bench-XXXXXX";
-    const std::string dir = mkdtemp(folder);
+    const std::string dir = MakeScratchFolder("korvex-frame-bench");
     WritePicture(dir + "/ball.png", 20, 20, Ball);
     WritePicture(dir + "/cells.png", 80, 20, Cells);
     WritePicture(dir + "/bg.png", 320, 240, Background);

@@ -16,6 +16,7 @@
 #include "gfx2d/UpperMemory.h"
 #include "input_fixture.h"
 #include "platform/Display.h"
+#include "tests/ScratchFolder.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ using testing::internal::GetCapturedStdout;
 // captures when the program ends.
 struct CaptureFolder {
   CaptureFolder() {
-    char templ[] = "/tmp/korvex-frames-XXXXXX";
-    if (mkdtemp(templ)) path = templ;
+    path = MakeScratchFolder("korvex-frames");
     setenv("KORVEX_CAPTURE_FRAMES", "all", 1);
     setenv("KORVEX_CAPTURE_DIR", path.c_str(), 1);
   }

@@ -19,6 +19,8 @@
 #include "net/RawPeer.h"
 #include "tests/FileProbes.h"
 #include "runtime/RuntimeGlobals.h"
+#include "tests/ScratchFolder.h"
+#include "tests/SignalledChild.h"
 
 namespace {
 
@@ -40,8 +42,7 @@ class Download : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
-    char tmpl[] = "/tmp/korvex-http-XXXXXX";
-    folder = mkdtemp(tmpl);
+    folder = MakeScratchFolder("korvex-http");
     target = folder + "/target.bin";
     WriteFile(target, "old contents");
     listener = rawpeer::Listen(&port);
@@ -166,7 +167,7 @@ TEST_F(Download, TheBodySizeAndTheWholeTimeAreBounded) {
   httpMaxSeconds = 1;
   std::vector<std::string> trickle{header};
   for (int i = 0; i < 40; ++i) trickle.push_back("x");  // 20 ms apart: 0.8 s
-  trickle.resize(100, "y");                              // past the bound
+  trickle.resize(100, "y");                             // past the bound
   EXPECT_EQ(Serve(trickle, End::kClose), 0);
   EXPECT_EQ(ReadFile(target), old);
   httpMaxSeconds = kHttpMaxSeconds;
@@ -256,6 +257,7 @@ TEST_F(Download, AFileOfMegabytesFromARealServer) {
     dup2(out[1], 1);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
+    DefaultEndSignals();
     execlp("python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
            served.c_str(), static_cast<char*>(nullptr));
     _exit(127);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Xvfb.h"
+#include "tests/SignalledChild.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ class WindowInput : public WindowTest {
       setenv("KORVEX_HEADLESS", "0", 1);
       setenv("KORVEX_SCALE", "2", 1);
       unsetenv("KORVEX_INPUT_SCRIPT");
+      DefaultEndSignals();
       execl(INPUT_DRIVER, INPUT_DRIVER, DriverMode(), static_cast<char*>(nullptr));
       _exit(127);
     }

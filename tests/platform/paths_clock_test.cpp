@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -14,8 +16,11 @@
 
 #include "platform/Clock.h"
 #include "platform/Input.h"
+#include "platform/Settings.h"
 #include "platform/Signals.h"
 #include "platform/SystemPaths.h"
+#include "tests/ScratchFolder.h"
+#include "tests/SignalledChild.h"
 
 TEST(HostPaths, AbsolutePathsLandUnderTheRootRelativeOnesStay) {
   const std::string& root = platform::HostRoot();
@@ -52,10 +57,10 @@ TEST(HostPaths, PrivateRootIsRemovedAtExitANamedOneKept) {
     if (!c.named && std::string(c.style) == "fast") platform::HostRoot();
     EXPECT_EXIT(
         {
-          char named[] = "/tmp/korvex-named-root-XXXXXX";
-          if (c.named && !mkdtemp(named)) exit(2);
+          const std::string named = c.named ? MakeScratchFolder("korvex-named-root") : "";
+          if (c.named && named.empty()) exit(2);
           if (c.named) {
-            setenv("KORVEX_ROOT", named, 1);
+            setenv("KORVEX_ROOT", named.c_str(), 1);
           } else {
             unsetenv("KORVEX_ROOT");
           }
@@ -98,10 +103,10 @@ int EntriesIn(const std::string& folder) {
 TEST(HostPaths, RootLeftByASecondStopSignalIsRemovedAtTheNextStart) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // fresh processes make their own roots
   // Made once: each child runs this test again from its start.
-  char templ[] = "/tmp/korvex-left-roots-XXXXXX";
   if (!getenv("LEFT_ROOTS_FOLDER")) {
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    setenv("LEFT_ROOTS_FOLDER", templ, 1);
+    const std::string made = MakeScratchFolder("korvex-left-roots");
+    ASSERT_FALSE(made.empty());
+    setenv("LEFT_ROOTS_FOLDER", made.c_str(), 1);
   }
   const std::string folder = getenv("LEFT_ROOTS_FOLDER");
   for (int signal : {SIGINT, SIGTERM}) {
@@ -111,6 +116,7 @@ TEST(HostPaths, RootLeftByASecondStopSignalIsRemovedAtTheNextStart) {
           unsetenv("KORVEX_ROOT");
           setenv("TMPDIR", folder.c_str(), 1);
           platform::HostPath("/mnt/sd/save.dat");
+          DefaultEndSignals();
           platform::CatchEndSignals();
           raise(signal);  // noted, as between two steps
           raise(signal);
@@ -132,6 +138,17 @@ TEST(HostPaths, RootLeftByASecondStopSignalIsRemovedAtTheNextStart) {
   unsetenv("LEFT_ROOTS_FOLDER");
 }
 
+// The path of an entry of folder (one not starting with '.'); "" for none.
+std::string EntryIn(const std::string& folder) {
+  std::string entry;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') entry = folder + "/" + e->d_name;
+    closedir(dir);
+  }
+  return entry;
+}
+
 // The tests below run their program again as fresh processes, each making
 // its own root: the test's name and a role (ROOT_ROLE) say what it does.
 // With settings as NAME=value; KORVEX_ROOT unless named is unset.
@@ -139,6 +156,7 @@ pid_t StartRole(const char* test, const char* role, const std::vector<std::strin
   fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
+    DefaultEndSignals();
     unsetenv("KORVEX_ROOT");
     setenv("ROOT_ROLE", role, 1);
     if (!freopen("/dev/null", "w", stdout)) _exit(127);
@@ -173,9 +191,8 @@ void TakeRole() {
 // root adopted through KORVEX_ROOT by a run since, nor anything else.
 TEST(HostPaths, NextStartRemovesOnlyMarkedPrivateRoots) {
   TakeRole();
-  char templ[] = "/tmp/korvex-clean-up-XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const std::string folder = templ, elsewhere = folder + "-elsewhere";
+  const std::string folder = MakeScratchFolder("korvex-clean-up"), elsewhere = folder + "-elsewhere";
+  ASSERT_FALSE(folder.empty());
   enum Mark { kNone, kFile, kFolder };
   const struct {
     const char* name;
@@ -230,9 +247,8 @@ TEST(HostPaths, NextStartRemovesOnlyMarkedPrivateRoots) {
 // An empty KORVEX_ROOT is unset: a private root, not the start folder.
 TEST(HostPaths, EmptyRootSettingMeansAPrivateRoot) {
   TakeRole();
-  char templ[] = "/tmp/korvex-empty-root-XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const std::string folder = templ;
+  const std::string folder = MakeScratchFolder("korvex-empty-root");
+  ASSERT_FALSE(folder.empty());
   EXPECT_EQ(ExitStatus(StartRole("EmptyRootSettingMeansAPrivateRoot", "start",
                                  {"KORVEX_ROOT=", "TMPDIR=" + folder})),
             1);
@@ -249,13 +265,16 @@ TEST(HostPaths, EmptyRootSettingMeansAPrivateRoot) {
 constexpr int kFillerFiles = 10000;
 constexpr int kSampleStep = 50;  // every 50th file is watched
 
-// Role "fill": makes a root of many files, says so on the descriptor
-// ROOT_FILLER_READY and waits for a stop signal (60 s at most).
+// Role "fill": makes a root of many files (ROOT_FILLER_FILES, else
+// kFillerFiles), says so on the descriptor ROOT_FILLER_READY and waits for a
+// stop signal (60 s at most).
 void FillRootAndWait() {
   const char* role = getenv("ROOT_ROLE");
   if (!role || strcmp(role, "fill") != 0) return;
   const std::string root = platform::HostRoot();
-  for (int i = 0; i < kFillerFiles; ++i) {
+  const char* files = getenv("ROOT_FILLER_FILES");
+  const int count = files ? atoi(files) : kFillerFiles;
+  for (int i = 0; i < count; ++i) {
     FILE* f = fopen((root + "/f" + std::to_string(i)).c_str(), "w");
     if (!f) _exit(3);
     fclose(f);
@@ -271,34 +290,45 @@ void FillRootAndWait() {
   _exit(3);
 }
 
+// A run of role "fill" in folder, once it has made its root and is waiting.
+struct Filler {
+  pid_t pid = -1;
+  std::string root;  // empty when it never got ready
+};
+
+Filler StartFiller(const char* test, const std::string& folder, int files) {
+  Filler filler;
+  int ready[2];
+  if (pipe(ready) != 0) return filler;
+  filler.pid = StartRole(test, "fill",
+                         {"TMPDIR=" + folder, "ROOT_FILLER_READY=" + std::to_string(ready[1]),
+                          "ROOT_FILLER_FILES=" + std::to_string(files)});
+  close(ready[1]);
+  char c = 0;
+  const bool filled = read(ready[0], &c, 1) == 1;
+  close(ready[0]);
+  if (filled) filler.root = EntryIn(folder);
+  return filler;
+}
+
 TEST(HostPaths, RootRemovalCutShortLeavesNoRootForGood) {
   TakeRole();
   FillRootAndWait();
   const struct {
     int signal;
-    int left;  // watched files left when it comes
-  } seconds[] = {{SIGINT, 0}, {SIGKILL, kFillerFiles / kSampleStep / 2}};
+    int left;    // watched files left when it comes
+    int status;  // how the run ends: the stop signal is ignored, the kill not
+  } seconds[] = {{SIGINT, 0, 0},
+                 {SIGINT, kFillerFiles / kSampleStep / 2, 0},
+                 {SIGKILL, kFillerFiles / kSampleStep / 2, 128 + SIGKILL}};
   for (const auto& second : seconds) {
-    SCOPED_TRACE(strsignal(second.signal));
-    char templ[] = "/tmp/korvex-cut-short-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    const std::string folder = templ;
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t filler = StartRole("RootRemovalCutShortLeavesNoRootForGood", "fill",
-                                   {"TMPDIR=" + folder, "ROOT_FILLER_READY=" + std::to_string(ready[1])});
-    close(ready[1]);
-    char c = 0;
-    const bool filled = read(ready[0], &c, 1) == 1;
-    close(ready[0]);
-    ASSERT_TRUE(filled);
-    DIR* dir = opendir(folder.c_str());
-    ASSERT_NE(dir, nullptr);
-    std::string root;
-    while (const dirent* e = readdir(dir))
-      if (e->d_name[0] != '.') root = folder + "/" + e->d_name;
-    closedir(dir);
-    kill(filler, SIGINT);
+    SCOPED_TRACE(std::string(strsignal(second.signal)) + " with " + std::to_string(second.left) + " left");
+    const std::string folder = MakeScratchFolder("korvex-cut-short");
+    ASSERT_FALSE(folder.empty());
+    const Filler filler = StartFiller("RootRemovalCutShortLeavesNoRootForGood", folder, kFillerFiles);
+    ASSERT_FALSE(filler.root.empty());
+    const std::string& root = filler.root;
+    kill(filler.pid, SIGINT);
     for (int tries = 0; tries < 100000; ++tries) {
       if (access((root + "/.korvex-owner").c_str(), F_OK) != 0) break;
       int left = 0;
@@ -307,13 +337,109 @@ TEST(HostPaths, RootRemovalCutShortLeavesNoRootForGood) {
       if (left <= second.left) break;
       usleep(200);
     }
-    kill(filler, second.signal);
-    ExitStatus(filler);
+    kill(filler.pid, second.signal);
+    EXPECT_EQ(ExitStatus(filler.pid), second.status);
+    if (second.status == 0) {
+      EXPECT_EQ(EntriesIn(folder), 0) << "the run ended by its normal road removes its root itself";
+    }
     EXPECT_EQ(ExitStatus(StartRole("RootRemovalCutShortLeavesNoRootForGood", "start", {"TMPDIR=" + folder})),
               1)
         << "a root left for good";
     EXPECT_EQ(EntriesIn(folder), 0);
     EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+  }
+}
+
+// The private root of a run that still goes on is that run's: the check at
+// start refuses it as a named root, a start without the check leaves the
+// owner's mark, and the owner removes its root at its end.
+TEST(HostPaths, ARootARunStillHoldsIsRefusedAndStaysItsRuns) {
+  TakeRole();
+  FillRootAndWait();
+  const std::string folder = MakeScratchFolder("korvex-live-root");
+  ASSERT_FALSE(folder.empty());
+  const Filler owner = StartFiller("ARootARunStillHoldsIsRefusedAndStaysItsRuns", folder, 1);
+  ASSERT_FALSE(owner.root.empty());
+  setenv("KORVEX_ROOT", owner.root.c_str(), 1);
+  const std::vector<std::string> lines = platform::WrongSettings();
+  unsetenv("KORVEX_ROOT");
+  EXPECT_EQ(lines, std::vector<std::string>{"korvex: KORVEX_ROOT=\"" + owner.root +
+                                            "\" is not accepted (the private host root of a program still "
+                                            "running, process " +
+                                            std::to_string(owner.pid) +
+                                            "): expected a folder that can be written, or a path where one "
+                                            "can be made"});
+  EXPECT_EQ(ExitStatus(StartRole("ARootARunStillHoldsIsRefusedAndStaysItsRuns", "start",
+                                 {"KORVEX_ROOT=" + owner.root})),
+            0);
+  EXPECT_EQ(access((owner.root + "/.korvex-owner").c_str(), F_OK), 0) << "the owner's mark was taken";
+  kill(owner.pid, SIGTERM);
+  EXPECT_EQ(ExitStatus(owner.pid), 0);
+  EXPECT_EQ(EntriesIn(folder), 0) << "the owner left its root";
+  EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
+// Role "deep": makes a root holding folders nested past the longest path a
+// removal can name, and ends by the normal road.
+void MakeDeepRootAndEnd() {
+  const char* role = getenv("ROOT_ROLE");
+  if (!role || strcmp(role, "deep") != 0) return;
+  int fd = open(platform::HostRoot().c_str(), O_RDONLY | O_DIRECTORY);
+  const std::string name(200, 'd');
+  for (int depth = 0; fd >= 0 && depth * (name.size() + 1) <= PATH_MAX; ++depth) {
+    if (mkdirat(fd, name.c_str(), 0700) != 0) _exit(3);
+    const int inner = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = inner;
+  }
+  if (fd < 0) _exit(3);
+  close(fd);
+  exit(0);
+}
+
+// A root whose removal fails part-way keeps its owner mark, so the next
+// start that can empty it still knows it for a private root and removes it.
+TEST(HostPaths, ARootTheRemovalCannotEmptyKeepsItsMarkForTheNextStart) {
+  TakeRole();
+  MakeDeepRootAndEnd();
+  const std::string folder = MakeScratchFolder("korvex-deep-root");
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(ExitStatus(StartRole("ARootTheRemovalCannotEmptyKeepsItsMarkForTheNextStart", "deep",
+                                 {"TMPDIR=" + folder})),
+            0);
+  const std::string root = EntryIn(folder);
+  ASSERT_FALSE(root.empty()) << "the nested folders were removed after all: the test shows nothing";
+  EXPECT_EQ(access((root + "/.korvex-owner").c_str(), F_OK), 0) << "a root left without its mark";
+  ASSERT_EQ(system(("rm -rf '" + root + "/" + std::string(200, 'd') + "'").c_str()), 0);
+  EXPECT_EQ(ExitStatus(StartRole("ARootTheRemovalCannotEmptyKeepsItsMarkForTheNextStart", "start",
+                                 {"TMPDIR=" + folder})),
+            1)
+      << "the left root was not removed";
+  EXPECT_EQ(EntriesIn(folder), 0);
+  EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
+// A stop signal the program was started with ignored (a shell's background
+// job ignores SIGINT) stays ignored; one at its default ends the program by
+// its normal road.
+TEST(EndSignals, AnIgnoreTheProgramStartedWithIsKept) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the signals are caught once
+  const struct {
+    int signal;
+    bool ignored;
+    int status;
+  } cases[] = {{SIGINT, true, 3}, {SIGTERM, true, 3}, {SIGINT, false, 0}, {SIGTERM, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignored ? " ignored" : " at its default"));
+    EXPECT_EXIT(
+        {
+          signal(c.signal, c.ignored ? SIG_IGN : SIG_DFL);
+          platform::CatchEndSignals();
+          raise(c.signal);
+          platform::EndIfSignalled();
+          exit(3);
+        },
+        testing::ExitedWithCode(c.status), "");
   }
 }
 

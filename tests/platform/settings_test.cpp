@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "platform/Settings.h"
+#include "tests/ScratchFolder.h"
 
 namespace {
 
-const char* const kVariables[] = {"KORVEX_SCALE",       "KORVEX_CAPTURE_FRAMES", "KORVEX_CAPTURE_DIR",
-                                  "KORVEX_FRAME_LOG",   "KORVEX_ROOT",           "KORVEX_VIRTUAL_CLOCK",
-                                  "KORVEX_NET_BIND",    "KORVEX_SOUND_LOG",      "KORVEX_STATE_TRACE",
-                                  "KORVEX_INPUT_SCRIPT", "KORVEX_LAST_FRAME",    "KORVEX_HEADLESS",
+const char* const kVariables[] = {"KORVEX_SCALE",        "KORVEX_CAPTURE_FRAMES", "KORVEX_CAPTURE_DIR",
+                                  "KORVEX_FRAME_LOG",    "KORVEX_ROOT",           "KORVEX_VIRTUAL_CLOCK",
+                                  "KORVEX_NET_BIND",     "KORVEX_SOUND_LOG",      "KORVEX_STATE_TRACE",
+                                  "KORVEX_INPUT_SCRIPT", "KORVEX_LAST_FRAME",     "KORVEX_HEADLESS",
                                   "KORVEX_FAIL_DEVICE"};
 
 void ClearSettings() {
@@ -70,11 +71,11 @@ TEST(Settings, ClockStepsAreReadLikeEveryOtherNumber) {
     bool right;
     double step;
   } cases[] = {
-      {"1", true, 1},         {"16.667", true, 16.667}, {"0.001", true, 0.001}, {"60000", true, 60000},
-      {"007", true, 7},       {" 2", false, 0},         {"2 ", false, 0},        {"\t2", false, 0},
-      {"+2", false, 0},       {"-2", false, 0},         {"1e3", false, 0},       {"0x10", false, 0},
-      {".5", false, 0},       {"5.", false, 0},         {"inf", false, 0},       {"nan", false, 0},
-      {"1.2.3", false, 0},    {"", false, 0},           {"60000.5", false, 0},   {"0.0001", false, 0},
+      {"1", true, 1},      {"16.667", true, 16.667}, {"0.001", true, 0.001}, {"60000", true, 60000},
+      {"007", true, 7},    {" 2", false, 0},         {"2 ", false, 0},       {"\t2", false, 0},
+      {"+2", false, 0},    {"-2", false, 0},         {"1e3", false, 0},      {"0x10", false, 0},
+      {".5", false, 0},    {"5.", false, 0},         {"inf", false, 0},      {"nan", false, 0},
+      {"1.2.3", false, 0}, {"", false, 0},           {"60000.5", false, 0},  {"0.0001", false, 0},
   };
   for (const auto& c : cases) {
     double step = -1;
@@ -93,7 +94,9 @@ TEST(Settings, DeviceListsNameOnlyStandInDevices) {
     std::vector<std::string> devices;
   } cases[] = {
       {"/dev/mmuhack", true, {"/dev/mmuhack"}},
-      {"/dev/GPIO,/dev/touchscreen/wm97xx,/dev/mem", true, {"/dev/GPIO", "/dev/touchscreen/wm97xx", "/dev/mem"}},
+      {"/dev/GPIO,/dev/touchscreen/wm97xx,/dev/mem",
+       true,
+       {"/dev/GPIO", "/dev/touchscreen/wm97xx", "/dev/mem"}},
       {"/dev/mmu", false, {}},
       {"mmuhack", false, {}},
       {"/dev/GPIO,", false, {"/dev/GPIO"}},
@@ -132,9 +135,8 @@ TEST(Settings, ReadmeTableListsEverySettingRead) {
 // Each wrong setting ends the check with status 2 and one line naming the
 // variable, its value and what is accepted.
 TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
-  char templ[] = "/tmp/korvex-settings-XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const std::string folder = templ, file = folder + "/file";
+  const std::string folder = MakeScratchFolder("korvex-settings"), file = folder + "/file";
+  ASSERT_FALSE(folder.empty());
   FILE* f = fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   fclose(f);
@@ -189,6 +191,7 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
       // what is said about it.
       {"KORVEX_SCALE", "2\n\x1b\\", "a whole number", "2\\\\x0a\\\\x1b\\\\\\\\"},
       {"KORVEX_CAPTURE_FRAMES", "1,\r", "\\(cannot read \"\\\\x0d\"\\)", "1,\\\\x0d"},
+      {"KORVEX_SCALE", "2\x7f", "a whole number", "2\\\\x7f"},  // DEL
       {"KORVEX_VIRTUAL_CLOCK", " 2", "decimal digits"},
       {"KORVEX_VIRTUAL_CLOCK", "1e3", "decimal digits"},
       {"KORVEX_FAIL_DEVICE", "/dev/nothing",
@@ -196,6 +199,11 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
        "/dev/mmuhack /dev/GPIO /dev/touchscreen/wm97xx"},
       {"KORVEX_FAIL_DEVICE", "/dev/GPIO,", "expected console device paths"},
       {"KORVEX_FAIL_DEVICE", "/dev/GPIO /dev/mem", "expected console device paths"},
+      // Without a named root, the folder its private one is made in.
+      {"TMPDIR", "/nonexistent",
+       "\\(No such file or directory\\): expected a folder that can be written, for the private host root"},
+      {"TMPDIR", file, "\\(not a folder\\): expected a folder that can be written"},
+      {"TMPDIR", "/proc", "\\(No such file or directory\\): expected a folder"},
   };
   for (const auto& c : cases) {
     const std::string line = std::string("^korvex: ") + c.variable + "=\"" + (c.shown ? c.shown : c.value) +
@@ -242,6 +250,27 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
       },
       testing::ExitedWithCode(0), "^$");
   EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
+// A refused start makes nothing: the root's folders are made by the run,
+// once every setting is accepted.
+TEST(SettingsDeathTest, ARefusedStartMakesNoFolderOfTheRoot) {
+  const std::string folder = MakeScratchFolder("korvex-refused-root");
+  ASSERT_FALSE(folder.empty());
+  for (const std::string& root : {folder + "/made", folder + "/made/below/root"}) {
+    EXPECT_EXIT(
+        {
+          ClearSettings();
+          setenv("KORVEX_ROOT", root.c_str(), 1);
+          setenv("KORVEX_SCALE", "0", 1);
+          platform::CheckSettings();
+          exit(0);
+        },
+        testing::ExitedWithCode(2), "^korvex: KORVEX_SCALE=\"0\" is not accepted[^\n]*\n$")
+        << root;
+    EXPECT_NE(access((folder + "/made").c_str(), F_OK), 0) << root;
+  }
+  EXPECT_EQ(rmdir(folder.c_str()), 0);
 }
 
 }  // namespace

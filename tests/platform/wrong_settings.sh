@@ -4,16 +4,19 @@
 set -u
 game=$1
 failed=0
+work=$(mktemp -d --tmpdir korvex-wrong-settings-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+: >"$work/file"
 # A setting taken by mistake would leave the game running: the guard ends it.
 for setting in KORVEX_SCALE=abc KORVEX_SCALE=0 KORVEX_SCALE=9 KORVEX_CAPTURE_FRAMES=5-2 \
                KORVEX_ROOT=/dev/null KORVEX_CAPTURE_DIR=/nonexistent/folder KORVEX_VIRTUAL_CLOCK=0 \
                KORVEX_VIRTUAL_CLOCK=0.00001 KORVEX_VIRTUAL_CLOCK=1e15 KORVEX_INPUT_SCRIPT=/nonexistent/script \
                KORVEX_NET_BIND=any KORVEX_NET_BIND=1.2.3.4 KORVEX_ROOT=/proc/x \
-               "KORVEX_VIRTUAL_CLOCK= 2" KORVEX_FAIL_DEVICE=/dev/nothing; do
-  out=$(env KORVEX_HEADLESS=1 SDL_AUDIODRIVER=dummy "$setting" timeout 60 "$game" 2>/tmp/korvex-wrong-setting-$$ </dev/null)
+               "KORVEX_VIRTUAL_CLOCK= 2" KORVEX_FAIL_DEVICE=/dev/nothing \
+               TMPDIR=/nonexistent TMPDIR=/proc "TMPDIR=$work/file"; do
+  out=$(env KORVEX_HEADLESS=1 SDL_AUDIODRIVER=dummy "$setting" timeout 60 "$game" 2>"$work/err" </dev/null)
   status=$?
-  err=$(cat /tmp/korvex-wrong-setting-$$)
-  rm -f /tmp/korvex-wrong-setting-$$
+  err=$(cat "$work/err")
   name=${setting%%=*}
   if [ "$status" -ne 2 ] || [ -n "$out" ] || [ "$(printf '%s\n' "$err" | wc -l)" -ne 1 ] ||
      [[ "$err" != "korvex: $name=\"${setting#*=}\" is not accepted"* ]]; then
@@ -21,5 +24,13 @@ for setting in KORVEX_SCALE=abc KORVEX_SCALE=0 KORVEX_SCALE=9 KORVEX_CAPTURE_FRA
     failed=1
   fi
 done
+# A refused start leaves nothing behind: not the folders of a root it names.
+env KORVEX_HEADLESS=1 SDL_AUDIODRIVER=dummy KORVEX_ROOT="$work/made/root" KORVEX_SCALE=0 timeout 60 "$game" \
+  >/dev/null 2>&1 </dev/null
+status=$?
+if [ "$status" -ne 2 ] || [ -e "$work/made" ]; then
+  echo "FAILED: a refused start with KORVEX_ROOT=$work/made/root gave status $status and left: $(ls -A "$work")"
+  failed=1
+fi
 [ "$failed" -eq 0 ] && echo "every wrong setting was refused"
 exit "$failed"

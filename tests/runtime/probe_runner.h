@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "tests/ScratchFolder.h"
 
 struct ProbeResult {
   std::string output;
@@ -21,10 +22,9 @@ class ProbeFolder {
  public:
   explicit ProbeFolder(const std::string& program = EXIT_PROBE_PATH, const std::string& name = "exit_probe")
       : name_(name) {
-    char templ[] = "/tmp/korvex-probe-XXXXXX";
-    char* made = mkdtemp(templ);
+    const std::string made = MakeScratchFolder("korvex-probe");
     char real[4096];
-    dir_ = made && realpath(made, real) ? real : "";
+    dir_ = !made.empty() && realpath(made.c_str(), real) ? real : "";
     CopyFile(program, name);
   }
   ~ProbeFolder() {

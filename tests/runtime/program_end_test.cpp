@@ -22,6 +22,7 @@
 #include "net/RawPeer.h"
 #include "probe_runner.h"
 #include "runtime/RuntimeGlobals.h"
+#include "tests/ScratchFolder.h"
 
 namespace {
 
@@ -375,10 +376,10 @@ TEST(Shutdown, AWorkerThatNeverStopsIsReportedAndTheEndGoesOn) {
 }
 
 TEST(Shutdown, CrateSlotsAreResetWhichRemovesTheirTemporaryFiles) {
-  char first[] = "/tmp/korvex-crate-a-XXXXXX";
-  char second[] = "/tmp/korvex-crate-b-XXXXXX";
-  close(mkstemp(first));
-  close(mkstemp(second));
+  const std::string firstFile = MakeScratchFile("korvex-crate-a");
+  const std::string secondFile = MakeScratchFile("korvex-crate-b");
+  const char* first = firstFile.c_str();
+  const char* second = secondFile.c_str();
   firstCrate = new Crate;
   secondCrate = new Crate;
   snprintf(firstCrate->lastTempFile, Crate::kPathSize, "%s", first);

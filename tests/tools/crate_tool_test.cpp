@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/WholeFile.h"
+#include "tests/ScratchFolder.h"
 
 namespace {
 
@@ -22,9 +23,8 @@ struct ToolRun {
 class CrateTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/korvex-cratetool-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    folder_ = templ;
+    folder_ = MakeScratchFolder("korvex-cratetool");
+    ASSERT_FALSE(folder_.empty());
     ASSERT_EQ(mkdir(Path("pack").c_str(), 0755), 0);
     Write("pack/one.txt", "one");
     Write("pack/Two.BIN", std::string(3000, 't') + "end");

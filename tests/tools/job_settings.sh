@@ -6,19 +6,36 @@
 # were called.
 set -u
 repo=$1
-work=$(mktemp -d /tmp/korvex-job-settings-XXXXXX)
+work=$(mktemp -d --tmpdir korvex-job-settings-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
 
 mkdir -p "$work/tools/checks.d" "$work/bin" "$work/build" "$work/build-asan"
-cp "$repo/tools/jobs.sh" "$repo/tools/build.sh" "$repo/tools/run-tests.sh" "$work/tools/"
-printf '#!/bin/sh\nexit 0\n' >"$work/tools/setup.sh"
+cp "$repo/tools/jobs.sh" "$repo/tools/build.sh" "$repo/tools/run-tests.sh" "$repo/tools/run-game.sh" "$work/tools/"
+cp "$repo/tools/checks.d/tsan-net.sh" "$work/tools/checks.d/"
+printf '#!/bin/sh\necho "setup $*" >>"%s/calls"\n' "$work" >"$work/tools/setup.sh"
 for tool in cmake ctest; do
   printf '#!/bin/sh\necho "%s $* ASAN=$ASAN_OPTIONS UBSAN=$UBSAN_OPTIONS" >>"%s/calls"\n' "$tool" "$work" \
     >"$work/bin/$tool"
   chmod +x "$work/bin/$tool"
 done
+# The thread check's compiler: the program it links writes down the options
+# it runs with.
+export STUB_CALLS="$work/calls"
+cat >"$work/bin/g++" <<'STUB'
+#!/bin/bash
+out=
+while [ $# -gt 0 ]; do
+  [ "$1" = -o ] && out=$2
+  shift
+done
+case "$out" in
+  *net_tests) printf '#!/bin/sh\necho "net_tests TSAN=$TSAN_OPTIONS" >>"$STUB_CALLS"\n' >"$out"
+              chmod +x "$out" ;;
+esac
+STUB
+chmod +x "$work/bin/g++"
 export PATH="$work/bin:$PATH"
 
 # The count: the setting, else one per core; anything else is refused.
@@ -34,6 +51,25 @@ for value in 0 -2 x "3 " 2.5 99999; do
     fail "KORVEX_JOBS=\"$value\" refused with [$err]"
   fi
 done
+
+# A wrong count is refused before anything is installed, configured or built.
+for script in build.sh run-game.sh; do
+  rm -f "$work/calls"
+  if err=$(KORVEX_JOBS=x bash "$work/tools/$script" build 2>&1 >/dev/null); then
+    fail "$script took KORVEX_JOBS=x"
+  elif [[ "$err" != "KORVEX_JOBS="*" is not accepted"* ]]; then
+    fail "$script refused KORVEX_JOBS=x with [$err]"
+  fi
+  [ -s "$work/calls" ] && fail "$script ran before refusing KORVEX_JOBS=x: $(cat "$work/calls")"
+done
+
+# The thread check keeps the user's options, after the project's.
+rm -f "$work/calls"
+TSAN_OPTIONS=report_signal_unsafe=0 bash "$work/tools/checks.d/tsan-net.sh" >/dev/null 2>&1 ||
+  fail "tsan-net.sh ended with status $?"
+runs=$(grep -c '^net_tests TSAN=halt_on_error=1 die_after_fork=0 report_signal_unsafe=0$' "$work/calls")
+[ "$runs" -eq 2 ] || fail "the thread check lost options: $(grep '^net_tests' "$work/calls")"
+rm -f "$work/calls"
 
 # The test command: every build and every test run with the count, the
 # sanitizer run with the project's options and the user's.

@@ -9,7 +9,7 @@ seconds=${FUZZ_SECONDS:-30}
 out=build-fuzz
 mkdir -p "$out/corpus" "$out/seed-files"
 
-sources=(files/Crate.cpp files/CrateCodec.cpp files/FileAccess.cpp platform/SystemPaths.cpp platform/Settings.cpp platform/InputScript.cpp)
+sources=(files/Crate.cpp files/CrateCodec.cpp files/FileAccess.cpp platform/ReplacingFile.cpp platform/SystemPaths.cpp platform/Signals.cpp platform/Settings.cpp platform/InputScript.cpp)
 flags=(-std=c++17 -g -O1 -I. $(pkg-config --cflags lzo2))
 libs=($(pkg-config --libs lzo2))
 

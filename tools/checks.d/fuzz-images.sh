@@ -12,7 +12,7 @@ seconds=${FUZZ_SECONDS:-25}
 out=build-fuzz/images
 mkdir -p "$out/corpus"
 
-sources=(gfx2d/RgbaImage.cpp files/FileAccess.cpp platform/SystemPaths.cpp platform/Settings.cpp platform/InputScript.cpp
+sources=(gfx2d/RgbaImage.cpp files/FileAccess.cpp platform/ReplacingFile.cpp platform/SystemPaths.cpp platform/Signals.cpp platform/Settings.cpp platform/InputScript.cpp
          tests/ProcessHeap.cpp)
 flags=(-std=c++17 -g -O1 -I. $(pkg-config --cflags libpng))
 libs=($(pkg-config --libs libpng))

@@ -12,7 +12,7 @@ mkdir -p "$out/corpus"
 
 # The engine is not linked: the target and a stand-in supply what the bank
 # calls of the game, the screen and the runtime.
-sources=(game/LevelBank.cpp files/FileChannels.cpp files/FileAccess.cpp runtime/RuntimeString.cpp
+sources=(game/LevelBank.cpp files/FileChannels.cpp files/FileAccess.cpp platform/ReplacingFile.cpp runtime/RuntimeString.cpp
          runtime/NumberText.cpp runtime/ArrayShape.cpp runtime/NumberArray.cpp tools/fuzz/runtime_stand_in.cpp)
 flags=(-std=c++17 -g -O1 -I.)
 

@@ -17,9 +17,9 @@ mkdir -p "$out/corpus"
 
 sources=(engine3d/MeshObject.cpp engine3d/NormalTable.cpp engine3d/BinaryObjectFile.cpp
          engine3d/TextObjectFile.cpp engine3d/MeshPacking.cpp engine3d/Rainbows3D.cpp engine3d/MeshBuild.cpp engine3d/ObjectList.cpp
-         engine3d/Collision.cpp engine3d/TriangleTests.cpp files/FileAccess.cpp files/IniStore.cpp
+         engine3d/Collision.cpp engine3d/TriangleTests.cpp files/FileAccess.cpp platform/ReplacingFile.cpp files/IniStore.cpp
          files/Crate.cpp files/CrateCodec.cpp files/CrateCommands.cpp runtime/RuntimeString.cpp
-         runtime/NumberText.cpp platform/SystemPaths.cpp platform/Settings.cpp platform/InputScript.cpp platform/PixelRuns.cpp
+         runtime/NumberText.cpp platform/SystemPaths.cpp platform/Signals.cpp platform/Settings.cpp platform/InputScript.cpp platform/PixelRuns.cpp
          render/*.cpp render/raster/*.cpp gfx2d/RgbaImage.cpp tools/CratePack.cpp tools/fuzz/engine3d_stand_in.cpp
          tools/fuzz/runtime_stand_in.cpp tests/ProcessHeap.cpp)
 # The 2D screen is a stand-in: no type information of it for the vptr check.

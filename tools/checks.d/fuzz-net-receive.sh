@@ -15,7 +15,7 @@ mkdir -p "$out/corpus" "$out/client-corpus"
 sources=(net/HawkNL.cpp net/PacketStream.cpp net/NetSession.cpp net/NetWorker.cpp net/NetCommands.cpp
          runtime/RuntimeString.cpp runtime/NumberText.cpp
          tools/fuzz/runtime_stand_in.cpp tools/fuzz/net_stand_in.cpp
-         platform/Settings.cpp platform/InputScript.cpp platform/SystemPaths.cpp)
+         platform/Settings.cpp platform/InputScript.cpp platform/SystemPaths.cpp platform/Signals.cpp)
 for target in net_receive_fuzz net_client_fuzz; do
   clang++-14 -std=c++17 -g -O1 -I. -Itests -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     "tools/fuzz/$target.cpp" "${sources[@]}" -o "$out/$target" &

@@ -13,9 +13,9 @@ mkdir -p "$out/corpus"
 
 # The engine is not linked: a stand-in supplies the runtime globals the file
 # layer calls.
-sources=(files/IniStore.cpp files/LineFileCache.cpp files/FileChannels.cpp files/FileAccess.cpp
+sources=(files/IniStore.cpp files/LineFileCache.cpp files/FileChannels.cpp files/FileAccess.cpp platform/ReplacingFile.cpp
          files/Crate.cpp files/CrateCodec.cpp files/CrateCommands.cpp runtime/RuntimeString.cpp
-         runtime/NumberText.cpp platform/SystemPaths.cpp platform/Settings.cpp platform/InputScript.cpp tools/fuzz/runtime_stand_in.cpp
+         runtime/NumberText.cpp platform/SystemPaths.cpp platform/Signals.cpp platform/Settings.cpp platform/InputScript.cpp tools/fuzz/runtime_stand_in.cpp
          tests/ProcessHeap.cpp)
 flags=(-std=c++17 -g -O1 -I. $(pkg-config --cflags lzo2))
 libs=($(pkg-config --libs lzo2))
