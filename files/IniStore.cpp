@@ -17,6 +17,16 @@ namespace {
 
 constexpr int kIniLineMax = 1024;
 
+// A read's share of the heap: the densest honest files (a section or an
+// entry every three to five bytes) hold under 29 bytes a byte of file. An
+// empty header copies the name before it, up to a line for five bytes of
+// file; a read that would pass its share is refused as one the memory cannot
+// hold.
+constexpr uint64_t kHeapPerFileByte = 32, kHeapFixedBytes = 64 << 10;
+// Part of the fixed share goes to what is not charged: the stream's buffer,
+// a line's passing copy and the store's name.
+constexpr uint64_t kUnchargedBytes = 8 << 10;
+
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The run from at up to a blank, '=' or the end.
@@ -35,6 +45,46 @@ void AssignText(RuntimeString& text, const char* begin, size_t n) {
   text.AssignExact(std::string(begin, n).c_str());
 }
 
+// The heap a read holds, charged before each allocation against the bytes
+// read so far; a charge past the share throws as running out of memory does.
+class ReadShare {
+ public:
+  void CountByte() { allowed_ += kHeapPerFileByte; }
+
+  // A text of exactly its size; its old block is charged until it is freed.
+  void Text(RuntimeString& text, const char* begin, size_t n) {
+    Take(uint64_t{n} + 1);
+    const uint32_t old = text.capacity;
+    AssignText(text, begin, n);
+    taken_ -= old;
+  }
+
+  // Charges the growth ReserveGeometric(n) is about to make: the new block
+  // beside the old, then the new one alone.
+  template <typename T>
+  void Grow(const GrowArray<T>& array, int32_t n) {
+    const int64_t grown = array.GeometricCapacity(n);
+    if (grown == array.capacity) return;
+    Take(BlockBytes<T>(grown));
+    taken_ -= BlockBytes<T>(array.capacity);
+  }
+
+ private:
+  // An array of T from new[]: the elements and the count kept before them.
+  template <typename T>
+  static uint64_t BlockBytes(int64_t capacity) {
+    return capacity == 0 ? 0 : sizeof(size_t) + uint64_t(capacity) * sizeof(T);
+  }
+
+  void Take(uint64_t n) {
+    if (n > allowed_ - taken_) throw std::bad_alloc();
+    taken_ += n;
+  }
+
+  uint64_t allowed_ = kHeapFixedBytes;
+  uint64_t taken_ = kUnchargedBytes;
+};
+
 // Adds entry at the end, leaving it empty.
 void AppendEntry(GrowArray<IniEntry>& entries, IniEntry& entry) {
   IniFile::ReserveEntries(entries, entries.count + 1);
@@ -44,6 +94,8 @@ void AppendEntry(GrowArray<IniEntry>& entries, IniEntry& entry) {
 class IniParser {
  public:
   explicit IniParser(IniFile& store) : store_(store) {}
+
+  void CountByte() { share_.CountByte(); }
 
   void Line(const char* line, size_t length) {
     // Texts end at a 0 byte: the line does too, so what is parsed is what a
@@ -56,7 +108,7 @@ class IniParser {
       size_t end = WordEnd(line, at, length);
       if (end > at && line[end - 1] == ']') --end;
       FinishSection();
-      if (end > at) AssignText(current_.name, line + at, end - at);
+      if (end > at) share_.Text(current_.name, line + at, end - at);
       return;
     }
     size_t keyEnd = WordEnd(line, at, length);
@@ -67,25 +119,28 @@ class IniParser {
     while (valueEnd > valueAt && static_cast<unsigned char>(line[valueEnd - 1]) < 32) --valueEnd;
     if (valueEnd == valueAt) return;
     IniEntry entry;
-    AssignText(entry.key, line + at, keyEnd - at);
-    AssignText(entry.value, line + valueAt, valueEnd - valueAt);
+    share_.Text(entry.key, line + at, keyEnd - at);
+    share_.Text(entry.value, line + valueAt, valueEnd - valueAt);
+    share_.Grow(current_.entries, current_.entries.count + 1);
     AppendEntry(current_.entries, entry);
   }
 
   // Only sections that received an entry survive. The entries move over;
-  // the name stays, for a header without one.
+  // the name stays, for a header without one, and each section keeps a copy.
   void FinishSection() {
     if (current_.entries.count == 0) return;
     GrowArray<IniSection>& sections = store_.sections;
+    share_.Grow(sections, sections.count + 1);
     sections.ReserveGeometric(sections.count + 1);
     IniSection& added = sections.data[sections.count];
-    added.name.AssignExact(current_.name.CStr());
+    share_.Text(added.name, current_.name.CStr(), current_.name.Length());
     added.entries.Swap(current_.entries);
     ++sections.count;
   }
 
  private:
   IniFile& store_;
+  ReadShare share_;
   IniSection current_;
 };
 
@@ -128,6 +183,7 @@ void IniFile::Parse(const char* readPath) {
     size_t length = 0;
     int ch;
     while ((ch = getc(record.stream)) != EOF) {
+      parser.CountByte();
       if (ch == '\n') {
         parser.Line(line, length);
         length = 0;
@@ -142,8 +198,9 @@ void IniFile::Parse(const char* readPath) {
     if (length > 0) parser.Line(line, length);
     parser.FinishSection();
   } catch (const std::bad_alloc&) {
-    // A file larger than memory holds is refused whole. The store is left
-    // empty and unnamed, so no save can write a part of it over the file.
+    // A file larger than memory holds, or than its share of it, is refused
+    // whole. The store is left empty and unnamed, so no save can write a
+    // part of it over the file.
     printf("# malloc error\n%s\n", readPath);
     sections.Clear();
     RuntimeString unnamed;  // allocates nothing, where assigning "" might

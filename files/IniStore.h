@@ -51,8 +51,9 @@ class IniFile {
 
   // Replaces the contents with the file's. The name is resolved through the
   // archive for reading; the store keeps the requested name for saving. A
-  // file the memory cannot hold leaves the store empty and unnamed, so its
-  // edits never overwrite the file.
+  // file the memory cannot hold, or whose read would hold more than 32 bytes
+  // of heap a byte of file and 64 KiB, prints "# malloc error" and its path
+  // and leaves the store empty and unnamed, so its edits never overwrite it.
   void Load(RuntimeString name);
   // Replaces the contents with the file at path as it is, without the
   // archive lookup (for a path the lookup has already resolved); the store

@@ -36,10 +36,17 @@ class GrowArray {
   // arrays whose capacity no caller reads.
   void ReserveGeometric(int32_t n) {
     if (n < capacity) return;
-    if (n <= minCapacity) return GrowTo(minCapacity);
+    GrowTo(GeometricCapacity(n));
+  }
+
+  // The capacity ReserveGeometric(n) leaves, so a caller can weigh a growth
+  // before it allocates.
+  int64_t GeometricCapacity(int32_t n) const {
+    if (n < capacity) return capacity;
+    if (n <= minCapacity) return minCapacity;
     int64_t grown = int64_t{capacity} + capacity / 2;
     if (grown > INT32_MAX) grown = INT32_MAX;
-    GrowTo(grown > n ? grown : int64_t{n} + 1);
+    return grown > n ? grown : int64_t{n} + 1;
   }
 
   // Room for n appends without a growth and no more (capacity n + 1: an

@@ -107,24 +107,24 @@ TEST_F(IniTest, ReadingTakesHeapInProportionToTheFile) {
 
 // Every shape of file costs the heap in proportion to its bytes, a section
 // every five bytes too (each section once started with room for 512
-// entries), beside the copy of the name an empty header keeps. The files end
-// without a line feed.
+// entries). Empty headers after a long name, each copying it (230 bytes a
+// byte of file), are refused within the same bound. The files end without a
+// line feed.
 TEST_F(IniTest, EveryShapeTakesHeapInProportionToTheFile) {
   constexpr size_t kBytesPerFileByte = 32, kFixedBytes = 64 << 10, kFileBytes = 64 << 10;
   struct Shape {
     const char* name;
     std::string (*piece)(int i);
-    int32_t sections;       // per piece
-    size_t copiedName = 0;  // bytes of the name each piece's empty header keeps
+    int32_t sections;  // per piece
+    bool refused = false;
   };
   const Shape shapes[] = {
       {"sections", [](int i) { return "[s" + std::to_string(i) + "]\nk=v\n"; }, 1},
       {"one section name repeated", [](int) { return std::string("[s]\nk=v\n"); }, 1},
       {"empty headers", [](int) { return std::string("=v\n[\n"); }, 1},
-      // Each section owns its name: an empty header copies the one before.
       {"empty headers after a long name",
        [](int i) { return i == 0 ? "[" + std::string(1000, 'n') + "]\n=v\n" : std::string("[\n=v\n"); }, 1,
-       1001},
+       true},
       {"many keys", [](int i) { return "k" + std::to_string(i) + "=v\n"; }, 0},
       {"long keys and values",
        [](int) { return std::string(400, 'k') + "=" + std::string(600, 'v') + "\r\n"; }, 0},
@@ -140,8 +140,14 @@ TEST_F(IniTest, EveryShapeTakesHeapInProportionToTheFile) {
     WriteFile("shape.ini", text);
     allocation_counter::PeakScope peak;
     IniFile ini;
+    testing::internal::CaptureStdout();
     ini.LoadPath("shape.ini");
-    EXPECT_LE(peak.Growth(), kBytesPerFileByte * text.size() + shape.copiedName * pieces + kFixedBytes);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), shape.refused ? "# malloc error\nshape.ini\n" : "");
+    EXPECT_LE(peak.Growth(), kBytesPerFileByte * text.size() + kFixedBytes);
+    if (shape.refused) {
+      EXPECT_EQ(ini.sections.count, 0);
+      continue;
+    }
     EXPECT_EQ(ini.sections.count, shape.sections ? pieces : 1);
     const IniSection& last = ini.sections.data[ini.sections.count - 1];
     EXPECT_EQ(last.entries.count, shape.sections ? 1 : pieces);
@@ -183,7 +189,8 @@ TEST_F(IniTest, EntryArraysGrowByHalfAtATime) {
 }
 
 // A file the memory cannot hold is refused whole, wherever the memory runs
-// out: the store is empty and unnamed, so edits after it never reach the file.
+// out, and so is one past its share of the heap: the store is empty and
+// unnamed, so edits after it never reach the file.
 TEST_F(IniTest, FileTheMemoryCannotHoldIsRefusedAndKept) {
   const std::string text = "[a]\nk=1\n[b]\nk=2\nlong=" + std::string(40, 'x') + "\n";
   WriteFile("big.ini", text);
@@ -211,6 +218,19 @@ TEST_F(IniTest, FileTheMemoryCannotHoldIsRefusedAndKept) {
   }
   EXPECT_GT(refused, 3);
   EXPECT_EQ(ReadFile("big.ini"), text);
+
+  // Each empty header would copy the long name before it.
+  std::string copies = "[" + std::string(1000, 'n') + "]\n=v\n";
+  for (int i = 0; i < 200; ++i) copies += "[\n=v\n";
+  WriteFile("big.ini", copies);
+  testing::internal::CaptureStdout();
+  ini.Load(name);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "# malloc error\nbig.ini\n");
+  EXPECT_EQ(ini.sections.count, 0);
+  EXPECT_STREQ(ini.fileName.CStr(), "");
+  ini.Write("a", "k", "changed");
+  ini.Save();
+  EXPECT_TRUE(ReadFile("big.ini") == copies) << "written over";
 }
 
 TEST_F(IniTest, WriteInsertsReplacesAndDeletes) {

@@ -31,7 +31,8 @@ seq 300 > "$out/corpus/seed-many.txt"
 { printf '[s]\nk='; head -c 1100 /dev/zero | tr '\0' v; printf '\nz=1\n'; } > "$out/corpus/seed-long.txt"
 # INI files of every shape at the largest length: a section per entry, one
 # section name over and over, empty headers, one key over and over, long
-# keys and values, comments and blank lines; no line feed at the end.
+# keys and values, comments and blank lines, empty headers after a long name
+# (each copying it); no line feed at the end.
 python3 - "$out/corpus" <<'EOF'
 import sys
 shapes = {
@@ -41,6 +42,7 @@ shapes = {
     "repeated-key": lambda i: "key=%d\n" % (i % 10),
     "long-entries": lambda i: "k" * 400 + "=" + "v" * 600 + "\r\n",
     "comments": lambda i: "; note\n\n\t\r\n a=b\n",
+    "copied-name": lambda i: "[" + "n" * 1000 + "]\n=v\n" if i == 0 else "[\n=v\n",
 }
 for name, piece in shapes.items():
     text, i = "", 0

@@ -8,7 +8,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -27,10 +26,10 @@
 namespace {
 
 // What an INI load may hold: a few dozen bytes for each byte of the file (a
-// section or an entry every five bytes, with its texts), a copy of a line's
-// worth of name for each header (an empty one keeps the name before it),
-// and room for the stream and the names.
-constexpr size_t kHeapPerFileByte = 32, kHeapPerHeader = 1024 + 16, kHeapFixedBytes = 64 << 10;
+// section or an entry every five bytes, with its texts) and room for the
+// stream and the names. A load past that (empty headers copying a long name)
+// must be refused within it.
+constexpr size_t kHeapPerFileByte = 32, kHeapFixedBytes = 64 << 10;
 
 const std::string& WorkFolder() { return FuzzWorkFolder("TEXT_FUZZ_DIR"); }
 
@@ -45,14 +44,14 @@ std::string ReadBack(const std::string& path) {
 }
 
 // Loads the INI file at path into the global store, as SELECTINI does, and
-// ends the run when the load's heap is out of proportion to the file.
-void SelectIni(const std::string& path) {
-  const std::string bytes = ReadBack(path);
-  const size_t headers = std::count(bytes.begin(), bytes.end(), '[');
+// ends the run when the load's heap is out of proportion to the file. True
+// when the load was refused (the store left unnamed).
+bool SelectIni(const std::string& path) {
+  const size_t bytes = ReadBack(path).size();
   process_heap::PeakScope peak;
   SELECTINI(RuntimeString(path.c_str()));
-  CheckSpent("heap of an INI load", peak.Growth(),
-             kHeapPerFileByte * bytes.size() + kHeapPerHeader * headers + kHeapFixedBytes);
+  CheckSpent("heap of an INI load", peak.Growth(), kHeapPerFileByte * bytes + kHeapFixedBytes);
+  return TheIniTable().fileName.Length() == 0;
 }
 
 // The line a channel read answers at `at`, moving `at` past it: up to a line
@@ -195,16 +194,17 @@ std::vector<std::string> Snapshot(const IniFile& store) {
 }
 
 // Loads, lookups and edits. A loaded store written back must load as itself,
-// and an entry written with plain words must read back.
+// and an entry written with plain words must read back; a refused file must
+// stay as it was.
 void Ini(const std::string& path, const std::string& storeText, FuzzedDataProvider& choices) {
   const RuntimeString name(path.c_str());
-  SelectIni(path);
+  const std::string original = ReadBack(path);
+  const bool refused = SelectIni(path);
   IniFile& table = TheIniTable();
   const std::vector<std::string> loaded = Snapshot(table);
   table.dirty = 1;
   table.Save();  // as the next selection does, but measured before its load
-  SelectIni(path);
-  if (Snapshot(table) != loaded) abort();
+  if (SelectIni(path) != refused || Snapshot(table) != loaded) abort();
   RuntimeString section("missing"), key("missing");
   if (table.sections.count > 0) {
     const IniSection& s = table.sections.data[choices.ConsumeIntegral<uint8_t>() % table.sections.count];
@@ -230,9 +230,10 @@ void Ini(const std::string& path, const std::string& storeText, FuzzedDataProvid
   }
   WRITEINI(RuntimeString("fuzz-check"), RuntimeString("key"), RuntimeString("value"));
   SELECTINI(name);  // saves the edits, then reads them back
+  if (refused && ReadBack(path) != original) abort();
   // An edit with line feeds, blanks or '=' in a name can write lines that
   // read back as other entries; with plain words the written entry must hold.
-  bool plain = true;
+  bool plain = !refused;
   for (char c : storeText) plain = plain && isalnum(static_cast<unsigned char>(c));
   if (plain && strcmp(READINI(RuntimeString("fuzz-check"), RuntimeString("key")).CStr(), "value") != 0)
     abort();
