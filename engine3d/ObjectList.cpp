@@ -1,6 +1,5 @@
 // Object list files (";VMW"): one 3D object of several meshes, each from its
 // own object file, with a list of texture images.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -24,12 +23,6 @@
 
 namespace {
 
-// What the INI store takes while it reads a list file: every line (or
-// 1024-byte piece of one) may become an entry, a record the growing array
-// holds up to three times over and texts of their own size, and every second
-// line a section, whose entry array starts at 512 records: 7 KB a line
-// covers either, rounded up.
-constexpr uint64_t kListLineBytes = 7 << 10;
 constexpr uint64_t kListFixedBytes = 64 << 10;
 // A texture's decode at its most: rows of up to 4 bytes a pixel read from
 // the file (3 bytes of padding and a row pointer each), the RGBA pixels and
@@ -44,32 +37,14 @@ constexpr uint64_t kReadMemberBytes = 128;
 using OpenFile = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 // The list file's bytes join the budget and the store's share for them is
-// taken before any is read, so a list too large for the budget is refused
-// at once; then the share of its lines, counted in as many bytes as were
-// measured. The file measured stays open for the store to read.
-OpenFile TakeListShare(const char* fileName, ReadBudget& budget) {
+// taken before any is read, so a list too large for the budget is refused at
+// once. The file measured stays open for the store to read.
+OpenFile TakeListShare(const char* fileName, ReadBudget& budget, uint64_t* bytes) {
   OpenFile file(fopen_case(fileName, "rb"), fclose);
-  const uint64_t bytes = file ? FileBytes(file.get()) : 0;
-  budget.AddFile(bytes);
-  budget.Take((bytes / 1024 + 1) * kListLineBytes + kListFixedBytes);
-  uint64_t lines = 0, left = bytes;
-  char block[4096];
-  size_t n;
-  while (file && left > 0 &&
-         (n = fread(block, 1, left < sizeof block ? left : sizeof block, file.get())) > 0) {
-    left -= n;
-    for (size_t i = 0; i < n; ++i) lines += block[i] == '\n';
-  }
-  budget.Take(lines * kListLineBytes);
+  *bytes = file ? FileBytes(file.get()) : 0;
+  budget.AddFile(*bytes);
+  budget.Take(IniFile::ReadShare(*bytes) + kListFixedBytes);
   return file;
-}
-
-// A path that opens the very file measured, so that a file put under the
-// name in between is not what the store reads; the name itself where the
-// host cannot name an open file.
-std::string MeasuredPath(FILE* file, const char* fileName) {
-  const std::string path = "/proc/self/fd/" + std::to_string(fileno(file));
-  return access(path.c_str(), R_OK) == 0 ? path : std::string(fileName);
 }
 
 // Bytes of storage the store holds once read.
@@ -157,8 +132,9 @@ int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, 
   const uint64_t mark = budget.Taken();
   IniFile ini;
   {
-    const OpenFile measured = TakeListShare(fileName, budget);
-    if (measured) ini.LoadPath(MeasuredPath(measured.get(), fileName).c_str());
+    uint64_t bytes;
+    const OpenFile measured = TakeListShare(fileName, budget, &bytes);
+    if (measured) ini.LoadOpen(measured.get(), bytes, fileName);
   }
   budget.Settle(mark, StoreBytes(ini) + kListFixedBytes);
 

@@ -172,17 +172,27 @@ void IniFile::LoadPath(const char* path) {
   Parse(path);
 }
 
+void IniFile::LoadOpen(FILE* stream, uint64_t maxBytes, const char* shownName) {
+  Clear();
+  ParseStream(stream, maxBytes, shownName);
+}
+
+uint64_t IniFile::ReadShare(uint64_t fileBytes) { return kHeapFixedBytes + kHeapPerFileByte * fileBytes; }
+
 void IniFile::Parse(const char* readPath) {
+  FileRecord record;
+  if (record.OpenRead(readPath)) ParseStream(record.stream, UINT64_MAX, readPath);
+}
+
+void IniFile::ParseStream(FILE* stream, uint64_t maxBytes, const char* shownName) {
   sections.growStep = 16;
   sections.minCapacity = 8;
   try {
-    FileRecord record;
-    if (!record.OpenRead(readPath)) return;
     IniParser parser(*this);
     char line[kIniLineMax];
     size_t length = 0;
     int ch;
-    while ((ch = getc(record.stream)) != EOF) {
+    for (uint64_t read = 0; read < maxBytes && (ch = getc(stream)) != EOF; ++read) {
       parser.CountByte();
       if (ch == '\n') {
         parser.Line(line, length);
@@ -201,7 +211,7 @@ void IniFile::Parse(const char* readPath) {
     // A file larger than memory holds, or than its share of it, is refused
     // whole. The store is left empty and unnamed, so no save can write a
     // part of it over the file.
-    printf("# malloc error\n%s\n", readPath);
+    printf("# malloc error\n%s\n", shownName);
     sections.Clear();
     RuntimeString unnamed;  // allocates nothing, where assigning "" might
     fileName.Swap(unnamed);

@@ -2,6 +2,7 @@
 // without regard to letter case and written back whole.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "runtime/GrowArray.h"
 #include "runtime/RuntimeString.h"
@@ -59,6 +60,12 @@ class IniFile {
   // archive lookup (for a path the lookup has already resolved); the store
   // stays unnamed, so it is never saved.
   void LoadPath(const char* path);
+  // Replaces the contents with at most maxBytes bytes of stream, read from
+  // where it stands (a file already open and measured); shownName names it in
+  // a refusal. The store stays unnamed, so it is never saved.
+  void LoadOpen(FILE* stream, uint64_t maxBytes, const char* shownName);
+  // The most heap a read of a file of fileBytes bytes holds.
+  static uint64_t ReadShare(uint64_t fileBytes);
   // Writes the store to fileName when dirty and named.
   void Save();
   RuntimeString Get(const RuntimeString& section, const RuntimeString& key) const;
@@ -78,6 +85,7 @@ class IniFile {
  private:
   int32_t FindSection(const char* name) const;
   void Parse(const char* readPath);
+  void ParseStream(FILE* stream, uint64_t maxBytes, const char* shownName);
 };
 
 // The one global store of the INI commands (never destroyed; FlushIniTable

@@ -287,14 +287,14 @@ TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
   const std::string gridList = ObjectList("grid.vmo", 4), fanList = ObjectList("fan.vmo", 60);
   WriteFile("grid.lst", gridList);
   WriteFile("fan.lst", fanList);
-  // 16,000 entries of four bytes: every one two strings of 512 bytes in the
-  // INI store that reads the list.
+  // 16,000 entries of four bytes: the store's read holds them within its
+  // share of the list's bytes, so the list is read (and names nothing).
   const std::string lines = ";VMW\n[objects]\n" + Repeat("a=b\n", 16000);
   WriteFile("lines.lst", lines);
   struct Case {
     const char* name;
     uint64_t bytesRead;
-    int32_t frames;  // of every mesh; 0: the read is refused
+    int32_t frames;  // of every mesh; 0: the read is refused; -1: read, nothing to draw
     double faces;
   } cases[] = {
       {"grid.vmo", grid.size(), 8, 2 * 19 * 19},
@@ -305,7 +305,7 @@ TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
       {"empty.vmo", empty.size(), 65519, 0},
       {"fan.vmo", fan.size(), 0, 0},
       {"fan.lst", fanList.size() + 60 * fan.size(), 0, 0},
-      {"lines.lst", lines.size(), 0, 0},
+      {"lines.lst", lines.size(), -1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,7 +319,7 @@ TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
     }
     EXPECT_LE(growth, std::min(kReadBytesPerFileByte * c.bytesRead + kReadFixedBytes, kReadMostBytes));
     ObjectSlot& slot = *engine->Slot(2);
-    if (c.frames > 0) {
+    if (c.frames != 0) {
       EXPECT_EQ(result, 1);
       EXPECT_EQ(output, "");
       for (int32_t m = 0; m < slot.meshes.count; ++m) EXPECT_EQ(slot.meshes.data[m].frames.count, c.frames);
