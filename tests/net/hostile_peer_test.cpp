@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -270,7 +271,8 @@ Reading ReadUntilAnswer(Peer& peer, uint8_t last, int pauseUs) {
       seen.ended = true;
       return seen;
     }
-    bool whole = m.raw.size() >= 20 && m.Length() >= 0 && m.raw.size() == static_cast<size_t>(m.Length()) + 20;
+    bool whole =
+        m.raw.size() >= 20 && m.Length() >= 0 && m.raw.size() == static_cast<size_t>(m.Length()) + 20;
     if (!whole || m.To() != peer.id) {
       ++seen.malformed;
     } else if (m.Type() == 3) {
@@ -340,7 +342,8 @@ TEST_F(HostilePeer, ARefusedRegistrationTakesNoLaterAnswer) {
   // ann, the machine entry and 14 more fill the host's own connection.
   EXPECT_EQ(COUNTPLAYERS(), 3);
   std::vector<std::string> ids{ann};
-  for (int i = 2; i < kNetMaxPlayersPerConnection; ++i) ids.push_back(Str(ADDPLAYER(S("p" + std::to_string(i)))));
+  for (int i = 2; i < kNetMaxPlayersPerConnection; ++i)
+    ids.push_back(Str(ADDPLAYER(S("p" + std::to_string(i)))));
   EXPECT_EQ(ids.back(), std::to_string(104 + 14));
   EXPECT_EQ(Str(ADDPLAYER(S("over"))), "-1");
   EXPECT_EQ(DROPPLAYER(S(ids[1])), 1);
@@ -586,3 +589,128 @@ TEST_F(HostilePeer, PlayerIdsComeRoundPastTheLargestSkippingLiveOnes) {
 }
 
 }  // namespace
+
+// --- what a slow reader gets, and what the host holds meanwhile -------------
+
+namespace {
+
+// Every message `from` sent before this has been handled once `to` gets the
+// sentinel: a connection's messages are handled in the order sent. Frames
+// before it are counted, not checked.
+void Handled(Peer& from, Peer& to) {
+  from.Send(Wire(3, to.id, from.id, Text("handled")));
+  for (int i = 0; i < 100000; ++i) {
+    Message m = to.Read();
+    ASSERT_FALSE(m.raw.empty());
+    if (m.From() == from.id && m.Text() == "handled") return;
+  }
+  FAIL() << "no sentinel";
+}
+
+// Fills the host's backlog for `to`, which reads nothing meanwhile: each
+// sender posts `count` messages of 1000 bytes, numbered, and is then known
+// to be served (its count request answered, so everything before it was).
+void Fill(std::vector<Peer*> senders, int32_t to, int count) {
+  for (Peer* p : senders) {
+    for (int i = 0; i < count; ++i) p->Post(to, std::to_string(i) + "." + std::string(990, 'f'));
+    EXPECT_EQ(p->Ask(101).Type(), 101);
+  }
+}
+
+// What a reader saw: the position (from 1) of every frame from one sender.
+struct Positions {
+  std::map<int32_t, std::vector<int>> of;  // sender -> positions
+  int frames = 0;
+};
+
+// Reads frames until `last` says so or `most` frames were read; a relay is
+// filed under its sender, anything else under minus its type.
+template <typename Last>
+Positions ReadFrames(Peer& reader, int most, Last last) {
+  Positions seen;
+  while (seen.frames < most) {
+    Message m = reader.Read();
+    if (m.raw.empty()) break;
+    seen.of[m.Type() == 3 ? m.From() : -m.Type()].push_back(++seen.frames);
+    if (last(m)) break;
+  }
+  return seen;
+}
+
+}  // namespace
+
+TEST_F(HostilePeer, AnAnswerWaitsBehindAFewKilobytesOfRelaysAtMost) {
+  // A small window: what the reader's own system holds is a few frames.
+  Peer slow(port, 4096);
+  slow.Register("slow");
+  Fill({attacker.get()}, slow.id, 400);  // far more than every buffer on the way
+  slow.Send(Wire(101, 0, slow.id));
+  Positions seen = ReadFrames(slow, 2000, [](const Message& m) { return m.Type() == 101; });
+  ASSERT_EQ(seen.of[-101].size(), 1u);
+  // The reader's window and what waits unsent at the host (kNetRelayFeedBytes
+  // and one message): about a dozen relays of 1000 bytes, never the backlog.
+  EXPECT_LE(seen.of[-101][0], 20) << "relays ahead of the answer";
+}
+
+TEST_F(HostilePeer, TurnsAreMeasuredInBytesAndALaterSourceGetsOneAtOnce) {
+  Peer slow(port, 4096);
+  slow.Register("slow");
+  std::vector<std::unique_ptr<Peer>> flooders;
+  std::vector<Peer*> senders;
+  for (int i = 0; i < 6; ++i) {
+    flooders.push_back(std::make_unique<Peer>(port));
+    flooders.back()->Register("f", 1);
+    senders.push_back(flooders.back().get());
+  }
+  Fill(senders, slow.id, 60);  // more than the backlog holds
+  // A source that connects after the flooders, with small messages.
+  Peer honest(port);
+  honest.Register("honest");
+  constexpr int kSmall = 30;
+  for (int i = 0; i < kSmall; ++i) honest.Post(slow.id, "s" + std::to_string(i));
+  EXPECT_EQ(honest.Ask(101).Type(), 101);
+  Positions seen = ReadFrames(slow, 3000, [&](const Message& m) {
+    return m.From() == honest.id && m.Text() == "s" + std::to_string(kSmall - 1);
+  });
+  const std::vector<int>& small = seen.of[honest.id];
+  ASSERT_EQ(small.size(), static_cast<size_t>(kSmall)) << "after " << seen.frames << " frames";
+  // What was on its way already (the reader's window, a few kilobytes at the
+  // host), then a turn for each of the seven lines: the late source's first
+  // comes within a round, and all its 30 small ones (less than a turn's
+  // bytes) within two, not one a round.
+  EXPECT_LE(small.front(), 12 + 7) << "frames before the late source's first";
+  EXPECT_LE(small.back() - kSmall, 12 + 2 * 7) << "other frames before its last";
+}
+
+TEST_F(HostilePeer, AnOverflowCostsTheHeaviestSenderItsNewestOnly) {
+  // A full backlog at the host, and a message from another sender: the
+  // flooder's first messages arrive in order with no gap, and the other
+  // sender's too.
+  Peer slow(port, 4096);
+  slow.Register("slow");
+  Fill({attacker.get()}, slow.id, 400);
+  victim->Post(slow.id, "0.other");
+  Handled(*victim, *attacker);
+  std::vector<int> got;
+  bool other = false;
+  for (int i = 0; i < 1000 && got.size() < 100; ++i) {
+    Message m = slow.Read();
+    ASSERT_FALSE(m.raw.empty());
+    if (m.From() == attacker->id) got.push_back(atoi(m.Text().c_str()));
+    other = other || (m.From() == victim->id && m.Text() == "0.other");
+  }
+  EXPECT_TRUE(other);
+  ASSERT_EQ(got.size(), 100u);
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], static_cast<int>(i)) << "a gap in the stream";
+
+  // A full player queue: the sender holding most loses its newest.
+  for (int i = 0; i < kNetMaxQueuedMessages; ++i) attacker->Post(101, std::to_string(i) + ".m");
+  EXPECT_EQ(attacker->Ask(101).Type(), 101);
+  victim->Post(101, "v");
+  Handled(*victim, *attacker);
+  std::vector<std::string> queue;
+  for (std::string text; !(text = Str(TAKEMESSAGE(S(ann)))).empty();) queue.push_back(text);
+  ASSERT_EQ(queue.size(), static_cast<size_t>(kNetMaxQueuedMessages));
+  for (int i = 0; i + 1 < kNetMaxQueuedMessages; ++i) ASSERT_EQ(queue[i], std::to_string(i) + ".m");
+  EXPECT_EQ(queue.back(), "v");
+}
