@@ -8,8 +8,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -713,4 +716,146 @@ TEST_F(HostilePeer, AnOverflowCostsTheHeaviestSenderItsNewestOnly) {
   ASSERT_EQ(queue.size(), static_cast<size_t>(kNetMaxQueuedMessages));
   for (int i = 0; i + 1 < kNetMaxQueuedMessages; ++i) ASSERT_EQ(queue[i], std::to_string(i) + ".m");
   EXPECT_EQ(queue.back(), "v");
+}
+
+namespace {
+
+// Ends the test program when a scenario is still running long after it
+// should have ended: a worker that spins under the session lock would hang
+// every command for ever.
+class Watchdog {
+ public:
+  explicit Watchdog(const char* what)
+      : thread_([this, what] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!ended_.wait_for(lock, std::chrono::seconds(rawpeer::kWaitMs / 1000 * 4),
+                               [this] { return done_; })) {
+            fprintf(stderr, "%s: still running; the session is stuck\n", what);
+            abort();
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+TEST_F(HostilePeer, TakenMessagesCountAgainstNobody) {
+  Watchdog watchdog("TakenMessagesCountAgainstNobody");
+  Peer third(port);
+  third.Register("third");
+  auto post = [&](Peer& from, int count, const std::string& text) {
+    for (int i = 0; i < count; ++i) from.Post(101, text);
+    EXPECT_EQ(from.Ask(101).Type(), 101);  // all of them handled
+  };
+  auto takeAll = [&] {
+    std::map<std::string, int> from;
+    for (std::string text; !(text = Str(TAKEMESSAGE(S(ann)))).empty();) ++from[Str(QUERYMESSAGESENDER())];
+    return from;
+  };
+  // The attacker fills the host player's queue twice, and every message is
+  // taken; then the victim fills it.
+  for (int round = 0; round < 2; ++round) {
+    post(*attacker, kNetMaxQueuedMessages, "a");
+    EXPECT_EQ(takeAll()[std::to_string(attacker->id)], kNetMaxQueuedMessages);
+  }
+  post(*victim, kNetMaxQueuedMessages, "v");
+  // The attacker holds nothing in it now, nor does a third sender: each new
+  // message costs the victim, who holds the most, its newest.
+  post(*attacker, 1, "a");
+  post(third, 1, "t");
+  std::map<std::string, int> from = takeAll();
+  EXPECT_EQ(from[std::to_string(victim->id)], kNetMaxQueuedMessages - 2);
+  EXPECT_EQ(from[std::to_string(attacker->id)], 1);
+  EXPECT_EQ(from[std::to_string(third.id)], 1);
+}
+
+TEST_F(HostilePeer, ADepartedConnectionsHeldRelaysGoWithIt) {
+  Peer slow(port, 4096);
+  slow.Register("slow");
+  int32_t goneId;
+  {
+    Peer gone(port);
+    goneId = gone.Register("gone", 1);
+    Fill({&gone}, slow.id, 200);
+  }
+  EXPECT_EQ(CountSettlesAt(*victim, 4), 4);  // ann, vic, att and slow
+  // What had gone on its way before it left arrives; nothing held after.
+  int fromGone = 0;
+  while (rawpeer::WaitReadable(slow.fd, 2000)) {
+    Message m = slow.Read();
+    if (m.raw.empty()) break;
+    fromGone += m.From() == goneId;
+  }
+  EXPECT_LE(fromGone, 20);
+}
+
+namespace {
+
+size_t ResidentBytes() {
+  FILE* f = fopen("/proc/self/statm", "r");
+  long pages = 0, resident = 0;
+  if (f) {
+    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    fclose(f);
+  }
+  return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kOwnAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kOwnAllocator = true;
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+
+}  // namespace
+
+TEST_F(HostilePeer, WhatTheHostHoldsHasOneBoundAndGoesBackWhenTheFloodLeaves) {
+  nlSetDeafTimeout(600000);  // nobody is cut for not reading meanwhile
+  size_t before = ResidentBytes();
+  // Every connection the host takes: with its own, the victim and the
+  // attacker, 99 that read nothing. Each posts to the next eight more than
+  // a connection's backlog holds; all of them together, far more than the
+  // host's total.
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int i = 0; i < kNetMaxClients - 4; ++i) {
+    peers.push_back(std::make_unique<Peer>(port));
+    ASSERT_GE(peers.back()->Register("p"), kNetFirstPlayerId);
+  }
+  const std::string text(1000, 'p');
+  for (size_t i = 0; i < peers.size(); ++i) {
+    for (int n = 0; n < 40; ++n) {
+      for (size_t k = 1; k <= 8; ++k) peers[i]->Post(peers[(i + k) % peers.size()]->id, text);
+    }
+  }
+  for (auto& p : peers) Handled(*p, *victim);
+  size_t flooded = ResidentBytes();
+  peers.clear();
+  EXPECT_EQ(CountSettlesAt(*victim, 3), 3);
+  // The pass that dropped the last one has ended once a later one answers.
+  EXPECT_EQ(victim->Ask(101).Value(), 3);
+  size_t after = ResidentBytes();
+  printf("resident: %zu KiB before, %zu KiB flooded, %zu KiB after the flood left\n", before / 1024,
+         flooded / 1024, after / 1024);
+  if (kOwnAllocator) return;  // a sanitizer's allocator keeps what it likes
+  EXPECT_LT(flooded, before + 20 * 1000 * 1000);
+  EXPECT_LT(after, before + 10 * 1000 * 1000);
 }
