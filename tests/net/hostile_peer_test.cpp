@@ -696,14 +696,14 @@ TEST_F(HostilePeer, AnOverflowCostsTheHeaviestSenderItsNewestOnly) {
   Handled(*victim, *attacker);
   std::vector<int> got;
   bool other = false;
-  for (int i = 0; i < 1000 && got.size() < 100; ++i) {
+  for (int i = 0; i < 1000 && (got.size() < 100 || !other); ++i) {
     Message m = slow.Read();
     ASSERT_FALSE(m.raw.empty());
     if (m.From() == attacker->id) got.push_back(atoi(m.Text().c_str()));
     other = other || (m.From() == victim->id && m.Text() == "0.other");
   }
   EXPECT_TRUE(other);
-  ASSERT_EQ(got.size(), 100u);
+  ASSERT_GE(got.size(), 100u);
   for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], static_cast<int>(i)) << "a gap in the stream";
 
   // A full player queue: the sender holding most loses its newest.
@@ -833,8 +833,8 @@ TEST_F(HostilePeer, WhatTheHostHoldsHasOneBoundAndGoesBackWhenTheFloodLeaves) {
   size_t before = ResidentBytes();
   // Every connection the host takes: with its own, the victim and the
   // attacker, 99 that read nothing. Each posts to the next eight more than
-  // a connection's backlog holds; all of them together, far more than the
-  // host's total.
+  // a connection's backlog and the systems' buffers hold; all of them
+  // together, far more than the host's total.
   std::vector<std::unique_ptr<Peer>> peers;
   for (int i = 0; i < kNetMaxClients - 4; ++i) {
     peers.push_back(std::make_unique<Peer>(port));
@@ -842,7 +842,7 @@ TEST_F(HostilePeer, WhatTheHostHoldsHasOneBoundAndGoesBackWhenTheFloodLeaves) {
   }
   const std::string text(1000, 'p');
   for (size_t i = 0; i < peers.size(); ++i) {
-    for (int n = 0; n < 40; ++n) {
+    for (int n = 0; n < 80; ++n) {
       for (size_t k = 1; k <= 8; ++k) peers[i]->Post(peers[(i + k) % peers.size()]->id, text);
     }
   }
