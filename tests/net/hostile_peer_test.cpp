@@ -857,5 +857,7 @@ TEST_F(HostilePeer, WhatTheHostHoldsHasOneBoundAndGoesBackWhenTheFloodLeaves) {
          flooded / 1024, after / 1024);
   if (kOwnAllocator) return;  // a sanitizer's allocator keeps what it likes
   EXPECT_LT(flooded, before + 20 * 1000 * 1000);
-  EXPECT_LT(after, before + 10 * 1000 * 1000);
+  // The total alone keeps what stays under 10 MB: what was freed must also
+  // have gone back, all but a little.
+  EXPECT_LT(after, before + kNetMaxHostHeld / 4);
 }
