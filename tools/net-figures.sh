@@ -18,3 +18,4 @@ for rate in 100000 30000; do
   for flooders in 1 3 20 96; do "$out/net_figures" share "$flooders" "$rate" "$seconds"; done
 done
 "$out/net_figures" hold 96 40
+"$out/net_figures" bulk 100000

@@ -8,6 +8,9 @@
 //     messages as fast as they can; it asks for the count of players every
 //     250 ms. Prints the share of the honest messages that arrived within
 //     2.5 s, their largest delay, and the answers' largest delay.
+//   net_figures bulk MESSAGES
+//     One machine posts MESSAGES of 1000 bytes to another that reads as fast
+//     as it can: the time and the rate.
 //   net_figures hold PEERS MESSAGES
 //     PEERS machines post MESSAGES broadcasts of 1000 bytes each and read
 //     nothing; then they all leave. Prints the resident memory before, at the
@@ -242,12 +245,38 @@ int Hold(int peers, int messages) {
   return 0;
 }
 
+// One machine posts `messages` of 1000 bytes to another that reads as fast as
+// it can: how long until the last arrived, and how many did.
+int Bulk(int messages) {
+  uint16_t port = Host();
+  Machine sender = Connect(port, 1), reader = Connect(port, 0);
+  start = Clock::now();
+  std::thread post([&] {
+    std::vector<uint8_t> big = Wire(3, reader.id, sender.id, Text(std::string(1000, 'b')));
+    for (int i = 0; i < messages; ++i) rawpeer::SendFrame(sender.fd, big);
+    rawpeer::SendFrame(sender.fd, Wire(3, reader.id, sender.id, Text("end")));
+  });
+  int got = 0;
+  for (;;) {
+    Message m{rawpeer::ReadFrame(reader.fd)};
+    if (m.raw.empty() || m.Text() == "end") break;
+    ++got;
+  }
+  long took = Micros();
+  post.join();
+  printf("bulk: %d of %d messages of 1000 bytes in %.3f s (%.1f MB/s)\n", got, messages, took / 1e6,
+         got * 1020.0 / took);
+  ReleaseNetSession(netSession);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string what = argv[1];
   if (what == "share" && argc == 5) return Share(atoi(argv[2]), atol(argv[3]), atoi(argv[4]));
+  if (what == "bulk" && argc == 3) return Bulk(atoi(argv[2]));
   if (what == "hold" && argc == 4) return Hold(atoi(argv[2]), atoi(argv[3]));
   return 2;
 }
