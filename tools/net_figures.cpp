@@ -32,6 +32,7 @@
 
 #include "net/NetCommands.h"
 #include "net/RawPeer.h"
+#include "net/ResidentMemory.h"
 #include "runtime/RuntimeGlobals.h"
 
 namespace {
@@ -60,15 +61,7 @@ int32_t Join(int fd, uint8_t isMachine) {
   return m.Type() == 2 ? m.To() : -1;
 }
 
-size_t ResidentKiB() {
-  FILE* f = fopen("/proc/self/statm", "r");
-  long pages = 0, resident = 0;
-  if (f) {
-    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    fclose(f);
-  }
-  return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE)) / 1024;
-}
+size_t ResidentKiB() { return residentmemory::ResidentBytes() / 1024; }
 
 uint16_t Host() {
   setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
@@ -165,7 +158,8 @@ int Share(int flooders, long rate, int seconds) {
     usleep(10000);
     allowance += static_cast<double>(rate) / 100;
     while (allowance >= 1) {
-      size_t want = static_cast<size_t>(allowance) < buffer.size() ? static_cast<size_t>(allowance) : buffer.size();
+      size_t want =
+          static_cast<size_t>(allowance) < buffer.size() ? static_cast<size_t>(allowance) : buffer.size();
       ssize_t n = recv(victim.fd, buffer.data(), want, 0);
       if (n <= 0) {
         if (allowance > rate) allowance = static_cast<double>(rate);  // no credit for idle time
@@ -192,8 +186,8 @@ int Share(int flooders, long rate, int seconds) {
   printf(
       "flooders %3d, reader %6ld B/s: %4d of %4d honest messages within 2.5 s (%5.1f%%, %d arrived, "
       "slowest %.2f s); %2d of %2d answers, %2d within 1.5 s, slowest %.2f s\n",
-      flooders, rate, inTime, sent.load(), 100.0 * inTime / (sent > 0 ? sent.load() : 1), arrived, worst / 1e6,
-      answered, askedCount.load(), answersInTime, worstAnswer / 1e6);
+      flooders, rate, inTime, sent.load(), 100.0 * inTime / (sent > 0 ? sent.load() : 1), arrived,
+      worst / 1e6, answered, askedCount.load(), answersInTime, worstAnswer / 1e6);
   ReleaseNetSession(netSession);
   return 0;
 }
@@ -237,10 +231,11 @@ int Hold(int peers, int messages) {
   done = true;
   sampler.join();
   size_t after = ResidentKiB();
-  printf("%d peers, %d broadcasts each: resident %zu KiB before, %zu at the flood's end (+%zu, peak +%zu), %zu "
-         "after all left (+%ld)\n",
-         peers, messages, before, flooded, flooded - before, peak - before, after,
-         static_cast<long>(after) - static_cast<long>(before));
+  printf(
+      "%d peers, %d broadcasts each: resident %zu KiB before, %zu at the flood's end (+%zu, peak +%zu), %zu "
+      "after all left (+%ld)\n",
+      peers, messages, before, flooded, flooded - before, peak - before, after,
+      static_cast<long>(after) - static_cast<long>(before));
   ReleaseNetSession(netSession);
   return 0;
 }

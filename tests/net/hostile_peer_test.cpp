@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "NetTestSupport.h"
+#include "ResidentMemory.h"
 #include "net/NetCommands.h"
 #include "runtime/RuntimeGlobals.h"
 
@@ -804,15 +805,7 @@ TEST_F(HostilePeer, ADepartedConnectionsHeldRelaysGoWithIt) {
 
 namespace {
 
-size_t ResidentBytes() {
-  FILE* f = fopen("/proc/self/statm", "r");
-  long pages = 0, resident = 0;
-  if (f) {
-    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    fclose(f);
-  }
-  return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
+using residentmemory::ResidentBytes;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kOwnAllocator = true;
