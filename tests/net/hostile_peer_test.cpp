@@ -686,6 +686,28 @@ TEST_F(HostilePeer, TurnsAreMeasuredInBytesAndALaterSourceGetsOneAtOnce) {
   EXPECT_LE(small.back() - kSmall, 12 + 2 * 7) << "other frames before its last";
 }
 
+TEST_F(HostilePeer, ASenderOfSmallMessagesIsWeighedByTheirBytes) {
+  // A full backlog, and a source of many small messages: in bytes it holds
+  // far less than each flooder, though its messages' bookkeeping is more.
+  Peer slow(port, 4096);
+  slow.Register("slow");
+  std::vector<std::unique_ptr<Peer>> flooders;
+  std::vector<Peer*> senders;
+  for (int i = 0; i < 6; ++i) {
+    flooders.push_back(std::make_unique<Peer>(port));
+    flooders.back()->Register("f", 1);
+    senders.push_back(flooders.back().get());
+  }
+  Fill(senders, slow.id, 60);
+  constexpr int kSmall = 500;
+  for (int i = 0; i < kSmall; ++i) victim->Post(slow.id, "s" + std::to_string(i));
+  EXPECT_EQ(victim->Ask(101).Type(), 101);
+  std::string last = "s" + std::to_string(kSmall - 1);
+  Positions seen =
+      ReadFrames(slow, 3000, [&](const Message& m) { return m.From() == victim->id && m.Text() == last; });
+  EXPECT_EQ(seen.of[victim->id].size(), static_cast<size_t>(kSmall));
+}
+
 TEST_F(HostilePeer, AnOverflowCostsTheHeaviestSenderItsNewestOnly) {
   // A full backlog at the host, and a message from another sender: the
   // flooder's first messages arrive in order with no gap, and the other
