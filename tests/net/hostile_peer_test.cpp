@@ -876,3 +876,31 @@ TEST_F(HostilePeer, WhatTheHostHoldsHasOneBoundAndGoesBackWhenTheFloodLeaves) {
   // have gone back, all but a little.
   EXPECT_LT(after, before + kNetMaxHostHeld / 4);
 }
+
+TEST_F(HostilePeer, AnswersLeftUnreadCountTowardsTheTotal) {
+  nlSetDeafTimeout(600000);  // cut for what they hold, not for not reading
+  size_t before = ResidentBytes(), peak = before;
+  // Sixty peers ask for their long names and read nothing: each would hold
+  // up to the layer's hard bound of answers, all together more than twice
+  // the host's total.
+  std::vector<std::unique_ptr<Peer>> deaf;
+  for (int i = 0; i < 60; ++i) {
+    deaf.push_back(std::make_unique<Peer>(port, 4096));
+    ASSERT_GE(deaf.back()->Register(std::string(127, 'n')), kNetFirstPlayerId);
+  }
+  for (int round = 0; round < 3000; ++round) {
+    for (auto& p : deaf) p->Send(Wire(103, 0, p->id, Int(p->id)));
+    if (round % 20 == 0) peak = std::max(peak, ResidentBytes());
+  }
+  // Every one of them is cut in the end, and the others are still served.
+  int32_t count = -1;
+  for (int i = 0; i < 3000 && count != 3; ++i) {
+    peak = std::max(peak, ResidentBytes());
+    count = victim->Ask(101).Value();
+    if (count != 3) usleep(1000);
+  }
+  EXPECT_EQ(count, 3);
+  printf("resident: %zu KiB before, at most %zu KiB while answers piled up\n", before / 1024, peak / 1024);
+  if (kOwnAllocator) return;
+  EXPECT_LT(peak, before + 12 * 1000 * 1000);
+}
