@@ -656,17 +656,26 @@ TEST_F(HostilePeer, AnAnswerWaitsBehindAFewKilobytesOfRelaysAtMost) {
   EXPECT_LE(seen.of[-101][0], 20) << "relays ahead of the answer";
 }
 
-TEST_F(HostilePeer, TurnsAreMeasuredInBytesAndALaterSourceGetsOneAtOnce) {
-  Peer slow(port, 4096);
-  slow.Register("slow");
-  std::vector<std::unique_ptr<Peer>> flooders;
-  std::vector<Peer*> senders;
-  for (int i = 0; i < 6; ++i) {
-    flooders.push_back(std::make_unique<Peer>(port));
-    flooders.back()->Register("f", 1);
-    senders.push_back(flooders.back().get());
+// A reader with a small window that reads nothing yet, and six machines that
+// have filled the host's backlog for it.
+struct FloodedReader {
+  explicit FloodedReader(uint16_t port) : slow(port, 4096) {
+    slow.Register("slow");
+    std::vector<Peer*> senders;
+    for (int i = 0; i < 6; ++i) {
+      flooders.push_back(std::make_unique<Peer>(port));
+      flooders.back()->Register("f", 1);
+      senders.push_back(flooders.back().get());
+    }
+    Fill(senders, slow.id, 60);  // more than the backlog holds
   }
-  Fill(senders, slow.id, 60);  // more than the backlog holds
+  Peer slow;
+  std::vector<std::unique_ptr<Peer>> flooders;
+};
+
+TEST_F(HostilePeer, TurnsAreMeasuredInBytesAndALaterSourceGetsOneAtOnce) {
+  FloodedReader flooded(port);
+  Peer& slow = flooded.slow;
   // A source that connects after the flooders, with small messages.
   Peer honest(port);
   honest.Register("honest");
@@ -680,8 +689,9 @@ TEST_F(HostilePeer, TurnsAreMeasuredInBytesAndALaterSourceGetsOneAtOnce) {
   ASSERT_EQ(small.size(), static_cast<size_t>(kSmall)) << "after " << seen.frames << " frames";
   // What was on its way already (the reader's window, a few kilobytes at the
   // host), then a turn for each of the seven lines: the late source's first
-  // comes within a round, and all its 30 small ones (less than a turn's
-  // bytes) within two, not one a round.
+  // comes within a round, and all its 30 small ones (some three turns'
+  // bytes) within three, behind a few of the flooders' messages, not one a
+  // round.
   EXPECT_LE(small.front(), 12 + 7) << "frames before the late source's first";
   EXPECT_LE(small.back() - kSmall, 12 + 2 * 7) << "other frames before its last";
 }
@@ -689,16 +699,8 @@ TEST_F(HostilePeer, TurnsAreMeasuredInBytesAndALaterSourceGetsOneAtOnce) {
 TEST_F(HostilePeer, ASenderOfSmallMessagesIsWeighedByTheirBytes) {
   // A full backlog, and a source of many small messages: in bytes it holds
   // far less than each flooder, though its messages' bookkeeping is more.
-  Peer slow(port, 4096);
-  slow.Register("slow");
-  std::vector<std::unique_ptr<Peer>> flooders;
-  std::vector<Peer*> senders;
-  for (int i = 0; i < 6; ++i) {
-    flooders.push_back(std::make_unique<Peer>(port));
-    flooders.back()->Register("f", 1);
-    senders.push_back(flooders.back().get());
-  }
-  Fill(senders, slow.id, 60);
+  FloodedReader flooded(port);
+  Peer& slow = flooded.slow;
   constexpr int kSmall = 500;
   for (int i = 0; i < kSmall; ++i) victim->Post(slow.id, "s" + std::to_string(i));
   EXPECT_EQ(victim->Ask(101).Type(), 101);
