@@ -31,6 +31,21 @@ namespace {
 
 thread_local NLenum lastError = NL_NO_ERROR;
 
+static_assert(netstream::kMaxPacket == NL_MAX_PACKET_LENGTH, "the stream frames the layer's packets");
+
+// The error a read reports for how its stream ended.
+NLenum ErrorOf(netstream::End how) {
+  switch (how) {
+    case netstream::End::kNone:
+      return NL_NO_ERROR;
+    case netstream::End::kClosed:
+      return NL_MESSAGE_END;
+    case netstream::End::kBroken:
+      break;
+  }
+  return NL_SOCK_DISCONNECT;
+}
+
 struct Socket {
   explicit Socket(int descriptor, NLenum kind, bool blockingIo)
       : fd(descriptor), type(kind), blocking(blockingIo) {}
@@ -143,7 +158,7 @@ NLint ReadPacket(Socket& s, NLvoid* buffer, NLint nbytes, int timeoutMs) {
   for (;;) {
     int state = s.in.Pump(s.fd, StallMs());
     if (IsClosed(s)) return Fail(NL_INVALID_SOCKET, NL_INVALID);
-    if (state < 0) return Fail(s.in.Ended(), NL_INVALID);
+    if (state < 0) return Fail(ErrorOf(s.in.Ended()), NL_INVALID);
     if (state == 1) break;
     if (!s.blocking) return Ok(0);
     if (!WaitFor(s.fd, POLLIN, deadline)) return Fail(NL_TIMED_OUT, NL_INVALID);
@@ -155,19 +170,19 @@ NLint ReadPacket(Socket& s, NLvoid* buffer, NLint nbytes, int timeoutMs) {
 
 NLint ReadStream(Socket& s, NLvoid* buffer, NLint nbytes, int timeoutMs) {
   std::lock_guard<std::mutex> guard(s.readLock);
-  if (s.in.Ended() != NL_NO_ERROR) return Fail(s.in.Ended(), NL_INVALID);
+  if (s.in.Ended() != netstream::End::kNone) return Fail(ErrorOf(s.in.Ended()), NL_INVALID);
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     ssize_t r = recv(s.fd, buffer, static_cast<size_t>(nbytes), 0);
     if (IsClosed(s)) return Fail(NL_INVALID_SOCKET, NL_INVALID);
     if (r > 0) return Ok(static_cast<NLint>(r));
     if (r == 0) {
-      s.in.End(NL_MESSAGE_END);
+      s.in.SetEnded(netstream::End::kClosed);
       return Fail(NL_MESSAGE_END, NL_INVALID);
     }
     if (errno == EINTR) return Ok(0);
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      s.in.End(NL_SOCK_DISCONNECT);
+      s.in.SetEnded(netstream::End::kBroken);
       return Fail(NL_SOCK_DISCONNECT, NL_INVALID);
     }
     if (!s.blocking) return Ok(0);
@@ -458,6 +473,13 @@ NLint nlGetQueuedBytes(NLsocket socket) {
   return Ok(static_cast<NLint>(s->out.Waiting()));
 }
 
+NLint nlGetUnsentBytes(NLsocket socket) {
+  SocketRef s = Find(socket);
+  if (!s) return Fail(NL_INVALID_SOCKET, NL_INVALID);
+  std::lock_guard<std::mutex> guard(s->writeLock);
+  return Ok(static_cast<NLint>(s->out.Unsent(s->fd)));
+}
+
 NLint nlGetQueuedCapacity(NLsocket socket) {
   SocketRef s = Find(socket);
   if (!s) return Fail(NL_INVALID_SOCKET, NL_INVALID);
@@ -517,7 +539,9 @@ NLboolean nlGetLocalAddr(NLsocket socket, NLaddress* address) {
   return NL_TRUE;
 }
 
-NLboolean nlGetRemoteAddr(NLsocket socket, NLaddress* address) { return AddressOf(socket, address, getpeername); }
+NLboolean nlGetRemoteAddr(NLsocket socket, NLaddress* address) {
+  return AddressOf(socket, address, getpeername);
+}
 
 NLaddress* nlGetAllLocalAddr(NLint* count) {
   Layer& l = L();
@@ -664,7 +688,7 @@ namespace {
 bool IsReady(Socket& s) {
   std::lock_guard<std::mutex> guard(s.readLock);
   if (s.type == NL_RELIABLE_PACKETS && !s.listening) return s.in.Pump(s.fd, StallMs()) != 0;
-  if (s.in.Ended() != NL_NO_ERROR) return true;
+  if (s.in.Ended() != netstream::End::kNone) return true;
   pollfd p{s.fd, POLLIN, 0};
   return poll(&p, 1, 0) > 0;
 }

@@ -88,11 +88,12 @@ NLenum nlGetError(void);
 // for buffer space at most NL_WRITE_WAIT_MS, then marks the connection broken.
 // A write on an accepted connection never waits: what the peer has not taken
 // is kept (and sent on by later writes and polls of its group). Such a
-// connection is cut when it takes no byte for the deaf time while output
-// waits for it, or when a write would leave more than NL_MAX_QUEUED_BYTES
-// untaken; callers that can drop what they send keep each connection well
-// below that bound (nlGetQueuedBytes). A type 17 packet begun and not
-// finished within the stall time ends its connection (263).
+// connection is cut when it takes no byte for the deaf time while output waits
+// unsent for it (in the layer or in the system's buffer), or when a write
+// would leave more than NL_MAX_QUEUED_BYTES waiting in the layer; callers that
+// can drop what they send keep each connection well below that bound
+// (nlGetUnsentBytes). A type 17 packet begun and not finished within the
+// stall time ends its connection (263).
 NLsocket nlOpen(NLushort port, NLenum type);
 NLboolean nlListen(NLsocket socket);
 NLsocket nlAcceptConnection(NLsocket socket);
@@ -120,7 +121,11 @@ void nlSetDeafTimeout(NLint milliseconds);
 // Bytes written to an accepted connection and not yet handed to the system
 // (0 for other sockets, and -1 for an invalid handle).
 NLint nlGetQueuedBytes(NLsocket socket);
-// Bytes of memory held for that output (tests that it is given back).
+// Bytes written to a connection and not yet sent to its peer: waiting in the
+// layer, or in the system's send buffer (-1 for an invalid handle). What a
+// packet written now would wait behind.
+NLint nlGetUnsentBytes(NLsocket socket);
+// Bytes of memory held for the layer's output.
 NLint nlGetQueuedCapacity(NLsocket socket);
 // The number the next socket gets if it is free (tests that wrap the numbers).
 void nlSetNextHandle(NLsocket handle);

@@ -20,7 +20,8 @@ constexpr int kNetWireOverhead = kNetHeaderSize + kNetTextPadding;
 constexpr int kNetMaxPayload = 1024;
 constexpr int kNetRecordSize = kNetMaxPayload + kNetWireOverhead;  // the largest message
 static_assert(kNetRecordSize == NL_MAX_PACKET_LENGTH, "one message travels as one packet of the layer");
-static_assert(kNetHeaderSize + kNetMaxPayload < kNetRecordSize, "a text's terminator stays inside the record");
+static_assert(kNetHeaderSize + kNetMaxPayload < kNetRecordSize,
+              "a text's terminator stays inside the record");
 constexpr int kNetNameSize = 128;
 constexpr int kNetRegistrationSize = 152;
 constexpr int32_t kNetFirstPlayerId = 101;
@@ -223,13 +224,24 @@ constexpr int kNetMaxClients = 100;
 constexpr int kNetMaxReadsPerPass = 64;  // main-socket messages per pass
 constexpr int kNetWaitMs = 2500;         // answers, ids, the worker's stop
 // Relayed data the host holds for one connection: past this a relay is
-// dropped, and the sender holding most of the backlog loses its own. Relays
-// go to the layer a few kilobytes at a time, so answers go ahead of them, up
-// to the layer's hard bound: the room is far more than an honest peer's
-// answers ever need. A player's queue (kNetMaxQueuedMessages) is shared
-// between its senders the same way.
+// dropped, and the sender holding most of the backlog loses its own. A
+// player's queue (kNetMaxQueuedMessages) is shared between its senders the
+// same way.
 constexpr int kNetMaxRelayBacklog = 256 * 1024;
-static_assert(kNetMaxRelayBacklog + 64 * 1024 <= NL_MAX_QUEUED_BYTES, "no room for answers past relays");
+// Relays go to the layer only while less than this waits unsent for their
+// connection, in the layer or in the system's buffer: an answer, written at
+// once, is never further behind.
+constexpr int kNetRelayFeedBytes = 4096;
+// Everything the host holds for its connections together: relays with their
+// bookkeeping, and answers waiting in the layer. Past it the connection
+// holding most loses first.
+constexpr int kNetMaxHostHeld = 8 * 1024 * 1024;
+static_assert(kNetRelayFeedBytes + (kNetMaxPlayersPerConnection + 1) * (kNetRecordSize + 2) <=
+                  NL_MAX_QUEUED_BYTES / 8,
+              "relays in the layer and an honest peer's answers stay far below its hard bound: only a peer "
+              "that ignores its own answers reaches it");
+static_assert(8 * (kNetMaxRelayBacklog + NL_MAX_QUEUED_BYTES) <= kNetMaxHostHeld,
+              "several connections can hold their whole backlogs at once");
 
 // Writes message.WireSize() bytes on socket. true when a write failed (one
 // more write of the rest was then made).

@@ -6,13 +6,18 @@
 // it may only speak for the players registered through that connection, and
 // answers go back on that connection. Only what arrives on this machine's
 // main socket (from the host) can give local players ids or answer requests.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <map>
 #include <new>
+#include <utility>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "net/NetSession.h"
 
@@ -25,50 +30,77 @@ struct Target {
 
 using Clock = std::chrono::steady_clock;
 
-// Relays the host holds for one connection until the layer has room for
-// them, at most kNetMaxRelayBacklog, shared fairly between the connections
-// they came from: each has its own line, and the lines take turns. Answers
-// go straight to the layer, ahead of all of these.
-struct Outbox {
-  std::map<NLsocket, std::deque<std::vector<uint8_t>>> lines;  // oldest first
-  std::map<NLsocket, size_t> held;                             // what each line costs
-  size_t bytes = 0;
-  NLsocket lastServed = NL_INVALID;
+// One source connection's relays for a target connection, oldest first.
+struct Line {
+  std::deque<std::vector<uint8_t>> relays;
+  size_t bytes = 0;    // bytes of its relays: its share is measured in these
+  size_t held = 0;     // what the line costs, its own bookkeeping included
+  size_t deficit = 0;  // bytes it may still send in its turn
 };
 
-// What one relay costs against the backlog: its bytes and its bookkeeping,
-// so that a flood of empty messages is bounded too.
+// Relays the host holds for one connection until it has room for them, at
+// most kNetMaxRelayBacklog, shared fairly between the connections they came
+// from: each has its own line, and the lines take turns measured in bytes,
+// so a source that sends less than its share loses nothing and waits at most
+// one round. Answers go straight to the layer, ahead of all of these.
+struct Outbox {
+  std::map<NLsocket, Line> lines;
+  size_t bytes = 0;            // what the lines cost together
+  NLsocket turn = NL_INVALID;  // the line whose turn it is
+};
+
+// What a relay costs against the bounds: its bytes and its bookkeeping, so
+// that a flood of empty messages is bounded too; and what a line costs on its
+// own (its map node and its queue's first block).
 constexpr size_t kRelayBookkeeping = 64;
+constexpr size_t kLineBookkeeping = 1024;
 size_t CostOf(const std::vector<uint8_t>& wire) { return wire.size() + kRelayBookkeeping; }
 
-// Relays are handed to the layer while it holds less than this for the
-// connection: what waits there is only ever a little ahead of an answer.
-constexpr NLint kRelayFeedBytes = 4096;
+// What a line may send in one turn: a quarter of the largest message, which
+// takes a few turns. A round of many sources stays short, and so does the
+// wait of a source that sends little (96 sources of 1 KB messages to a
+// reader of 100 KB/s: a round of a quarter of a second, not one second).
+constexpr size_t kTurnBytes = kNetRecordSize / 4;
+
+// Once this much held output has been freed, the memory goes back to the
+// system.
+constexpr size_t kGiveBackBytes = 1024 * 1024;
 
 struct Client {
   NLsocket socket;
   Clock::time_point accepted;
   bool spoken;  // has sent a message the host acted on
   Outbox outbox;
+  size_t answers = 0;  // memory the layer holds for its output
+  bool cut = false;    // over the host's total: closed after this pass
 };
 
-// Makes room for cost more from source in a store shared between sources,
-// where held maps each source to what it holds: while the store is over its
-// limit, the source holding most loses its newest (dropNewestOf). false when
-// that would be source itself: then its new message is the one dropped, so a
-// flood only ever costs its own sender.
-template <typename Key, typename DropNewest>
-bool MakeRoom(std::map<Key, size_t>& held, size_t total, size_t limit, Key source, size_t cost,
-              DropNewest dropNewestOf) {
+// The one holding most in a store shared between keys, and what it holds.
+template <typename Map, typename HeldOf>
+std::pair<typename Map::key_type, size_t> Heaviest(const Map& held, HeldOf heldOf) {
+  std::pair<typename Map::key_type, size_t> most{};
+  for (const auto& entry : held) {
+    if (heldOf(entry.second) > most.second) most = {entry.first, heldOf(entry.second)};
+  }
+  return most;
+}
+
+// Makes room for cost more in a store shared between sources, for a message
+// from source: while the store is over its limit, the source holding most
+// (heaviest(), measured in shares) loses its newest (dropNewestOf gives what
+// that freed). false when that would be source itself, which holds own and
+// adds share: then its new message is the one dropped, so a flood only ever
+// costs its own sender. false too when a drop frees nothing (counts out of
+// step): never a loop without end.
+template <typename Key, typename HeaviestOf, typename DropNewest>
+bool MakeRoom(size_t total, size_t limit, size_t cost, Key source, size_t own, size_t share,
+              HeaviestOf heaviest, DropNewest dropNewestOf) {
   while (total + cost > limit) {
-    auto heaviest = held.end();
-    for (auto it = held.begin(); it != held.end(); ++it) {
-      if (it->second > 0 && (heaviest == held.end() || it->second > heaviest->second)) heaviest = it;
-    }
-    auto mine = held.find(source);
-    size_t own = mine == held.end() ? 0 : mine->second;
-    if (heaviest == held.end() || heaviest->first == source || own + cost >= heaviest->second) return false;
-    total -= dropNewestOf(heaviest->first);
+    std::pair<Key, size_t> most = heaviest();
+    if (most.second == 0 || most.first == source || own + share >= most.second) return false;
+    size_t freed = dropNewestOf(most.first);
+    if (freed == 0 || freed > total) return false;
+    total -= freed;
   }
   return true;
 }
@@ -240,10 +272,14 @@ class Worker {
     nlClose(c);
     for (size_t i = 0; i < clients.size(); ++i) {
       if (clients[i].socket == c) {
+        heldTotal -= HeldFor(clients[i]);
         clients.erase(clients.begin() + static_cast<long>(i));
         break;
       }
     }
+    // What it sent that still waits goes with it: a new connection given
+    // its number later starts with nothing.
+    for (Client& other : clients) DropLine(other.outbox, c);
     if (c == ownLink) ownLink = NL_INVALID;
     Lock();
     for (NetPlayer* p = s.remotePlayers.head; p;) {
@@ -335,9 +371,12 @@ class Worker {
       if (p->id != m.To()) continue;
       // A full queue is shared between the players who sent into it: one
       // over its share loses its own newest, never another's.
+      auto heaviest = [p] { return Heaviest(p->queuedFrom, [](size_t n) { return n; }); };
       auto dropNewestOf = [p](int32_t sender) { return p->DropNewestOf(sender); };
-      if (MakeRoom(p->queuedFrom, static_cast<size_t>(p->messages.count), kNetMaxQueuedMessages, m.From(),
-                   size_t{1}, dropNewestOf)) {
+      auto mine = p->queuedFrom.find(m.From());
+      size_t own = mine == p->queuedFrom.end() ? 0 : mine->second;
+      if (MakeRoom(static_cast<size_t>(p->messages.count), kNetMaxQueuedMessages, size_t{1}, m.From(), own,
+                   size_t{1}, heaviest, dropNewestOf)) {
         NetMessageNode* copy = new NetMessageNode;
         memcpy(copy->message.bytes, m.bytes, sizeof m.bytes);
         p->Keep(copy);
@@ -421,7 +460,7 @@ class Worker {
           if (t.socket == ownLink) {
             if (!SendUnlocked(t.socket, relay)) return false;
           } else if (Client* client = ClientOf(t.socket)) {
-            Hold(client->outbox, relay, source);
+            Hold(*client, relay, source);
           }
         }
         return true;
@@ -498,52 +537,161 @@ class Worker {
     return nullptr;
   }
 
-  // Keeps a relay for a connection until the layer takes it. Past the
-  // backlog a relay is dropped, as a full player queue's are: what others
-  // send a player never cuts it, and a sender over its share loses its own.
-  static void Hold(Outbox& o, const NetMessage& relay, NLsocket source) {
+  // What the host holds for a connection: its relays and its answers.
+  static size_t HeldFor(const Client& c) { return c.outbox.bytes + c.answers; }
+
+  // Keeps a relay for a connection until it has room for it. Past the
+  // connection's backlog a relay is dropped, as a full player queue's are:
+  // what others send a player never cuts it, and a sender over its share
+  // loses its own. Shares are bytes of relays, as the turns are: a sender of
+  // small messages is not made heavy by their bookkeeping. Past the host's
+  // total the connection holding most loses first, by the same rule among
+  // its own lines.
+  void Hold(Client& c, const NetMessage& relay, NLsocket source) {
+    if (c.cut) return;
+    Outbox& o = c.outbox;
     std::vector<uint8_t> wire(relay.bytes, relay.bytes + relay.WireSize());
-    size_t cost = CostOf(wire);
-    auto dropNewestOf = [&o](NLsocket sender) { return CostOf(Take(o, sender, false)); };
-    if (!MakeRoom(o.held, o.bytes, kNetMaxRelayBacklog, source, cost, dropNewestOf)) return;
-    o.bytes += cost;
-    o.held[source] += cost;
-    o.lines[source].push_back(std::move(wire));
-  }
-
-  // Takes the oldest (or newest) relay of a source's line.
-  static std::vector<uint8_t> Take(Outbox& o, NLsocket source, bool oldest) {
-    auto line = o.lines.find(source);
-    std::vector<uint8_t> wire = std::move(oldest ? line->second.front() : line->second.back());
-    if (oldest) {
-      line->second.pop_front();
-    } else {
-      line->second.pop_back();
+    auto mine = o.lines.find(source);
+    size_t cost = CostOf(wire) + (mine == o.lines.end() ? kLineBookkeeping : 0);
+    size_t own = mine == o.lines.end() ? 0 : mine->second.bytes;
+    auto heaviest = [&o] { return Heaviest(o.lines, [](const Line& line) { return line.bytes; }); };
+    auto dropNewestOf = [this, &o](NLsocket sender) { return Drop(o, sender, false); };
+    if (!MakeRoom(o.bytes, kNetMaxRelayBacklog, cost, source, own, wire.size(), heaviest, dropNewestOf))
+      return;
+    while (heldTotal + cost > kNetMaxHostHeld) {
+      Client* most = HeaviestClient();
+      if (!most || most == &c || HeldFor(c) + cost >= HeldFor(*most)) {
+        // This connection holds most: it loses as it would at its own bound.
+        size_t over = heldTotal + cost - kNetMaxHostHeld;
+        if (over > o.bytes) return;
+        if (!MakeRoom(o.bytes, o.bytes + cost - over, cost, source, own, wire.size(), heaviest, dropNewestOf))
+          return;
+        break;
+      }
+      Shed(*most);
     }
-    size_t cost = CostOf(wire);
-    o.bytes -= cost;
-    if ((o.held[source] -= cost) == 0) o.held.erase(source);
-    if (line->second.empty()) o.lines.erase(line);
-    return wire;
+    o.bytes += cost;
+    heldTotal += cost;
+    Line& line = o.lines[source];
+    line.bytes += wire.size();
+    line.held += cost;
+    line.relays.push_back(std::move(wire));
   }
 
-  // Step: hands held relays to the layer, the sources taking turns, while
-  // it has little waiting for their connection.
+  Client* HeaviestClient() {
+    Client* most = nullptr;
+    for (Client& c : clients) {
+      if (!c.cut && HeldFor(c) > 0 && (!most || HeldFor(c) > HeldFor(*most))) most = &c;
+    }
+    return most;
+  }
+
+  // A connection over the host's total loses the newest relay of the line
+  // holding most; one that holds only answers it does not read is cut, as
+  // at the layer's hard bound.
+  void Shed(Client& c) {
+    std::pair<NLsocket, size_t> line = Heaviest(c.outbox.lines, [](const Line& l) { return l.bytes; });
+    if (line.second > 0) {
+      Drop(c.outbox, line.first, false);
+      return;
+    }
+    c.cut = true;
+    heldTotal -= c.answers;
+    c.answers = 0;
+  }
+
+  // Takes the oldest (or newest) relay of a source's line; what that freed.
+  size_t Drop(Outbox& o, NLsocket source, bool oldest, std::vector<uint8_t>* taken = nullptr) {
+    auto found = o.lines.find(source);
+    if (found == o.lines.end()) return 0;
+    Line& line = found->second;
+    std::vector<uint8_t>& end = oldest ? line.relays.front() : line.relays.back();
+    size_t cost = CostOf(end);
+    line.bytes -= end.size();
+    if (taken) *taken = std::move(end);
+    if (oldest) {
+      line.relays.pop_front();
+    } else {
+      line.relays.pop_back();
+    }
+    line.held -= cost;
+    if (line.relays.empty()) {
+      cost += line.held;  // the line's own bookkeeping
+      o.lines.erase(found);
+    }
+    o.bytes -= cost;
+    heldTotal -= cost;
+    return cost;
+  }
+
+  // Drops a whole line: a source that has left sends nothing more.
+  void DropLine(Outbox& o, NLsocket source) {
+    auto found = o.lines.find(source);
+    if (found == o.lines.end()) return;
+    o.bytes -= found->second.held;
+    heldTotal -= found->second.held;
+    o.lines.erase(found);
+  }
+
+  // Step: hands held relays to the layer while little waits unsent for
+  // their connection, the lines taking turns of kTurnBytes each.
   void FeedRelays() {
     for (Client& c : clients) {
       Outbox& o = c.outbox;
-      while (!o.lines.empty() && nlGetQueuedBytes(c.socket) < kRelayFeedBytes) {
-        auto next = o.lines.upper_bound(o.lastServed);
-        if (next == o.lines.end()) next = o.lines.begin();
-        o.lastServed = next->first;
-        std::vector<uint8_t> wire = Take(o, next->first, true);
+      NLint unsent = o.lines.empty() ? 0 : nlGetUnsentBytes(c.socket);
+      while (!o.lines.empty() && unsent >= 0 && unsent < kNetRelayFeedBytes) {
+        auto line = o.lines.find(o.turn);
+        if (line == o.lines.end() || line->second.relays.front().size() > line->second.deficit) {
+          // The turn passes on, and the next line may send a turn's worth more.
+          line = o.lines.upper_bound(o.turn);
+          if (line == o.lines.end()) line = o.lines.begin();
+          o.turn = line->first;
+          line->second.deficit += kTurnBytes;
+          continue;
+        }
+        line->second.deficit -= line->second.relays.front().size();
+        std::vector<uint8_t> wire;
+        Drop(o, line->first, true, &wire);
         busy = true;
         if (nlWrite(c.socket, wire.data(), static_cast<NLint>(wire.size())) <= 0) {
-          o = Outbox();  // the connection is gone: its reader drops it
+          while (!o.lines.empty()) DropLine(o, o.lines.begin()->first);  // gone: its reader drops it
           break;
         }
+        unsent = nlGetUnsentBytes(c.socket);
       }
+      size_t answers = static_cast<size_t>(std::max<NLint>(0, nlGetQueuedCapacity(c.socket)));
+      if (c.cut) answers = 0;
+      heldTotal = heldTotal - c.answers + answers;
+      c.answers = answers;
     }
+    // Answers count too: a connection that lets them pile up past the total
+    // loses first.
+    while (heldTotal > static_cast<size_t>(kNetMaxHostHeld)) {
+      Client* most = HeaviestClient();
+      if (!most) break;
+      Shed(*most);
+    }
+    for (size_t i = 0; i < clients.size();) {
+      if (clients[i].cut) {
+        DropClient(clients[i].socket);
+        continue;
+      }
+      ++i;
+    }
+    GiveBackFreedMemory();
+  }
+
+  // Freed relays and answers stay with the process until it is told: once a
+  // large backlog has drained, the memory goes back to the system (99
+  // connections flooded to the total and gone: 0.4 MB more resident than
+  // before, against 8 MB without).
+  void GiveBackFreedMemory() {
+    if (heldTotal > heldPeak) heldPeak = heldTotal;
+    if (heldPeak < heldTotal + kGiveBackBytes) return;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    heldPeak = heldTotal;
   }
 
   // One answer or new id from the host. Caller holds the lock.
@@ -611,11 +759,13 @@ class Worker {
   static constexpr int kIdleWaitMs = 2;
   NLint group = NL_INVALID;
   NLint wake = NL_INVALID;
-  std::vector<Client> clients;  // live client connections, at most 100
+  std::vector<Client> clients;    // live client connections, at most 100
   NLsocket ownLink = NL_INVALID;  // the host's own main socket, accepted
   bool mainEnded = false;
   std::vector<int32_t> leaves;
   bool busy = false;
+  size_t heldTotal = 0;  // what the clients hold together (HeldFor)
+  size_t heldPeak = 0;   // the most since memory was last given back
 };
 
 }  // namespace

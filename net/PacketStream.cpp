@@ -2,9 +2,23 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#if defined(__linux__)
+#include <linux/sockios.h>
+#endif
 
 namespace netstream {
+
+size_t SystemUnsent(int fd) {
+#if defined(SIOCOUTQNSD)
+  int unsent = 0;
+  if (ioctl(fd, SIOCOUTQNSD, &unsent) == 0 && unsent > 0) return static_cast<size_t>(unsent);
+#else
+  (void)fd;
+#endif
+  return 0;
+}
 
 void OutputQueue::Append(const uint8_t* data, size_t n) {
   while (n > 0) {
@@ -38,7 +52,7 @@ void OutputQueue::Consume(size_t n) {
 }
 
 int PacketReader::Pump(int fd, int stallMs) {
-  if (ended_ != NL_NO_ERROR) return -1;
+  if (ended_ != End::kNone) return -1;
   for (;;) {
     if (headGot_ == 2 && bodyGot_ == bodyLength_) return 1;
     ssize_t r;
@@ -53,19 +67,19 @@ int PacketReader::Pump(int fd, int stallMs) {
         // A packet begun and not finished in time holds its connection for
         // nothing: the peer is cut.
         if (headGot_ > 0 && Clock::now() - packetStart_ > std::chrono::milliseconds(stallMs)) {
-          ended_ = NL_SOCK_DISCONNECT;
+          ended_ = End::kBroken;
           shutdown(fd, SHUT_RDWR);
           return -1;
         }
         return 0;
       }
-      ended_ = NL_SOCK_DISCONNECT;
+      ended_ = End::kBroken;
       return -1;
     }
     if (r == 0) {
       // An orderly end between packets is the peer closing; inside one it is
       // a broken connection.
-      ended_ = (headGot_ == 0) ? NL_MESSAGE_END : NL_SOCK_DISCONNECT;
+      ended_ = (headGot_ == 0) ? End::kClosed : End::kBroken;
       return -1;
     }
     if (headGot_ < 2) {
@@ -74,9 +88,9 @@ int PacketReader::Pump(int fd, int stallMs) {
       if (headGot_ == 2) {
         bodyLength_ = (head_[0] << 8) | head_[1];
         bodyGot_ = 0;
-        if (bodyLength_ == 0 || bodyLength_ > NL_MAX_PACKET_LENGTH) {
+        if (bodyLength_ == 0 || bodyLength_ > kMaxPacket) {
           // A framing error: nothing after it can be trusted.
-          ended_ = NL_SOCK_DISCONNECT;
+          ended_ = End::kBroken;
           shutdown(fd, SHUT_RDWR);
           return -1;
         }
@@ -87,8 +101,8 @@ int PacketReader::Pump(int fd, int stallMs) {
   }
 }
 
-NLint PacketReader::Take(void* buffer, NLint nbytes) {
-  NLint length = bodyLength_;
+int32_t PacketReader::Take(void* buffer, int32_t nbytes) {
+  int32_t length = bodyLength_;
   headGot_ = 0;
   bodyGot_ = 0;
   bodyLength_ = 0;
@@ -104,24 +118,30 @@ bool PacketWriter::Flush(int fd, int deafMs) {
     ssize_t n = send(fd, front, run, MSG_NOSIGNAL);
     if (n > 0) {
       queue_.Consume(static_cast<size_t>(n));
-      lastTaken_ = Clock::now();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     return false;
   }
-  if (queue_.Size() == 0) return true;
+  // What the system holds unsent counts too: a peer that reads nothing is
+  // cut even when the caller keeps this queue empty.
+  size_t unsent = Unsent(fd);
+  Clock::time_point now = Clock::now();
+  if (unsent < lastUnsent_) lastTaken_ = now;
+  lastUnsent_ = unsent;
+  if (unsent == 0) return true;
   // Only a peer that has stopped reading is cut for its backlog: one that
   // reads, however slowly, keeps its connection.
-  return Clock::now() - lastTaken_ < std::chrono::milliseconds(deafMs);
+  return now - lastTaken_ < std::chrono::milliseconds(deafMs);
 }
 
 bool PacketWriter::Send(int fd, const uint8_t* data, size_t size, int deafMs) {
   if (!Flush(fd, deafMs)) return false;
   if (queue_.Size() + size > maxQueued_) return false;
-  if (queue_.Size() == 0) lastTaken_ = Clock::now();  // output begins to wait
+  if (lastUnsent_ == 0) lastTaken_ = Clock::now();  // output begins to wait
   queue_.Append(data, size);
+  lastUnsent_ += size;
   return Flush(fd, deafMs);
 }
 

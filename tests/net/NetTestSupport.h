@@ -44,7 +44,9 @@ struct Peer {
   int fd = -1;
   int32_t id = -1;
 
-  explicit Peer(uint16_t port) : fd(rawpeer::Connect(port)) {}
+  // With a receive window in bytes (a small one fills with little), else the
+  // system's.
+  explicit Peer(uint16_t port, int receiveWindow = 0) : fd(rawpeer::Connect(port, receiveWindow)) {}
   ~Peer() {
     if (fd >= 0) close(fd);
   }

@@ -8,12 +8,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "NetTestSupport.h"
+#include "ResidentMemory.h"
 #include "net/NetCommands.h"
 #include "runtime/RuntimeGlobals.h"
 
@@ -270,7 +275,8 @@ Reading ReadUntilAnswer(Peer& peer, uint8_t last, int pauseUs) {
       seen.ended = true;
       return seen;
     }
-    bool whole = m.raw.size() >= 20 && m.Length() >= 0 && m.raw.size() == static_cast<size_t>(m.Length()) + 20;
+    bool whole =
+        m.raw.size() >= 20 && m.Length() >= 0 && m.raw.size() == static_cast<size_t>(m.Length()) + 20;
     if (!whole || m.To() != peer.id) {
       ++seen.malformed;
     } else if (m.Type() == 3) {
@@ -340,7 +346,8 @@ TEST_F(HostilePeer, ARefusedRegistrationTakesNoLaterAnswer) {
   // ann, the machine entry and 14 more fill the host's own connection.
   EXPECT_EQ(COUNTPLAYERS(), 3);
   std::vector<std::string> ids{ann};
-  for (int i = 2; i < kNetMaxPlayersPerConnection; ++i) ids.push_back(Str(ADDPLAYER(S("p" + std::to_string(i)))));
+  for (int i = 2; i < kNetMaxPlayersPerConnection; ++i)
+    ids.push_back(Str(ADDPLAYER(S("p" + std::to_string(i)))));
   EXPECT_EQ(ids.back(), std::to_string(104 + 14));
   EXPECT_EQ(Str(ADDPLAYER(S("over"))), "-1");
   EXPECT_EQ(DROPPLAYER(S(ids[1])), 1);
@@ -586,3 +593,316 @@ TEST_F(HostilePeer, PlayerIdsComeRoundPastTheLargestSkippingLiveOnes) {
 }
 
 }  // namespace
+
+// --- what a slow reader gets, and what the host holds meanwhile -------------
+
+namespace {
+
+// Every message `from` sent before this has been handled once `to` gets the
+// sentinel: a connection's messages are handled in the order sent. Frames
+// before it are counted, not checked.
+void Handled(Peer& from, Peer& to) {
+  from.Send(Wire(3, to.id, from.id, Text("handled")));
+  for (int i = 0; i < 100000; ++i) {
+    Message m = to.Read();
+    ASSERT_FALSE(m.raw.empty());
+    if (m.From() == from.id && m.Text() == "handled") return;
+  }
+  FAIL() << "no sentinel";
+}
+
+// Fills the host's backlog for `to`, which reads nothing meanwhile: each
+// sender posts `count` messages of 1000 bytes, numbered, and is then known
+// to be served (its count request answered, so everything before it was).
+void Fill(std::vector<Peer*> senders, int32_t to, int count) {
+  for (Peer* p : senders) {
+    for (int i = 0; i < count; ++i) p->Post(to, std::to_string(i) + "." + std::string(990, 'f'));
+    EXPECT_EQ(p->Ask(101).Type(), 101);
+  }
+}
+
+// What a reader saw: the position (from 1) of every frame from one sender.
+struct Positions {
+  std::map<int32_t, std::vector<int>> of;  // sender -> positions
+  int frames = 0;
+};
+
+// Reads frames until `last` says so or `most` frames were read; a relay is
+// filed under its sender, anything else under minus its type.
+template <typename Last>
+Positions ReadFrames(Peer& reader, int most, Last last) {
+  Positions seen;
+  while (seen.frames < most) {
+    Message m = reader.Read();
+    if (m.raw.empty()) break;
+    seen.of[m.Type() == 3 ? m.From() : -m.Type()].push_back(++seen.frames);
+    if (last(m)) break;
+  }
+  return seen;
+}
+
+}  // namespace
+
+TEST_F(HostilePeer, AnAnswerWaitsBehindAFewKilobytesOfRelaysAtMost) {
+  // A small window: what the reader's own system holds is a few frames.
+  Peer slow(port, 4096);
+  slow.Register("slow");
+  Fill({attacker.get()}, slow.id, 400);  // far more than every buffer on the way
+  slow.Send(Wire(101, 0, slow.id));
+  Positions seen = ReadFrames(slow, 2000, [](const Message& m) { return m.Type() == 101; });
+  ASSERT_EQ(seen.of[-101].size(), 1u);
+  // The reader's window and what waits unsent at the host (kNetRelayFeedBytes
+  // and one message): about a dozen relays of 1000 bytes, never the backlog.
+  EXPECT_LE(seen.of[-101][0], 20) << "relays ahead of the answer";
+}
+
+// A reader with a small window that reads nothing yet, and six machines that
+// have filled the host's backlog for it.
+struct FloodedReader {
+  explicit FloodedReader(uint16_t port) : slow(port, 4096) {
+    slow.Register("slow");
+    std::vector<Peer*> senders;
+    for (int i = 0; i < 6; ++i) {
+      flooders.push_back(std::make_unique<Peer>(port));
+      flooders.back()->Register("f", 1);
+      senders.push_back(flooders.back().get());
+    }
+    Fill(senders, slow.id, 60);  // more than the backlog holds
+  }
+  Peer slow;
+  std::vector<std::unique_ptr<Peer>> flooders;
+};
+
+TEST_F(HostilePeer, TurnsAreMeasuredInBytesAndALaterSourceGetsOneAtOnce) {
+  FloodedReader flooded(port);
+  Peer& slow = flooded.slow;
+  // A source that connects after the flooders, with small messages.
+  Peer honest(port);
+  honest.Register("honest");
+  constexpr int kSmall = 30;
+  for (int i = 0; i < kSmall; ++i) honest.Post(slow.id, "s" + std::to_string(i));
+  EXPECT_EQ(honest.Ask(101).Type(), 101);
+  Positions seen = ReadFrames(slow, 3000, [&](const Message& m) {
+    return m.From() == honest.id && m.Text() == "s" + std::to_string(kSmall - 1);
+  });
+  const std::vector<int>& small = seen.of[honest.id];
+  ASSERT_EQ(small.size(), static_cast<size_t>(kSmall)) << "after " << seen.frames << " frames";
+  // What was on its way already (the reader's window, a few kilobytes at the
+  // host), then a turn for each of the seven lines: the late source's first
+  // comes within a round, and all its 30 small ones (some three turns'
+  // bytes) within three, behind a few of the flooders' messages, not one a
+  // round.
+  EXPECT_LE(small.front(), 12 + 7) << "frames before the late source's first";
+  EXPECT_LE(small.back() - kSmall, 12 + 2 * 7) << "other frames before its last";
+}
+
+TEST_F(HostilePeer, ASenderOfSmallMessagesIsWeighedByTheirBytes) {
+  // A full backlog, and a source of many small messages: in bytes it holds
+  // far less than each flooder, though its messages' bookkeeping is more.
+  FloodedReader flooded(port);
+  Peer& slow = flooded.slow;
+  constexpr int kSmall = 500;
+  for (int i = 0; i < kSmall; ++i) victim->Post(slow.id, "s" + std::to_string(i));
+  EXPECT_EQ(victim->Ask(101).Type(), 101);
+  std::string last = "s" + std::to_string(kSmall - 1);
+  Positions seen =
+      ReadFrames(slow, 3000, [&](const Message& m) { return m.From() == victim->id && m.Text() == last; });
+  EXPECT_EQ(seen.of[victim->id].size(), static_cast<size_t>(kSmall));
+}
+
+TEST_F(HostilePeer, AnOverflowCostsTheHeaviestSenderItsNewestOnly) {
+  // A full backlog at the host, and a message from another sender: the
+  // flooder's first messages arrive in order with no gap, and the other
+  // sender's too.
+  Peer slow(port, 4096);
+  slow.Register("slow");
+  Fill({attacker.get()}, slow.id, 400);
+  victim->Post(slow.id, "0.other");
+  Handled(*victim, *attacker);
+  std::vector<int> got;
+  bool other = false;
+  for (int i = 0; i < 1000 && (got.size() < 100 || !other); ++i) {
+    Message m = slow.Read();
+    ASSERT_FALSE(m.raw.empty());
+    if (m.From() == attacker->id) got.push_back(atoi(m.Text().c_str()));
+    other = other || (m.From() == victim->id && m.Text() == "0.other");
+  }
+  EXPECT_TRUE(other);
+  ASSERT_GE(got.size(), 100u);
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], static_cast<int>(i)) << "a gap in the stream";
+
+  // A full player queue: the sender holding most loses its newest.
+  for (int i = 0; i < kNetMaxQueuedMessages; ++i) attacker->Post(101, std::to_string(i) + ".m");
+  EXPECT_EQ(attacker->Ask(101).Type(), 101);
+  victim->Post(101, "v");
+  Handled(*victim, *attacker);
+  std::vector<std::string> queue;
+  for (std::string text; !(text = Str(TAKEMESSAGE(S(ann)))).empty();) queue.push_back(text);
+  ASSERT_EQ(queue.size(), static_cast<size_t>(kNetMaxQueuedMessages));
+  for (int i = 0; i + 1 < kNetMaxQueuedMessages; ++i) ASSERT_EQ(queue[i], std::to_string(i) + ".m");
+  EXPECT_EQ(queue.back(), "v");
+}
+
+namespace {
+
+// Ends the test program when a scenario is still running long after it
+// should have ended: a worker that spins under the session lock would hang
+// every command for ever.
+class Watchdog {
+ public:
+  explicit Watchdog(const char* what)
+      : thread_([this, what] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!ended_.wait_for(lock, std::chrono::seconds(rawpeer::kWaitMs / 1000 * 4),
+                               [this] { return done_; })) {
+            fprintf(stderr, "%s: still running; the session is stuck\n", what);
+            abort();
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+TEST_F(HostilePeer, TakenMessagesCountAgainstNobody) {
+  Watchdog watchdog("TakenMessagesCountAgainstNobody");
+  Peer third(port);
+  third.Register("third");
+  auto post = [&](Peer& from, int count, const std::string& text) {
+    for (int i = 0; i < count; ++i) from.Post(101, text);
+    EXPECT_EQ(from.Ask(101).Type(), 101);  // all of them handled
+  };
+  auto takeAll = [&] {
+    std::map<std::string, int> from;
+    for (std::string text; !(text = Str(TAKEMESSAGE(S(ann)))).empty();) ++from[Str(QUERYMESSAGESENDER())];
+    return from;
+  };
+  // The attacker fills the host player's queue twice, and every message is
+  // taken; then the victim fills it.
+  for (int round = 0; round < 2; ++round) {
+    post(*attacker, kNetMaxQueuedMessages, "a");
+    EXPECT_EQ(takeAll()[std::to_string(attacker->id)], kNetMaxQueuedMessages);
+  }
+  post(*victim, kNetMaxQueuedMessages, "v");
+  // The attacker holds nothing in it now, nor does a third sender: each new
+  // message costs the victim, who holds the most, its newest.
+  post(*attacker, 1, "a");
+  post(third, 1, "t");
+  std::map<std::string, int> from = takeAll();
+  EXPECT_EQ(from[std::to_string(victim->id)], kNetMaxQueuedMessages - 2);
+  EXPECT_EQ(from[std::to_string(attacker->id)], 1);
+  EXPECT_EQ(from[std::to_string(third.id)], 1);
+}
+
+TEST_F(HostilePeer, ADepartedConnectionsHeldRelaysGoWithIt) {
+  Peer slow(port, 4096);
+  slow.Register("slow");
+  int32_t goneId;
+  {
+    Peer gone(port);
+    goneId = gone.Register("gone", 1);
+    Fill({&gone}, slow.id, 200);
+  }
+  EXPECT_EQ(CountSettlesAt(*victim, 4), 4);  // ann, vic, att and slow
+  // What had gone on its way before it left arrives; nothing held after.
+  int fromGone = 0;
+  while (rawpeer::WaitReadable(slow.fd, 2000)) {
+    Message m = slow.Read();
+    if (m.raw.empty()) break;
+    fromGone += m.From() == goneId;
+  }
+  EXPECT_LE(fromGone, 20);
+}
+
+namespace {
+
+using residentmemory::ResidentBytes;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kOwnAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kOwnAllocator = true;
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+
+}  // namespace
+
+TEST_F(HostilePeer, WhatTheHostHoldsHasOneBoundAndGoesBackWhenTheFloodLeaves) {
+  nlSetDeafTimeout(600000);  // nobody is cut for not reading meanwhile
+  size_t before = ResidentBytes();
+  // Every connection the host takes: with its own, the victim and the
+  // attacker, 99 that read nothing. Each posts to the next eight more than
+  // a connection's backlog and the systems' buffers hold; all of them
+  // together, far more than the host's total.
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int i = 0; i < kNetMaxClients - 4; ++i) {
+    peers.push_back(std::make_unique<Peer>(port));
+    ASSERT_GE(peers.back()->Register("p"), kNetFirstPlayerId);
+  }
+  const std::string text(1000, 'p');
+  for (size_t i = 0; i < peers.size(); ++i) {
+    for (int n = 0; n < 80; ++n) {
+      for (size_t k = 1; k <= 8; ++k) peers[i]->Post(peers[(i + k) % peers.size()]->id, text);
+    }
+  }
+  for (auto& p : peers) Handled(*p, *victim);
+  size_t flooded = ResidentBytes();
+  peers.clear();
+  EXPECT_EQ(CountSettlesAt(*victim, 3), 3);
+  // The pass that dropped the last one has ended once a later one answers.
+  EXPECT_EQ(victim->Ask(101).Value(), 3);
+  size_t after = ResidentBytes();
+  printf("resident: %zu KiB before, %zu KiB flooded, %zu KiB after the flood left\n", before / 1024,
+         flooded / 1024, after / 1024);
+  if (kOwnAllocator) return;  // a sanitizer's allocator keeps what it likes
+  EXPECT_LT(flooded, before + 20 * 1000 * 1000);
+  // The total alone keeps what stays under 10 MB: what was freed must also
+  // have gone back, all but a little.
+  EXPECT_LT(after, before + kNetMaxHostHeld / 4);
+}
+
+TEST_F(HostilePeer, AnswersLeftUnreadCountTowardsTheTotal) {
+  nlSetDeafTimeout(600000);  // cut for what they hold, not for not reading
+  size_t before = ResidentBytes(), peak = before;
+  // Sixty peers ask for their long names and read nothing: each would hold
+  // up to the layer's hard bound of answers, all together more than twice
+  // the host's total.
+  std::vector<std::unique_ptr<Peer>> deaf;
+  for (int i = 0; i < 60; ++i) {
+    deaf.push_back(std::make_unique<Peer>(port, 4096));
+    ASSERT_GE(deaf.back()->Register(std::string(127, 'n')), kNetFirstPlayerId);
+  }
+  for (int round = 0; round < 3000; ++round) {
+    for (auto& p : deaf) p->Send(Wire(103, 0, p->id, Int(p->id)));
+    if (round % 20 == 0) peak = std::max(peak, ResidentBytes());
+  }
+  // Every one of them is cut in the end, and the others are still served.
+  int32_t count = -1;
+  for (int i = 0; i < 3000 && count != 3; ++i) {
+    peak = std::max(peak, ResidentBytes());
+    count = victim->Ask(101).Value();
+    if (count != 3) usleep(1000);
+  }
+  EXPECT_EQ(count, 3);
+  printf("resident: %zu KiB before, at most %zu KiB while answers piled up\n", before / 1024, peak / 1024);
+  if (kOwnAllocator) return;
+  EXPECT_LT(peak, before + 12 * 1000 * 1000);
+}

@@ -36,13 +36,13 @@ TEST(PacketStream, PacketsComeWholeAndABegunOneStallsOut) {
   EXPECT_EQ(in.Pump(p.fd[0], 50), 0);
   usleep(100000);
   EXPECT_EQ(in.Pump(p.fd[0], 50), -1);
-  EXPECT_EQ(in.Ended(), static_cast<NLenum>(NL_SOCK_DISCONNECT));
+  EXPECT_EQ(in.Ended(), netstream::End::kBroken);
 
   Pair q;
   netstream::PacketReader framing;
   q.Put({0xFF, 0xFF});  // a length no packet has
   EXPECT_EQ(framing.Pump(q.fd[0], 1000), -1);
-  EXPECT_EQ(framing.Ended(), static_cast<NLenum>(NL_SOCK_DISCONNECT));
+  EXPECT_EQ(framing.Ended(), netstream::End::kBroken);
 }
 
 TEST(PacketStream, OutputWaitsUntilTakenAndItsPeerIsCutOnlyWhenDeaf) {

@@ -4,9 +4,11 @@
 // registered bystander must still be served, with the client's players gone.
 // Whatever the host relayed to the bystander must come from a player the
 // host registered for the client, and be addressed to the bystander.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -18,6 +20,7 @@
 namespace {
 
 uint16_t port = 0;
+bool hosting = false;
 int bystander = -1;
 int32_t bystanderId = -1;
 
@@ -60,28 +63,45 @@ std::set<int32_t> IdsGiven(int client) {
   return ids;
 }
 
+// Why a bystander did not get in, or null when it did (its id in bystanderId).
+const char* RegisterBystander() {
+  bystander = rawpeer::Connect(port);
+  if (bystander < 0) return "bystander cannot connect";
+  std::vector<uint8_t> registration(152, 0);
+  registration[10] = 'b';
+  if (!rawpeer::SendFrame(bystander, rawpeer::Wire(1, 0, -1, registration))) return "bystander cannot send";
+  rawpeer::Message answer{rawpeer::ReadFrame(bystander)};
+  if (answer.raw.empty()) return "bystander's connection ended or stayed silent";
+  if (answer.raw.size() != 20 || answer.Type() != 2) return "bystander not registered";
+  bystanderId = answer.To();
+  return nullptr;
+}
+
 // A new session for every input, so the ids the input may use are always
 // the same: the bystander is 101, the input's first registration 102.
 // Every session listens at one port, chosen once, and the host ends the
 // bystander's connection before the bystander does: connections closed at
 // this rate leave their wait after closing on that one port, not on a new
-// port each, and the machine's ports last the whole run.
+// port each, and the machine's ports last the whole run. The set-up is the
+// fuzzer's own, not the input's: on a loaded machine a connection can fail
+// for reasons of the machine's own (a port still held, a refused
+// connection), so a failed set-up is reported and made again with a new
+// session, a few times before the run stops.
 void StartSession() {
-  if (bystander >= 0) {
-    if (!ResetSession(*netSession)) Fail("the session did not end");
-    close(bystander);
+  for (int attempt = 1;; ++attempt) {
+    if (hosting && !ResetSession(*netSession)) Fail("the session did not end");
+    if (bystander >= 0) close(bystander);
+    bystander = -1;
+    if (!HostSession(*netSession, port)) Fail("cannot host");
+    hosting = true;
+    NLaddress a;
+    nlGetLocalAddr(netSession->listenSocket, &a);
+    port = a.port;
+    const char* problem = RegisterBystander();
+    if (!problem) break;
+    if (attempt == 5) Fail(problem);
+    fprintf(stderr, "net_receive_fuzz: set-up made again: %s (%s)\n", problem, strerror(errno));
   }
-  if (!HostSession(*netSession, port)) Fail("cannot host");
-  NLaddress a;
-  nlGetLocalAddr(netSession->listenSocket, &a);
-  port = a.port;
-  bystander = rawpeer::Connect(port);
-  std::vector<uint8_t> registration(152, 0);
-  registration[10] = 'b';
-  rawpeer::SendFrame(bystander, rawpeer::Wire(1, 0, -1, registration));
-  rawpeer::Message answer{rawpeer::ReadFrame(bystander)};
-  if (answer.raw.size() != 20 || answer.Type() != 2) Fail("bystander not registered");
-  bystanderId = answer.To();
   if (bystanderId != 101) Fail("ids do not start at 101");
 }
 

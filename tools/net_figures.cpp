@@ -1,0 +1,277 @@
+// Figures for the host under flooding peers, all on loopback in this one
+// process (the host is a session here; the peers are plain sockets):
+//
+//   net_figures share FLOODERS RATE SECONDS
+//     A client reading RATE bytes a second (with the receive buffer a
+//     session's socket has) gets a message every 33 ms from the host's player
+//     and from an honest peer, while FLOODERS machines post it 1000-byte
+//     messages as fast as they can; it asks for the count of players every
+//     250 ms. Prints the share of the honest messages that arrived within
+//     2.5 s, their largest delay, and the answers' largest delay.
+//   net_figures bulk MESSAGES
+//     One machine posts MESSAGES of 1000 bytes to another that reads as fast
+//     as it can: the time and the rate.
+//   net_figures hold PEERS MESSAGES
+//     PEERS machines post MESSAGES broadcasts of 1000 bytes each and read
+//     nothing; then they all leave. Prints the resident memory before, at the
+//     end of the flood and after they left.
+//
+// Built by tools/net-figures.sh; a measuring tool, not a test.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/NetCommands.h"
+#include "net/RawPeer.h"
+#include "net/ResidentMemory.h"
+#include "runtime/RuntimeGlobals.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using rawpeer::Message;
+using rawpeer::Wire;
+
+Clock::time_point start;
+
+long Micros() { return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count(); }
+
+std::vector<uint8_t> Text(const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); }
+
+std::vector<uint8_t> Registration(uint8_t isMachine) {
+  std::vector<uint8_t> p(152, 0);
+  p[8] = isMachine;
+  p[10] = 'x';
+  return p;
+}
+
+// Connects and registers one player; its id, or -1.
+int32_t Join(int fd, uint8_t isMachine) {
+  if (fd < 0 || !rawpeer::SendFrame(fd, Wire(1, 0, -1, Registration(isMachine)))) return -1;
+  Message m{rawpeer::ReadFrame(fd)};
+  return m.Type() == 2 ? m.To() : -1;
+}
+
+size_t ResidentKiB() { return residentmemory::ResidentBytes() / 1024; }
+
+uint16_t Host() {
+  setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
+  netSession = new NetSession;
+  if (!HostSession(*netSession, 0)) {
+    fprintf(stderr, "cannot host\n");
+    exit(1);
+  }
+  NLaddress a;
+  nlGetLocalAddr(netSession->listenSocket, &a);
+  return a.port;
+}
+
+struct Machine {
+  int fd;
+  int32_t id;
+};
+
+Machine Connect(uint16_t port, uint8_t isMachine, int receiveWindow = 0) {
+  int fd = rawpeer::Connect(port, receiveWindow);
+  int32_t id = Join(fd, isMachine);
+  if (id < 0) fprintf(stderr, "a peer was not registered\n");
+  // Sends give up after a while, so a stopped host cannot hold a sender.
+  timeval limit{0, 200000};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  return {fd, id};
+}
+
+// Frames out of a byte stream read in pieces.
+struct Framer {
+  std::vector<uint8_t> bytes;
+  template <typename Each>
+  void Add(const uint8_t* data, size_t n, Each each) {
+    bytes.insert(bytes.end(), data, data + n);
+    size_t at = 0;
+    while (at + 2 <= bytes.size()) {
+      size_t length = static_cast<size_t>(bytes[at] << 8 | bytes[at + 1]);
+      if (at + 2 + length > bytes.size()) break;
+      each(Message{std::vector<uint8_t>(bytes.begin() + static_cast<long>(at) + 2,
+                                        bytes.begin() + static_cast<long>(at + 2 + length))});
+      at += 2 + length;
+    }
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(at));
+  }
+};
+
+int Share(int flooders, long rate, int seconds) {
+  uint16_t port = Host();
+  std::string ann = ADDPLAYER(RuntimeString("ann")).CStr();
+  int32_t annId = atoi(ann.c_str());
+  Machine victim = Connect(port, 0, NL_PACKET_RECEIVE_BUFFER);
+  Machine honest = Connect(port, 0);
+  std::vector<Machine> flood;
+  for (int i = 0; i < flooders; ++i) flood.push_back(Connect(port, 1));
+  start = Clock::now();
+  const long floodEnd = (seconds + 3) * 1000000L, postEnd = seconds * 1000000L;
+  std::vector<std::thread> threads;
+  for (const Machine& f : flood) {
+    threads.emplace_back([&, f] {
+      std::vector<uint8_t> big = Wire(3, victim.id, f.id, Text(std::string(1000, 'f')));
+      while (Micros() < floodEnd) rawpeer::SendFrame(f.fd, big);
+    });
+  }
+  std::atomic<int> sent{0};
+  threads.emplace_back([&] {
+    for (long next = 0; next < postEnd; next += 33000) {
+      while (Micros() < next) usleep(1000);
+      std::string stamp = std::to_string(Micros());
+      POSTMESSAGE(RuntimeString(ann.c_str()), RuntimeString(std::to_string(victim.id).c_str()),
+                  RuntimeString(("h" + stamp).c_str()));
+      rawpeer::SendFrame(honest.fd, Wire(3, victim.id, honest.id, Text("p" + stamp)));
+      sent += 2;
+    }
+  });
+  std::vector<long> asked;  // when each count request went
+  std::atomic<int> askedCount{0};
+  asked.reserve(1000);
+  threads.emplace_back([&] {
+    for (long next = 250000; next < postEnd; next += 250000) {
+      while (Micros() < next) usleep(1000);
+      asked.push_back(Micros());
+      askedCount = static_cast<int>(asked.size());
+      rawpeer::SendFrame(victim.fd, Wire(101, 0, victim.id));
+    }
+  });
+  // The client: rate bytes a second, taken every 10 ms.
+  int arrived = 0, inTime = 0, answered = 0, answersInTime = 0;
+  long worst = 0, worstAnswer = 0;
+  Framer framer;
+  double allowance = 0;
+  fcntl(victim.fd, F_SETFL, fcntl(victim.fd, F_GETFL) | O_NONBLOCK);
+  std::vector<uint8_t> buffer(1 << 16);
+  while (Micros() < floodEnd) {
+    usleep(10000);
+    allowance += static_cast<double>(rate) / 100;
+    while (allowance >= 1) {
+      size_t want =
+          static_cast<size_t>(allowance) < buffer.size() ? static_cast<size_t>(allowance) : buffer.size();
+      ssize_t n = recv(victim.fd, buffer.data(), want, 0);
+      if (n <= 0) {
+        if (allowance > rate) allowance = static_cast<double>(rate);  // no credit for idle time
+        break;
+      }
+      allowance -= static_cast<double>(n);
+      long now = Micros();
+      framer.Add(buffer.data(), static_cast<size_t>(n), [&](const Message& m) {
+        if (m.Type() == 3 && (m.From() == annId || m.From() == honest.id)) {
+          std::string text = m.Text();
+          long delay = now - atol(text.c_str() + 1);
+          ++arrived;
+          inTime += delay <= 2500000;
+          if (delay > worst) worst = delay;
+        } else if (m.Type() == 101 && answered < askedCount) {
+          long delay = now - asked[static_cast<size_t>(answered++)];
+          answersInTime += delay <= 1500000;
+          if (delay > worstAnswer) worstAnswer = delay;
+        }
+      });
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  printf(
+      "flooders %3d, reader %6ld B/s: %4d of %4d honest messages within 2.5 s (%5.1f%%, %d arrived, "
+      "slowest %.2f s); %2d of %2d answers, %2d within 1.5 s, slowest %.2f s\n",
+      flooders, rate, inTime, sent.load(), 100.0 * inTime / (sent > 0 ? sent.load() : 1), arrived,
+      worst / 1e6, answered, askedCount.load(), answersInTime, worstAnswer / 1e6);
+  ReleaseNetSession(netSession);
+  return 0;
+}
+
+int Hold(int peers, int messages) {
+  uint16_t port = Host();
+  nlSetDeafTimeout(600000);  // the worst case: nobody is cut meanwhile
+  Machine watcher = Connect(port, 1);
+  size_t before = ResidentKiB();
+  std::vector<Machine> flood;
+  for (int i = 0; i < peers; ++i) flood.push_back(Connect(port, 0));
+  std::atomic<size_t> peak{before};
+  std::atomic<bool> done{false};
+  std::thread sampler([&] {
+    while (!done) {
+      size_t now = ResidentKiB();
+      if (now > peak) peak = now;
+      usleep(20000);
+    }
+  });
+  std::vector<uint8_t> text = Text(std::string(1000, 'b'));
+  for (int n = 0; n < messages; ++n) {
+    for (const Machine& m : flood) rawpeer::SendFrame(m.fd, Wire(3, -1, m.id, text));
+  }
+  for (const Machine& m : flood) rawpeer::SendFrame(m.fd, Wire(3, watcher.id, m.id, Text("done")));
+  for (int got = 0; got < peers;) {
+    Message m{rawpeer::ReadFrame(watcher.fd)};
+    if (m.raw.empty()) break;
+    got += m.Text() == "done";
+  }
+  size_t flooded = ResidentKiB();
+  for (const Machine& m : flood) close(m.fd);
+  for (int i = 0; i < 3000; ++i) {
+    rawpeer::SendFrame(watcher.fd, Wire(101, 0, watcher.id));
+    Message m{rawpeer::ReadFrame(watcher.fd)};
+    if (m.Type() == 101 && m.Value() == 0) break;
+    usleep(10000);
+  }
+  rawpeer::SendFrame(watcher.fd, Wire(101, 0, watcher.id));
+  rawpeer::ReadFrame(watcher.fd);
+  done = true;
+  sampler.join();
+  size_t after = ResidentKiB();
+  printf(
+      "%d peers, %d broadcasts each: resident %zu KiB before, %zu at the flood's end (+%zu, peak +%zu), %zu "
+      "after all left (+%ld)\n",
+      peers, messages, before, flooded, flooded - before, peak - before, after,
+      static_cast<long>(after) - static_cast<long>(before));
+  ReleaseNetSession(netSession);
+  return 0;
+}
+
+// One machine posts `messages` of 1000 bytes to another that reads as fast as
+// it can: how long until the last arrived, and how many did.
+int Bulk(int messages) {
+  uint16_t port = Host();
+  Machine sender = Connect(port, 1), reader = Connect(port, 0);
+  start = Clock::now();
+  std::thread post([&] {
+    std::vector<uint8_t> big = Wire(3, reader.id, sender.id, Text(std::string(1000, 'b')));
+    for (int i = 0; i < messages; ++i) rawpeer::SendFrame(sender.fd, big);
+    rawpeer::SendFrame(sender.fd, Wire(3, reader.id, sender.id, Text("end")));
+  });
+  int got = 0;
+  for (;;) {
+    Message m{rawpeer::ReadFrame(reader.fd)};
+    if (m.raw.empty() || m.Text() == "end") break;
+    ++got;
+  }
+  long took = Micros();
+  post.join();
+  printf("bulk: %d of %d messages of 1000 bytes in %.3f s (%.1f MB/s)\n", got, messages, took / 1e6,
+         got * 1020.0 / took);
+  ReleaseNetSession(netSession);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  std::string what = argv[1];
+  if (what == "share" && argc == 5) return Share(atoi(argv[2]), atol(argv[3]), atoi(argv[4]));
+  if (what == "bulk" && argc == 3) return Bulk(atoi(argv[2]));
+  if (what == "hold" && argc == 4) return Hold(atoi(argv[2]), atoi(argv[3]));
+  return 2;
+}
