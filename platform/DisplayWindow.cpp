@@ -20,6 +20,7 @@
 #include "platform/DisplayBackend.h"
 #include "platform/InputBackend.h"
 #include "platform/Rgb565.h"
+#include "platform/Signals.h"
 
 namespace platform {
 
@@ -143,16 +144,20 @@ std::unique_ptr<DisplayBackend> OpenWindowDisplay(int* scale, std::string* why, 
   const char* chosen = getenv("SDL_VIDEODRIVER");
   const std::string before = chosen ? chosen : "";
   setenv("SDL_VIDEODRIVER", "x11", 1);
-  int up = SDL_InitSubSystem(SDL_INIT_VIDEO);
-  // An X server started without -noreset resets whenever its last client
-  // leaves, and refuses connections meanwhile, SDL's first ("No available
-  // video device") or second ("Couldn't open X11 display"). It takes them
-  // again a moment later. A display that never answers is told from it only
-  // by time: it costs the pauses.
-  for (const useconds_t pause : kReopenPausesMicros) {
-    if (up >= 0) break;
-    usleep(pause);
+  int up;
+  {
+    const BrokenPipesIgnored quiet;
     up = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    // An X server started without -noreset resets whenever its last client
+    // leaves, and refuses connections meanwhile, SDL's first ("No available
+    // video device") or second ("Couldn't open X11 display"). It takes them
+    // again a moment later. A display that never answers is told from it only
+    // by time: it costs the pauses.
+    for (const useconds_t pause : kReopenPausesMicros) {
+      if (up >= 0) break;
+      usleep(pause);
+      up = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
   }
   if (chosen) {
     setenv("SDL_VIDEODRIVER", before.c_str(), 1);
@@ -161,8 +166,8 @@ std::unique_ptr<DisplayBackend> OpenWindowDisplay(int* scale, std::string* why, 
   }
   if (up < 0) {
     const char* reason = SDL_GetError();
-    *why = std::string("the X display \"") + display + "\" cannot be opened: " +
-           (reason && *reason ? reason : "SDL gives no reason");
+    *why = std::string("the X display \"") + display +
+           "\" cannot be opened: " + (reason && *reason ? reason : "SDL gives no reason");
     return nullptr;
   }
   *scale = FittingScale(*scale, fit);

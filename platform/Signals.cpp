@@ -50,4 +50,13 @@ void IgnoreEndSignals() {
   for (int end : kEndSignals) signal(end, SIG_IGN);
 }
 
+BrokenPipesIgnored::BrokenPipesIgnored() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &before_);
+}
+
+BrokenPipesIgnored::~BrokenPipesIgnored() { sigaction(SIGPIPE, &before_, nullptr); }
+
 }  // namespace platform

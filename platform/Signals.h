@@ -2,6 +2,7 @@
 // console has none; on a PC they end the program by its normal road, as
 // closing the window does.
 #pragma once
+#include <signal.h>
 
 namespace platform {
 
@@ -21,5 +22,19 @@ void EndIfSignalled();
 // removal of its private host root), which a second signal would only cut
 // short.
 void IgnoreEndSignals();
+
+// Ignores SIGPIPE for its life, then puts back what was there: a server that
+// closes a connection while it is being set up (an X server resetting) makes
+// the write fail, for the caller to try again, instead of ending the program.
+class BrokenPipesIgnored {
+ public:
+  BrokenPipesIgnored();
+  ~BrokenPipesIgnored();
+  BrokenPipesIgnored(const BrokenPipesIgnored&) = delete;
+  BrokenPipesIgnored& operator=(const BrokenPipesIgnored&) = delete;
+
+ private:
+  struct sigaction before_;
+};
 
 }  // namespace platform

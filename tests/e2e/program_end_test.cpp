@@ -263,7 +263,9 @@ TEST_F(GameEndInAWindow, CtrlCAndSigtermEndTheProgramByTheNormalRoad) {
 // A window opens under an X server that refuses connections for a while,
 // as one started without -noreset does while it resets: the second of
 // SDL's two connections, or that and the next tries. The tries are few: a
-// server that refuses every one leaves the game headless after five.
+// server that refuses every one leaves the game headless after five. A
+// refused connection is closed at once, so on a busy machine the game may
+// write to it after the close: that write fails, it does not end the game.
 TEST_F(GameEndInAWindow, WindowOpensUnderAServerThatResetsBetweenConnections) {
   const struct {
     int first, count;  // the connections refused
