@@ -38,20 +38,31 @@ struct Line {
   size_t deficit = 0;  // bytes it may still send in its turn
 };
 
-// Relays the host holds for one connection until it has room for them, at
-// most kNetMaxRelayBacklog, shared fairly between the connections they came
-// from: each has its own line, and the lines take turns measured in bytes,
-// so a source that sends less than its share loses nothing and waits at most
-// one round. Answers go straight to the layer, ahead of all of these.
-struct Outbox {
+// The lines of the connections of one source machine (one peer address).
+struct Source {
   std::map<NLsocket, Line> lines;
-  size_t bytes = 0;            // what the lines cost together
+  size_t bytes = 0;            // bytes of its lines' relays: its share
+  size_t deficit = 0;          // bytes it may still send in its turn
   NLsocket turn = NL_INVALID;  // the line whose turn it is
+};
+
+// Relays the host holds for one connection until it has room for them, at
+// most kNetMaxRelayBacklog, shared fairly first between the machines they
+// came from, then between each machine's connections: turns measured in
+// bytes at both levels, so a machine's share does not grow with the
+// connections it opens, and a source that sends less than its share loses
+// nothing and waits at most one round. Answers go straight to the layer,
+// ahead of all of these.
+struct Outbox {
+  std::map<uint32_t, Source> sources;  // by peer address
+  size_t bytes = 0;                    // what the lines cost together
+  uint32_t turn = 0;                   // the machine whose turn it is
 };
 
 // What a relay costs against the bounds: its bytes and its bookkeeping, so
 // that a flood of empty messages is bounded too; and what a line costs on its
-// own (its map node and its queue's first block).
+// own (its map node and its queue's first block; its machine's entry, a
+// tenth of that, is counted in it).
 constexpr size_t kRelayBookkeeping = 64;
 constexpr size_t kLineBookkeeping = 1024;
 size_t CostOf(const std::vector<uint8_t>& wire) { return wire.size() + kRelayBookkeeping; }
@@ -68,6 +79,7 @@ constexpr size_t kGiveBackBytes = 1024 * 1024;
 
 struct Client {
   NLsocket socket;
+  uint32_t host;  // the peer's address, read once at accept
   Clock::time_point accepted;
   bool spoken;  // has sent a message the host acted on
   Outbox outbox;
@@ -233,9 +245,9 @@ class Worker {
 
   // This machine's own connection, as the host accepted it: its main
   // socket's far end.
-  bool IsOwnLink(NLsocket c) {
-    NLaddress mine, theirs;
-    if (!nlGetLocalAddr(s.mainSocket, &mine) || !nlGetRemoteAddr(c, &theirs)) return false;
+  bool IsOwnLink(const NLaddress& theirs) {
+    NLaddress mine;
+    if (!nlGetLocalAddr(s.mainSocket, &mine) || !theirs.valid) return false;
     return mine.host == theirs.host && mine.port == theirs.port;
   }
 
@@ -260,8 +272,10 @@ class Worker {
         nlClose(c);  // full: the peer sees its connection end at once
         continue;
       }
-      if (ownLink == NL_INVALID && IsOwnLink(c)) ownLink = c;
-      clients.push_back({c, Clock::now(), c == ownLink, Outbox()});
+      NLaddress peer;
+      nlGetRemoteAddr(c, &peer);  // an unknown address (0) is one machine of its own
+      if (ownLink == NL_INVALID && IsOwnLink(peer)) ownLink = c;
+      clients.push_back({c, peer.host, Clock::now(), c == ownLink, Outbox()});
       nlGroupAddSocket(wake, c);
     }
     return true;
@@ -270,8 +284,10 @@ class Worker {
   void DropClient(NLsocket c) {
     nlGroupDeleteSocket(group, c);
     nlClose(c);
+    uint32_t host = 0;
     for (size_t i = 0; i < clients.size(); ++i) {
       if (clients[i].socket == c) {
+        host = clients[i].host;
         heldTotal -= HeldFor(clients[i]);
         clients.erase(clients.begin() + static_cast<long>(i));
         break;
@@ -279,7 +295,7 @@ class Worker {
     }
     // What it sent that still waits goes with it: a new connection given
     // its number later starts with nothing.
-    for (Client& other : clients) DropLine(other.outbox, c);
+    for (Client& other : clients) DropLine(other.outbox, host, c);
     if (c == ownLink) ownLink = NL_INVALID;
     Lock();
     for (NetPlayer* p = s.remotePlayers.head; p;) {
@@ -455,12 +471,13 @@ class Worker {
             break;
           }
         }
+        const Client* from = ClientOf(source);  // none once it has left: its relays went with it
         for (const Target& t : targets) {
           if (m.To() == kNetToAll) relay.SetTo(t.id);
           if (t.socket == ownLink) {
             if (!SendUnlocked(t.socket, relay)) return false;
           } else if (Client* client = ClientOf(t.socket)) {
-            Hold(*client, relay, source);
+            if (from) Hold(*client, relay, from->host, source);
           }
         }
         return true;
@@ -546,36 +563,67 @@ class Worker {
   // loses its own. Shares are bytes of relays, as the turns are: a sender of
   // small messages is not made heavy by their bookkeeping. Past the host's
   // total the connection holding most loses first, by the same rule among
-  // its own lines.
-  void Hold(Client& c, const NetMessage& relay, NLsocket source) {
+  // its own machines and lines.
+  void Hold(Client& c, const NetMessage& relay, uint32_t host, NLsocket source) {
     if (c.cut) return;
     Outbox& o = c.outbox;
     std::vector<uint8_t> wire(relay.bytes, relay.bytes + relay.WireSize());
-    auto mine = o.lines.find(source);
-    size_t cost = CostOf(wire) + (mine == o.lines.end() ? kLineBookkeeping : 0);
-    size_t own = mine == o.lines.end() ? 0 : mine->second.bytes;
-    auto heaviest = [&o] { return Heaviest(o.lines, [](const Line& line) { return line.bytes; }); };
-    auto dropNewestOf = [this, &o](NLsocket sender) { return Drop(o, sender, false); };
-    if (!MakeRoom(o.bytes, kNetMaxRelayBacklog, cost, source, own, wire.size(), heaviest, dropNewestOf))
-      return;
+    auto machine = o.sources.find(host);
+    bool newLine = machine == o.sources.end() || machine->second.lines.count(source) == 0;
+    size_t cost = CostOf(wire) + (newLine ? kLineBookkeeping : 0);
+    if (!MakeRelayRoom(o, kNetMaxRelayBacklog, cost, host, source, wire.size())) return;
     while (heldTotal + cost > kNetMaxHostHeld) {
       Client* most = HeaviestClient();
       if (!most || most == &c || HeldFor(c) + cost >= HeldFor(*most)) {
         // This connection holds most: it loses as it would at its own bound.
         size_t over = heldTotal + cost - kNetMaxHostHeld;
         if (over > o.bytes) return;
-        if (!MakeRoom(o.bytes, o.bytes + cost - over, cost, source, own, wire.size(), heaviest, dropNewestOf))
-          return;
+        if (!MakeRelayRoom(o, o.bytes + cost - over, cost, host, source, wire.size())) return;
         break;
       }
       Shed(*most);
     }
     o.bytes += cost;
     heldTotal += cost;
-    Line& line = o.lines[source];
+    Source& from = o.sources[host];
+    from.bytes += wire.size();
+    Line& line = from.lines[source];
     line.bytes += wire.size();
     line.held += cost;
     line.relays.push_back(std::move(wire));
+  }
+
+  static std::pair<NLsocket, size_t> HeaviestLine(const Source& machine) {
+    return Heaviest(machine.lines, [](const Line& line) { return line.bytes; });
+  }
+
+  // Makes room for cost more in an outbox, up to limit, for share bytes from
+  // source on machine host: the machine holding most loses the newest relay
+  // of its line holding most. When that machine is the source's own, the
+  // rule applies among its lines (MakeRoom): the source's new relay is the
+  // one dropped when its line holds most.
+  bool MakeRelayRoom(Outbox& o, size_t limit, size_t cost, uint32_t host, NLsocket source, size_t share) {
+    while (o.bytes + cost > limit) {
+      auto mine = o.sources.find(host);
+      size_t ownMachine = mine == o.sources.end() ? 0 : mine->second.bytes;
+      std::pair<uint32_t, size_t> most = Heaviest(o.sources, [](const Source& m) { return m.bytes; });
+      if (most.second == 0) return false;
+      if (most.first != host && ownMachine + share < most.second) {
+        size_t freed = Drop(o, most.first, HeaviestLine(o.sources[most.first]).first, false);
+        if (freed == 0) return false;
+        continue;
+      }
+      if (mine == o.sources.end()) return false;
+      const Source& machine = mine->second;
+      auto line = machine.lines.find(source);
+      size_t own = line == machine.lines.end() ? 0 : line->second.bytes;
+      auto heaviest = [&machine] { return HeaviestLine(machine); };
+      auto dropNewestOf = [this, &o, host](NLsocket sender) { return Drop(o, host, sender, false); };
+      // One drop at a time: after it another machine may hold most.
+      if (!MakeRoom(o.bytes, o.bytes + cost - 1, cost, source, own, share, heaviest, dropNewestOf))
+        return false;
+    }
+    return true;
   }
 
   Client* HeaviestClient() {
@@ -587,12 +635,12 @@ class Worker {
   }
 
   // A connection over the host's total loses the newest relay of the line
-  // holding most; one that holds only answers it does not read is cut, as
-  // at the layer's hard bound.
+  // holding most in the machine holding most; one that holds only answers
+  // it does not read is cut, as at the layer's hard bound.
   void Shed(Client& c) {
-    std::pair<NLsocket, size_t> line = Heaviest(c.outbox.lines, [](const Line& l) { return l.bytes; });
-    if (line.second > 0) {
-      Drop(c.outbox, line.first, false);
+    std::pair<uint32_t, size_t> machine = Heaviest(c.outbox.sources, [](const Source& m) { return m.bytes; });
+    if (machine.second > 0) {
+      Drop(c.outbox, machine.first, HeaviestLine(c.outbox.sources[machine.first]).first, false);
       return;
     }
     c.cut = true;
@@ -601,13 +649,16 @@ class Worker {
   }
 
   // Takes the oldest (or newest) relay of a source's line; what that freed.
-  size_t Drop(Outbox& o, NLsocket source, bool oldest, std::vector<uint8_t>* taken = nullptr) {
-    auto found = o.lines.find(source);
-    if (found == o.lines.end()) return 0;
+  size_t Drop(Outbox& o, uint32_t host, NLsocket source, bool oldest, std::vector<uint8_t>* taken = nullptr) {
+    auto machine = o.sources.find(host);
+    if (machine == o.sources.end()) return 0;
+    auto found = machine->second.lines.find(source);
+    if (found == machine->second.lines.end()) return 0;
     Line& line = found->second;
     std::vector<uint8_t>& end = oldest ? line.relays.front() : line.relays.back();
     size_t cost = CostOf(end);
     line.bytes -= end.size();
+    machine->second.bytes -= end.size();
     if (taken) *taken = std::move(end);
     if (oldest) {
       line.relays.pop_front();
@@ -617,7 +668,8 @@ class Worker {
     line.held -= cost;
     if (line.relays.empty()) {
       cost += line.held;  // the line's own bookkeeping
-      o.lines.erase(found);
+      machine->second.lines.erase(found);
+      if (machine->second.lines.empty()) o.sources.erase(machine);
     }
     o.bytes -= cost;
     heldTotal -= cost;
@@ -625,36 +677,69 @@ class Worker {
   }
 
   // Drops a whole line: a source that has left sends nothing more.
-  void DropLine(Outbox& o, NLsocket source) {
-    auto found = o.lines.find(source);
-    if (found == o.lines.end()) return;
-    o.bytes -= found->second.held;
-    heldTotal -= found->second.held;
-    o.lines.erase(found);
+  void DropLine(Outbox& o, uint32_t host, NLsocket source) {
+    auto machine = o.sources.find(host);
+    if (machine == o.sources.end()) return;
+    auto found = machine->second.lines.find(source);
+    if (found == machine->second.lines.end()) return;
+    size_t cost = found->second.held;
+    machine->second.bytes -= found->second.bytes;
+    machine->second.lines.erase(found);
+    if (machine->second.lines.empty()) o.sources.erase(machine);
+    o.bytes -= cost;
+    heldTotal -= cost;
+  }
+
+  // The next in turn after key among entries (the first after the last), and
+  // a turn's worth more that it may send.
+  template <typename Map, typename Key>
+  static typename Map::iterator PassTurn(Map& entries, Key& turn) {
+    auto next = entries.upper_bound(turn);
+    if (next == entries.end()) next = entries.begin();
+    turn = next->first;
+    next->second.deficit += kTurnBytes;
+    return next;
+  }
+
+  // The line of a machine whose oldest relay goes next: the turn passes on
+  // among its lines until one may send it. Its lines are never empty.
+  static std::map<NLsocket, Line>::iterator NextLine(Source& machine) {
+    auto line = machine.lines.find(machine.turn);
+    while (line == machine.lines.end() || line->second.relays.front().size() > line->second.deficit)
+      line = PassTurn(machine.lines, machine.turn);
+    return line;
   }
 
   // Step: hands held relays to the layer while little waits unsent for
-  // their connection, the lines taking turns of kTurnBytes each.
+  // their connection, the machines taking turns of kTurnBytes each, and
+  // within a machine its lines.
   void FeedRelays() {
     for (Client& c : clients) {
       Outbox& o = c.outbox;
-      NLint unsent = o.lines.empty() ? 0 : nlGetUnsentBytes(c.socket);
-      while (!o.lines.empty() && unsent >= 0 && unsent < kNetRelayFeedBytes) {
-        auto line = o.lines.find(o.turn);
-        if (line == o.lines.end() || line->second.relays.front().size() > line->second.deficit) {
-          // The turn passes on, and the next line may send a turn's worth more.
-          line = o.lines.upper_bound(o.turn);
-          if (line == o.lines.end()) line = o.lines.begin();
-          o.turn = line->first;
-          line->second.deficit += kTurnBytes;
+      NLint unsent = o.sources.empty() ? 0 : nlGetUnsentBytes(c.socket);
+      while (!o.sources.empty() && unsent >= 0 && unsent < kNetRelayFeedBytes) {
+        auto machine = o.sources.find(o.turn);
+        if (machine == o.sources.end()) {
+          PassTurn(o.sources, o.turn);
           continue;
         }
-        line->second.deficit -= line->second.relays.front().size();
+        auto line = NextLine(machine->second);
+        size_t size = line->second.relays.front().size();
+        if (size > machine->second.deficit) {
+          PassTurn(o.sources, o.turn);
+          continue;
+        }
+        machine->second.deficit -= size;
+        line->second.deficit -= size;
         std::vector<uint8_t> wire;
-        Drop(o, line->first, true, &wire);
+        Drop(o, machine->first, line->first, true, &wire);
         busy = true;
         if (nlWrite(c.socket, wire.data(), static_cast<NLint>(wire.size())) <= 0) {
-          while (!o.lines.empty()) DropLine(o, o.lines.begin()->first);  // gone: its reader drops it
+          // Gone: its reader drops it.
+          while (!o.sources.empty()) {
+            Source& first = o.sources.begin()->second;
+            DropLine(o, o.sources.begin()->first, first.lines.begin()->first);
+          }
           break;
         }
         unsent = nlGetUnsentBytes(c.socket);

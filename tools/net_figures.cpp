@@ -4,10 +4,11 @@
 //   net_figures share FLOODERS RATE SECONDS
 //     A client reading RATE bytes a second (with the receive buffer a
 //     session's socket has) gets a message every 33 ms from the host's player
-//     and from an honest peer, while FLOODERS machines post it 1000-byte
-//     messages as fast as they can; it asks for the count of players every
-//     250 ms. Prints the share of the honest messages that arrived within
-//     2.5 s, their largest delay, and the answers' largest delay.
+//     and from an honest peer (from 127.0.0.3), while FLOODERS connections,
+//     all from one machine (127.0.0.2), post it 1000-byte messages as fast
+//     as they can; it asks for the count of players every 250 ms. Prints the
+//     share of the honest messages that arrived within 2.5 s, their largest
+//     delay, and the answers' largest delay.
 //   net_figures bulk MESSAGES
 //     One machine posts MESSAGES of 1000 bytes to another that reads as fast
 //     as it can: the time and the rate.
@@ -80,8 +81,8 @@ struct Machine {
   int32_t id;
 };
 
-Machine Connect(uint16_t port, uint8_t isMachine, int receiveWindow = 0) {
-  int fd = rawpeer::Connect(port, receiveWindow);
+Machine Connect(uint16_t port, uint8_t isMachine, int receiveWindow = 0, const char* from = nullptr) {
+  int fd = rawpeer::Connect(port, receiveWindow, from);
   int32_t id = Join(fd, isMachine);
   if (id < 0) fprintf(stderr, "a peer was not registered\n");
   // Sends give up after a while, so a stopped host cannot hold a sender.
@@ -113,9 +114,9 @@ int Share(int flooders, long rate, int seconds) {
   std::string ann = ADDPLAYER(RuntimeString("ann")).CStr();
   int32_t annId = atoi(ann.c_str());
   Machine victim = Connect(port, 0, NL_PACKET_RECEIVE_BUFFER);
-  Machine honest = Connect(port, 0);
+  Machine honest = Connect(port, 0, 0, "127.0.0.3");
   std::vector<Machine> flood;
-  for (int i = 0; i < flooders; ++i) flood.push_back(Connect(port, 1));
+  for (int i = 0; i < flooders; ++i) flood.push_back(Connect(port, 1, 0, "127.0.0.2"));
   start = Clock::now();
   const long floodEnd = (seconds + 3) * 1000000L, postEnd = seconds * 1000000L;
   std::vector<std::thread> threads;

@@ -45,8 +45,10 @@ struct Peer {
   int32_t id = -1;
 
   // With a receive window in bytes (a small one fills with little), else the
-  // system's.
-  explicit Peer(uint16_t port, int receiveWindow = 0) : fd(rawpeer::Connect(port, receiveWindow)) {}
+  // system's; from a loopback address of its own (another machine), else
+  // the system's choice.
+  explicit Peer(uint16_t port, int receiveWindow = 0, const char* from = nullptr)
+      : fd(rawpeer::Connect(port, receiveWindow, from)) {}
   ~Peer() {
     if (fd >= 0) close(fd);
   }
@@ -76,11 +78,12 @@ struct Peer {
 };
 
 // Peers that speak for machines (so that counts of players leave them out),
-// each with a thread that posts 1000-byte messages to `to` until stopped.
+// each with a thread that posts 1000-byte messages to `to` until stopped; all
+// from one loopback address when `from` is given.
 struct Flood {
-  Flood(uint16_t port, int senders, int32_t to) {
+  Flood(uint16_t port, int senders, int32_t to, const char* from = nullptr) {
     for (int i = 0; i < senders; ++i) {
-      peers.push_back(std::make_unique<Peer>(port));
+      peers.push_back(std::make_unique<Peer>(port, 0, from));
       peers.back()->Register("f", 1);
     }
     for (auto& p : peers) {

@@ -57,10 +57,20 @@ inline int Accept(int listener) {
 }
 
 // A connection to 127.0.0.1:port; with a receive window in bytes (a small
-// one fills with little), else the system's.
-inline int Connect(uint16_t port, int receiveWindow = 0) {
+// one fills with little), else the system's; from a loopback address of its
+// own (another machine, as the host sees it), else the system's choice.
+inline int Connect(uint16_t port, int receiveWindow = 0, const char* from = nullptr) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (receiveWindow > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveWindow, sizeof receiveWindow);
+  if (from) {
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    if (inet_pton(AF_INET, from, &own.sin_addr) != 1 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0) {
+      close(fd);
+      return -1;
+    }
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);

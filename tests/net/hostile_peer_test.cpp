@@ -6,6 +6,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -708,6 +709,60 @@ TEST_F(HostilePeer, ASenderOfSmallMessagesIsWeighedByTheirBytes) {
   Positions seen =
       ReadFrames(slow, 3000, [&](const Message& m) { return m.From() == victim->id && m.Text() == last; });
   EXPECT_EQ(seen.of[victim->id].size(), static_cast<size_t>(kSmall));
+}
+
+TEST_F(HostilePeer, AMachineGetsItsShareHoweverManyConnectionsAnotherOpens) {
+  // A reader of 100 KB/s with a small window; 20 connections from one
+  // machine flood it, and another machine sends it a sixth of that rate:
+  // more than a 21st, less than half.
+  Peer slow(port, 4096);
+  slow.Register("slow");
+  Flood flood(port, 20, slow.id, "127.0.0.2");
+  Peer honest(port, 0, "127.0.0.3");
+  honest.Register("honest");
+  constexpr int kHonest = 45, kMostFrames = 600;
+  constexpr long kReaderBytesPerSecond = 100000;
+  std::atomic<int> frames{0};
+  std::vector<int> sentAt(kHonest), arrivedAt(kHonest, 0);  // in frames the reader had read
+  std::thread sender([&] {
+    usleep(200000);  // the flood has filled the backlog
+    for (int i = 0; i < kHonest; ++i) {
+      sentAt[static_cast<size_t>(i)] = frames;
+      honest.Post(slow.id, std::to_string(i) + "." + std::string(990, 'h'));
+      usleep(60000);
+    }
+  });
+  auto start = std::chrono::steady_clock::now();
+  long bytes = 0;
+  while (frames < kMostFrames && arrivedAt[kHonest - 1] == 0) {
+    Message m = slow.Read();
+    if (m.raw.empty()) break;
+    ++frames;
+    bytes += static_cast<long>(m.raw.size()) + 2;
+    int i = atoi(m.Text().c_str());
+    if (m.From() == honest.id && i >= 0 && i < kHonest) arrivedAt[static_cast<size_t>(i)] = frames;
+    for (;;) {
+      auto took = std::chrono::steady_clock::now() - start;
+      if (bytes * 1000000 <=
+          std::chrono::duration_cast<std::chrono::microseconds>(took).count() * kReaderBytesPerSecond)
+        break;
+      usleep(1000);
+    }
+  }
+  sender.join();
+  int arrived = 0, longestWait = 0;
+  for (int i = 0; i < kHonest; ++i) {
+    if (arrivedAt[static_cast<size_t>(i)] == 0) continue;
+    ++arrived;
+    longestWait = std::max(longestWait, arrivedAt[static_cast<size_t>(i)] - sentAt[static_cast<size_t>(i)]);
+  }
+  printf("honest machine: %d of %d messages, the longest wait %d frames, %d frames read\n", arrived, kHonest,
+         longestWait, frames.load());
+  // Each machine's share is half: the honest one loses nothing, and waits
+  // behind what is on its way (the reader's window, a few kilobytes at the
+  // host) and a round of two machines, not behind a round of 21 connections.
+  EXPECT_EQ(arrived, kHonest);
+  EXPECT_LE(longestWait, 30) << "frames read between sending and arrival";
 }
 
 TEST_F(HostilePeer, AnOverflowCostsTheHeaviestSenderItsNewestOnly) {
