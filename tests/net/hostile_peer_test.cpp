@@ -720,21 +720,21 @@ TEST_F(HostilePeer, AMachineGetsItsShareHoweverManyConnectionsAnotherOpens) {
   Flood flood(port, 20, slow.id, "127.0.0.2");
   Peer honest(port, 0, "127.0.0.3");
   honest.Register("honest");
-  constexpr int kHonest = 45, kMostFrames = 600;
+  constexpr int kHonest = 45, kMostFrames = 600, kFirstAt = 20, kEvery = 6;
   constexpr long kReaderBytesPerSecond = 100000;
-  std::atomic<int> frames{0};
+  // The reader posts the honest machine's messages itself, at a frame it
+  // knows, so a busy machine's scheduling cannot put frames between the
+  // count and the sending.
+  int frames = 0, posted = 0;
   std::vector<int> sentAt(kHonest), arrivedAt(kHonest, 0);  // in frames the reader had read
-  std::thread sender([&] {
-    usleep(200000);  // the flood has filled the backlog
-    for (int i = 0; i < kHonest; ++i) {
-      sentAt[static_cast<size_t>(i)] = frames;
-      honest.Post(slow.id, std::to_string(i) + "." + std::string(990, 'h'));
-      usleep(60000);
-    }
-  });
   auto start = std::chrono::steady_clock::now();
   long bytes = 0;
   while (frames < kMostFrames && arrivedAt[kHonest - 1] == 0) {
+    if (posted < kHonest && frames >= kFirstAt + posted * kEvery) {
+      sentAt[static_cast<size_t>(posted)] = frames;
+      honest.Post(slow.id, std::to_string(posted) + "." + std::string(990, 'h'));
+      ++posted;
+    }
     Message m = slow.Read();
     if (m.raw.empty()) break;
     ++frames;
@@ -749,7 +749,6 @@ TEST_F(HostilePeer, AMachineGetsItsShareHoweverManyConnectionsAnotherOpens) {
       usleep(1000);
     }
   }
-  sender.join();
   int arrived = 0, longestWait = 0;
   for (int i = 0; i < kHonest; ++i) {
     if (arrivedAt[static_cast<size_t>(i)] == 0) continue;
@@ -757,7 +756,7 @@ TEST_F(HostilePeer, AMachineGetsItsShareHoweverManyConnectionsAnotherOpens) {
     longestWait = std::max(longestWait, arrivedAt[static_cast<size_t>(i)] - sentAt[static_cast<size_t>(i)]);
   }
   printf("honest machine: %d of %d messages, the longest wait %d frames, %d frames read\n", arrived, kHonest,
-         longestWait, frames.load());
+         longestWait, frames);
   // Each machine's share is half: the honest one loses nothing, and waits
   // behind what is on its way (the reader's window, a few kilobytes at the
   // host) and a round of two machines, not behind a round of 21 connections.
