@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "files/Crate.h"
+#include "files/FileAccess.h"
 #include "runtime/RuntimeGlobals.h"
 
 void ASSIGNCRATES(const RuntimeString& first, const RuntimeString& second) {
@@ -25,10 +26,10 @@ int ResolveResourceName(const char* name, char* out, size_t outSize, const Known
     if (outSize) out[0] = '\0';
     return 0;
   }
-  // Only the name as spelt is told, quietly: the opener may find another
-  // letter case, which then reads as a file of its own.
+  // The file the opener will find, whatever letter case the name is spelt
+  // in, told quietly.
   struct stat info;
-  if (stat(name, &info) == 0 && S_ISREG(info.st_mode))
+  if (StatCase(name, &info) && S_ISREG(info.st_mode))
     *key = ResourceKey{ResourceKey::kFile, uint64_t(info.st_dev), uint64_t(info.st_ino)};
   memmove(out, name, strlen(name) + 1);
   return 1;

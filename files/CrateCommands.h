@@ -16,7 +16,7 @@ int ResolveResourceName(const char* name, char* out, size_t outSize);
 // ResolveResourceName that also tells what the name resolved to, and does
 // not decode an archive entry known already (Crate::FindFile): 2 then, with
 // out empty. Without an archive slot a name is its own path, keyed by the
-// file of exactly that name.
+// file the opener finds for it, in whatever letter case.
 int ResolveResourceName(const char* name, char* out, size_t outSize, const KnownResource& known,
                         ResourceKey* key);
 

@@ -138,14 +138,16 @@ FILE* OpenCase(const char* path, const char* mode, bool exclusive) {
 
 FILE* fopen_case(const char* path, const char* mode) { return OpenCase(path, mode, false); }
 
+bool StatCase(const char* path, struct stat* info) {
+  if (!path) return false;
+  if (stat(path, info) == 0) return true;
+  std::string folder, matched;
+  return MatchPathCase(path, folder, matched) == CaseMatch::kFound && stat(matched.c_str(), info) == 0;
+}
+
 bool IsSameFile(FILE* stream, const char* path) {
   struct stat open, named;
-  if (!stream || !path || fstat(fileno(stream), &open) != 0) return false;
-  if (stat(path, &named) != 0) {
-    std::string folder, matched;
-    if (MatchPathCase(path, folder, matched) != CaseMatch::kFound || stat(matched.c_str(), &named) != 0)
-      return false;
-  }
+  if (!stream || fstat(fileno(stream), &open) != 0 || !StatCase(path, &named)) return false;
   return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "platform/ReplacingFile.h"
 
 // Opens path with mode; when the exact name is missing, opens the file of the
@@ -35,6 +37,10 @@ class ReplacingFile : public platform::ReplacingFile {
 // Writes size bytes as the whole file path through a ReplacingFile. 1 on
 // success; 0 after printing "can't write to file: <path>".
 int SaveWholeFile(const char* path, const void* bytes, size_t size);
+
+// stat of the file fopen_case would open for reading: path itself, else the
+// entry of another letter case in its folder. Prints nothing.
+bool StatCase(const char* path, struct stat* info);
 
 // True when path, found as fopen_case would find it, is the file the stream
 // has open. Prints nothing.

@@ -634,6 +634,8 @@ TEST_F(EngineMemory, AFileIsReadOnceHoweverItsNameIsSpelt) {
       {"a file under six spellings", MemberList(spellings), true, 6, member, 0},
       {"a file under two spellings, without an archive", MemberList({"m.bin", ".//m.bin"}), false, 2, member,
        0},
+      {"a file under eight letter cases, without an archive",
+       MemberList({"M.bin", "m.Bin", "m.bIn", "m.biN", "M.BIN", "M.Bin", "m.BIN", "M.bIN"}), false, 8, member, 0},
       {"a file named 64 times", MemberList(often), true, 64, member, 0},
       {"an archive texture under four spellings",
        ";VMW\n[textures]\ncount=4\n1=a/tex.png\n2=b/tex.png\n3=c/TEX.png\n4=./tex.png\n", true, 0,
