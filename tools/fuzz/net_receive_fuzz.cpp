@@ -72,7 +72,13 @@ const char* RegisterBystander() {
   if (!rawpeer::SendFrame(bystander, rawpeer::Wire(1, 0, -1, registration))) return "bystander cannot send";
   rawpeer::Message answer{rawpeer::ReadFrame(bystander)};
   if (answer.raw.empty()) return "bystander's connection ended or stayed silent";
-  if (answer.raw.size() != 20 || answer.Type() != 2) return "bystander not registered";
+  if (answer.raw.size() != 20 || answer.Type() != 2) {
+    // What came instead, so that a set-up made again says why.
+    static char why[96];
+    snprintf(why, sizeof why, "bystander not registered: a frame of %zu bytes, type %d", answer.raw.size(),
+             static_cast<int>(answer.Type()));
+    return why;
+  }
   bystanderId = answer.To();
   return nullptr;
 }
