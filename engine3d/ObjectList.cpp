@@ -142,6 +142,43 @@ int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, 
   const std::string folder = platform::FolderPrefixOf(name);
   char resolved[Crate::kPathSize];
 
+  const int32_t meshes = ReadCount(ini, "objects");
+  if (meshes > 0) budget.Take(MeshArrayBytes(meshes));
+  if (meshes > 0 && ReserveMeshArray(slot.meshes, meshes)) slot.meshes.count = meshes;
+  // A member is read once per file or archive entry, however its name is
+  // spelt: a member named again is copied from its first mention.
+  std::map<ResourceKey, ReadMember> members;
+  const KnownResource readBefore = [&](const ResourceKey& key) { return members.count(key) > 0; };
+  // Reads member k (from 1) from the path resolved, and files it under key.
+  auto readMember = [&](int32_t k, const ResourceKey& key) {
+    const uint64_t files = budget.FileBytes();
+    MeshObject::LoadEnd end;
+    slot.meshes.data[k - 1].Load(resolved, false, &budget, &end);
+    if (key.kind != ResourceKey::kNone) {
+      budget.Take(strlen(resolved) + kReadMemberBytes);
+      members.emplace(key, ReadMember{k - 1, end, budget.FileBytes() - files, resolved});
+    }
+  };
+  // The archive entries the members would extract, told once the first
+  // texture comes from the archive: an entry that is a member too is read
+  // as one from the texture's extraction, not extracted again.
+  std::map<ResourceKey, int32_t> memberEntries;
+  bool entriesTold = false;
+  auto memberOfEntry = [&](const ResourceKey& key) {
+    if (!entriesTold) {
+      entriesTold = true;
+      ResourceKey entry;
+      for (int32_t k = 1; k <= slot.meshes.count; ++k) {
+        const std::string path = ListedPath(ini, "objects", k, folder);
+        if (path.size() >= Crate::kPathSize || !PeekResourceEntry(path.c_str(), &entry)) continue;
+        budget.Take(kSeenNameBytes);
+        memberEntries.emplace(entry, k);
+      }
+    }
+    const auto found = memberEntries.find(key);
+    return found == memberEntries.end() ? 0 : found->second;
+  };
+
   // Textures are decoded and dropped: this console keeps no texture store.
   const int32_t textures = ReadCount(ini, "textures");
   if (textures > 0) {
@@ -167,21 +204,18 @@ int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, 
       if (!decoded.insert(key).second) continue;
     }
     DecodeTexture(resolved, colour, budget);
+    if (key.kind == ResourceKey::kArchiveEntry)
+      if (const int32_t k = memberOfEntry(key)) readMember(k, key);
   }
 
-  const int32_t meshes = ReadCount(ini, "objects");
-  if (meshes > 0) budget.Take(MeshArrayBytes(meshes));
-  if (meshes > 0 && ReserveMeshArray(slot.meshes, meshes)) slot.meshes.count = meshes;
-  // A member named again, however its name is spelt, is copied from its
-  // first mention rather than extracted and read once more.
-  std::map<ResourceKey, ReadMember> members;
-  const KnownResource readBefore = [&](const ResourceKey& key) { return members.count(key) > 0; };
   for (int32_t k = 1; k <= slot.meshes.count; ++k) {
     MeshObjectX& mesh = slot.meshes.data[k - 1];
     const std::string path = ListedPath(ini, "objects", k, folder);
     const int found = ResolveOnce(path, resolved, readBefore, &key);
     const auto before = found != 0 ? members.find(key) : members.end();
-    if (before != members.end()) {
+    if (before != members.end() && before->second.mesh == k - 1) {
+      // Read already, from a texture's extraction.
+    } else if (before != members.end()) {
       const ReadMember& first = before->second;
       // Counted as read, as it was when every mention read its file.
       budget.AddFile(first.fileBytes);
@@ -196,13 +230,7 @@ int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, 
                                      key.kind == ResourceKey::kFile ? path.c_str() : first.printed.c_str());
       }
     } else if (found != 0) {
-      const uint64_t files = budget.FileBytes();
-      MeshObject::LoadEnd end;
-      mesh.Load(resolved, false, &budget, &end);
-      if (key.kind != ResourceKey::kNone) {
-        budget.Take(strlen(resolved) + kReadMemberBytes);
-        members.emplace(key, ReadMember{k - 1, end, budget.FileBytes() - files, resolved});
-      }
+      readMember(k, key);
     }
     mesh.textureA = ReadInteger(ini, "objects", std::to_string(k) + "ta");
     mesh.textureB = ReadInteger(ini, "objects", std::to_string(k) + "tb");

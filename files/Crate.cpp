@@ -27,6 +27,21 @@ bool ReadInt32(FILE* f, int32_t& value) {
   return true;
 }
 
+// The first entry for name, with its key. Entries are looked up by base
+// name, and only a name safe to join to the temporary folder is looked up at
+// all.
+bool FindEntry(CrateDirectory& directory, const char* name, CrateEntry& entry, ResourceKey* key) {
+  const char* base = CrateSafeName(name);
+  if (!base) return false;
+  while (directory.Next(entry)) {
+    if (strcasecmp(entry.name, base) != 0) continue;
+    *key = ResourceKey{ResourceKey::kArchiveEntry, uint64_t(directory.DataPosition(entry)),
+                       uint64_t(uint32_t(entry.dataSize))};
+    return true;
+  }
+  return false;
+}
+
 char TempLetter(int32_t v) { return static_cast<char>('A' + (static_cast<uint32_t>(v) & 0xFF) % 26); }
 
 }  // namespace
@@ -152,18 +167,24 @@ Crate::Lookup Crate::ReadEntry(const char* name, CrateEntry& entry, CrateCodec& 
     enabled = 0;
     return Lookup::kSlotOff;
   }
-  // Entries are looked up by base name, and only a name safe to join to the
-  // temporary folder is looked up at all.
-  const char* base = CrateSafeName(name);
-  if (opened != CrateDirectory::OpenResult::kOk || !base) return Lookup::kMissing;
-  while (directory.Next(entry)) {
-    if (strcasecmp(entry.name, base) != 0) continue;
-    *key = ResourceKey{ResourceKey::kArchiveEntry, uint64_t(directory.DataPosition(entry)),
-                       uint64_t(uint32_t(entry.dataSize))};
-    if (known && known(*key)) return Lookup::kKnown;
-    return directory.Decode(entry, codec) ? Lookup::kFound : Lookup::kMissing;
-  }
-  return Lookup::kMissing;
+  if (opened != CrateDirectory::OpenResult::kOk || !FindEntry(directory, name, entry, key)) return Lookup::kMissing;
+  if (known && known(*key)) return Lookup::kKnown;
+  return directory.Decode(entry, codec) ? Lookup::kFound : Lookup::kMissing;
+}
+
+bool Crate::PeekEntry(const char* name, ResourceKey* key) const {
+  *key = ResourceKey{};
+  struct stat info;
+  if (!enabled || !archivePath[0] || !name || !name[0] || (StatCase(name, &info) && S_ISREG(info.st_mode)))
+    return false;
+  // Only an archive found under its own name: the opener would tell of
+  // another letter case.
+  if (stat(archivePath, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::unique_ptr<FILE, int (*)(FILE*)> archive(fopen_case(archivePath, "rb"), fclose);
+  CrateDirectory directory;
+  CrateEntry entry;
+  return archive && directory.Open(archive.get()) == CrateDirectory::OpenResult::kOk &&
+         FindEntry(directory, name, entry, key);
 }
 
 int Crate::WriteTempFile(const char* name, const CrateEntry& entry, const CrateCodec& codec, char* out,

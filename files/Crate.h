@@ -84,6 +84,10 @@ class Crate {
   // result is not 0). An archive entry known already is neither decoded nor
   // written again: the result is then 2 and out is empty.
   int FindFile(const char* name, char* out, size_t outSize, const KnownResource& known, ResourceKey* key);
+  // The archive entry FindFile would extract for name, told quietly, with
+  // nothing decoded, written or removed: false when a file on disk comes
+  // first, or the slot is off or holds no such entry.
+  bool PeekEntry(const char* name, ResourceKey* key) const;
 
   uint8_t enabled = 1;
   char archivePath[kPathSize] = {};

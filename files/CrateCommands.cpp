@@ -35,6 +35,11 @@ int ResolveResourceName(const char* name, char* out, size_t outSize, const Known
   return 1;
 }
 
+bool PeekResourceEntry(const char* name, ResourceKey* key) {
+  *key = ResourceKey{};
+  return firstCrate && firstCrate->PeekEntry(name, key);
+}
+
 int ResolveResourceText(RuntimeString& name) {
   char* buffer = name.GetBuffer(Crate::kPathSize);
   int result = ResolveResourceName(buffer, buffer, name.capacity);

@@ -20,6 +20,10 @@ int ResolveResourceName(const char* name, char* out, size_t outSize);
 int ResolveResourceName(const char* name, char* out, size_t outSize, const KnownResource& known,
                         ResourceKey* key);
 
+// The archive entry ResolveResourceName would extract for name, told
+// quietly (Crate::PeekEntry); false without an archive slot.
+bool PeekResourceEntry(const char* name, ResourceKey* key);
+
 // Resolves the text in place, as the resource loaders do: its buffer is first
 // made large enough for any temporary path, and its length follows the new
 // text (empty when nothing was found).

@@ -659,6 +659,37 @@ TEST_F(EngineMemory, AFileIsReadOnceHoweverItsNameIsSpelt) {
   crate.Reset();
 }
 
+// An archive entry named as a texture and as a member is extracted once: the
+// member is read from the texture's extraction.
+TEST_F(EngineMemory, AnEntryThatIsTextureAndMemberIsExtractedOnce) {
+  MeshObject source;
+  WriteFile("model.vmo", TorusText(60, 60, 2));
+  ASSERT_EQ(source.Load("model.vmo", false), 1);
+  ASSERT_EQ(source.SaveBinary("m.bin"), 1);
+  const std::string memberBytes = ReadFile("m.bin");
+  const uint64_t member = memberBytes.size();
+  constexpr uint64_t kLittle = 64 << 10;
+  ASSERT_GT(member, 2 * kLittle);
+  WriteArchive("pack.ram", {{"both.bin", memberBytes}});
+  const uint64_t archive = ReadFile("pack.ram").size();
+  Crate crate;
+  crate.Assign("pack.ram");
+  const std::string list =
+      ";VMW\n[textures]\ncount=2\n1=both.bin\n2=a/BOTH.bin\n[objects]\ncount=3\n1=x/both.bin\n2=both.bin\n"
+      "3=m.bin\n";
+  WriteFile("objects.lst", list);
+  const ListIo io = ReadListWith(&crate, "objects.lst");
+  EXPECT_EQ(io.result, 1);
+  // The archive's entry once, then the member's file on disk once.
+  EXPECT_LE(io.written, member + kLittle);
+  EXPECT_LE(io.read, 4 * list.size() + archive + 2 * member + kLittle);
+  const ObjectSlot& slot = *engine->Slot(2);
+  ASSERT_EQ(slot.meshes.count, 3);
+  for (int32_t m = 0; m < slot.meshes.count; ++m) EXPECT_EQ(slot.meshes.data[m].frames.count, 2) << m;
+  EXPECT_EQ(COUNTFACES(2), 3 * 7200.0);
+  crate.Reset();
+}
+
 // A member that fails to load fails once for every mention, with the same
 // lines, read once.
 TEST_F(EngineMemory, AMemberThatFailsIsReadOnce) {

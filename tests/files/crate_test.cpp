@@ -152,6 +152,30 @@ TEST_F(CrateTest, KeysTellWhatANameResolvesTo) {
   ResourceKey missing;
   EXPECT_EQ(key("nothing.png", knowsTitle, &missing), 0);
   EXPECT_EQ(missing.kind, ResourceKey::kNone);
+
+  // A peek tells the entry a lookup would extract, quietly, and leaves the
+  // last temporary file and the slot as they were.
+  ASSERT_EQ(key("c/data.bin", nullptr, &data), 1);
+  const std::string last = crate.lastTempFile;
+  struct Peek {
+    const char* name;
+    bool found;
+    const ResourceKey* same;
+  } peeks[] = {{"x/TITLE.png", true, &title}, {"data.BIN", true, &data}, {"beside.txt", false, nullptr},
+               {"BESIDE.TXT", false, nullptr}, {"nothing.png", false, nullptr}, {"a/..", false, nullptr}};
+  for (const Peek& p : peeks) {
+    SCOPED_TRACE(p.name);
+    ResourceKey told;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(crate.PeekEntry(p.name, &told), p.found);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    if (p.same) EXPECT_TRUE(same(told, *p.same));
+    EXPECT_EQ(crate.lastTempFile, last);
+    EXPECT_EQ(ReadFile(last), "0123456789");
+  }
+  crate.enabled = 0;
+  ResourceKey off;
+  EXPECT_FALSE(crate.PeekEntry("title.png", &off));
 }
 
 TEST_F(CrateTest, TemporaryNameTakesLettersFromOffsetAndSize) {
