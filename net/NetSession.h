@@ -222,6 +222,10 @@ constexpr int kNetMaxPlayersPerConnection = 16;
 constexpr int kNetMaxPlayers = 1000;
 constexpr int kNetMaxClients = 100;
 constexpr int kNetMaxReadsPerPass = 64;  // main-socket messages per pass
+// Messages read from each client connection per pass: a machine of one
+// connection keeps up with one that opens many, whose connections are read
+// one after another in the same pass, even when the host's passes are slow.
+constexpr int kNetMaxClientReadsPerPass = 8;
 constexpr int kNetWaitMs = 2500;         // answers, ids, the worker's stop
 // Relayed data the host holds for one connection: past this a relay is
 // dropped, and the sender holding most of the backlog loses its own. A

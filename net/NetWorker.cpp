@@ -360,21 +360,23 @@ class Worker {
     NetMessage m;
     for (NLint i = 0; i < n; ++i) {
       NLsocket c = ready[i];
-      NLint got;
-      if (!Receive(c, m, &got)) {
-        NLenum e = nlGetError();
-        if (got < 0 && (e == NL_SOCK_DISCONNECT || e == NL_MESSAGE_END)) DropClient(c);
-        continue;
-      }
-      if (!AcceptReceived(m, got)) continue;
-      Lock();
-      bool served = Permitted(m, c);
-      if (served) Queue(m, c);
-      Unlock();
-      // Only a message the host acts on counts as speaking: a well-formed
-      // one it never serves holds no slot.
-      if (served) {
-        for (Client& client : clients) client.spoken = client.spoken || client.socket == c;
+      for (int k = 0; k < kNetMaxClientReadsPerPass; ++k) {
+        NLint got;
+        if (!Receive(c, m, &got)) {
+          NLenum e = nlGetError();
+          if (got < 0 && (e == NL_SOCK_DISCONNECT || e == NL_MESSAGE_END)) DropClient(c);
+          break;
+        }
+        if (!AcceptReceived(m, got)) continue;
+        Lock();
+        bool served = Permitted(m, c);
+        if (served) Queue(m, c);
+        Unlock();
+        // Only a message the host acts on counts as speaking: a well-formed
+        // one it never serves holds no slot.
+        if (served) {
+          for (Client& client : clients) client.spoken = client.spoken || client.socket == c;
+        }
       }
     }
   }

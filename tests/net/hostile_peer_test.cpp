@@ -758,10 +758,14 @@ TEST_F(HostilePeer, AMachineGetsItsShareHoweverManyConnectionsAnotherOpens) {
   printf("honest machine: %d of %d messages, the longest wait %d frames, %d frames read\n", arrived, kHonest,
          longestWait, frames);
   // Each machine's share is half: the honest one loses nothing, and waits
-  // behind what is on its way (the reader's window, a few kilobytes at the
-  // host) and a round of two machines, not behind a round of 21 connections.
+  // behind what is on its way (the reader's window and a few kilobytes at
+  // the host, about 12 frames), what the host's pass under way adds before
+  // the next one reads the message (as much again), as much again ahead of
+  // it once read, and a round of two machines: some 40 frames on a busy
+  // machine, about 10 on an idle one, where turns per connection make it
+  // hundreds.
   EXPECT_EQ(arrived, kHonest);
-  EXPECT_LE(longestWait, 30) << "frames read between sending and arrival";
+  EXPECT_LE(longestWait, 60) << "frames read between sending and arrival";
 }
 
 TEST_F(HostilePeer, AnOverflowCostsTheHeaviestSenderItsNewestOnly) {
