@@ -142,6 +142,7 @@ class Worker {
       if (!stopping) Answers();
       Unlock();
       s.inbound.FreeAll();  // what nobody handled is dropped
+      DropEnded();
       if (!stopping) FeedRelays();
       SendLeaves();
       if (stopping) break;
@@ -307,6 +308,20 @@ class Worker {
     busy = true;
   }
 
+  // Connections whose end was read this pass go once what they sent before
+  // it has been served and answered: a registration read in the same pass
+  // as the end must not leave a player behind its closed connection.
+  void DropEnded() {
+    for (NLsocket c : ended) {
+      for (const Client& client : clients) {
+        if (client.socket != c) continue;
+        DropClient(c);  // unless the pass dropped it already
+        break;
+      }
+    }
+    ended.clear();
+  }
+
   NetPlayer* RemoteOf(NLsocket c, int32_t id) {
     for (NetPlayer* p = s.remotePlayers.head; p; p = p->next) {
       if (p->id == id && p->socket == c) return p;
@@ -364,7 +379,7 @@ class Worker {
         NLint got;
         if (!Receive(c, m, &got)) {
           NLenum e = nlGetError();
-          if (got < 0 && (e == NL_SOCK_DISCONNECT || e == NL_MESSAGE_END)) DropClient(c);
+          if (got < 0 && (e == NL_SOCK_DISCONNECT || e == NL_MESSAGE_END)) ended.push_back(c);
           break;
         }
         if (!AcceptReceived(m, got)) continue;
@@ -847,6 +862,7 @@ class Worker {
   NLint group = NL_INVALID;
   NLint wake = NL_INVALID;
   std::vector<Client> clients;    // live client connections, at most 100
+  std::vector<NLsocket> ended;    // read to their end this pass
   NLsocket ownLink = NL_INVALID;  // the host's own main socket, accepted
   bool mainEnded = false;
   std::vector<int32_t> leaves;

@@ -865,6 +865,22 @@ TEST_F(HostilePeer, TakenMessagesCountAgainstNobody) {
   EXPECT_EQ(from[std::to_string(third.id)], 1);
 }
 
+// A connection that registers and ends at once: the host may read both in
+// one pass, and must still answer it and leave no player behind the closed
+// connection.
+TEST_F(HostilePeer, APeerThatRegistersAndEndsAtOnceLeavesNoPlayer) {
+  for (int round = 0; round < 20; ++round) {
+    Peer brief(port);
+    ASSERT_TRUE(brief.Send(Wire(1, 0, -1, Registration("brief", 0))));
+    shutdown(brief.fd, SHUT_WR);
+    Message answer = brief.Read();
+    EXPECT_EQ(answer.Type(), 2) << "round " << round;
+    while (!brief.Read().raw.empty()) {
+    }
+  }
+  EXPECT_EQ(CountSettlesAt(*victim, 3), 3);
+}
+
 TEST_F(HostilePeer, ADepartedConnectionsHeldRelaysGoWithIt) {
   Peer slow(port, 4096);
   slow.Register("slow");
