@@ -88,6 +88,19 @@ TEST(HostPaths, RefusedInputScriptTakesThePrivateRootAlong) {
       testing::ExitedWithCode(2), "no-script: cannot be read(.|\n)*root removed");
 }
 
+// A temporary folder that goes bad after the settings were checked leaves
+// no root to run in: the program ends at once, saying why.
+TEST(HostPaths, NoPrivateRootCanBeMadeInAFolderGoneBad) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process makes its own root
+  EXPECT_DEATH(
+      {
+        unsetenv("KORVEX_ROOT");
+        setenv("TMPDIR", "/nonexistent/korvex-gone", 1);
+        platform::HostRoot();
+      },
+      "korvex: cannot make host root /nonexistent/korvex-gone/.*: No such file or directory");
+}
+
 int EntriesIn(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return -1;
