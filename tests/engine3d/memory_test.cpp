@@ -225,6 +225,12 @@ TEST_F(EngineMemory, AFailedReadLeavesTheSlotEmpty) {
   EXPECT_EQ(COUNTFACES(2), 2.0);
 }
 
+// A model's text, named for a table of cases.
+struct NamedModel {
+  const char* label;
+  std::string text;
+};
+
 // A text file of a grid of quads (side x side vertices), every frame the grid
 // moved a little: an honest model, its size about what a console game ships.
 std::string GridModel(int side, int frames) {
@@ -348,15 +354,12 @@ TEST_F(EngineMemory, AReadStaysWithinItsBudget) {
 constexpr uint64_t kAllocatedPerTextByte = 32;
 
 TEST_F(EngineMemory, ATextReadAllocatesInProportionToItsBytes) {
-  struct Case {
-    const char* label;
-    std::string text;
-  } cases[] = {
+  const NamedModel cases[] = {
       {"2,048 triangles in one frame", TorusText(32, 32, 1)},
       {"10,000 triangles in one frame", TorusText(100, 50, 1)},
       {"4,000 triangles over 10 frames", TorusText(50, 40, 10)},
   };
-  for (const Case& c : cases) {
+  for (const NamedModel& c : cases) {
     SCOPED_TRACE(c.label);
     WriteFile("model.vmo", c.text);
     int32_t result = -1;
@@ -414,10 +417,7 @@ TEST_F(EngineMemory, HonestModelsUnderTheBoundLoad) {
 // not hold) and not much more (a model under the bound would be refused):
 // a text model's conversion and packing, and the build of what was read.
 TEST_F(EngineMemory, EachStepIsChargedWhatItMakes) {
-  struct Case {
-    const char* label;
-    std::string text;
-  } cases[] = {
+  const NamedModel cases[] = {
       {"2,048 triangles in one frame", TorusText(32, 32, 1)},
       {"20,000 triangles over two frames", TorusText(100, 100, 2)},
       {"4,000 triangles over 10 frames", TorusText(50, 40, 10)},
@@ -428,7 +428,7 @@ TEST_F(EngineMemory, EachStepIsChargedWhatItMakes) {
   // block sizes not seen before add to what is made.
   const auto near = [](uint64_t charged, uint64_t made) { return charged <= made + made / 16 + (256 << 10); };
   constexpr uint64_t kCounterRecords = 1 << 10;
-  for (const Case& c : cases) {
+  for (const NamedModel& c : cases) {
     SCOPED_TRACE(c.label);
     WriteFile("model.vmo", c.text);
     ParsedObject parsed;
