@@ -213,6 +213,11 @@ struct NetSession {
   // Set when a worker did not stop in time: it may still touch the session,
   // so the session is never freed or used for a new one.
   bool workerLost = false;
+  // What the worker has done, under the lock, for tests that count passes
+  // and lock holds instead of time: the passes begun, and the most client
+  // messages served in one hold of the lock.
+  uint32_t workerPasses = 0;
+  uint32_t mostServedInOneHold = 0;
 };
 
 // Limits against peers that flood or hold on.
@@ -226,7 +231,10 @@ constexpr int kNetMaxReadsPerPass = 64;  // main-socket messages per pass
 // connection keeps up with one that opens many, whose connections are read
 // one after another in the same pass, even when the host's passes are slow.
 constexpr int kNetMaxClientReadsPerPass = 8;
-constexpr int kNetWaitMs = 2500;         // answers, ids, the worker's stop
+// Client messages the host serves in one hold of the session lock at most:
+// its own game waits no longer than a batch takes, however many a pass read.
+constexpr size_t kNetServeBatch = 32;
+constexpr int kNetWaitMs = 2500;  // answers, ids, the worker's stop
 // Relayed data the host holds for one connection: past this a relay is
 // dropped, and the sender holding most of the backlog loses its own. A
 // player's queue (kNetMaxQueuedMessages) is shared between its senders the

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <map>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -20,6 +20,7 @@
 #endif
 
 #include "net/NetSession.h"
+#include "net/RelayQueue.h"
 
 namespace {
 
@@ -30,61 +31,41 @@ struct Target {
 
 using Clock = std::chrono::steady_clock;
 
-// One source connection's relays for a target connection, oldest first.
-struct Line {
-  std::deque<std::vector<uint8_t>> relays;
-  size_t bytes = 0;    // bytes of its relays: its share is measured in these
-  size_t held = 0;     // what the line costs, its own bookkeeping included
-  size_t deficit = 0;  // bytes it may still send in its turn
-};
-
-// The lines of the connections of one source machine (one peer address).
-struct Source {
-  std::map<NLsocket, Line> lines;
-  size_t bytes = 0;            // bytes of its lines' relays: its share
-  size_t deficit = 0;          // bytes it may still send in its turn
-  NLsocket turn = NL_INVALID;  // the line whose turn it is
-};
-
-// Relays the host holds for one connection until it has room for them, at
-// most kNetMaxRelayBacklog, shared fairly first between the machines they
-// came from, then between each machine's connections: turns measured in
-// bytes at both levels, so a machine's share does not grow with the
-// connections it opens, and a source that sends less than its share loses
-// nothing and waits at most one round. Answers go straight to the layer,
-// ahead of all of these.
-struct Outbox {
-  std::map<uint32_t, Source> sources;  // by peer address
-  size_t bytes = 0;                    // what the lines cost together
-  uint32_t turn = 0;                   // the machine whose turn it is
-};
-
-// What a relay costs against the bounds: its bytes and its bookkeeping, so
-// that a flood of empty messages is bounded too; and what a line costs on its
-// own (its map node and its queue's first block; its machine's entry, a
-// tenth of that, is counted in it).
-constexpr size_t kRelayBookkeeping = 64;
-constexpr size_t kLineBookkeeping = 1024;
-size_t CostOf(const std::vector<uint8_t>& wire) { return wire.size() + kRelayBookkeeping; }
-
-// What a line may send in one turn: a quarter of the largest message, which
-// takes a few turns. A round of many sources stays short, and so does the
-// wait of a source that sends little (96 sources of 1 KB messages to a
-// reader of 100 KB/s: a round of a quarter of a second, not one second).
-constexpr size_t kTurnBytes = kNetRecordSize / 4;
-
 // Once this much held output has been freed, the memory goes back to the
 // system.
 constexpr size_t kGiveBackBytes = 1024 * 1024;
+// What the layer and the worker free when a connection goes, beside what it
+// held: the layer's record with its reassembly buffer, and the worker's entry.
+constexpr size_t kConnectionFootprint = 4096;
+
+// A source is left unread while each target of its last relayed message
+// holds this much of its relays and has taken output lately: the sender
+// slows to what its readers take, instead of losing relays at the host.
+constexpr size_t kHoldBackBytes = 64 * 1024;
+// A target that took nothing for this long no longer holds its sources
+// back: what it does not read is dropped by the backlog's rules, so a
+// reader that stops cannot stop a sender (whose own writes wait at most
+// the layer's two seconds).
+constexpr auto kHoldBackFor = std::chrono::milliseconds(500);
 
 struct Client {
-  NLsocket socket;
-  uint32_t host;  // the peer's address, read once at accept
+  NLsocket socket = NL_INVALID;
+  ConnectionSerial serial = 0;  // its lines' key: never another connection's
+  MachineKey host = 0;          // the peer's address, read once at accept
   Clock::time_point accepted;
-  bool spoken;  // has sent a message the host acted on
-  Outbox outbox;
-  size_t answers = 0;  // memory the layer holds for its output
-  bool cut = false;    // over the host's total: closed after this pass
+  bool spoken = false;       // has sent a message the host acted on
+  Clock::time_point took{};  // when output last went out to it
+  NLint unsent = 0;          // what waited unsent after the last feed
+  // The client targets of the last relay read from it.
+  std::vector<ConnectionSerial> lastTargets;
+  bool resting = false;  // held back: out of the wake group meanwhile
+};
+
+// A relay served under the lock and held for its target connections after
+// it (the host's own link excepted: filed under the lock).
+struct PendingRelay {
+  const NetMessageNode* node;  // the message and its source
+  std::vector<Target> targets;
 };
 
 // The one holding most in a store shared between keys, and what it holds.
@@ -134,14 +115,14 @@ class Worker {
       if (s.listenSocket != -1) {
         if (!AcceptClients()) break;
         ReadClients();
-        DropSilentClients();
       }
       Lock();
       Deliver();
-      bool stopping = s.listenSocket != -1 && !HostServices();
-      if (!stopping) Answers();
+      Answers();
       Unlock();
+      bool stopping = s.listenSocket != -1 && !HostServices();
       s.inbound.FreeAll();  // what nobody handled is dropped
+      if (s.listenSocket != -1) DropSilentClients();
       DropEnded();
       if (!stopping) FeedRelays();
       SendLeaves();
@@ -158,7 +139,7 @@ class Worker {
         nlPollGroup(wake, NL_READ_STATUS, ready, NL_MAX_GROUP_SOCKETS, kIdleWaitMs);
       }
     }
-    for (const Client& c : clients) nlClose(c.socket);
+    for (const auto& c : clients) nlClose(c.first);
     nlGroupDestroy(group);
     nlGroupDestroy(wake);
     Lock();
@@ -169,7 +150,10 @@ class Worker {
   }
 
  private:
-  void Lock() { nlMutexLock(&s.mutex); }
+  void Lock() {
+    nlMutexLock(&s.mutex);
+    servedInHold = 0;
+  }
   void Unlock() { nlMutexUnlock(&s.mutex); }
 
   static void Pause(long nanoseconds) {
@@ -180,6 +164,7 @@ class Worker {
   bool StopRequested() {
     Lock();
     bool stop = s.stopRequested != 0;
+    ++s.workerPasses;
     Unlock();
     return stop;
   }
@@ -276,27 +261,33 @@ class Worker {
       NLaddress peer;
       nlGetRemoteAddr(c, &peer);  // an unknown address (0) is one machine of its own
       if (ownLink == NL_INVALID && IsOwnLink(peer)) ownLink = c;
-      clients.push_back({c, peer.host, Clock::now(), c == ownLink, Outbox()});
+      Client client;
+      client.socket = c;
+      client.serial = nextSerial++;
+      client.host = peer.host;
+      client.accepted = Clock::now();
+      client.spoken = c == ownLink;
+      relays.AddTarget(client.serial);
+      bySerial[client.serial] = c;
+      clients.emplace(c, std::move(client));
       nlGroupAddSocket(wake, c);
     }
     return true;
   }
 
+  // What it sent that still waits for others stays in their outboxes under
+  // its serial, which no later connection takes, and goes out like any
+  // other relay; what waits for it goes with it.
   void DropClient(NLsocket c) {
     nlGroupDeleteSocket(group, c);
     nlClose(c);
-    uint32_t host = 0;
-    for (size_t i = 0; i < clients.size(); ++i) {
-      if (clients[i].socket == c) {
-        host = clients[i].host;
-        heldTotal -= HeldFor(clients[i]);
-        clients.erase(clients.begin() + static_cast<long>(i));
-        break;
-      }
+    auto found = clients.find(c);
+    if (found != clients.end()) {
+      relays.RemoveTarget(found->second.serial);
+      bySerial.erase(found->second.serial);
+      departed += kConnectionFootprint;
+      clients.erase(found);
     }
-    // What it sent that still waits goes with it: a new connection given
-    // its number later starts with nothing.
-    for (Client& other : clients) DropLine(other.outbox, host, c);
     if (c == ownLink) ownLink = NL_INVALID;
     Lock();
     for (NetPlayer* p = s.remotePlayers.head; p;) {
@@ -313,11 +304,7 @@ class Worker {
   // as the end must not leave a player behind its closed connection.
   void DropEnded() {
     for (NLsocket c : ended) {
-      for (const Client& client : clients) {
-        if (client.socket != c) continue;
-        DropClient(c);  // unless the pass dropped it already
-        break;
-      }
+      if (clients.count(c)) DropClient(c);  // unless the pass dropped it already
     }
     ended.clear();
   }
@@ -369,12 +356,46 @@ class Worker {
     }
   }
 
+  // Whether a source is left unread this pass (kHoldBackBytes): while its
+  // last relay's targets all hold much of its relays and still take their
+  // output, reading more would only make them drop; TCP holds the sender
+  // back meanwhile. A relay with a target that keeps up, or one that has
+  // stopped taking, leaves it read: a slow reader never slows what the
+  // others receive.
+  bool HeldBack(const Client& c, Clock::time_point now) {
+    if (c.lastTargets.empty()) return false;
+    for (ConnectionSerial t : c.lastTargets) {
+      auto target = bySerial.find(t);
+      if (target == bySerial.end()) return false;
+      const Client& reader = clients.at(target->second);
+      if (now - reader.took > kHoldBackFor) return false;
+      if (relays.LineBytes(t, c.host, c.serial) < kHoldBackBytes) return false;
+    }
+    return true;
+  }
+
+  // Reads what the ready connections sent, without the lock: it is checked
+  // when served.
   void ReadClients() {
     NLsocket ready[kNetMaxClients];
     NLint n = nlPollGroup(group, NL_READ_STATUS, ready, kNetMaxClients, 0);
     NetMessage m;
+    Clock::time_point now = Clock::now();
     for (NLint i = 0; i < n; ++i) {
       NLsocket c = ready[i];
+      auto client = clients.find(c);
+      if (client == clients.end()) continue;
+      // A connection held back would end every idle wait at once.
+      bool rest = HeldBack(client->second, now);
+      if (rest != client->second.resting) {
+        client->second.resting = rest;
+        if (rest) {
+          nlGroupDeleteSocket(wake, c);
+        } else {
+          nlGroupAddSocket(wake, c);
+        }
+      }
+      if (rest) continue;
       for (int k = 0; k < kNetMaxClientReadsPerPass; ++k) {
         NLint got;
         if (!Receive(c, m, &got)) {
@@ -382,16 +403,7 @@ class Worker {
           if (got < 0 && (e == NL_SOCK_DISCONNECT || e == NL_MESSAGE_END)) ended.push_back(c);
           break;
         }
-        if (!AcceptReceived(m, got)) continue;
-        Lock();
-        bool served = Permitted(m, c);
-        if (served) Queue(m, c);
-        Unlock();
-        // Only a message the host acts on counts as speaking: a well-formed
-        // one it never serves holds no slot.
-        if (served) {
-          for (Client& client : clients) client.spoken = client.spoken || client.socket == c;
-        }
+        if (AcceptReceived(m, got)) Queue(m, c);
       }
     }
   }
@@ -419,11 +431,12 @@ class Worker {
     return false;
   }
 
-  // Step: data messages for this machine's players. Caller holds the lock.
+  // Step: data messages from the host for this machine's players (the
+  // host's own come through its services). Caller holds the lock.
   void Deliver() {
     for (NetMessageNode* node = s.inbound.head; node;) {
       NetMessageNode* next = node->next;
-      if (DeliverOne(node->message)) {
+      if (node->source == s.mainSocket && DeliverOne(node->message)) {
         s.inbound.Unlink(node);
         delete node;
       }
@@ -456,46 +469,74 @@ class Worker {
     return answer;
   }
 
-  // Step: relays and requests from clients. Caller holds the lock; false
-  // when a stop was requested while sending.
+  // Step: relays and requests from clients, in batches of kNetServeBatch: each
+  // is checked and served under the lock, and its relays are held for their
+  // connections after it (outboxes are the worker's own), so the host's game
+  // waits at most a batch. false when a stop was requested while sending.
   bool HostServices() {
-    for (NetMessageNode* node = s.inbound.head; node;) {
-      NetMessageNode* next = node->next;
-      if (node->source == s.mainSocket) {
+    std::vector<NetMessageNode*> batch;
+    std::vector<PendingRelay> pending;
+    for (;;) {
+      batch.clear();
+      for (NetMessageNode* node = s.inbound.head; node && batch.size() < kNetServeBatch;) {
+        NetMessageNode* next = node->next;
+        if (node->source != s.mainSocket) {
+          s.inbound.Unlink(node);  // the worker's own queue: no lock needed
+          batch.push_back(node);
+        }
         node = next;
-        continue;
       }
-      s.inbound.Unlink(node);
-      bool going = Serve(node->message, node->source);
-      delete node;
+      if (batch.empty()) return true;
+      bool going = true;
+      Lock();
+      for (NetMessageNode* node : batch) {
+        if (going) going = Serve(node, pending);
+      }
+      if (servedInHold > s.mostServedInOneHold) s.mostServedInOneHold = servedInHold;
+      Unlock();
+      for (PendingRelay& relay : pending) HoldRelay(relay);
+      pending.clear();
+      for (NetMessageNode* node : batch) delete node;
       if (!going) return false;
-      node = s.inbound.head;  // the list may have been changed by the drop of served nodes
-      while (node && node->source == s.mainSocket) node = node->next;
     }
-    return true;
   }
 
-  bool Serve(const NetMessage& m, NLsocket source) {
+  // Caller holds the lock; false when a stop was requested while sending.
+  bool Serve(const NetMessageNode* node, std::vector<PendingRelay>& pending) {
+    const NetMessage& m = node->message;
+    NLsocket source = node->source;
+    auto client = clients.find(source);
+    if (client == clients.end() || !Permitted(m, source)) return true;
+    // Only a message the host acts on counts as speaking: a well-formed one
+    // it never serves holds no slot.
+    client->second.spoken = true;
+    ++servedInHold;
     switch (m.Type()) {
       case NetMsgData: {
-        NetMessage relay = m;
-        std::vector<Target> targets;
+        // Only the targets are found here; the relay is held for them once
+        // the lock is released.
+        pending.push_back({node, {}});
+        std::vector<Target>& targets = pending.back().targets;
         for (NetPlayer* p = s.remotePlayers.head; p; p = p->next) {
-          if (m.To() == kNetToAll) {
-            if (!p->isMachine && !p->extraFlag && p->id != m.From()) targets.push_back({p->socket, p->id});
-          } else if (p->id == m.To()) {
-            targets.push_back({p->socket, p->id});
-            break;
-          }
+          bool target =
+              m.To() == kNetToAll ? !p->isMachine && !p->extraFlag && p->id != m.From() : p->id == m.To();
+          if (!target) continue;
+          targets.push_back({p->socket, p->id});
+          if (m.To() != kNetToAll) break;
         }
-        const Client* from = ClientOf(source);  // none once it has left: its relays went with it
-        for (const Target& t : targets) {
-          if (m.To() == kNetToAll) relay.SetTo(t.id);
-          if (t.socket == ownLink) {
-            if (!SendUnlocked(t.socket, relay)) return false;
-          } else if (Client* client = ClientOf(t.socket)) {
-            if (from) Hold(*client, relay, from->host, source);
+        // The host's own players are filed now, under the lock.
+        NetMessage own;
+        bool copied = false;
+        for (size_t i = 0; i < targets.size();) {
+          if (targets[i].socket != ownLink || ownLink == NL_INVALID) {
+            ++i;
+            continue;
           }
+          if (!copied) memcpy(own.bytes, m.bytes, sizeof own.bytes);
+          copied = true;
+          own.SetTo(targets[i].id);
+          DeliverOne(own);
+          targets.erase(targets.begin() + static_cast<long>(i));
         }
         return true;
       }
@@ -564,236 +605,68 @@ class Worker {
     }
   }
 
-  Client* ClientOf(NLsocket c) {
-    for (Client& client : clients) {
-      if (client.socket == c) return &client;
+  // Holds one served relay for each of its target connections: one copy of
+  // its bytes for all of them.
+  void HoldRelay(const PendingRelay& relay) {
+    const NetMessage& m = relay.node->message;
+    std::shared_ptr<const std::vector<uint8_t>> wire;
+    auto from = clients.find(relay.node->source);
+    if (from == clients.end()) return;
+    Client& source = from->second;
+    source.lastTargets.clear();
+    for (const Target& t : relay.targets) {
+      auto target = clients.find(t.socket);
+      if (target == clients.end()) continue;
+      if (!wire) wire = std::make_shared<const std::vector<uint8_t>>(m.bytes, m.bytes + m.WireSize());
+      relays.Hold(target->second.serial, Relay{wire, t.id}, source.host, source.serial);
+      source.lastTargets.push_back(target->second.serial);
     }
-    return nullptr;
-  }
-
-  // What the host holds for a connection: its relays and its answers.
-  static size_t HeldFor(const Client& c) { return c.outbox.bytes + c.answers; }
-
-  // Keeps a relay for a connection until it has room for it. Past the
-  // connection's backlog a relay is dropped, as a full player queue's are:
-  // what others send a player never cuts it, and a sender over its share
-  // loses its own. Shares are bytes of relays, as the turns are: a sender of
-  // small messages is not made heavy by their bookkeeping. Past the host's
-  // total the connection holding most loses first, by the same rule among
-  // its own machines and lines.
-  void Hold(Client& c, const NetMessage& relay, uint32_t host, NLsocket source) {
-    if (c.cut) return;
-    Outbox& o = c.outbox;
-    std::vector<uint8_t> wire(relay.bytes, relay.bytes + relay.WireSize());
-    auto machine = o.sources.find(host);
-    bool newLine = machine == o.sources.end() || machine->second.lines.count(source) == 0;
-    size_t cost = CostOf(wire) + (newLine ? kLineBookkeeping : 0);
-    if (!MakeRelayRoom(o, kNetMaxRelayBacklog, cost, host, source, wire.size())) return;
-    while (heldTotal + cost > kNetMaxHostHeld) {
-      Client* most = HeaviestClient();
-      if (!most || most == &c || HeldFor(c) + cost >= HeldFor(*most)) {
-        // This connection holds most: it loses as it would at its own bound.
-        size_t over = heldTotal + cost - kNetMaxHostHeld;
-        if (over > o.bytes) return;
-        if (!MakeRelayRoom(o, o.bytes + cost - over, cost, host, source, wire.size())) return;
-        break;
-      }
-      Shed(*most);
-    }
-    o.bytes += cost;
-    heldTotal += cost;
-    Source& from = o.sources[host];
-    from.bytes += wire.size();
-    Line& line = from.lines[source];
-    line.bytes += wire.size();
-    line.held += cost;
-    line.relays.push_back(std::move(wire));
-  }
-
-  static std::pair<NLsocket, size_t> HeaviestLine(const Source& machine) {
-    return Heaviest(machine.lines, [](const Line& line) { return line.bytes; });
-  }
-
-  // Makes room for cost more in an outbox, up to limit, for share bytes from
-  // source on machine host: the machine holding most loses the newest relay
-  // of its line holding most. When that machine is the source's own, the
-  // rule applies among its lines (MakeRoom): the source's new relay is the
-  // one dropped when its line holds most.
-  bool MakeRelayRoom(Outbox& o, size_t limit, size_t cost, uint32_t host, NLsocket source, size_t share) {
-    while (o.bytes + cost > limit) {
-      auto mine = o.sources.find(host);
-      size_t ownMachine = mine == o.sources.end() ? 0 : mine->second.bytes;
-      std::pair<uint32_t, size_t> most = Heaviest(o.sources, [](const Source& m) { return m.bytes; });
-      if (most.second == 0) return false;
-      if (most.first != host && ownMachine + share < most.second) {
-        size_t freed = Drop(o, most.first, HeaviestLine(o.sources[most.first]).first, false);
-        if (freed == 0) return false;
-        continue;
-      }
-      if (mine == o.sources.end()) return false;
-      const Source& machine = mine->second;
-      auto line = machine.lines.find(source);
-      size_t own = line == machine.lines.end() ? 0 : line->second.bytes;
-      auto heaviest = [&machine] { return HeaviestLine(machine); };
-      auto dropNewestOf = [this, &o, host](NLsocket sender) { return Drop(o, host, sender, false); };
-      // One drop at a time: after it another machine may hold most.
-      if (!MakeRoom(o.bytes, o.bytes + cost - 1, cost, source, own, share, heaviest, dropNewestOf))
-        return false;
-    }
-    return true;
-  }
-
-  Client* HeaviestClient() {
-    Client* most = nullptr;
-    for (Client& c : clients) {
-      if (!c.cut && HeldFor(c) > 0 && (!most || HeldFor(c) > HeldFor(*most))) most = &c;
-    }
-    return most;
-  }
-
-  // A connection over the host's total loses the newest relay of the line
-  // holding most in the machine holding most; one that holds only answers
-  // it does not read is cut, as at the layer's hard bound.
-  void Shed(Client& c) {
-    std::pair<uint32_t, size_t> machine = Heaviest(c.outbox.sources, [](const Source& m) { return m.bytes; });
-    if (machine.second > 0) {
-      Drop(c.outbox, machine.first, HeaviestLine(c.outbox.sources[machine.first]).first, false);
-      return;
-    }
-    c.cut = true;
-    heldTotal -= c.answers;
-    c.answers = 0;
-  }
-
-  // Takes the oldest (or newest) relay of a source's line; what that freed.
-  size_t Drop(Outbox& o, uint32_t host, NLsocket source, bool oldest, std::vector<uint8_t>* taken = nullptr) {
-    auto machine = o.sources.find(host);
-    if (machine == o.sources.end()) return 0;
-    auto found = machine->second.lines.find(source);
-    if (found == machine->second.lines.end()) return 0;
-    Line& line = found->second;
-    std::vector<uint8_t>& end = oldest ? line.relays.front() : line.relays.back();
-    size_t cost = CostOf(end);
-    line.bytes -= end.size();
-    machine->second.bytes -= end.size();
-    if (taken) *taken = std::move(end);
-    if (oldest) {
-      line.relays.pop_front();
-    } else {
-      line.relays.pop_back();
-    }
-    line.held -= cost;
-    if (line.relays.empty()) {
-      cost += line.held;  // the line's own bookkeeping
-      machine->second.lines.erase(found);
-      if (machine->second.lines.empty()) o.sources.erase(machine);
-    }
-    o.bytes -= cost;
-    heldTotal -= cost;
-    return cost;
-  }
-
-  // Drops a whole line: a source that has left sends nothing more.
-  void DropLine(Outbox& o, uint32_t host, NLsocket source) {
-    auto machine = o.sources.find(host);
-    if (machine == o.sources.end()) return;
-    auto found = machine->second.lines.find(source);
-    if (found == machine->second.lines.end()) return;
-    size_t cost = found->second.held;
-    machine->second.bytes -= found->second.bytes;
-    machine->second.lines.erase(found);
-    if (machine->second.lines.empty()) o.sources.erase(machine);
-    o.bytes -= cost;
-    heldTotal -= cost;
-  }
-
-  // The next in turn after key among entries (the first after the last), and
-  // a turn's worth more that it may send.
-  template <typename Map, typename Key>
-  static typename Map::iterator PassTurn(Map& entries, Key& turn) {
-    auto next = entries.upper_bound(turn);
-    if (next == entries.end()) next = entries.begin();
-    turn = next->first;
-    next->second.deficit += kTurnBytes;
-    return next;
-  }
-
-  // The line of a machine whose oldest relay goes next: the turn passes on
-  // among its lines until one may send it. Its lines are never empty.
-  static std::map<NLsocket, Line>::iterator NextLine(Source& machine) {
-    auto line = machine.lines.find(machine.turn);
-    while (line == machine.lines.end() || line->second.relays.front().size() > line->second.deficit)
-      line = PassTurn(machine.lines, machine.turn);
-    return line;
   }
 
   // Step: hands held relays to the layer while little waits unsent for
-  // their connection, the machines taking turns of kTurnBytes each, and
-  // within a machine its lines.
+  // their connection (so answers, written at once, are never far behind),
+  // by the turns of the relay queue; then counts what the layer holds for
+  // each toward the host's total, and closes what went over it.
   void FeedRelays() {
-    for (Client& c : clients) {
-      Outbox& o = c.outbox;
-      NLint unsent = o.sources.empty() ? 0 : nlGetUnsentBytes(c.socket);
-      while (!o.sources.empty() && unsent >= 0 && unsent < kNetRelayFeedBytes) {
-        auto machine = o.sources.find(o.turn);
-        if (machine == o.sources.end()) {
-          PassTurn(o.sources, o.turn);
-          continue;
-        }
-        auto line = NextLine(machine->second);
-        size_t size = line->second.relays.front().size();
-        if (size > machine->second.deficit) {
-          PassTurn(o.sources, o.turn);
-          continue;
-        }
-        machine->second.deficit -= size;
-        line->second.deficit -= size;
-        std::vector<uint8_t> wire;
-        Drop(o, machine->first, line->first, true, &wire);
+    Clock::time_point now = Clock::now();
+    std::vector<uint8_t> wire;
+    for (auto& entry : clients) {
+      Client& c = entry.second;
+      NLint unsent = nlGetUnsentBytes(c.socket);
+      if (unsent >= 0 && unsent < c.unsent) c.took = now;  // it has taken output since
+      while (unsent >= 0 && unsent < kNetRelayFeedBytes) {
+        Relay relay;
+        if (!relays.Next(c.serial, &relay)) break;
+        relay.WriteInto(wire);
         busy = true;
         if (nlWrite(c.socket, wire.data(), static_cast<NLint>(wire.size())) <= 0) {
-          // Gone: its reader drops it.
-          while (!o.sources.empty()) {
-            Source& first = o.sources.begin()->second;
-            DropLine(o, o.sources.begin()->first, first.lines.begin()->first);
-          }
+          relays.Clear(c.serial);  // gone: its reader drops it
           break;
         }
+        c.took = now;
         unsent = nlGetUnsentBytes(c.socket);
       }
-      size_t answers = static_cast<size_t>(std::max<NLint>(0, nlGetQueuedCapacity(c.socket)));
-      if (c.cut) answers = 0;
-      heldTotal = heldTotal - c.answers + answers;
-      c.answers = answers;
+      c.unsent = unsent < 0 ? 0 : unsent;
+      relays.SetAnswers(c.serial, static_cast<size_t>(std::max<NLint>(0, nlGetQueuedCapacity(c.socket))));
     }
-    // Answers count too: a connection that lets them pile up past the total
-    // loses first.
-    while (heldTotal > static_cast<size_t>(kNetMaxHostHeld)) {
-      Client* most = HeaviestClient();
-      if (!most) break;
-      Shed(*most);
-    }
-    for (size_t i = 0; i < clients.size();) {
-      if (clients[i].cut) {
-        DropClient(clients[i].socket);
-        continue;
-      }
-      ++i;
+    for (ConnectionSerial cut : relays.TakeCut()) {
+      auto found = bySerial.find(cut);
+      if (found != bySerial.end()) DropClient(found->second);
     }
     GiveBackFreedMemory();
   }
 
-  // Freed relays and answers stay with the process until it is told: once a
-  // large backlog has drained, the memory goes back to the system (99
-  // connections flooded to the total and gone: 0.4 MB more resident than
-  // before, against 8 MB without).
+  // Freed relays, answers and connections stay with the process until it is
+  // told: once for every kGiveBackBytes freed, the memory goes back to the
+  // system (99 connections flooded to the total and gone: 0.4 MB more
+  // resident than before, against 8 MB without).
   void GiveBackFreedMemory() {
-    if (heldTotal > heldPeak) heldPeak = heldTotal;
-    if (heldPeak < heldTotal + kGiveBackBytes) return;
+    size_t freed = relays.TakeFreed() + departed;
+    departed = 0;
+    if (!giveBack.Freed(freed)) return;
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
-    heldPeak = heldTotal;
   }
 
   // One answer or new id from the host. Caller holds the lock.
@@ -839,13 +712,11 @@ class Worker {
   // layer).
   void DropSilentClients() {
     Clock::time_point limit = Clock::now() - std::chrono::milliseconds(nlGetStallTimeout());
-    for (size_t i = 0; i < clients.size();) {
-      if (!clients[i].spoken && clients[i].accepted < limit) {
-        DropClient(clients[i].socket);
-        continue;
-      }
-      ++i;
+    std::vector<NLsocket> silent;
+    for (const auto& c : clients) {
+      if (!c.second.spoken && c.second.accepted < limit) silent.push_back(c.first);
     }
+    for (NLsocket c : silent) DropClient(c);
   }
 
   void SendLeaves() {
@@ -861,14 +732,18 @@ class Worker {
   static constexpr int kIdleWaitMs = 2;
   NLint group = NL_INVALID;
   NLint wake = NL_INVALID;
-  std::vector<Client> clients;    // live client connections, at most 100
+  std::map<NLsocket, Client> clients;             // live client connections, at most 100
+  std::map<ConnectionSerial, NLsocket> bySerial;  // the same, by serial
+  ConnectionSerial nextSerial = 1;
+  RelayQueue relays;
+  GiveBack giveBack{kGiveBackBytes};
+  size_t departed = 0;            // freed by connections that went, not yet counted
   std::vector<NLsocket> ended;    // read to their end this pass
   NLsocket ownLink = NL_INVALID;  // the host's own main socket, accepted
   bool mainEnded = false;
   std::vector<int32_t> leaves;
   bool busy = false;
-  size_t heldTotal = 0;  // what the clients hold together (HeldFor)
-  size_t heldPeak = 0;   // the most since memory was last given back
+  uint32_t servedInHold = 0;  // client messages served since the lock was taken
 };
 
 }  // namespace

@@ -11,7 +11,12 @@
 //     delay, and the answers' largest delay.
 //   net_figures bulk MESSAGES
 //     One machine posts MESSAGES of 1000 bytes to another that reads as fast
-//     as it can: the time and the rate.
+//     as it can: the time, the rate, how many arrived and whether in order.
+//   net_figures lockwait CONNECTIONS SECONDS
+//     CONNECTIONS players, a connection each, broadcast 1000-byte messages
+//     as fast as the host takes them and read what comes to them, while the
+//     host's own player takes a message once a millisecond: how long those
+//     TAKEMESSAGE calls took (median, 99th percentile, longest).
 //   net_figures hold PEERS MESSAGES
 //     PEERS machines post MESSAGES broadcasts of 1000 bytes each and read
 //     nothing; then they all leave. Prints the resident memory before, at the
@@ -22,6 +27,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -248,20 +254,78 @@ int Bulk(int messages) {
   Machine sender = Connect(port, 1), reader = Connect(port, 0);
   start = Clock::now();
   std::thread post([&] {
-    std::vector<uint8_t> big = Wire(3, reader.id, sender.id, Text(std::string(1000, 'b')));
-    for (int i = 0; i < messages; ++i) rawpeer::SendFrame(sender.fd, big);
+    for (int i = 0; i < messages; ++i) {
+      std::string text = std::to_string(i) + ".";
+      text.resize(1000, 'b');
+      rawpeer::SendFrame(sender.fd, Wire(3, reader.id, sender.id, Text(text)));
+    }
     rawpeer::SendFrame(sender.fd, Wire(3, reader.id, sender.id, Text("end")));
   });
-  int got = 0;
+  int got = 0, last = -1;
+  bool inOrder = true;
   for (;;) {
     Message m{rawpeer::ReadFrame(reader.fd)};
     if (m.raw.empty() || m.Text() == "end") break;
+    int i = atoi(m.Text().c_str());
+    inOrder = inOrder && i > last;
+    last = i;
     ++got;
   }
   long took = Micros();
   post.join();
-  printf("bulk: %d of %d messages of 1000 bytes in %.3f s (%.1f MB/s)\n", got, messages, took / 1e6,
-         got * 1020.0 / took);
+  printf("bulk: %d of %d messages of 1000 bytes (%.2f%%, %s) in %.3f s (%.1f MB/s)\n", got, messages,
+         100.0 * got / messages, inOrder ? "in order" : "OUT OF ORDER", took / 1e6, got * 1020.0 / took);
+  ReleaseNetSession(netSession);
+  return 0;
+}
+
+int LockWait(int connections, int seconds) {
+  uint16_t port = Host();
+  std::string ann = ADDPLAYER(RuntimeString("ann")).CStr();
+  std::vector<Machine> players;
+  for (int i = 0; i < connections; ++i) players.push_back(Connect(port, 0));
+  std::atomic<bool> done{false};
+  std::atomic<long> sent{0};
+  std::vector<std::thread> threads;
+  for (const Machine& p : players) {
+    threads.emplace_back([&, p] {
+      std::vector<uint8_t> big = Wire(3, -1, p.id, Text(std::string(1000, 'w')));
+      while (!done) {
+        if (rawpeer::SendFrame(p.fd, big)) ++sent;
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    std::vector<pollfd> fds;
+    for (const Machine& p : players) fds.push_back({p.fd, POLLIN, 0});
+    std::vector<uint8_t> sink(1 << 16);
+    while (!done) {
+      if (poll(fds.data(), fds.size(), 10) <= 0) continue;
+      for (pollfd& f : fds) {
+        if (f.revents & POLLIN) recv(f.fd, sink.data(), sink.size(), MSG_DONTWAIT);
+      }
+    }
+  });
+  start = Clock::now();
+  std::vector<long> waits;
+  long taken = 0;
+  for (long next = 0; next < seconds * 1000000L; next += 1000) {
+    while (Micros() < next) usleep(100);
+    long before = Micros();
+    taken += TAKEMESSAGE(RuntimeString(ann.c_str())).CStr()[0] != 0;
+    waits.push_back(Micros() - before);
+  }
+  done = true;
+  for (std::thread& t : threads) t.join();
+  std::sort(waits.begin(), waits.end());
+  auto at = [&](double q) {
+    return waits[static_cast<size_t>(q * static_cast<double>(waits.size() - 1))] / 1000.0;
+  };
+  printf(
+      "lockwait: %d broadcasting connections, %zu TAKEMESSAGE calls (%ld with a message): median %.3f ms, "
+      "99th percentile %.3f ms, longest %.3f ms; %ld broadcasts sent\n",
+      connections, waits.size(), taken, at(0.5), at(0.99), waits.back() / 1000.0, sent.load());
+  for (const Machine& p : players) close(p.fd);
   ReleaseNetSession(netSession);
   return 0;
 }
@@ -274,5 +338,6 @@ int main(int argc, char** argv) {
   if (what == "share" && argc == 5) return Share(atoi(argv[2]), atol(argv[3]), atoi(argv[4]));
   if (what == "bulk" && argc == 3) return Bulk(atoi(argv[2]));
   if (what == "hold" && argc == 4) return Hold(atoi(argv[2]), atoi(argv[3]));
+  if (what == "lockwait" && argc == 4) return LockWait(atoi(argv[2]), atoi(argv[3]));
   return 2;
 }

@@ -881,24 +881,240 @@ TEST_F(HostilePeer, APeerThatRegistersAndEndsAtOnceLeavesNoPlayer) {
   EXPECT_EQ(CountSettlesAt(*victim, 3), 3);
 }
 
-TEST_F(HostilePeer, ADepartedConnectionsHeldRelaysGoWithIt) {
+// A connection that sends and ends: what it sent before its end reaches a
+// reader that keeps up, however many of its messages the host reads in the
+// pass that reads its end.
+TEST_F(HostilePeer, WhatAConnectionSentBeforeItsEndArrives) {
+  for (int count : {1, 3, 13}) {
+    for (int round = 0; round < 10; ++round) {
+      std::vector<uint8_t> burst;  // one write, then the end: read together
+      {
+        Peer brief(port);
+        ASSERT_GE(brief.Register("brief"), kNetFirstPlayerId);
+        for (int i = 0; i < count; ++i) {
+          std::vector<uint8_t> m = Wire(3, victim->id, brief.id, Text(std::to_string(i) + ".last"));
+          burst.push_back(static_cast<uint8_t>(m.size() >> 8));
+          burst.push_back(static_cast<uint8_t>(m.size()));
+          burst.insert(burst.end(), m.begin(), m.end());
+        }
+        ASSERT_TRUE(rawpeer::SendBytes(brief.fd, burst.data(), burst.size()));
+      }
+      for (int i = 0; i < count; ++i) {
+        Message m = victim->Read();
+        ASSERT_EQ(m.Text(), std::to_string(i) + ".last") << count << " messages, round " << round;
+      }
+    }
+  }
+  EXPECT_EQ(CountSettlesAt(*victim, 3), 3);
+}
+
+// The game's own client: three messages, the player's leave and the end of
+// its session, all at once.
+TEST_F(HostilePeer, AClientSessionsLastMessagesArriveAfterItLeaves) {
+  struct Restore {
+    NetSession* host = netSession;
+    ~Restore() { netSession = host; }
+  } restore;
+  for (int round = 0; round < 10; ++round) {
+    // Joined as JoinSession joins, without its reset, which would end the
+    // host's sockets in this process too.
+    NetSession* client = new NetSession;
+    netSession = client;
+    client->mainSocket = nlOpen(0, NL_RELIABLE_PACKETS);
+    NLaddress address;
+    nlGetLocalAddr(client->mainSocket, &address);
+    nlSetAddrPort(&address, port);
+    ASSERT_TRUE(nlConnect(client->mainSocket, &address));
+    StartWorker(*client);
+    std::string id = Str(ADDPLAYER(S("gone")));
+    ASSERT_GE(atoi(id.c_str()), kNetFirstPlayerId);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(POSTMESSAGE(S(id), S(std::to_string(victim->id)), S("bye" + std::to_string(i))), 1);
+    EXPECT_EQ(DROPPLAYER(S(id)), 1);
+    EXPECT_TRUE(StopSession(*client));
+    client->localPlayers.FreeAll();
+    client->inbound.FreeAll();
+    client->replies.FreeAll();
+    nlMutexDestroy(&client->mutex);
+    delete client;
+    netSession = restore.host;
+    for (int i = 0; i < 3; ++i) {
+      Message m = victim->Read();
+      ASSERT_EQ(m.Text(), "bye" + std::to_string(i)) << "round " << round;
+      EXPECT_EQ(m.From(), atoi(id.c_str()));
+    }
+  }
+  EXPECT_EQ(CountSettlesAt(*victim, 3), 3);
+}
+
+// A departed connection's held relays go out like any other, and a later
+// connection given its number starts a line of its own: it takes turns
+// beside the departed one's instead of waiting behind it, and is not taken
+// for the departed one when the host drops connections that ended.
+TEST_F(HostilePeer, ADepartedConnectionsRelaysArriveAndItsNumberStartsAfresh) {
   Peer slow(port, 4096);
   slow.Register("slow");
+  constexpr NLsocket kNumber = 1000000;  // far from any number in use
+  constexpr int kHeld = 200, kLater = 5;
   int32_t goneId;
+  nlSetNextHandle(kNumber);
   {
     Peer gone(port);
     goneId = gone.Register("gone", 1);
-    Fill({&gone}, slow.id, 200);
+    Fill({&gone}, slow.id, kHeld);  // more than the windows on the way hold
   }
   EXPECT_EQ(CountSettlesAt(*victim, 4), 4);  // ann, vic, att and slow
-  // What had gone on its way before it left arrives; nothing held after.
-  int fromGone = 0;
-  while (rawpeer::WaitReadable(slow.fd, 2000)) {
+  nlSetNextHandle(kNumber);
+  Peer later(port);
+  ASSERT_GE(later.Register("later", 1), kNetFirstPlayerId);
+  for (int i = 0; i < kLater; ++i) later.Post(slow.id, std::to_string(i) + ".later");
+  EXPECT_EQ(later.Ask(101).Type(), 101);
+  std::vector<int> gone, fromLater;
+  int frames = 0, firstLater = 0;
+  while (gone.size() < kHeld || fromLater.size() < kLater) {
     Message m = slow.Read();
-    if (m.raw.empty()) break;
-    fromGone += m.From() == goneId;
+    ASSERT_FALSE(m.raw.empty()) << gone.size() << " and " << fromLater.size() << " arrived";
+    ++frames;
+    if (m.From() == goneId) gone.push_back(atoi(m.Text().c_str()));
+    if (m.From() == later.id) {
+      if (fromLater.empty()) firstLater = frames;
+      fromLater.push_back(atoi(m.Text().c_str()));
+    }
   }
-  EXPECT_LE(fromGone, 20);
+  for (int i = 0; i < kHeld; ++i) ASSERT_EQ(gone[static_cast<size_t>(i)], i) << "in order, none lost";
+  for (int i = 0; i < kLater; ++i) ASSERT_EQ(fromLater[static_cast<size_t>(i)], i);
+  // Behind what was on its way (a dozen frames), not behind the whole line.
+  EXPECT_LT(firstLater, kHeld / 2) << "frames before the later connection's first";
+}
+
+// A sender faster than its reader is slowed, not cut short: a reader that
+// keeps taking what the host passes on gets every message, in order.
+TEST_F(HostilePeer, ASenderFasterThanItsReaderLosesNothing) {
+  constexpr int kMessages = 10000;  // some 10 MB: forty backlogs
+  Peer reader(port);
+  reader.Register("reader");
+  std::thread sender([&] {
+    for (int i = 0; i < kMessages; ++i) {
+      std::string text = std::to_string(i) + ".";
+      text.resize(1000, 'q');
+      attacker->Post(reader.id, text);
+    }
+    attacker->Post(reader.id, "end");
+  });
+  int got = 0, gaps = 0;
+  for (int frames = 0;; ++frames) {
+    Message m = reader.Read();
+    if (m.raw.empty() || m.Text() == "end") break;
+    gaps += atoi(m.Text().c_str()) != got;
+    got = atoi(m.Text().c_str()) + 1;
+    // Slower than the sender, but never stopping for long.
+    if (frames % 8 == 7) usleep(1000);
+  }
+  sender.join();
+  EXPECT_EQ(got, kMessages);
+  EXPECT_EQ(gaps, 0);
+}
+
+// Ended connections are forgotten once dropped: a later connection given the
+// same number stays.
+TEST_F(HostilePeer, ANumberThatEndedOnceIsServedAgain) {
+  constexpr NLsocket kNumber = 1000000;
+  for (int round = 0; round < 3; ++round) {
+    nlSetNextHandle(kNumber);
+    Peer brief(port);
+    ASSERT_GE(brief.Register("brief"), kNetFirstPlayerId) << round;
+    shutdown(brief.fd, SHUT_WR);
+    EXPECT_TRUE(rawpeer::SeesEnd(brief.fd));
+  }
+  nlSetNextHandle(kNumber);
+  Peer again(port);
+  ASSERT_GE(again.Register("again"), kNetFirstPlayerId);
+  again.Post(victim->id, "still here");
+  EXPECT_EQ(victim->Read().Text(), "still here");
+  EXPECT_EQ(again.Ask(101).Value(), 4);
+}
+
+namespace {
+
+// The worker held at the session lock while peers write: everything they
+// wrote is there when its next pass reads.
+template <typename Write>
+void WhileTheWorkerWaits(NetSession& session, Write write) {
+  nlMutexLock(&session.mutex);
+  write();
+  nlMutexUnlock(&session.mutex);
+}
+
+// Messages framed back to back, for one write.
+std::vector<uint8_t> Burst(const std::vector<std::vector<uint8_t>>& messages) {
+  std::vector<uint8_t> bytes;
+  for (const std::vector<uint8_t>& m : messages) {
+    bytes.push_back(static_cast<uint8_t>(m.size() >> 8));
+    bytes.push_back(static_cast<uint8_t>(m.size()));
+    bytes.insert(bytes.end(), m.begin(), m.end());
+  }
+  return bytes;
+}
+
+// The host's player's messages, as many as `count`, taken as they come.
+std::vector<std::string> TakeAll(const std::string& player, size_t count) {
+  std::vector<std::string> taken;
+  for (int tries = 0; taken.size() < count && tries < 30000; ++tries) {
+    std::string text = Str(TAKEMESSAGE(S(player)));
+    if (text.empty()) {
+      usleep(1000);
+    } else {
+      taken.push_back(text);
+    }
+  }
+  return taken;
+}
+
+}  // namespace
+
+TEST_F(HostilePeer, APassReadsUpToEightMessagesFromEachConnection) {
+  // The victim's connection came first, so a pass reads it first: its eight
+  // messages come before the attacker's one when a pass takes all eight,
+  // where one a pass would put the attacker's second.
+  std::vector<std::vector<uint8_t>> eight;
+  for (int i = 0; i < kNetMaxClientReadsPerPass; ++i)
+    eight.push_back(Wire(3, 101, victim->id, Text("v" + std::to_string(i))));
+  WhileTheWorkerWaits(*netSession, [&] {
+    std::vector<uint8_t> burst = Burst(eight);
+    ASSERT_TRUE(rawpeer::SendBytes(victim->fd, burst.data(), burst.size()));
+    attacker->Post(101, "a");
+  });
+  std::vector<std::string> want;
+  for (int i = 0; i < kNetMaxClientReadsPerPass; ++i) want.push_back("v" + std::to_string(i));
+  want.push_back("a");
+  EXPECT_EQ(TakeAll(ann, want.size()), want);
+}
+
+TEST_F(HostilePeer, WhatAPassReadsIsServedInSmallBatches) {
+  // Eight connections of eight messages each, read in one pass: more than a
+  // batch, served a batch at a time with the lock let go in between.
+  std::vector<std::unique_ptr<Peer>> senders;
+  for (int i = 0; i < 8; ++i) {
+    senders.push_back(std::make_unique<Peer>(port));
+    senders.back()->Register("s", 1);
+  }
+  nlMutexLock(&netSession->mutex);
+  netSession->mostServedInOneHold = 0;
+  nlMutexUnlock(&netSession->mutex);
+  WhileTheWorkerWaits(*netSession, [&] {
+    for (auto& p : senders) {
+      std::vector<std::vector<uint8_t>> eight;
+      for (int i = 0; i < 8; ++i) eight.push_back(Wire(3, 101, p->id, Text("b")));
+      std::vector<uint8_t> burst = Burst(eight);
+      ASSERT_TRUE(rawpeer::SendBytes(p->fd, burst.data(), burst.size()));
+    }
+  });
+  EXPECT_EQ(TakeAll(ann, 64).size(), 64u);
+  nlMutexLock(&netSession->mutex);
+  uint32_t most = netSession->mostServedInOneHold;
+  nlMutexUnlock(&netSession->mutex);
+  EXPECT_GE(most, 1u);
+  EXPECT_LE(most, kNetServeBatch);
 }
 
 namespace {

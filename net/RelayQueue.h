@@ -1,0 +1,301 @@
+// What the host holds for its client connections until they have room for
+// it: relayed data messages, shared fairly between the machines they came
+// from and then between each machine's connections, with one bound per
+// target connection and one for the host as a whole. It touches no socket
+// and no clock, so its rules are tested pass by pass.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "net/NetSession.h"
+
+// One relayed message for one target: its wire bytes, shared by every target
+// of a broadcast, and the `to` written into them when it goes out.
+struct Relay {
+  std::shared_ptr<const std::vector<uint8_t>> wire;
+  int32_t to = 0;
+  size_t Size() const { return wire->size(); }
+  // The bytes to write: the shared ones with this target's `to`.
+  void WriteInto(std::vector<uint8_t>& out) const;
+};
+
+// What a relay costs against the bounds: its bytes and its bookkeeping, so
+// that a flood of empty messages is bounded too; and what a line costs on its
+// own (its map node and its queue's first block; its machine's entry, a
+// tenth of that, is counted in it). A broadcast counts in full for every
+// target, though its bytes are held once: the bounds never rest on sharing.
+constexpr size_t kRelayBookkeeping = 64;
+constexpr size_t kLineBookkeeping = 1024;
+inline size_t CostOf(size_t bytes) { return bytes + kRelayBookkeeping; }
+
+// What an entry may send in one turn: a quarter of the largest message, which
+// takes a few turns. A round of many sources stays short, and so does the
+// wait of a source that sends little (96 sources of 1 KB messages to a
+// reader of 100 KB/s: a round of a quarter of a second, not one second).
+constexpr size_t kTurnBytes = kNetRecordSize / 4;
+
+// One source connection's relays for one target, oldest first. Its held
+// cost includes its own bookkeeping while it has relays; empty, it costs
+// nothing and its owner removes it.
+class RelayLine {
+ public:
+  bool Empty() const { return relays_.empty(); }
+  size_t Bytes() const { return bytes_; }
+  size_t Held() const { return held_; }
+  size_t CostIfAdded(size_t size) const { return CostOf(size) + (Empty() ? kLineBookkeeping : 0); }
+  size_t FrontSize() { return relays_.front().Size(); }
+  // What each call adds or frees in held cost.
+  size_t Push(Relay relay);
+  size_t PopFront(Relay* out);
+  size_t DropNewest();
+  // The newcomer's own line holds most: nothing else is shed for it.
+  size_t ShedFor(size_t) { return 0; }
+
+ private:
+  size_t Drop(bool oldest, Relay* out);
+  std::deque<Relay> relays_;
+  size_t bytes_ = 0;
+  size_t held_ = 0;
+};
+
+// Entries (machines, or a machine's connections) taking turns measured in
+// bytes (deficit round robin), each holding a Sub: a RelayLine or another
+// Rotation. Shares are bytes of relays, as the turns are: a sender of small
+// messages is not made heavy by their bookkeeping. Where room must be made,
+// the entry holding most loses its newest relay (within it, by the same rule
+// again), unless that is the newcomer's own: then the newcomer is dropped,
+// so a flood only ever costs its own sender.
+template <typename Key, typename Sub>
+class Rotation {
+ public:
+  bool Empty() const { return entries_.empty(); }
+  size_t Bytes() const { return bytes_; }
+  size_t Held() const { return held_; }
+  size_t Count() const { return entries_.size(); }
+  const Sub* Find(const Key& key) const {
+    auto found = entries_.find(key);
+    return found == entries_.end() ? nullptr : &found->second.sub;
+  }
+
+  template <typename... Rest>
+  size_t CostIfAdded(size_t size, const Key& key, const Rest&... rest) const {
+    auto found = entries_.find(key);
+    return found == entries_.end() ? Sub().CostIfAdded(size, rest...)
+                                   : found->second.sub.CostIfAdded(size, rest...);
+  }
+
+  template <typename... Rest>
+  size_t Push(Relay relay, const Key& key, const Rest&... rest) {
+    size_t size = relay.Size();
+    size_t added = entries_[key].sub.Push(std::move(relay), rest...);
+    bytes_ += size;
+    held_ += added;
+    return added;
+  }
+
+  // The size of the relay that goes next: the turn passes on until an entry
+  // may send its next one. Not empty.
+  size_t FrontSize() {
+    for (;;) {
+      auto entry = entries_.find(turn_);
+      if (entry == entries_.end()) {
+        PassTurn();
+        continue;
+      }
+      size_t size = entry->second.sub.FrontSize();
+      if (size <= entry->second.deficit) return size;
+      PassTurn();
+    }
+  }
+
+  // Takes the relay that goes next; what that freed.
+  size_t PopFront(Relay* out) {
+    size_t size = FrontSize();
+    auto entry = entries_.find(turn_);
+    entry->second.deficit -= size;
+    return Taken(entry, size, entry->second.sub.PopFront(out));
+  }
+
+  // Drops the newest relay of the entry holding most; what that freed.
+  size_t DropNewest() {
+    auto most = Heaviest();
+    if (most == entries_.end()) return 0;
+    size_t before = most->second.sub.Bytes();
+    size_t freed = most->second.sub.DropNewest();
+    return Taken(most, before - most->second.sub.Bytes(), freed);
+  }
+
+  // Frees room for a newcomer of share bytes from key (then rest, a level
+  // down): the entry holding most loses its newest unless the newcomer's own
+  // holds as much with it; then the rule applies a level down. What one drop
+  // freed; 0 when the newcomer is the one to go.
+  template <typename... Rest>
+  size_t ShedFor(size_t share, const Key& key, const Rest&... rest) {
+    auto mine = entries_.find(key);
+    size_t own = mine == entries_.end() ? 0 : mine->second.sub.Bytes();
+    auto most = Heaviest();
+    if (most == entries_.end()) return 0;
+    if (most->first != key && own + share < most->second.sub.Bytes()) {
+      size_t before = most->second.sub.Bytes();
+      size_t freed = most->second.sub.DropNewest();
+      return Taken(most, before - most->second.sub.Bytes(), freed);
+    }
+    if (mine == entries_.end()) return 0;
+    size_t before = mine->second.sub.Bytes();
+    size_t freed = mine->second.sub.ShedFor(share, rest...);
+    return Taken(mine, before - mine->second.sub.Bytes(), freed);
+  }
+
+  // Makes room for cost more within limit (see ShedFor); false when the
+  // newcomer must go instead, or a drop freed nothing (never a loop without
+  // end).
+  template <typename... Rest>
+  bool Admit(size_t limit, size_t cost, size_t share, const Key& key, const Rest&... rest) {
+    while (held_ + cost > limit) {
+      if (ShedFor(share, key, rest...) == 0) return false;
+    }
+    return true;
+  }
+
+ private:
+  struct Entry {
+    Sub sub;
+    size_t deficit = 0;  // bytes it may still send in its turn
+  };
+  using Iterator = typename std::map<Key, Entry>::iterator;
+
+  // The next in turn after the current one (the first after the last), and
+  // a turn's worth more that it may send.
+  void PassTurn() {
+    auto next = entries_.upper_bound(turn_);
+    if (next == entries_.end()) next = entries_.begin();
+    turn_ = next->first;
+    next->second.deficit += kTurnBytes;
+  }
+
+  Iterator Heaviest() {
+    Iterator most = entries_.end();
+    for (Iterator e = entries_.begin(); e != entries_.end(); ++e) {
+      if (e->second.sub.Bytes() > 0 &&
+          (most == entries_.end() || e->second.sub.Bytes() > most->second.sub.Bytes()))
+        most = e;
+    }
+    return most;
+  }
+
+  // Books what an entry gave up; an emptied entry goes.
+  size_t Taken(Iterator entry, size_t bytes, size_t freed) {
+    bytes_ -= bytes;
+    held_ -= freed;
+    if (entry->second.sub.Empty()) entries_.erase(entry);
+    return freed;
+  }
+
+  std::map<Key, Entry> entries_;
+  size_t bytes_ = 0;
+  size_t held_ = 0;
+  Key turn_{};
+};
+
+// A source connection's number for the host: never given to another one, as
+// the layer's socket numbers come round again.
+using ConnectionSerial = uint64_t;
+// A machine: the peer's IPv4 address (an unknown one is one machine of its
+// own).
+using MachineKey = uint32_t;
+
+// A target's relays: machines first, then each machine's connections.
+using MachineRelays = Rotation<ConnectionSerial, RelayLine>;
+using Outbox = Rotation<MachineKey, MachineRelays>;
+
+// Every target connection's outbox, at most `backlog` each, and `total` for
+// all of them together with what the layer holds for each (its answers).
+// Past a target's backlog its newest relays go by the rules of Rotation; past
+// the total the target holding most loses first, its newest relays, or the
+// connection itself (cut) when it holds only answers it does not read.
+class RelayQueue {
+ public:
+  explicit RelayQueue(size_t backlog = kNetMaxRelayBacklog, size_t total = kNetMaxHostHeld)
+      : backlog_(backlog), total_(total) {}
+
+  void AddTarget(ConnectionSerial target) { targets_[target]; }
+  // Forgets a target; what it held (freed).
+  size_t RemoveTarget(ConnectionSerial target);
+
+  // Holds a relay for target from connection source of machine host; false
+  // when it was dropped (the target is cut or unknown, or the rules drop it).
+  bool Hold(ConnectionSerial target, Relay relay, MachineKey host, ConnectionSerial source);
+
+  // Takes the relay that goes next to target by the turns; false when none.
+  bool Next(ConnectionSerial target, Relay* out);
+  // Drops everything held for target (its connection failed).
+  void Clear(ConnectionSerial target);
+
+  bool Empty(ConnectionSerial target) const;
+  // Bytes of relays from source waiting for target.
+  size_t LineBytes(ConnectionSerial target, MachineKey host, ConnectionSerial source) const;
+
+  // What the layer now holds for target's output (answers, and relays on
+  // their way): it counts toward the total. Then Settle.
+  void SetAnswers(ConnectionSerial target, size_t bytes);
+  // Sheds while over the total: the target holding most loses first.
+  void Settle();
+  bool IsCut(ConnectionSerial target) const;
+  // The targets cut since the last call.
+  std::vector<ConnectionSerial> TakeCut();
+
+  size_t Held(ConnectionSerial target) const;
+  size_t Total() const { return held_; }
+  // What has been freed since the last call: relays taken or dropped,
+  // answers drained, targets removed.
+  size_t TakeFreed() {
+    size_t freed = freed_;
+    freed_ = 0;
+    return freed;
+  }
+
+ private:
+  struct Target {
+    Outbox outbox;
+    size_t answers = 0;
+    bool cut = false;
+  };
+  static size_t HeldBy(const Target& t) { return t.outbox.Held() + t.answers; }
+  Target* HeaviestTarget();
+  void Shed(Target& t);
+  void Freed(size_t bytes) {
+    held_ -= bytes;
+    freed_ += bytes;
+  }
+
+  size_t backlog_;
+  size_t total_;
+  std::map<ConnectionSerial, Target> targets_;
+  size_t held_ = 0;
+  size_t freed_ = 0;
+  std::vector<ConnectionSerial> cut_;
+};
+
+// When freed memory goes back to the system: once for each `step` bytes
+// freed, counted from everything freed (relays, answers, whole connections),
+// so neither a rise and fall within the step nor an idle pass runs it.
+class GiveBack {
+ public:
+  explicit GiveBack(size_t step = 1024 * 1024) : step_(step) {}
+  // Notes what was freed; true when it is time to give memory back.
+  bool Freed(size_t bytes) {
+    pending_ += bytes;
+    if (pending_ < step_) return false;
+    pending_ %= step_;
+    return true;
+  }
+
+ private:
+  size_t step_;
+  size_t pending_ = 0;
+};
