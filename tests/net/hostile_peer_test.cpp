@@ -1076,8 +1076,9 @@ TEST_F(HostilePeer, APassReadsUpToEightMessagesFromEachConnection) {
   // The victim's connection came first, so a pass reads it first: its eight
   // messages come before the attacker's one when a pass takes all eight,
   // where one a pass would put the attacker's second.
+  constexpr int kEight = 8;  // the rule's own number, not the constant's
   std::vector<std::vector<uint8_t>> eight;
-  for (int i = 0; i < kNetMaxClientReadsPerPass; ++i)
+  for (int i = 0; i < kEight; ++i)
     eight.push_back(Wire(3, 101, victim->id, Text("v" + std::to_string(i))));
   WhileTheWorkerWaits(*netSession, [&] {
     std::vector<uint8_t> burst = Burst(eight);
@@ -1085,7 +1086,7 @@ TEST_F(HostilePeer, APassReadsUpToEightMessagesFromEachConnection) {
     attacker->Post(101, "a");
   });
   std::vector<std::string> want;
-  for (int i = 0; i < kNetMaxClientReadsPerPass; ++i) want.push_back("v" + std::to_string(i));
+  for (int i = 0; i < kEight; ++i) want.push_back("v" + std::to_string(i));
   want.push_back("a");
   EXPECT_EQ(TakeAll(ann, want.size()), want);
 }
@@ -1114,7 +1115,7 @@ TEST_F(HostilePeer, WhatAPassReadsIsServedInSmallBatches) {
   uint32_t most = netSession->mostServedInOneHold;
   nlMutexUnlock(&netSession->mutex);
   EXPECT_GE(most, 1u);
-  EXPECT_LE(most, kNetServeBatch);
+  EXPECT_LE(most, 32u) << "client messages served in one hold of the lock";
 }
 
 namespace {
