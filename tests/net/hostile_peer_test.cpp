@@ -644,12 +644,32 @@ Positions ReadFrames(Peer& reader, int most, Last last) {
 
 }  // namespace
 
+namespace {
+
+// Waits until the host's worker has begun `passes` more passes (at most
+// kWaitMs): one whole pass has then run after this call.
+void PassesRun(NetSession& session, uint32_t passes) {
+  auto count = [&] {
+    nlMutexLock(&session.mutex);
+    uint32_t n = session.workerPasses;
+    nlMutexUnlock(&session.mutex);
+    return n;
+  };
+  uint32_t from = count();
+  for (int i = 0; i < rawpeer::kWaitMs && count() - from < passes; ++i) usleep(1000);
+}
+
+}  // namespace
+
 TEST_F(HostilePeer, AnAnswerWaitsBehindAFewKilobytesOfRelaysAtMost) {
   // A small window: what the reader's own system holds is a few frames.
   Peer slow(port, 4096);
   slow.Register("slow");
   Fill({attacker.get()}, slow.id, 400);  // far more than every buffer on the way
   slow.Send(Wire(101, 0, slow.id));
+  // A whole pass after the request came has answered it; only then does the
+  // reader take anything, so what it takes cannot let more relays in first.
+  PassesRun(*netSession, 2);
   Positions seen = ReadFrames(slow, 2000, [](const Message& m) { return m.Type() == 101; });
   ASSERT_EQ(seen.of[-101].size(), 1u);
   // The reader's window and what waits unsent at the host (kNetRelayFeedBytes
@@ -1078,8 +1098,7 @@ TEST_F(HostilePeer, APassReadsUpToEightMessagesFromEachConnection) {
   // where one a pass would put the attacker's second.
   constexpr int kEight = 8;  // the rule's own number, not the constant's
   std::vector<std::vector<uint8_t>> eight;
-  for (int i = 0; i < kEight; ++i)
-    eight.push_back(Wire(3, 101, victim->id, Text("v" + std::to_string(i))));
+  for (int i = 0; i < kEight; ++i) eight.push_back(Wire(3, 101, victim->id, Text("v" + std::to_string(i))));
   WhileTheWorkerWaits(*netSession, [&] {
     std::vector<uint8_t> burst = Burst(eight);
     ASSERT_TRUE(rawpeer::SendBytes(victim->fd, burst.data(), burst.size()));
