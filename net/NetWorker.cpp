@@ -34,8 +34,9 @@ using Clock = std::chrono::steady_clock;
 // Once this much held output has been freed, the memory goes back to the
 // system.
 constexpr size_t kGiveBackBytes = 1024 * 1024;
-// What the layer and the worker free when a connection goes, beside what it
-// held: the layer's record with its reassembly buffer, and the worker's entry.
+// What the layer and the worker free when a connection goes, beside its
+// relays and answers: the layer's record with its reassembly buffer, and the
+// worker's entry.
 constexpr size_t kConnectionFootprint = 4096;
 
 // A source is left unread while each target of its last relayed message
@@ -657,13 +658,14 @@ class Worker {
   }
 
   // Freed relays, answers and connections stay with the process until it is
-  // told: once for every kGiveBackBytes freed, the memory goes back to the
-  // system (99 connections flooded to the total and gone: 0.4 MB more
-  // resident than before, against 8 MB without).
+  // told: once what the host holds has fallen kGiveBackBytes, counting what
+  // connections that left freed, the memory goes back to the system (99
+  // connections flooded to the total and gone: 0.4 MB more resident than
+  // before, against 8 MB without).
   void GiveBackFreedMemory() {
-    size_t freed = relays.TakeFreed() + departed;
+    bool due = giveBack.Note(relays.Total(), departed);
     departed = 0;
-    if (!giveBack.Freed(freed)) return;
+    if (!due) return;
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
@@ -737,7 +739,7 @@ class Worker {
   ConnectionSerial nextSerial = 1;
   RelayQueue relays;
   GiveBack giveBack{kGiveBackBytes};
-  size_t departed = 0;            // freed by connections that went, not yet counted
+  size_t departed = 0;            // freed by connections that went, not yet noted
   std::vector<NLsocket> ended;    // read to their end this pass
   NLsocket ownLink = NL_INVALID;  // the host's own main socket, accepted
   bool mainEnded = false;

@@ -251,13 +251,6 @@ class RelayQueue {
 
   size_t Held(ConnectionSerial target) const;
   size_t Total() const { return held_; }
-  // What has been freed since the last call: relays taken or dropped,
-  // answers drained, targets removed.
-  size_t TakeFreed() {
-    size_t freed = freed_;
-    freed_ = 0;
-    return freed;
-  }
 
  private:
   struct Target {
@@ -268,34 +261,35 @@ class RelayQueue {
   static size_t HeldBy(const Target& t) { return t.outbox.Held() + t.answers; }
   Target* HeaviestTarget();
   void Shed(Target& t);
-  void Freed(size_t bytes) {
-    held_ -= bytes;
-    freed_ += bytes;
-  }
+  void Freed(size_t bytes) { held_ -= bytes; }
 
   size_t backlog_;
   size_t total_;
   std::map<ConnectionSerial, Target> targets_;
   size_t held_ = 0;
-  size_t freed_ = 0;
   std::vector<ConnectionSerial> cut_;
 };
 
-// When freed memory goes back to the system: once for each `step` bytes
-// freed, counted from everything freed (relays, answers, whole connections),
-// so neither a rise and fall within the step nor an idle pass runs it.
+// When freed memory goes back to the system: once what is held has fallen
+// `step` below its most since the last time, counting what connections that
+// left freed beside it (their records and buffers in the layer). Relays that
+// come and go at a steady level never run it, nor does an idle pass.
 class GiveBack {
  public:
   explicit GiveBack(size_t step = 1024 * 1024) : step_(step) {}
-  // Notes what was freed; true when it is time to give memory back.
-  bool Freed(size_t bytes) {
-    pending_ += bytes;
-    if (pending_ < step_) return false;
-    pending_ %= step_;
+  // Notes what is held now and what left with connections since the last
+  // call; true when it is time to give memory back.
+  bool Note(size_t held, size_t departed) {
+    if (held > peak_) peak_ = held;
+    departed_ += departed;
+    if (peak_ - held + departed_ < step_) return false;
+    peak_ = held;
+    departed_ = 0;
     return true;
   }
 
  private:
   size_t step_;
-  size_t pending_ = 0;
+  size_t peak_ = 0;
+  size_t departed_ = 0;
 };

@@ -185,9 +185,7 @@ TEST(RelayQueue, ADepartedSourcesLineDrainsAndANewSerialStartsItsOwn) {
   q.Hold(kReader, R("x"), kA, 10);
   size_t held = q.Total();
   EXPECT_GT(held, 0u);
-  q.TakeFreed();
   EXPECT_EQ(q.RemoveTarget(kReader), held);
-  EXPECT_EQ(q.TakeFreed(), held);
   EXPECT_EQ(q.Total(), 0u);
 }
 
@@ -207,20 +205,25 @@ TEST(RelayQueue, ABroadcastIsHeldOnceWithEachTargetsTo) {
   EXPECT_EQ((*broadcast.wire)[9], 0) << "the shared bytes stay as they were";
 }
 
-TEST(GiveBack, OncePerStepFreedNeverOnAnIdlePass) {
-  GiveBack giveBack(1024 * 1024);
+TEST(GiveBack, OncePerStepFallenNeverOnAnIdlePassOrSteadyTraffic) {
+  constexpr size_t kMiB = 1024 * 1024;
+  GiveBack giveBack(kMiB);
   int runs = 0;
-  // 3.5 MiB freed a kilobyte at a time, with idle passes between.
-  for (int i = 0; i < 3584; ++i) {
-    runs += giveBack.Freed(1024);
-    runs += giveBack.Freed(0);
+  // Relays come and go at a steady 4 MiB, 100 MiB of them: nothing to give.
+  for (int i = 0; i < 100 * 1024; ++i) runs += giveBack.Note(4 * kMiB + (i % 2) * 1024, 0);
+  EXPECT_EQ(runs, 0);
+  // The 4 MiB drain a kilobyte a pass: once for each MiB, never on the
+  // idle passes between or after.
+  for (size_t held = 4 * kMiB; held > 0; held -= 1024) {
+    runs += giveBack.Note(held - 1024, 0);
+    runs += giveBack.Note(held - 1024, 0);
   }
-  EXPECT_EQ(runs, 3);
-  for (int i = 0; i < 1000; ++i) runs += giveBack.Freed(0);
-  EXPECT_EQ(runs, 3);
-  // Freed in one piece, however large: once.
-  EXPECT_TRUE(giveBack.Freed(8 * 1024 * 1024));
-  EXPECT_FALSE(giveBack.Freed(0));
+  EXPECT_EQ(runs, 4);
+  for (int i = 0; i < 1000; ++i) runs += giveBack.Note(0, 0);
+  EXPECT_EQ(runs, 4);
+  // Connections that leave count, though they held no relays.
+  for (int i = 0; i < 300; ++i) runs += giveBack.Note(0, 4096);
+  EXPECT_EQ(runs, 5);
 }
 
 }  // namespace
