@@ -22,6 +22,22 @@ function(korvex_subsystem target)
   set_property(GLOBAL APPEND PROPERTY KORVEX_LIBS ${target})
 endfunction()
 
+# korvex_partial_program(<name> SOURCES ... SUBSYSTEMS <folder>...)
+# A program linked with the named subsystems' libraries only (as one group),
+# for the tools and checks that leave the engine out: stand-ins among its
+# sources (tools/fuzz/*_stand_in.cpp) come before the libraries, so a
+# library's object joins only for what is still missing, and a stand-in
+# that no longer covers what the code calls fails the link.
+function(korvex_partial_program name)
+  cmake_parse_arguments(K "" "" "SOURCES;SUBSYSTEMS" ${ARGN})
+  add_executable(${name} ${K_SOURCES})
+  list(TRANSFORM K_SUBSYSTEMS PREPEND korvex_)
+  target_link_libraries(${name} PRIVATE "$<LINK_GROUP:RESCAN,${K_SUBSYSTEMS}>" Threads::Threads)
+  # The libraries the subsystems bring that the objects taken do not call.
+  target_link_options(${name} PRIVATE -Wl,--as-needed)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+endfunction()
+
 # korvex_test(<name> SOURCES ... [LIBS ...])
 # A GoogleTest program registered with CTest. Tests run with the console
 # stand-in headless and a private host root unless they set their own. A test

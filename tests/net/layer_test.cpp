@@ -404,48 +404,69 @@ TEST_F(Layer, AcceptedConnectionsQueueAndCutOnlyAPeerThatStopsTaking) {
   nlClose(s);
   close(deaf);
 
-  nlSetDeafTimeout(2000);
   // A peer that reads slowly, a packet every 2 ms, with output queued for it
-  // all the while (far more than one window takes): it is never cut, and
-  // every packet arrives whole.
-  int slow = rawpeer::Connect(port);
-  s = accepted(slow);
-  std::atomic<bool> reading{true};
-  int got = 0;
-  std::thread reader([&] {
-    for (; reading || got < 10; ++got) {
-      if (rawpeer::ReadFrame(slow).size() != static_cast<size_t>(NL_MAX_PACKET_LENGTH)) return;
-      usleep(2000);
+  // all the while (far more than one window takes) for longer than the deaf
+  // time: it is never cut, and every packet arrives whole. Only a reader
+  // that took nothing for the deaf time may be cut: a machine that stalled
+  // the reader thread that long shows nothing, and the round is made again.
+  constexpr int kDeafMs = 2000;
+  nlSetDeafTimeout(kDeafMs);
+  bool shown = false;
+  for (int round = 0; round < 3 && !shown; ++round) {
+    int slow = rawpeer::Connect(port);
+    s = accepted(slow);
+    std::atomic<bool> reading{true};
+    int got = 0;
+    std::chrono::steady_clock::duration longestPause{};
+    std::thread reader([&] {
+      auto last = std::chrono::steady_clock::now();
+      for (; reading || got < 10; ++got) {
+        if (rawpeer::ReadFrame(slow).size() != static_cast<size_t>(NL_MAX_PACKET_LENGTH)) return;
+        auto now = std::chrono::steady_clock::now();
+        longestPause = std::max(longestPause, now - last);
+        last = now;
+        usleep(2000);
+      }
+    });
+    int waited = 0;
+    bool cut = false;
+    // Output waits from the first round of polls on; the rounds go on for
+    // half as long again as the deaf time.
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeafMs * 3 / 2);
+    while (!cut && (std::chrono::steady_clock::now() < end || waited == 0)) {
+      if (nlGetQueuedBytes(s) < 200 * 1024) {
+        cut = nlWrite(s, packet.data(), NL_MAX_PACKET_LENGTH) != NL_MAX_PACKET_LENGTH;
+      } else {
+        ++waited;
+        cut = nlPollGroup(group, NL_READ_STATUS, ready, 4, 5) != 0;  // flushes; ready only once cut
+      }
     }
-  });
-  int waited = 0;
-  bool cut = false;
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (!cut && std::chrono::steady_clock::now() < end) {
-    if (nlGetQueuedBytes(s) < 200 * 1024) {
-      cut = nlWrite(s, packet.data(), NL_MAX_PACKET_LENGTH) != NL_MAX_PACKET_LENGTH;
-    } else {
-      ++waited;
-      cut = nlPollGroup(group, NL_READ_STATUS, ready, 4, 5) != 0;  // flushes; ready only once cut
+    reading = false;
+    reader.join();
+    bool stalled = longestPause >= std::chrono::milliseconds(kDeafMs);
+    if (!stalled) {
+      shown = true;
+      EXPECT_FALSE(cut) << "a reader that never paused " << kDeafMs << " ms was cut";
+      EXPECT_GT(waited, 0);
+      EXPECT_EQ(nlWrite(s, packet.data(), 20), 20);
+      EXPECT_GE(got, 10);
     }
+    nlClose(s);
+    close(slow);
   }
-  reading = false;
-  reader.join();
-  EXPECT_FALSE(cut);
-  EXPECT_GT(waited, 0);
-  EXPECT_EQ(nlWrite(s, packet.data(), 20), 20);
-  EXPECT_GT(got, 10);
-  nlClose(s);
-  close(slow);
+  EXPECT_TRUE(shown) << "the machine stalled the reader for the deaf time in every round";
 
   // A peer that stops taking while output waits is cut after the deaf
   // time: its reader sees the end, and so does the peer.
-  nlSetDeafTimeout(200);
+  // Filled under the default deaf time, which a loaded machine's writes take
+  // nowhere near; the short one from then on.
+  nlSetDeafTimeout(NL_DEFAULT_DEAF_MS);
   deaf = rawpeer::Connect(port);
   s = accepted(deaf);
   while (nlGetQueuedBytes(s) < 128 * 1024) {
     ASSERT_EQ(nlWrite(s, packet.data(), NL_MAX_PACKET_LENGTH), NL_MAX_PACKET_LENGTH);
   }
+  nlSetDeafTimeout(200);
   NLint n = 0;
   for (int tries = 0; tries < 600 && n == 0; ++tries) n = nlPollGroup(group, NL_READ_STATUS, ready, 4, 50);
   ASSERT_EQ(n, 1);

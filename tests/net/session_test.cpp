@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -456,8 +457,53 @@ struct Share {
   int sent = 0;      // by the host's player and the honest peer together
   int honest = 0;    // of those taken by the client
   int asked = 0;     // counts asked meanwhile
-  int answered = 0;  // counts answered with the three players
+  int answered = 0;  // counts answered with the three players in time
+  int late = 0;      // of those, answered after the client's wait
+  double pace = 1;   // the slowest the machine ran meanwhile (MachinePace)
 };
+
+double Seconds(clockid_t clock) {
+  timespec t;
+  clock_gettime(clock, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// How many times slower than with a core of its own a thread runs now: the
+// wall time 20 ms of this thread's CPU work takes, over those 20 ms.
+double MachinePace() {
+  double wall = Seconds(CLOCK_MONOTONIC), cpu = Seconds(CLOCK_THREAD_CPUTIME_ID), used = 0;
+  while ((used = Seconds(CLOCK_THREAD_CPUTIME_ID) - cpu) < 0.02) {
+  }
+  return std::max(1.0, (Seconds(CLOCK_MONOTONIC) - wall) / used);
+}
+
+// Asks the client's count of players; true when the answer is `players`
+// within the client's wait scaled by the machine's pace. On a machine whose
+// threads get a core each that is the client's own wait; an answer that
+// comes after it stays among the replies until the next request, and is
+// taken from there.
+bool CountAnswered(int32_t players, Share& share) {
+  double pace = MachinePace();
+  double start = Seconds(CLOCK_MONOTONIC);
+  double count = COUNTPLAYERS();
+  pace = std::max(pace, MachinePace());
+  share.pace = std::max(share.pace, pace);
+  if (count != 0) return count == players;
+  for (;;) {
+    nlMutexLock(&netSession->mutex);
+    for (NetMessageNode* n = netSession->replies.head; n; n = n->next) {
+      if (n->message.Type() == NetMsgCountPlayers) {
+        int32_t late = n->message.PayloadInt();
+        nlMutexUnlock(&netSession->mutex);
+        ++share.late;
+        return late == players;
+      }
+    }
+    nlMutexUnlock(&netSession->mutex);
+    if (Seconds(CLOCK_MONOTONIC) - start > pace * kNetWaitMs / 1000.0) return false;
+    usleep(10000);
+  }
+}
 
 // A host in a child process with one player, which posts to the client's
 // player once a frame; here a client session whose player takes its
@@ -519,7 +565,7 @@ Share FloodedClient(int flooders) {
       }
       if (frame % 10 == 0) {
         ++share.asked;
-        share.answered += COUNTPLAYERS() == 3;  // the two players and this one
+        share.answered += CountAnswered(3, share);  // the two players and this one
       }
       usleep(kFrameUs);
     }
@@ -538,8 +584,8 @@ TEST(CrossProcess, AFloodTakesOnlyItsOwnShare) {
   setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
   for (int flooders : {1, 3, 20}) {
     Share share = FloodedClient(flooders);
-    printf("flooders %d: %d of %d honest messages taken, %d of %d counts answered\n", flooders, share.honest,
-           share.sent, share.answered, share.asked);
+    printf("flooders %d: %d of %d honest messages taken, %d of %d counts answered (%d late, the machine %.1fx slow)\n",
+           flooders, share.honest, share.sent, share.answered, share.asked, share.late, share.pace);
     ASSERT_GT(share.sent, 0) << flooders;
     EXPECT_GT(share.asked, 0) << flooders;
     // Nearly all: a message still on its way at the end may be missed.

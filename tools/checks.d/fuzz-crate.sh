@@ -9,21 +9,14 @@ seconds=${FUZZ_SECONDS:-30}
 out=build-fuzz
 mkdir -p "$out/corpus" "$out/seed-files"
 
-sources=(files/Crate.cpp files/CrateCodec.cpp files/FileAccess.cpp platform/ReplacingFile.cpp platform/SystemPaths.cpp platform/Signals.cpp platform/Settings.cpp platform/InputScript.cpp)
-flags=(-std=c++17 -g -O1 -I. $(pkg-config --cflags lzo2))
-libs=($(pkg-config --libs lzo2))
-
-clang++-14 "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  tools/fuzz/crate_fuzz.cpp "${sources[@]}" "${libs[@]}" -o "$out/crate_fuzz"
-clang++-14 "${flags[@]}" tools/crate_tool.cpp tools/CratePack.cpp "${sources[@]}" "${libs[@]}" \
-  -o "$out/cratetool"
+fuzz_build fuzz-crate crate_fuzz fuzz_cratetool
 
 printf 'hello hello hello hello\n' > "$out/seed-files/a.txt"
 head -c 3000 /dev/urandom > "$out/seed-files/Noise.BIN"
-"$out/cratetool" pack "$out/corpus/seed-start.ram" "$out/seed-files"
-"$out/cratetool" pack "$out/corpus/seed-end.ram" "$out/seed-files" --from-end
+"$bin/fuzz_cratetool" pack "$out/corpus/seed-start.ram" "$out/seed-files"
+"$bin/fuzz_cratetool" pack "$out/corpus/seed-end.ram" "$out/seed-files" --from-end
 
 # Every run writes two files: keep them in memory when the system allows.
 fuzz_workdir crate-fuzz
 fuzz_run fuzz-crate "$out/fuzz.log" "$seconds" \
-  env CRATE_FUZZ_DIR="$work" "$out/crate_fuzz" -close_fd_mask=1 -max_len=8192 "$out/corpus"
+  env CRATE_FUZZ_DIR="$work" "$bin/crate_fuzz" -close_fd_mask=1 -max_len=8192 "$out/corpus"

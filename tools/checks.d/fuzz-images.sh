@@ -12,18 +12,12 @@ seconds=${FUZZ_SECONDS:-25}
 out=build-fuzz/images
 mkdir -p "$out/corpus"
 
-sources=(gfx2d/RgbaImage.cpp files/FileAccess.cpp platform/ReplacingFile.cpp platform/SystemPaths.cpp platform/Signals.cpp platform/Settings.cpp platform/InputScript.cpp
-         tests/ProcessHeap.cpp)
-flags=(-std=c++17 -g -O1 -I. $(pkg-config --cflags libpng))
-libs=($(pkg-config --libs libpng))
-
-clang++-14 "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  tools/fuzz/image_fuzz.cpp "${sources[@]}" "${libs[@]}" -o "$out/image_fuzz"
+fuzz_build fuzz-images image_fuzz
 python3 tools/fuzz/image_seeds.py "$out/corpus"
 
 # Every run writes the input file: keep it in memory when the system allows.
 fuzz_workdir image-fuzz
 # Standard output and error closed: libpng reports every damaged file there.
 fuzz_run fuzz-images "$out/fuzz.log" "$seconds" \
-  env IMAGE_FUZZ_DIR="$work" "$out/image_fuzz" -close_fd_mask=3 -max_len=4096 -rss_limit_mb=2048 \
+  env IMAGE_FUZZ_DIR="$work" "$bin/image_fuzz" -close_fd_mask=3 -max_len=4096 -rss_limit_mb=2048 \
   -artifact_prefix="$out/" "$out/corpus"

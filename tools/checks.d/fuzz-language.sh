@@ -12,13 +12,7 @@ mkdir -p "$out/corpus"
 
 # The engine is not linked: the target and a stand-in supply what the reader
 # calls of the game and the runtime.
-sources=(game/Language.cpp files/FileChannels.cpp files/FileAccess.cpp platform/ReplacingFile.cpp runtime/RuntimeString.cpp
-         runtime/NumberText.cpp runtime/ArrayShape.cpp runtime/TextCommands.cpp
-         tools/fuzz/runtime_stand_in.cpp)
-flags=(-std=c++17 -g -O1 -I.)
-
-clang++-14 "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  tools/fuzz/language_fuzz.cpp "${sources[@]}" -o "$out/language_fuzz"
+fuzz_build fuzz-language language_fuzz
 
 # Seeds: the game's own table, and lines of every shape the reader skips.
 cp assets/lang.dat "$out/corpus/seed-game"
@@ -29,5 +23,5 @@ fuzz_workdir language-fuzz
 # The target works inside its folder (the table's name has no folder part), so
 # every path it is given is absolute.
 fuzz_run fuzz-language "$out/fuzz.log" "$seconds" \
-  env LANGUAGE_FUZZ_DIR="$work" "$PWD/$out/language_fuzz" -close_fd_mask=1 -max_len=8192 \
+  env LANGUAGE_FUZZ_DIR="$work" "$PWD/$bin/language_fuzz" -close_fd_mask=1 -max_len=8192 \
   -artifact_prefix="$PWD/$out/" "$PWD/$out/corpus"

@@ -12,12 +12,7 @@ mkdir -p "$out/corpus"
 
 # The engine is not linked: the target and a stand-in supply what the bank
 # calls of the game, the screen and the runtime.
-sources=(game/LevelBank.cpp files/FileChannels.cpp files/FileAccess.cpp platform/ReplacingFile.cpp runtime/RuntimeString.cpp
-         runtime/NumberText.cpp runtime/ArrayShape.cpp runtime/NumberArray.cpp tools/fuzz/runtime_stand_in.cpp)
-flags=(-std=c++17 -g -O1 -I.)
-
-clang++-14 "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  tools/fuzz/level_bank_fuzz.cpp "${sources[@]}" -o "$out/level_bank_fuzz"
+fuzz_build fuzz-level-bank level_bank_fuzz
 
 # Seeds: one level of cells, germs and time; a whole bank of one byte.
 { head -c 187 /dev/zero | tr '\0' '\076'; head -c 374 /dev/zero | tr '\0' '\001';
@@ -29,5 +24,5 @@ fuzz_workdir level-fuzz
 # The target works inside its folder (the bank's name has no folder part), so
 # every path it is given is absolute.
 fuzz_run fuzz-level-bank "$out/fuzz.log" "$seconds" \
-  env LEVEL_FUZZ_DIR="$work" "$PWD/$out/level_bank_fuzz" -close_fd_mask=1 -max_len=65000 \
+  env LEVEL_FUZZ_DIR="$work" "$PWD/$bin/level_bank_fuzz" -close_fd_mask=1 -max_len=65000 \
   -artifact_prefix="$PWD/$out/" "$PWD/$out/corpus"

@@ -15,17 +15,8 @@ seconds=${FUZZ_SECONDS:-20}
 out=build-fuzz/mesh-files
 mkdir -p "$out/corpus"
 
-sources=(engine3d/MeshObject.cpp engine3d/NormalTable.cpp engine3d/BinaryObjectFile.cpp
-         engine3d/TextObjectFile.cpp engine3d/MeshPacking.cpp engine3d/Rainbows3D.cpp engine3d/MeshBuild.cpp engine3d/ObjectList.cpp
-         engine3d/Collision.cpp engine3d/TriangleTests.cpp files/FileAccess.cpp platform/ReplacingFile.cpp files/IniStore.cpp
-         files/Crate.cpp files/CrateCodec.cpp files/CrateCommands.cpp runtime/RuntimeString.cpp
-         runtime/NumberText.cpp platform/SystemPaths.cpp platform/Signals.cpp platform/Settings.cpp platform/InputScript.cpp platform/PixelRuns.cpp
-         render/*.cpp render/raster/*.cpp gfx2d/RgbaImage.cpp tools/CratePack.cpp tools/fuzz/engine3d_stand_in.cpp
-         tools/fuzz/runtime_stand_in.cpp tests/ProcessHeap.cpp)
-# The 2D screen is a stand-in: no type information of it for the vptr check.
-clang++-14 -std=c++17 -g -O1 -I. $(pkg-config --cflags lzo2 libpng) -fsanitize=fuzzer,address,undefined \
-  -fno-sanitize-recover=undefined -fno-sanitize=vptr \
-  tools/fuzz/mesh_files_fuzz.cpp "${sources[@]}" $(pkg-config --libs lzo2 libpng) -o "$out/mesh_files_fuzz"
+# The 2D screen is a stand-in (tools/fuzz/CMakeLists.txt).
+fuzz_build fuzz-mesh-files mesh_files_fuzz
 
 # Seeds: text files with comments, fans of several frames and old versions,
 # and a binary file of two frames.
@@ -86,5 +77,5 @@ done
 # Every run writes two files: keep them in memory when the system allows.
 fuzz_workdir mesh-fuzz
 fuzz_run fuzz-mesh-files "$out/fuzz.log" "$seconds" \
-  env MESH_FUZZ_DIR="$work" "$out/mesh_files_fuzz" -close_fd_mask=3 -max_len=131072 \
+  env MESH_FUZZ_DIR="$work" "$bin/mesh_files_fuzz" -close_fd_mask=3 -max_len=131072 \
   -artifact_prefix="$out/" "$out/corpus"

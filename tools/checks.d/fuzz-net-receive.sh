@@ -12,15 +12,7 @@ seconds=${FUZZ_SECONDS:-25}
 out=build-fuzz-net
 mkdir -p "$out/corpus" "$out/client-corpus"
 
-sources=(net/HawkNL.cpp net/PacketStream.cpp net/NetSession.cpp net/NetWorker.cpp net/NetCommands.cpp
-         runtime/RuntimeString.cpp runtime/NumberText.cpp
-         tools/fuzz/runtime_stand_in.cpp tools/fuzz/net_stand_in.cpp
-         platform/Settings.cpp platform/InputScript.cpp platform/SystemPaths.cpp platform/Signals.cpp)
-for target in net_receive_fuzz net_client_fuzz; do
-  clang++-14 -std=c++17 -g -O1 -I. -Itests -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    "tools/fuzz/$target.cpp" "${sources[@]}" -o "$out/$target" &
-done
-wait
+fuzz_build fuzz-net-receive net_receive_fuzz net_client_fuzz
 
 python3 - "$out/corpus" "$out/client-corpus" <<'PY'
 import struct, sys
@@ -55,5 +47,5 @@ PY
 for pair in net_receive_fuzz:corpus net_client_fuzz:client-corpus; do
   target=${pair%%:*}
   fuzz_run "fuzz-net-receive: $target" "$out/$target.log" "$seconds" \
-    "$out/$target" -max_len=4096 "$out/${pair#*:}"
+    "$bin/$target" -max_len=4096 "$out/${pair#*:}"
 done

@@ -13,15 +13,7 @@ mkdir -p "$out/corpus"
 
 # The engine is not linked: a stand-in supplies the runtime globals the file
 # layer calls.
-sources=(files/IniStore.cpp files/LineFileCache.cpp files/FileChannels.cpp files/FileAccess.cpp platform/ReplacingFile.cpp
-         files/Crate.cpp files/CrateCodec.cpp files/CrateCommands.cpp runtime/RuntimeString.cpp
-         runtime/NumberText.cpp platform/SystemPaths.cpp platform/Signals.cpp platform/Settings.cpp platform/InputScript.cpp tools/fuzz/runtime_stand_in.cpp
-         tests/ProcessHeap.cpp)
-flags=(-std=c++17 -g -O1 -I. $(pkg-config --cflags lzo2))
-libs=($(pkg-config --libs lzo2))
-
-clang++-14 "${flags[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  tools/fuzz/text_files_fuzz.cpp "${sources[@]}" "${libs[@]}" -o "$out/text_files_fuzz"
+fuzz_build fuzz-text-files text_files_fuzz
 
 printf '[Video]\r\nWidth = 320\r\n; comment\r\nDepth=16\t\r\n[Empty]\n[Next]\nk=v\n=x\n' \
   > "$out/corpus/seed.ini"
@@ -56,5 +48,5 @@ EOF
 # system allows.
 fuzz_workdir text-fuzz
 fuzz_run fuzz-text-files "$out/fuzz.log" "$seconds" \
-  env TEXT_FUZZ_DIR="$work" "$out/text_files_fuzz" -close_fd_mask=1 -max_len=8192 \
+  env TEXT_FUZZ_DIR="$work" "$bin/text_files_fuzz" -close_fd_mask=1 -max_len=8192 \
   -artifact_prefix="$out/" "$out/corpus"

@@ -4,6 +4,7 @@
 // packet, then that many bytes), followed by a data message for its machine
 // entry. Once that message has arrived the client has handled the input: it
 // must still be running, and what it filed must fit its bounds.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +26,10 @@ uint16_t port = 0;
   abort();
 }
 
-// Joins the scripted host as machine 101; returns the host's end.
-int Join() {
-  int conn = -1;
+// Joins the scripted host as machine 101; sets conn to the host's end, or
+// returns why the client did not get in.
+const char* Join(int& conn) {
+  conn = -1;
   int joined = 0;
   std::thread joiner([&] { joined = JoinSession(*netSession, "127.0.0.1", port); });
   conn = rawpeer::Accept(listener);
@@ -38,8 +40,47 @@ int Join() {
     rawpeer::SendFrame(conn, rawpeer::Wire(104, 101, 0, {1, 0, 0, 0}));
   }
   joiner.join();
-  if (conn < 0 || !joined) Fail("cannot join the scripted host");
-  return conn;
+  if (conn < 0) return "the client did not connect to the scripted host";
+  if (!joined) return "the client did not join the scripted host";
+  return nullptr;
+}
+
+// Why the waiting player's registration did not come, or null when it did.
+const char* AwaitRegistration(int conn) {
+  rawpeer::Message m{rawpeer::ReadFrame(conn)};
+  if (m.raw.empty()) return "no registration for the waiting player: the connection ended or stayed silent";
+  if (m.raw.size() != 172 || m.Type() != 1) {
+    // What came instead, so that a set-up made again says why.
+    static char why[128];
+    snprintf(why, sizeof why, "no registration for the waiting player: a frame of %zu bytes, type %d", m.raw.size(),
+             static_cast<int>(m.Type()));
+    return why;
+  }
+  return nullptr;
+}
+
+// A joined client with a player waiting for its id, so that ids and refusals
+// have a taker; returns the host's end. The set-up is the fuzzer's own, not
+// the input's: on a loaded machine a connection can fail for reasons of the
+// machine's own, so a failed set-up is reported and made again with a new
+// session, a few times before the run stops.
+int StartSession() {
+  for (int attempt = 1;; ++attempt) {
+    int conn = -1;
+    const char* problem = Join(conn);
+    if (!problem) {
+      NetPlayer* waiting = new NetPlayer;
+      nlMutexLock(&netSession->mutex);
+      netSession->localPlayers.Append(waiting);
+      nlMutexUnlock(&netSession->mutex);
+      problem = AwaitRegistration(conn);
+      if (!problem) return conn;
+    }
+    if (attempt == 5) Fail(problem);
+    fprintf(stderr, "net_client_fuzz: set-up made again: %s (%s)\n", problem, strerror(errno));
+    if (conn >= 0) close(conn);
+    if (!StopSession(*netSession)) Fail("the worker did not stop");
+  }
 }
 
 // What the client filed stays within its bounds and goes only to players
@@ -73,14 +114,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  int conn = Join();
-  // A player waiting for its id, so that ids and refusals have a taker.
-  NetPlayer* waiting = new NetPlayer;
-  nlMutexLock(&netSession->mutex);
-  netSession->localPlayers.Append(waiting);
-  nlMutexUnlock(&netSession->mutex);
-  std::vector<uint8_t> registration = rawpeer::ReadFrame(conn);
-  if (registration.size() != 172 || registration[4] != 1) Fail("no registration for the waiting player");
+  int conn = StartSession();
 
   std::vector<uint8_t> stream;
   for (size_t at = 0; at + 2 <= size;) {
