@@ -7,6 +7,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine3d/Rainbows3D.h"
 #include "engine3d/ReadBudget.h"
@@ -145,34 +147,76 @@ int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, 
   const int32_t meshes = ReadCount(ini, "objects");
   if (meshes > 0) budget.Take(MeshArrayBytes(meshes));
   if (meshes > 0 && ReserveMeshArray(slot.meshes, meshes)) slot.meshes.count = meshes;
+  // The archive's directory is read once for the whole read, into an index
+  // the budget is charged for as it appears.
+  const ResourceLookupRun lookups;
+  uint64_t indexCharged = 0;
+  auto chargeIndex = [&] {
+    const uint64_t bytes = lookups.IndexBytes();
+    if (bytes > indexCharged) budget.Take(bytes - indexCharged);
+    if (bytes > indexCharged) indexCharged = bytes;
+  };
   // A member is read once per file or archive entry, however its name is
   // spelt: a member named again is copied from its first mention.
   std::map<ResourceKey, ReadMember> members;
   const KnownResource readBefore = [&](const ResourceKey& key) { return members.count(key) > 0; };
-  // Reads member k (from 1) from the path resolved, and files it under key.
+  // Reads member k (from 1) from the path resolved; its record is filed
+  // under key, or returned for a key that cannot be told.
   auto readMember = [&](int32_t k, const ResourceKey& key) {
     const uint64_t files = budget.FileBytes();
     MeshObject::LoadEnd end;
     slot.meshes.data[k - 1].Load(resolved, false, &budget, &end);
-    if (key.kind != ResourceKey::kNone) {
-      budget.Take(strlen(resolved) + kReadMemberBytes);
-      members.emplace(key, ReadMember{k - 1, end, budget.FileBytes() - files, resolved});
+    budget.Take(strlen(resolved) + kReadMemberBytes);
+    const ReadMember read{k - 1, end, budget.FileBytes() - files, resolved};
+    if (key.kind != ResourceKey::kNone) members.emplace(key, read);
+    return read;
+  };
+  // Member k as a copy of what an earlier mention read, or its failure told
+  // again; named is the path this mention names.
+  auto copyMember = [&](int32_t k, const ReadMember& first, const std::string& named,
+                        ResourceKey::Kind kind) {
+    // Counted as read, as it was when every mention read its file.
+    budget.AddFile(first.fileBytes);
+    if (first.end == MeshObject::LoadEnd::kLoaded) {
+      MeshObjectX& mesh = slot.meshes.data[k - 1];
+      const uint64_t mark = budget.Taken();
+      const MeshObjectX& source = slot.meshes.data[first.mesh];
+      budget.Take(source.LoadedBytes());
+      mesh.AssignLoaded(source);
+      budget.Settle(mark, mesh.HeldBytes());
+    } else {
+      MeshObject::PrintLoadFailure(
+          first.end, kind == ResourceKey::kArchiveEntry ? first.printed.c_str() : named.c_str());
     }
   };
+  // What each distinct member name came to: a name is looked up once in a
+  // read, found or not; a later mention takes its first's outcome (a name
+  // found nowhere is not searched, nor told of, again).
+  struct NameOutcome {
+    int found;
+    ResourceKey key;
+    ReadMember read;  // the first mention's, for a key that cannot be told
+  };
+  std::unordered_map<std::string, NameOutcome> memberNames;
   // The archive entries the members would extract, told once the first
-  // texture comes from the archive: an entry that is a member too is read
-  // as one from the texture's extraction, not extracted again.
+  // texture comes from the archive, each name once: an entry that is a
+  // member too is read as one from the texture's extraction, not extracted
+  // again.
   std::map<ResourceKey, int32_t> memberEntries;
   bool entriesTold = false;
   auto memberOfEntry = [&](const ResourceKey& key) {
     if (!entriesTold) {
       entriesTold = true;
+      std::unordered_set<std::string> peeked;
       ResourceKey entry;
       for (int32_t k = 1; k <= slot.meshes.count; ++k) {
-        const std::string path = ListedPath(ini, "objects", k, folder);
-        if (path.size() >= Crate::kPathSize || !PeekResourceEntry(path.c_str(), &entry)) continue;
-        budget.Take(kSeenNameBytes);
-        memberEntries.emplace(entry, k);
+        std::string path = ListedPath(ini, "objects", k, folder);
+        if (path.size() >= Crate::kPathSize || peeked.count(path) > 0) continue;
+        budget.Take(path.size() + kSeenNameBytes);
+        const bool found = PeekResourceEntry(path.c_str(), &entry);
+        chargeIndex();
+        peeked.insert(std::move(path));
+        if (found) memberEntries.emplace(entry, k);
       }
     }
     const auto found = memberEntries.find(key);
@@ -198,7 +242,9 @@ int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, 
     const std::string path = ListedPath(ini, "textures", i, folder);
     budget.Take(path.size() + kSeenNameBytes);
     if (!names.insert(LowerAscii(path)).second) continue;
-    if (ResolveOnce(path, resolved, decodedBefore, &key) != 1) continue;
+    const int found = ResolveOnce(path, resolved, decodedBefore, &key);
+    chargeIndex();
+    if (found != 1) continue;
     if (key.kind != ResourceKey::kNone) {
       budget.Take(kSeenNameBytes);
       if (!decoded.insert(key).second) continue;
@@ -211,26 +257,25 @@ int32_t LoadObjectList(const char* fileName, ObjectSlot& slot, uint32_t colour, 
   for (int32_t k = 1; k <= slot.meshes.count; ++k) {
     MeshObjectX& mesh = slot.meshes.data[k - 1];
     const std::string path = ListedPath(ini, "objects", k, folder);
-    const int found = ResolveOnce(path, resolved, readBefore, &key);
-    const auto before = found != 0 ? members.find(key) : members.end();
-    if (before != members.end() && before->second.mesh == k - 1) {
-      // Read already, from a texture's extraction.
-    } else if (before != members.end()) {
-      const ReadMember& first = before->second;
-      // Counted as read, as it was when every mention read its file.
-      budget.AddFile(first.fileBytes);
-      if (first.end == MeshObject::LoadEnd::kLoaded) {
-        const uint64_t mark = budget.Taken();
-        const MeshObjectX& source = slot.meshes.data[first.mesh];
-        budget.Take(source.LoadedBytes());
-        mesh.AssignLoaded(source);
-        budget.Settle(mark, mesh.HeldBytes());
-      } else {
-        MeshObject::PrintLoadFailure(first.end,
-                                     key.kind == ResourceKey::kFile ? path.c_str() : first.printed.c_str());
+    const auto named = memberNames.find(path);
+    if (named == memberNames.end()) {
+      budget.Take(path.size() + kReadMemberBytes);
+      const int found = ResolveOnce(path, resolved, readBefore, &key);
+      chargeIndex();
+      NameOutcome outcome{found, key, ReadMember{k - 1, MeshObject::LoadEnd::kNotOpened, 0, std::string()}};
+      const auto before = found != 0 ? members.find(key) : members.end();
+      if (before != members.end() && before->second.mesh == k - 1) {
+        // Read already, from a texture's extraction.
+      } else if (before != members.end()) {
+        copyMember(k, before->second, path, key.kind);
+      } else if (found != 0) {
+        outcome.read = readMember(k, key);
       }
-    } else if (found != 0) {
-      readMember(k, key);
+      memberNames.emplace(path, std::move(outcome));
+    } else if (named->second.found != 0) {
+      const NameOutcome& first = named->second;
+      const auto before = members.find(first.key);
+      copyMember(k, before != members.end() ? before->second : first.read, path, first.key.kind);
     }
     mesh.textureA = ReadInteger(ini, "objects", std::to_string(k) + "ta");
     mesh.textureB = ReadInteger(ini, "objects", std::to_string(k) + "tb");

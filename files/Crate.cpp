@@ -3,10 +3,12 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "files/FileAccess.h"
 #include "platform/SystemPaths.h"
@@ -42,9 +44,131 @@ bool FindEntry(CrateDirectory& directory, const char* name, CrateEntry& entry, R
   return false;
 }
 
+unsigned char FoldAscii(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
+}
+
+// strcasecmp's order for texts of known length.
+int CompareFolded(const char* a, size_t aLength, const char* b, size_t bLength) {
+  const size_t n = aLength < bLength ? aLength : bLength;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = FoldAscii(a[i]), y = FoldAscii(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return aLength == bLength ? 0 : aLength < bLength ? -1 : 1;
+}
+
 char TempLetter(int32_t v) { return static_cast<char>('A' + (static_cast<uint32_t>(v) & 0xFF) % 26); }
 
 }  // namespace
+
+struct Crate::Index {
+  // Names are compared as the walk compares them: up to a NUL stored
+  // inside, ignoring letter case.
+  struct Record {
+    uint32_t nameAt;
+    uint8_t nameLength;
+    int32_t dataOffset, dataSize;
+  };
+
+  explicit Index(const char* archivePath) : file(fopen_case(archivePath, "rb", &openerLines), fclose) {
+    struct stat info;
+    ownName = stat(archivePath, &info) == 0 && S_ISREG(info.st_mode);
+    if (!file) return;
+    footer = directory.Open(file.get());
+    if (footer != CrateDirectory::OpenResult::kOk) return;
+    CrateEntry entry;
+    while (directory.Next(entry)) {
+      const size_t length = strlen(entry.name);
+      records.push_back(Record{uint32_t(names.size()), uint8_t(length), entry.dataOffset, entry.dataSize});
+      names.append(entry.name, length);
+    }
+    records.shrink_to_fit();
+    names.shrink_to_fit();
+    // Stable: of entries of one name, the first in the directory comes
+    // first, as the walk finds it.
+    std::stable_sort(records.begin(), records.end(), [this](const Record& a, const Record& b) {
+      return CompareFolded(NameOf(a), a.nameLength, NameOf(b), b.nameLength) < 0;
+    });
+  }
+
+  const char* NameOf(const Record& record) const { return names.data() + record.nameAt; }
+
+  // The entry FindEntry would find for name.
+  bool Find(const char* name, CrateEntry& entry, ResourceKey* key) const {
+    const char* base = CrateSafeName(name);
+    if (!base) return false;
+    const size_t length = strlen(base);
+    const auto first =
+        std::lower_bound(records.begin(), records.end(), base, [&](const Record& r, const char* b) {
+          return CompareFolded(NameOf(r), r.nameLength, b, length) < 0;
+        });
+    if (first == records.end() || CompareFolded(NameOf(*first), first->nameLength, base, length) != 0)
+      return false;
+    entry.nameLength = first->nameLength;
+    memcpy(entry.name, NameOf(*first), first->nameLength);
+    entry.name[first->nameLength] = '\0';
+    entry.dataOffset = first->dataOffset;
+    entry.dataSize = first->dataSize;
+    *key = ResourceKey{ResourceKey::kArchiveEntry, uint64_t(directory.DataPosition(entry)),
+                       uint64_t(uint32_t(entry.dataSize))};
+    return true;
+  }
+
+  size_t HeapBytes() const {
+    // The stream's buffer besides the records and names.
+    return sizeof(*this) + BUFSIZ + records.capacity() * sizeof(Record) + names.capacity() +
+           openerLines.capacity();
+  }
+
+  std::string openerLines;  // what its open printed, printed again at each later use
+  std::unique_ptr<FILE, int (*)(FILE*)> file;
+  bool ownName = false;  // the archive bears its own name, not another letter case
+  CrateDirectory::OpenResult footer = CrateDirectory::OpenResult::kUnreadable;
+  CrateDirectory directory;
+  std::vector<Record> records;  // by name, then in directory order
+  std::string names;
+};
+
+Crate::Crate() = default;
+Crate::~Crate() = default;
+
+Crate::Run::Run(Crate* crate) : crate_(crate) {
+  if (crate_) ++crate_->runs_;
+}
+
+Crate::Run::~Run() {
+  if (crate_ && --crate_->runs_ == 0) crate_->index_.reset();
+}
+
+size_t Crate::IndexBytes() const { return index_ ? index_->HeapBytes() : 0; }
+
+Crate::Index& Crate::RunIndex() {
+  // Each use but the first tells what an open of its own would have told.
+  if (index_)
+    fputs(index_->openerLines.c_str(), stdout);
+  else
+    index_.reset(new Index(archivePath));
+  return *index_;
+}
+
+Crate::Lookup Crate::FindInRun(const char* name, CrateEntry& entry, ResourceKey* key) {
+  RunIndex();
+  // What a fresh open would meet, met once.
+  if (!index_->file) {
+    enabled = 0;
+    printf("can't open(1): %s\n", name);
+    return Lookup::kSlotOff;
+  }
+  if (index_->footer == CrateDirectory::OpenResult::kNoMagic) {
+    enabled = 0;
+    return Lookup::kSlotOff;
+  }
+  if (index_->footer != CrateDirectory::OpenResult::kOk || !index_->Find(name, entry, key))
+    return Lookup::kMissing;
+  return Lookup::kFound;
+}
 
 CrateDirectory::OpenResult CrateDirectory::Open(FILE* archive) {
   file_ = archive;
@@ -109,6 +233,7 @@ const char* CrateSafeName(const char* storedName) {
 }
 
 void Crate::Reset() {
+  index_.reset();
   enabled = 1;
   if (lastTempFile[0]) remove(lastTempFile);
   lastTempFile[0] = '\0';
@@ -155,6 +280,12 @@ Crate::Lookup Crate::ReadEntry(const char* name, CrateEntry& entry, CrateCodec& 
     printf("can't open(2): %s\n", name);
     return Lookup::kSlotOff;
   }
+  if (runs_ > 0) {
+    const Lookup found = FindInRun(name, entry, key);
+    if (found != Lookup::kFound) return found;
+    if (known && known(*key)) return Lookup::kKnown;
+    return index_->directory.Decode(entry, codec) ? Lookup::kFound : Lookup::kMissing;
+  }
   std::unique_ptr<FILE, int (*)(FILE*)> archive(fopen_case(archivePath, "rb"), fclose);
   if (!archive) {
     enabled = 0;
@@ -172,7 +303,7 @@ Crate::Lookup Crate::ReadEntry(const char* name, CrateEntry& entry, CrateCodec& 
   return directory.Decode(entry, codec) ? Lookup::kFound : Lookup::kMissing;
 }
 
-bool Crate::PeekEntry(const char* name, ResourceKey* key) const {
+bool Crate::PeekEntry(const char* name, ResourceKey* key) {
   *key = ResourceKey{};
   struct stat info;
   if (!enabled || !archivePath[0] || !name || !name[0] || (StatCase(name, &info) && S_ISREG(info.st_mode)))
@@ -180,9 +311,14 @@ bool Crate::PeekEntry(const char* name, ResourceKey* key) const {
   // Only an archive found under its own name: the opener would tell of
   // another letter case.
   if (stat(archivePath, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  CrateEntry entry;
+  if (runs_ > 0) {
+    RunIndex();
+    return index_->ownName && index_->file && index_->footer == CrateDirectory::OpenResult::kOk &&
+           index_->Find(name, entry, key);
+  }
   std::unique_ptr<FILE, int (*)(FILE*)> archive(fopen_case(archivePath, "rb"), fclose);
   CrateDirectory directory;
-  CrateEntry entry;
   return archive && directory.Open(archive.get()) == CrateDirectory::OpenResult::kOk &&
          FindEntry(directory, name, entry, key);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "files/CrateCodec.h"
 
@@ -72,6 +73,29 @@ class Crate {
   // room for the longest temporary path a lookup makes.
   static constexpr size_t kPathSize = 1024;
 
+  Crate();
+  ~Crate();
+  Crate(const Crate&) = delete;
+  Crate& operator=(const Crate&) = delete;
+
+  // While one lives, the slot's lookups share one open of the archive and
+  // read its directory once, into an index by name, at the first lookup
+  // that reaches it: a run of many lookups (one object list's read) costs
+  // one walk of the directory, not one a lookup. Lookups without one open
+  // the archive afresh each time.
+  class Run {
+   public:
+    explicit Run(Crate* crate);
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+   private:
+    Crate* crate_;
+  };
+  // Heap bytes the run's index holds (0 outside a run or before the walk).
+  size_t IndexBytes() const;
+
   // Enables the slot, removes the last temporary file, empties both paths.
   void Reset();
   // Reset, then names the archive (a path that does not fit stays empty).
@@ -87,7 +111,7 @@ class Crate {
   // The archive entry FindFile would extract for name, told quietly, with
   // nothing decoded, written or removed: false when a file on disk comes
   // first, or the slot is off or holds no such entry.
-  bool PeekEntry(const char* name, ResourceKey* key) const;
+  bool PeekEntry(const char* name, ResourceKey* key);
 
   uint8_t enabled = 1;
   char archivePath[kPathSize] = {};
@@ -105,6 +129,16 @@ class Crate {
   int WriteTempFile(const char* name, const CrateEntry& entry, const CrateCodec& codec, char* out,
                     size_t outSize);
   int FailSearch(const char* name, char* out, size_t outSize);
+
+  // The run's archive: its open, its footer's verdict and its directory.
+  struct Index;
+  // The run's index, made at its first use.
+  Index& RunIndex();
+  // Finds name's entry through the run's index.
+  Lookup FindInRun(const char* name, CrateEntry& entry, ResourceKey* key);
+
+  std::unique_ptr<Index> index_;
+  int runs_ = 0;
 };
 
 // The program end's release of a slot: the pointer cleared first, then the

@@ -35,6 +35,10 @@ int ResolveResourceName(const char* name, char* out, size_t outSize, const Known
   return 1;
 }
 
+ResourceLookupRun::ResourceLookupRun() : crate_(firstCrate), run_(firstCrate) {}
+
+size_t ResourceLookupRun::IndexBytes() const { return crate_ ? crate_->IndexBytes() : 0; }
+
 bool PeekResourceEntry(const char* name, ResourceKey* key) {
   *key = ResourceKey{};
   return firstCrate && firstCrate->PeekEntry(name, key);

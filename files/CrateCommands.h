@@ -20,6 +20,19 @@ int ResolveResourceName(const char* name, char* out, size_t outSize);
 int ResolveResourceName(const char* name, char* out, size_t outSize, const KnownResource& known,
                         ResourceKey* key);
 
+// A run of lookups through the first archive slot (Crate::Run): while it
+// lives, the slot's directory is read once for all of them.
+class ResourceLookupRun {
+ public:
+  ResourceLookupRun();
+  // Heap bytes the slot's index holds for the run.
+  size_t IndexBytes() const;
+
+ private:
+  Crate* crate_;
+  Crate::Run run_;
+};
+
 // The archive entry ResolveResourceName would extract for name, told
 // quietly (Crate::PeekEntry); false without an archive slot.
 bool PeekResourceEntry(const char* name, ResourceKey* key);

@@ -21,6 +21,23 @@ inline unsigned char LowerAscii(unsigned char c) {
 
 enum class CaseMatch { kFound, kMissing, kNoFolder };
 
+// The last name found in another letter case, with its folder as it was
+// then: the next search for the same name while the folder is unchanged and
+// the entry still there (a key told, then the file opened, and opened again)
+// takes it without reading the folder again.
+struct LastMatch {
+  std::string path, matched;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified = {};
+};
+thread_local LastMatch lastMatch;
+
+bool SameFolderState(const struct stat& folder, const LastMatch& last) {
+  return folder.st_dev == last.device && folder.st_ino == last.inode &&
+         folder.st_mtim.tv_sec == last.modified.tv_sec && folder.st_mtim.tv_nsec == last.modified.tv_nsec;
+}
+
 // Splits path at its last '/' (folder "." without one) and looks in the folder
 // for an entry equal to the last component ignoring ASCII case; matched is
 // then the path to open. Only the last component is matched this way.
@@ -29,7 +46,15 @@ CaseMatch MatchPathCase(const char* path, std::string& folder, std::string& matc
   const char* fileName = slash ? slash + 1 : path;
   folder = platform::FolderOf(path, "");
   // A path directly under the root has an empty folder text; list "/" then.
-  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+  const char* listed = folder.empty() ? "/" : folder.c_str();
+  struct stat folderInfo, entry;
+  const bool folderKnown = stat(listed, &folderInfo) == 0;
+  if (folderKnown && !lastMatch.path.empty() && lastMatch.path == path &&
+      SameFolderState(folderInfo, lastMatch) && lstat(lastMatch.matched.c_str(), &entry) == 0) {
+    matched = lastMatch.matched;
+    return CaseMatch::kFound;
+  }
+  DIR* dir = opendir(listed);
   if (!dir) return CaseMatch::kNoFolder;
   std::string name;
   while (dirent* e = readdir(dir)) {
@@ -41,6 +66,13 @@ CaseMatch MatchPathCase(const char* path, std::string& folder, std::string& matc
   closedir(dir);
   if (name.empty()) return CaseMatch::kMissing;
   matched = slash ? folder + "/" + name : name;
+  if (folderKnown) {
+    lastMatch.path = path;
+    lastMatch.matched = matched;
+    lastMatch.device = folderInfo.st_dev;
+    lastMatch.inode = folderInfo.st_ino;
+    lastMatch.modified = folderInfo.st_mtim;
+  }
   return CaseMatch::kFound;
 }
 
@@ -103,32 +135,49 @@ std::string NameToReplace(const char* path) {
   return path;
 }
 
-// fopen_case, creating exclusively when asked (see OpenRegular).
-FILE* OpenCase(const char* path, const char* mode, bool exclusive) {
+// fopen_case, creating exclusively when asked (see OpenRegular); the lines
+// it prints are added to told too, when given.
+FILE* OpenCase(const char* path, const char* mode, bool exclusive, std::string* told = nullptr) {
   if (!path || !mode) return nullptr;
+  char line[512];
+  const auto say = [&](const char* format, auto... values) {
+    const int length = snprintf(line, sizeof line, format, values...);
+    if (length < 0) return;
+    if (size_t(length) < sizeof line) {
+      fputs(line, stdout);
+      if (told) *told += line;
+      return;
+    }
+    // Longer than the room: printed as it comes.
+    std::string longer(size_t(length) + 1, '\0');
+    snprintf(&longer[0], longer.size(), format, values...);
+    longer.pop_back();
+    fputs(longer.c_str(), stdout);
+    if (told) *told += longer;
+  };
   // A probe with "rb" first, so that a write mode never creates a second
   // spelling of a file that exists in another letter case.
   if (FILE* probe = OpenRegular(path, "rb")) {
     fclose(probe);
     if (FILE* f = OpenRegular(path, mode, exclusive)) return f;
   }
-  printf("fopen(\"%s\", \"rb\") failed. Mode is %s\n", path, mode);
-  if (strchr(path, '/')) puts("internal error: relative pathname and non-matching case sensitivity");
+  say("fopen(\"%s\", \"rb\") failed. Mode is %s\n", path, mode);
+  if (strchr(path, '/')) say("%s", "internal error: relative pathname and non-matching case sensitivity\n");
 
   std::string folder, newPath;
   CaseMatch match = MatchPathCase(path, folder, newPath);
   if (match == CaseMatch::kNoFolder)
-    printf("cannot read directory %s - watch case sensitivity for directory names!\n", folder.c_str());
+    say("cannot read directory %s - watch case sensitivity for directory names!\n", folder.c_str());
   if (match == CaseMatch::kFound) {
     FILE* f = OpenRegular(newPath.c_str(), mode, exclusive);
-    printf("can open(\"%s\", \"%s\") luckily\n", newPath.c_str(), mode);
+    say("can open(\"%s\", \"%s\") luckily\n", newPath.c_str(), mode);
     return f;
   }
 
-  puts("fopen_case - bailing out");
+  say("%s", "fopen_case - bailing out\n");
   if (ModeWrites(mode)) {
     FILE* f = OpenRegular(path, mode, exclusive);
-    printf("ok, write mode - simply fopen now (%d)\n", f ? 1 : 0);
+    say("ok, write mode - simply fopen now (%d)\n", f ? 1 : 0);
     return f;
   }
   return nullptr;
@@ -137,6 +186,10 @@ FILE* OpenCase(const char* path, const char* mode, bool exclusive) {
 }  // namespace
 
 FILE* fopen_case(const char* path, const char* mode) { return OpenCase(path, mode, false); }
+
+FILE* fopen_case(const char* path, const char* mode, std::string* told) {
+  return OpenCase(path, mode, false, told);
+}
 
 bool StatCase(const char* path, struct stat* info) {
   if (!path) return false;

@@ -17,6 +17,8 @@
 // writes never opens through a link (null instead).
 // The caller owns and closes the stream. Diagnostics go to standard output.
 FILE* fopen_case(const char* path, const char* mode);
+// fopen_case that also adds the lines it prints to *told.
+FILE* fopen_case(const char* path, const char* mode, std::string* told);
 
 // Removes path (or, when nothing bears that name, the entry of another letter
 // case that fopen_case would open), then creates that name through

@@ -12,11 +12,19 @@
 // And reading a one-frame torus of 2,048, 10,000 and 20,000 triangles (and
 // 20,000 over two frames) into an object slot, read and built, in the text
 // form and in the binary form: a read in proportion to the file's bytes.
+//
+// And reading object lists over an archive of 30,103 entries: a list of 512
+// unnamed members, and lists of 256 and 4,096 members over 100 models stored
+// near the archive's end, with a texture from the archive: a read in time
+// linear in the members plus the archive's entries.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "BenchIterations.h"
 #include "engine3d/MeshObject.h"
@@ -26,7 +34,9 @@
 #include "render/DisplayList.h"
 #include "render/RenderState.h"
 #include "runtime/RuntimeGlobals.h"
+#include "files/Crate.h"
 #include "tests/engine3d/TorusModel.h"
+#include "tools/CratePack.h"
 
 namespace {
 
@@ -149,6 +159,91 @@ BENCHMARK(BM_ReadTorus)
     ->Args({110, 110, 1, 1})
     ->Iterations(1)
     ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Bytes this process has read through read(2) and its kin so far.
+double BytesReadSoFar() {
+  FILE* io = std::fopen("/proc/self/io", "r");
+  if (!io) return 0;
+  char line[128];
+  unsigned long long read = 0;
+  while (std::fgets(line, sizeof line, io))
+    if (std::sscanf(line, "rchar: %llu", &read) == 1) break;
+  std::fclose(io);
+  return double(read);
+}
+
+// The archive of the list benchmarks: 30,003 one-byte fillers, then 100
+// small models m0.vmo to m99.vmo and a texture t.bmp (not a picture: its
+// decode fails at once). Made once, kept for every run.
+const char* kListArchive = "bench-list.crate";
+bool MakeListArchive(benchmark::State& state) {
+  static const bool made = [] {
+    std::vector<CratePackEntry> entries;
+    for (int i = 0; i < 30003; ++i) entries.push_back({"f" + std::to_string(i) + ".dat", {1}});
+    const std::string model = TorusText(4, 4, 1);
+    for (int i = 0; i < 100; ++i)
+      entries.push_back({"m" + std::to_string(i) + ".vmo", std::vector<uint8_t>(model.begin(), model.end())});
+    entries.push_back({"t.bmp", {'B', 'M'}});
+    std::vector<uint8_t> archive;
+    std::string error;
+    if (!BuildCrateArchive(entries, false, archive, error)) return false;
+    FILE* file = std::fopen(kListArchive, "wb");
+    const bool written = file && std::fwrite(archive.data(), 1, archive.size(), file) == archive.size();
+    if (file) std::fclose(file);
+    return written;
+  }();
+  if (!made) state.SkipWithError("cannot make the archive");
+  return made;
+}
+
+// Arguments: the list's members (0: a count of 512 with no member named)
+// and 1 for a texture from the archive.
+void BM_ReadListOverArchive(benchmark::State& state) {
+  Ready();
+  if (!MakeListArchive(state)) return;
+  const int members = int(state.range(0));
+  std::string text = ";VMW\n";
+  if (state.range(1)) text += "[textures]\ncount=1\n1=t.bmp\n";
+  text += "[objects]\ncount=" + std::to_string(members > 0 ? members : 512) + "\n";
+  for (int k = 1; k <= members; ++k) text += std::to_string(k) + "=m" + std::to_string(k % 100) + ".vmo\n";
+  const std::string path = "bench-list.lst";
+  if (!WriteBenchFile(path, text, state)) return;
+  Crate crate;
+  crate.Assign(kListArchive);
+  Crate* const saved = firstCrate;
+  firstCrate = &crate;
+  // The lines the lookups print are not what is measured.
+  std::fflush(stdout);
+  const int kept = dup(STDOUT_FILENO), quiet = open("/dev/null", O_WRONLY);
+  if (quiet >= 0) dup2(quiet, STDOUT_FILENO);
+  const double readBefore = BytesReadSoFar();
+  int32_t loaded = 0;
+  for (auto _ : state) loaded = engine3D->LoadObject(path.c_str(), 2);
+  const double read = BytesReadSoFar() - readBefore;
+  std::fflush(stdout);
+  if (kept >= 0) dup2(kept, STDOUT_FILENO);
+  for (const int fd : {kept, quiet})
+    if (fd >= 0) close(fd);
+  firstCrate = saved;
+  crate.Reset();
+  std::remove(path.c_str());
+  state.counters["loaded"] = loaded;
+  state.counters["listBytes"] = double(text.size());
+  state.counters["bytesRead"] = benchmark::Counter(read, benchmark::Counter::kAvgIterations);
+  state.counters["triangles"] = COUNTFACES(2);
+}
+BENCHMARK(BM_ReadListOverArchive)
+    ->ArgNames({"members", "texture"})
+    ->Args({0, 0})
+    ->Args({256, 0})
+    ->Args({256, 1})
+    ->Args({1024, 1})
+    ->Args({2048, 1})
+    ->Args({4096, 1})
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

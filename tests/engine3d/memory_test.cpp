@@ -2,6 +2,8 @@
 // every allocation of this program: memory in proportion to the file, the
 // "# malloc error" path when memory runs out, and rebuilds that reuse what
 // they had.
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -9,6 +11,7 @@
 
 #include <cstdarg>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -34,6 +37,20 @@ namespace {
 std::function<void(const char*)> afterOpen;
 
 }  // namespace
+
+namespace {
+
+// Reads of the folder "pics" so far.
+int picsRead = 0;
+
+}  // namespace
+
+// Every folder read of this program passes here on its way to the library.
+extern "C" DIR* opendir(const char* path) {
+  static const auto next = reinterpret_cast<DIR* (*)(const char*)>(dlsym(RTLD_NEXT, "opendir"));
+  picsRead += strcmp(path, "pics") == 0;
+  return next(path);
+}
 
 // Every open of this program's own code passes here on its way to the
 // system.
@@ -185,13 +202,14 @@ class EngineMemory : public Engine3D {
   struct ListIo {
     int32_t result = -1;
     uint64_t read = 0, written = 0;
+    std::string output;
   };
   ListIo ReadListWith(Crate* crate, const char* name) {
     Crate* const saved = firstCrate;
     firstCrate = crate;
     ListIo io;
     const uint64_t read = IoSoFar("rchar:"), written = IoSoFar("wchar:");
-    CaptureOutput([&] { io.result = engine->LoadObject(name, 2); });
+    io.output = CaptureOutput([&] { io.result = engine->LoadObject(name, 2); });
     io.read = IoSoFar("rchar:") - read;
     io.written = IoSoFar("wchar:") - written;
     firstCrate = saved;
@@ -380,6 +398,11 @@ TEST_F(EngineMemory, HonestModelsUnderTheBoundLoad) {
                     member = TorusText(25, 20, 4);
   WriteFile("wide.vmo", wide);
   WriteFile("frames.vmo", twoFrames);
+  // The largest of an exporter's models the README gives, in one, two and
+  // ten frames.
+  WriteFile("exported1.vmo", ExportedTorusText(125, 125, 1));
+  WriteFile("exported2.vmo", ExportedTorusText(109, 109, 2));
+  WriteFile("exported10.vmo", ExportedTorusText(60, 60, 10));
   std::string list = ";VMW\n[objects]\ncount=16\n";
   for (int k = 1; k <= 16; ++k) {
     const std::string name = "member" + std::to_string(k) + ".vmo";
@@ -387,7 +410,7 @@ TEST_F(EngineMemory, HonestModelsUnderTheBoundLoad) {
     list += std::to_string(k) + "=" + name + "\n";
   }
   WriteFile("members.lst", list);
-  for (const char* name : {"wide", "frames"}) {
+  for (const char* name : {"wide", "frames", "exported1", "exported2", "exported10"}) {
     MeshObject mesh;
     ASSERT_EQ(mesh.Load((std::string(name) + ".vmo").c_str(), false), 1);
     ASSERT_EQ(mesh.SaveBinary((std::string(name) + ".bin").c_str()), 1);
@@ -397,8 +420,10 @@ TEST_F(EngineMemory, HonestModelsUnderTheBoundLoad) {
     int32_t meshes, frames;
     double faces;
   } cases[] = {
-      {"wide.vmo", 1, 1, 24200},   {"wide.bin", 1, 1, 24200},         {"frames.vmo", 1, 2, 20000},
-      {"frames.bin", 1, 2, 20000}, {"members.lst", 16, 4, 16 * 1000},
+      {"wide.vmo", 1, 1, 24200},       {"wide.bin", 1, 1, 24200},         {"frames.vmo", 1, 2, 20000},
+      {"frames.bin", 1, 2, 20000},     {"members.lst", 16, 4, 16 * 1000}, {"exported1.vmo", 1, 1, 31250},
+      {"exported1.bin", 1, 1, 31250},  {"exported2.vmo", 1, 2, 23762},    {"exported2.bin", 1, 2, 23762},
+      {"exported10.vmo", 1, 10, 7200}, {"exported10.bin", 1, 10, 7200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -711,6 +736,178 @@ TEST_F(EngineMemory, AMemberThatFailsIsReadOnce) {
   EXPECT_EQ(COUNTFACES(2), 0.0);
 }
 
+// Lines in a text.
+size_t LineCount(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
+
+// A name is looked up once in a read, found or not: members no line names
+// (one name, "NO_DATA", for all of them) and a missing member named again
+// cost one search of the folder and the archive, and their failure is told
+// once.
+TEST_F(EngineMemory, ANameIsLookedUpOnceFoundOrNot) {
+  // 4,000 entries, a directory of some 60 KB.
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < 4000; ++i) entries.push_back({"filler" + std::to_string(i) + ".dat", "1"});
+  WriteArchive("big.ram", entries);
+  WriteArchive("one.ram", {{"one.dat", "1"}});
+  const uint64_t archive = ReadFile("big.ram").size();
+  Crate big, one;
+  big.Assign("big.ram");
+  one.Assign("one.ram");
+  std::vector<std::string> missing;
+  for (int i = 0; i < 512; ++i) missing.push_back(i % 2 ? "gone.vmo" : "sub/none.vmo");
+  struct Case {
+    const char* label;
+    std::string list;
+    Crate* crate;
+  } cases[] = {
+      {"512 unnamed over a large archive", ";VMW\n[objects]\ncount=512\n", &big},
+      {"4,096 unnamed over a one-entry archive", ";VMW\n[objects]\ncount=4096\n", &one},
+      {"512 unnamed without an archive", ";VMW\n[objects]\ncount=512\n", nullptr},
+      {"two missing names 512 times over a large archive", MemberList(missing), &big},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile("objects.lst", c.list);
+    const ListIo io = ReadListWith(c.crate, "objects.lst");
+    EXPECT_EQ(io.result, 1);
+    EXPECT_LE(io.read, 4 * c.list.size() + archive + (64 << 10));
+    // A few lines for each distinct name.
+    EXPECT_LE(LineCount(io.output), 16u) << io.output.substr(0, 400);
+    EXPECT_EQ(COUNTFACES(2), 0.0);
+  }
+  // The failure is told, once, as the first lookup told it.
+  WriteFile("objects.lst", MemberList({"gone.vmo", "gone.vmo", "gone.vmo"}));
+  const std::string once = ReadListWith(&big, "objects.lst").output;
+  WriteFile("objects.lst", MemberList({"gone.vmo"}));
+  EXPECT_EQ(once, ReadListWith(&big, "objects.lst").output);
+  EXPECT_NE(once.find("gone.vmo"), std::string::npos);
+  big.Reset();
+  one.Reset();
+}
+
+// An archive's directory is read once in a list's read, with a texture from
+// the archive and without, however many members name its entries and
+// however they spell them: 256 members over 20 models stored after 4,000
+// other entries.
+TEST_F(EngineMemory, AnArchivesDirectoryIsReadOnceARead) {
+  const std::string model = TorusText(4, 4, 1);
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < 4000; ++i) entries.push_back({"filler" + std::to_string(i) + ".dat", "1"});
+  for (int i = 0; i < 20; ++i) entries.push_back({"m" + std::to_string(i) + ".vmo", model});
+  entries.push_back({"t.bmp", "BM"});
+  WriteArchive("big.ram", entries);
+  const uint64_t archive = ReadFile("big.ram").size();
+  Crate crate;
+  crate.Assign("big.ram");
+  std::vector<std::string> repeated, spelt;
+  for (int k = 0; k < 256; ++k) {
+    repeated.push_back("m" + std::to_string(k % 20) + ".vmo");
+    spelt.push_back(std::to_string(k) + "/" + (k % 2 ? "M" : "m") + std::to_string(k % 20) + ".vmo");
+  }
+  const std::string texture = "[textures]\ncount=1\n1=t.bmp\n";
+  struct Case {
+    const char* label;
+    std::string list;
+  } cases[] = {
+      {"names repeated", MemberList(repeated)},
+      {"names repeated, a texture from the archive", MemberList(repeated) + texture},
+      {"every name spelt apart", MemberList(spelt)},
+      {"every name spelt apart, a texture from the archive", MemberList(spelt) + texture},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile("objects.lst", c.list);
+    const ListIo io = ReadListWith(&crate, "objects.lst");
+    EXPECT_EQ(io.result, 1);
+    // The directory once, each model's entry once (and the buffer around
+    // it) with its extraction, the list and a little.
+    EXPECT_LE(io.read, 4 * c.list.size() + archive + 20 * (model.size() + (8 << 10)) + (64 << 10));
+    EXPECT_EQ(engine->Slot(2)->meshes.count, 256);
+    EXPECT_EQ(COUNTFACES(2), 256 * 32.0);
+  }
+  crate.Reset();
+}
+
+// A name found only in another letter case costs one read of its folder in
+// a list's read: its key and every open of it share it (the folder holds 300
+// other files).
+TEST_F(EngineMemory, ANameInAnotherLetterCaseCostsOneFolderRead) {
+  ASSERT_EQ(mkdir("pics", 0755), 0);
+  for (int i = 0; i < 300; ++i) WriteFile("pics/other" + std::to_string(i) + ".png", "x");
+  WriteFile("pics/tex.png", NoisePng(8));
+  WriteFile("pics/model.vmo", TorusText(4, 4, 1));
+  const std::string list =
+      ";VMW\n[textures]\ncount=1\n1=pics/TEX.png\n[objects]\ncount=3\n1=pics/MODEL.vmo\n"
+      "2=pics/Model.VMO\n3=pics/MODEL.vmo\n";
+  WriteFile("objects.lst", list);
+  const int before = picsRead;
+  const ListIo io = ReadListWith(nullptr, "objects.lst");
+  EXPECT_EQ(io.result, 1);
+  // One for each of the three names.
+  EXPECT_EQ(picsRead - before, 3);
+  EXPECT_EQ(COUNTFACES(2), 3 * 32.0);
+  // Every open still tells of the name it was given.
+  EXPECT_NE(io.output.find("can open(\"pics/tex.png\", \"rb\") luckily"), std::string::npos) << io.output;
+}
+
+// True when both hold the same frames: offsets, scales and packed vertices.
+bool SameFrames(const MeshObject& a, const MeshObject& b) {
+  if (a.frames.count != b.frames.count) return false;
+  for (int32_t f = 0; f < a.frames.count; ++f) {
+    const MeshFrame &x = a.frames.data[f], &y = b.frames.data[f];
+    if (memcmp(x.offset, y.offset, sizeof x.offset) != 0 || memcmp(x.scale, y.scale, sizeof x.scale) != 0 ||
+        x.packed.count != y.packed.count ||
+        memcmp(x.packed.data, y.packed.data, sizeof(PackedVertex) * size_t(x.packed.count)) != 0)
+      return false;
+  }
+  return true;
+}
+
+// Each member holds the model of its own file: a copy of a member named
+// before is all of it (its scale too, or the copy is drawn collapsed), and
+// two files of one size are two models, with an archive slot and without.
+TEST_F(EngineMemory, EachMemberHoldsItsOwnFilesModel) {
+  const std::string first = TorusText(8, 8, 1);
+  // The same bytes but for the frame's digits, each moved on by one.
+  std::string second = first;
+  for (size_t i = second.rfind(" 1 64 ") + 6; i < second.size(); ++i)
+    if (second[i] >= '0' && second[i] <= '9') second[i] = char('0' + (second[i] - '0' + 1) % 10);
+  ASSERT_EQ(first.size(), second.size());
+  WriteFile("m.vmo", first);
+  WriteFile("n.vmo", second);
+  WriteArchive("pack.ram", {{"e.vmo", first}});
+  MeshObject m, n;
+  ASSERT_EQ(m.Load("m.vmo", false), 1);
+  ASSERT_EQ(n.Load("n.vmo", false), 1);
+  ASSERT_FALSE(SameFrames(m, n));
+  Crate crate;
+  crate.Assign("pack.ram");
+  struct Case {
+    const char* label;
+    std::vector<std::string> names;
+    bool withArchive;
+    std::vector<const MeshObject*> models;
+  } cases[] = {
+      {"a model named twice", {"m.vmo", "n.vmo", "m.vmo"}, false, {&m, &n, &m}},
+      {"a model named twice, with an archive", {"m.vmo", "n.vmo", "./M.vmo"}, true, {&m, &n, &m}},
+      {"an archive entry under two folders", {"a/e.vmo", "b/E.vmo"}, true, {&m, &m}},
+      {"two files of one size", {"m.vmo", "n.vmo"}, false, {&m, &n}},
+      {"two files of one size, with an archive", {"m.vmo", "n.vmo"}, true, {&m, &n}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile("objects.lst", MemberList(c.names));
+    EXPECT_EQ(ReadListWith(c.withArchive ? &crate : nullptr, "objects.lst").result, 1);
+    const ObjectSlot& slot = *engine->Slot(2);
+    ASSERT_EQ(slot.meshes.count, int32_t(c.models.size()));
+    for (int32_t k = 0; k < slot.meshes.count; ++k) {
+      EXPECT_TRUE(SameFrames(slot.meshes.data[k], *c.models[k])) << "member " << k + 1;
+      EXPECT_NE(slot.meshes.data[k].frames.data[0].scale[0], 0.0f) << "member " << k + 1;
+    }
+  }
+  crate.Reset();
+}
+
 // A list is read from the file that was measured: a larger list put under
 // its name after the measure is not what the store reads.
 TEST_F(EngineMemory, AListIsReadFromTheFileMeasured) {
@@ -742,9 +939,17 @@ TEST_F(EngineMemory, AListIsReadFromTheFileMeasured) {
 }
 
 // A list too large for any budget is refused before it is read, however
-// large: a sparse one of 20 GiB reads nothing.
+// large: a sparse one of 20 GiB reads nothing. The bound is about 1,020 KiB,
+// comments included: one of 1,010 KiB of comments loads.
 TEST_F(EngineMemory, AListTooLargeIsRefusedBeforeItIsRead) {
-  for (uint64_t bytes : {uint64_t{256} << 20, uint64_t{20} << 30}) {
+  Build(1, {{0, 0, 0, 1}, {1, 0, 0, 2}, {0, 1, 0, 3}, {1, 1, 0, 4}});
+  WRITEOBJECTFILE(RuntimeString("quad.vmo"), 1);
+  std::string commented = MemberList({"quad.vmo"});
+  while (commented.size() < (1010u << 10)) commented += "; " + std::string(97, 'c') + "\n";
+  WriteFile("commented.lst", commented);
+  EXPECT_EQ(ReadIntoEmptySlot("commented.lst").result, 1);
+  EXPECT_EQ(COUNTFACES(2), 2.0);
+  for (uint64_t bytes : {uint64_t{1030} << 10, uint64_t{256} << 20, uint64_t{20} << 30}) {
     SCOPED_TRACE(bytes);
     WriteFile("big.lst", ";VMW\n[objects]\ncount=1\n1=big.lst\n");
     ASSERT_EQ(truncate("big.lst", static_cast<off_t>(bytes)), 0);

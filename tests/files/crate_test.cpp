@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -169,7 +170,9 @@ TEST_F(CrateTest, KeysTellWhatANameResolvesTo) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(crate.PeekEntry(p.name, &told), p.found);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    if (p.same) EXPECT_TRUE(same(told, *p.same));
+    if (p.same) {
+      EXPECT_TRUE(same(told, *p.same));
+    }
     EXPECT_EQ(crate.lastTempFile, last);
     EXPECT_EQ(ReadFile(last), "0123456789");
   }
@@ -277,6 +280,104 @@ TEST_F(CrateTest, SlotStatesAndMessages) {
   EXPECT_EQ(Find("dir/"), 0);  // empty base name
   EXPECT_STREQ(out, "");
   EXPECT_EQ(Find("dir/A.TXT"), 1);
+}
+
+// Lookups in a run, which reads the directory once, tell, print and
+// extract what lookups made one by one do: entries in any case, the first of
+// two names, a file on disk first, peeks, known entries, missing names, an
+// archive named in another letter case, and every state of the slot.
+TEST_F(CrateTest, ARunLooksUpWhatSingleLookupsDo) {
+  Save("tarno.ram",
+       PackArchive(
+           {{"title.png", "title"}, {"Data.BIN", "0123456789"}, {"Same.txt", "one"}, {"same.TXT", "two"}}));
+  Save("Other.RAM", PackArchive({{"o.txt", "o"}}));
+  Bytes broken = PackArchive({{"entry.bin", "e"}});
+  broken.resize(5);
+  Save("broken.ram", broken);
+  WriteFile("foreign.ram", "this is no archive at all");
+  WriteFile("beside.txt", "on disk");
+  struct Step {
+    const char* archive;  // assigned first, when set
+    const char* name;
+    bool peek;
+  } steps[] = {
+      {"tarno.ram", "x/title.png", true}, {nullptr, "a/Title.PNG", false}, {nullptr, "b/TITLE.png", false},
+      {nullptr, "..\\DATA.bin", false},   {nullptr, "SAME.txt", false},    {nullptr, "same.txt", true},
+      {nullptr, "beside.txt", false},     {nullptr, "BESIDE.TXT", true},   {nullptr, "nothing.png", false},
+      {nullptr, "nothing.png", true},     {nullptr, "dir/", false},        {"other.ram", "o.txt", true},
+      {nullptr, "O.TXT", false},          {nullptr, "o.txt", false},       {"broken.ram", "entry.bin", true},
+      {nullptr, "entry.bin", false},      {"foreign.ram", "a.txt", true},  {nullptr, "a.txt", false},
+      {nullptr, "a.txt", false},          {"missing.ram", "a.txt", false}, {nullptr, "a.txt", false},
+      {"tarno.ram", "title.png", false},
+  };
+  const auto play = [&](bool inRun) {
+    std::vector<std::string> told;
+    std::vector<ResourceKey> seen;
+    // An entry found before is known: not decoded again.
+    const KnownResource known = [&](const ResourceKey& k) {
+      return std::any_of(seen.begin(), seen.end(),
+                         [&](const ResourceKey& s) { return !(s < k) && !(k < s); });
+    };
+    std::unique_ptr<Crate::Run> run(inRun ? new Crate::Run(&crate) : nullptr);
+    for (const Step& step : steps) {
+      if (step.archive) crate.Assign(step.archive);
+      ResourceKey key;
+      std::string line = step.name;
+      testing::internal::CaptureStdout();
+      if (step.peek) {
+        line += crate.PeekEntry(step.name, &key) ? " peeked" : " not peeked";
+      } else {
+        strcpy(out, step.name);
+        const int result = crate.FindFile(out, out, sizeof out, known, &key);
+        line += " " + std::to_string(result) + " " + (result == 1 ? ReadFile(out) : std::string(out));
+        if (key.kind == ResourceKey::kArchiveEntry) seen.push_back(key);
+      }
+      line += " | " + testing::internal::GetCapturedStdout() + " | " + std::to_string(key.kind) + " " +
+              std::to_string(key.first) + " " + std::to_string(key.second) + " " +
+              std::to_string(crate.enabled);
+      told.push_back(line);
+    }
+    run.reset();
+    crate.Reset();
+    return told;
+  };
+  const std::vector<std::string> alone = play(false), inRun = play(true);
+  ASSERT_EQ(inRun.size(), alone.size());
+  for (size_t i = 0; i < alone.size(); ++i) EXPECT_EQ(inRun[i], alone[i]);
+}
+
+// Bytes this process has read through read(2) and its kin so far.
+uint64_t BytesReadSoFar() {
+  FILE* io = fopen("/proc/self/io", "r");
+  if (!io) return 0;
+  char line[128];
+  unsigned long long read = 0;
+  while (fgets(line, sizeof line, io))
+    if (sscanf(line, "rchar: %llu", &read) == 1) break;
+  fclose(io);
+  return read;
+}
+
+// A run reads the directory once: 200 lookups and peeks in an archive of
+// 3,000 entries, the one sought last, read it once (outside a run, each
+// walks it).
+TEST_F(CrateTest, ARunReadsTheDirectoryOnce) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < 3000; ++i) entries.push_back({"filler" + std::to_string(i) + ".dat", "1"});
+  entries.push_back({"last.txt", "last"});
+  Save("big.ram", PackArchive(entries));
+  const uint64_t archive = ReadFile("big.ram").size();
+  crate.Assign("big.ram");
+  const Crate::Run run(&crate);
+  const uint64_t before = BytesReadSoFar();
+  ResourceKey key;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = std::to_string(i) + "/last.txt";
+    ASSERT_TRUE(crate.PeekEntry(name.c_str(), &key));
+    ASSERT_EQ(Find(name.c_str()), 1);
+  }
+  EXPECT_LE(BytesReadSoFar() - before, archive + (64 << 10));
+  EXPECT_GT(crate.IndexBytes(), 3000u);
 }
 
 // Offsets inside a packed archive of one entry named "entry.bin".

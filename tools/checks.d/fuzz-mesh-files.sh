@@ -65,6 +65,12 @@ EOF
   > "$out/corpus/seed-folders.lst"
 printf ';VMW\n[textures]\ncount=4\n1=m0.vmo\n2=./m0.vmo\n3=.//m0.vmo\n4=M0.vmo\n[objects]\ncount=6\n1=m0.vmo\n2=./m0.vmo\n3=.//m0.vmo\n4=m0.vmo\n5=0/c.vmo\n6=./c.vmo\n' \
   > "$out/corpus/seed-spellings.lst"
+# A list of 321 members of which only the first six are named: every
+# unnamed one is one name, looked up once, its failure told once.
+{ printf ';VMW\n; members 7 to 321 are not named\n[textures]\ncount=1\n1=m1.vmo\n[objects]\ncount=321\n'
+  printf '1=m0.vmo\n2=m1.vmo\n3=input.vmo\n4=0/c.vmo\n5=missing.vmo\n6=./m0.vmo\n1ta=1\n2tb=2\n'
+  printf '; padding to the size found: %s\n' 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'; } \
+  > "$out/corpus/seed-unnamed.lst"
 # A picture with compressed texts of 8,000,000 bytes each (about 8 KB apiece),
 # read as a texture when a later list names it.
 python3 -c 'import sys; sys.path.insert(0, "tools/fuzz"); from image_seeds import png, compressed_text

@@ -1,13 +1,16 @@
 // libFuzzer target: the crate's directory walk, entry decoding and whole
 // lookups over arbitrary archive bytes, and both codec modes over arbitrary
-// streams (with encode/decode round trips).
+// streams (with encode/decode round trips). Lookups in a run, which reads
+// the directory once into an index, must find what lookups alone find.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "files/Crate.h"
 #include "files/CrateCodec.h"
@@ -37,6 +40,37 @@ void RoundTrip(int32_t mode, const uint8_t* data, int32_t n) {
   decoder.mode = mode;
   decoder.Decompress(encoder.output, encoder.outputLength);
   if (decoder.Failed() || decoder.outputLength != n || memcmp(decoder.output, data, n) != 0) abort();
+}
+
+// What a series of lookups and peeks told, alone or in a run: results, keys
+// and the bytes extracted.
+std::string Lookups(const std::string& archive, const std::vector<std::string>& names, bool inRun) {
+  Crate slot;
+  slot.Assign(archive.c_str());
+  std::string told;
+  {
+    std::unique_ptr<Crate::Run> run(inRun ? new Crate::Run(&slot) : nullptr);
+    for (const std::string& name : names) {
+      ResourceKey peeked, key;
+      told += slot.PeekEntry(name.c_str(), &peeked) ? "peeked " : "not peeked ";
+      char out[Crate::kPathSize];
+      const int result = slot.FindFile(name.c_str(), out, sizeof out, nullptr, &key);
+      told += std::to_string(result) + " " + std::to_string(key.kind) + " " + std::to_string(key.first) +
+              " " + std::to_string(key.second) + " " + std::to_string(peeked.first) + " " +
+              std::to_string(slot.enabled);
+      if (result == 1) {
+        if (FILE* f = fopen(out, "rb")) {
+          char buffer[4096];
+          size_t n;
+          while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) told.append(buffer, n);
+          fclose(f);
+        }
+      }
+      told += "\n";
+    }
+  }
+  slot.Reset();
+  return told;
 }
 
 }  // namespace
@@ -81,5 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   crate.FindFile(out, out);
   crate.FindFile("x/other", out);
   crate.Reset();
+
+  std::string upper = request;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  const std::vector<std::string> names = {"x/" + request, "y/" + upper, "x/other", "z/" + request};
+  fflush(stdout);
+  if (Lookups(archive, names, false) != Lookups(archive, names, true)) abort();
   return 0;
 }
