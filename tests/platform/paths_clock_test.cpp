@@ -199,6 +199,32 @@ void TakeRole() {
   exit(tmp && !(named && *named) ? EntriesIn(tmp) : 0);
 }
 
+// A named root that went bad after the check (here a link to nothing,
+// which no folder is made through) leaves nothing to run in: the program
+// ends at once, saying why.
+TEST(HostPaths, ANamedRootThatCannotBeMadeEndsTheRun) {
+  TakeRole();
+  const std::string folder = MakeScratchFolder("korvex-dangling-root");
+  ASSERT_FALSE(folder.empty());
+  const std::string root = folder + "/root", said = folder + "/said";
+  ASSERT_EQ(symlink((folder + "/nowhere").c_str(), root.c_str()), 0);
+  const int err = open(said.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600), kept = dup(STDERR_FILENO);
+  ASSERT_GE(err, 0);
+  dup2(err, STDERR_FILENO);
+  const pid_t run = StartRole("ANamedRootThatCannotBeMadeEndsTheRun", "start", {"KORVEX_ROOT=" + root});
+  dup2(kept, STDERR_FILENO);
+  close(kept);
+  close(err);
+  EXPECT_EQ(ExitStatus(run), 2);
+  char text[512] = {};
+  FILE* f = fopen(said.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(fread(text, 1, sizeof text - 1, f) > 0 ? std::string(text) : "",
+            "korvex: cannot make host root " + root + ": No such file or directory\n");
+  fclose(f);
+  EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
 // The clean-up at start removes only this user's real folders named
 // korvex-root- plus six characters that carry their owner's mark: not a
 // root adopted through KORVEX_ROOT by a run since, nor anything else.
@@ -373,15 +399,31 @@ TEST(HostPaths, ARootARunStillHoldsIsRefusedAndStaysItsRuns) {
   ASSERT_FALSE(folder.empty());
   const Filler owner = StartFiller("ARootARunStillHoldsIsRefusedAndStaysItsRuns", folder, 1);
   ASSERT_FALSE(owner.root.empty());
-  setenv("KORVEX_ROOT", owner.root.c_str(), 1);
-  const std::vector<std::string> lines = platform::WrongSettings();
-  unsetenv("KORVEX_ROOT");
-  EXPECT_EQ(lines, std::vector<std::string>{"korvex: KORVEX_ROOT=\"" + owner.root +
-                                            "\" is not accepted (the private host root of a program still "
-                                            "running, process " +
-                                            std::to_string(owner.pid) +
-                                            "): expected a folder that can be written, or a path where one "
-                                            "can be made"});
+  // The root itself, a folder in it, one to be made in it, and a link
+  // into it: each is emptied when the owner ends.
+  ASSERT_EQ(mkdir((owner.root + "/mnt").c_str(), 0700), 0);
+  const std::string link = folder + "-link";
+  ASSERT_EQ(symlink((owner.root + "/mnt").c_str(), link.c_str()), 0);
+  const std::string pid = std::to_string(owner.pid);
+  const struct {
+    std::string root;
+    std::string cause;
+  } roots[] = {
+      {owner.root, "the private host root of a program still running, process " + pid},
+      {owner.root + "/mnt", "inside the private host root of a program still running, process " + pid},
+      {owner.root + "/mnt/new/root", "inside the private host root of a program still running, process " + pid},
+      {link, "inside the private host root of a program still running, process " + pid},
+  };
+  for (const auto& r : roots) {
+    setenv("KORVEX_ROOT", r.root.c_str(), 1);
+    const std::vector<std::string> lines = platform::WrongSettings();
+    unsetenv("KORVEX_ROOT");
+    EXPECT_EQ(lines, std::vector<std::string>{"korvex: KORVEX_ROOT=\"" + r.root + "\" is not accepted (" + r.cause +
+                                              ", emptied when it ends): expected a folder of its own, outside the "
+                                              "private host root of a running program"});
+  }
+  EXPECT_EQ(unlink(link.c_str()), 0);
+  EXPECT_EQ(rmdir((owner.root + "/mnt").c_str()), 0);
   EXPECT_EQ(ExitStatus(StartRole("ARootARunStillHoldsIsRefusedAndStaysItsRuns", "start",
                                  {"KORVEX_ROOT=" + owner.root})),
             0);
