@@ -20,7 +20,9 @@
 
 // An Xvfb server, ended with the test. It must not reset when a client
 // leaves: SDL opens the display twice, and a server resetting in between
-// refuses the second connection. Display numbers are tried from one derived
+// refuses the second connection. Keys do not repeat: a test holds a key
+// across steps that take longer than the repeat delay only on a busy
+// machine, so repeats would be events that the load adds, not the test. Display numbers are tried from one derived
 // from the process id, so parallel tests rarely meet.
 class Xvfb {
  public:
@@ -43,7 +45,7 @@ class Xvfb {
       int devnull = open("/dev/null", O_WRONLY);
       dup2(devnull, STDERR_FILENO);
       execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+             "-nolisten", "tcp", "-noreset", "-r", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
