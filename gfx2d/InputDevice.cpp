@@ -274,6 +274,10 @@ bool InputDevice::IsKeyActive(int code) const {
   return false;
 }
 
+int PadKeyCase(int c, const PadState& pad) {
+  return c >= 'a' && c <= 'z' && (pad.button[kPadL] || pad.button[kPadR]) ? c - 32 : c;
+}
+
 int InputDevice::ReadKeyChar() {
   ReadButtons();
   PadState p;
@@ -283,7 +287,7 @@ int InputDevice::ReadKeyChar() {
     if (ControlActive(p, k.control)) c = key_code_to_char(k.code);
     if (c) break;
   }
-  if (c >= 'a' && c <= 'z' && (p.button[kPadL] || p.button[kPadR])) c -= 32;
+  c = PadKeyCase(c, p);
   if (c == lastKeyChar) return 0;
   lastKeyChar = uint8_t(c);
   return c;

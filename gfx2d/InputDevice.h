@@ -52,6 +52,11 @@ extern uint8_t lastKeyChar;
 // The character of a PC keyboard scan code (extended keys + 128); 0 for none.
 int key_code_to_char(int code);
 
+// The character c as the pad types it: a lower-case letter in upper case
+// while either shoulder button is held. The emulated keys of today's table
+// type no letter; the rule holds for any the table may gain.
+int PadKeyCase(int c, const PadState& pad);
+
 class InputDevice {
  public:
   InputDevice();

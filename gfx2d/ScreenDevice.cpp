@@ -13,9 +13,11 @@
 #include "runtime/InitOrder.h"
 
 volatile uint16_t* ioRegisters = nullptr;
-volatile uint32_t* blitterRegisters = nullptr;
 
 namespace {
+
+// The blitter's words, written only here and only through typed words.
+volatile uint32_t* blitterRegisters = nullptr;
 
 using namespace console;
 

@@ -14,12 +14,12 @@ void write_pixel_copy(uint16_t* pixel, uint16_t colour);
 void write_pixel_blend(uint16_t* pixel, uint16_t colour);  // alpha < 0
 void write_pixel_add(uint16_t* pixel, uint16_t colour);    // alpha > 0
 
-// Mappings of the I/O register block (physical 0xC0000000, 0x10000 bytes) and
-// of the blitter's words (0xE0020000, 0x100 bytes), made by the screen set-up;
-// null until then. Accessed through platform/Registers.h; the runtime core
-// reads the I2C controller through ioRegisters.
+// Mapping of the I/O register block (physical 0xC0000000, 0x10000 bytes),
+// made by the screen set-up; null until then. Accessed through
+// platform/Registers.h; the runtime core reads the I2C controller through it.
+// The blitter's words (0xE0020000, 0x100 bytes) are mapped by the same
+// set-up and written by this device alone.
 extern volatile uint16_t* ioRegisters;
-extern volatile uint32_t* blitterRegisters;
 
 // Physical addresses of the two frame buffers.
 constexpr uint32_t kFrameBufferA = 0x3101000;

@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,33 +22,54 @@ namespace platform {
 
 namespace {
 
-// The process that wrote name, when name is a temporary of this road
-// (".sv<pid>-<hex>.part", as the constructor below makes them), else 0.
-pid_t TemporaryOwner(const char* name) {
-  if (strncmp(name, ".sv", 3) != 0) return 0;
+// True when name is a temporary of this road (".sv<pid>-<hex>.part", as the
+// constructor below makes them). The pid keeps the names of processes apart;
+// it tells nothing of whether the writer lives.
+bool IsTemporaryName(const char* name) {
+  if (strncmp(name, ".sv", 3) != 0) return false;
   const char* p = name + 3;
-  if (*p < '1' || *p > '9') return 0;
+  if (*p < '1' || *p > '9') return false;
   long long pid = 0;
   while (*p >= '0' && *p <= '9') {
     pid = pid * 10 + (*p++ - '0');
-    if (pid > INT_MAX) return 0;
+    if (pid > INT_MAX) return false;
   }
-  if (*p++ != '-') return 0;
+  if (*p++ != '-') return false;
   const char* serial = p;
   while ((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f')) ++p;
-  if (p == serial || p - serial > 8 || strcmp(p, ".part") != 0) return 0;
-  return static_cast<pid_t>(pid);
+  return p != serial && p - serial <= 8 && strcmp(p, ".part") == 0;
 }
 
 // A folder's identity for the sweep below: its device and node, and its
 // path (a folder removed and made again may get the same node).
 using FolderKey = std::tuple<dev_t, ino_t, std::string>;
 
-// Removes the temporaries of ended processes from the folder, once per
+// True when the temporary named in folder is held by no writer: it is a
+// regular file, the name still leads to the file opened, and its lock could
+// be taken (a writer holds it from the temporary's making to its rename, and
+// the system frees it when the writer ends, however it ends). A lock is seen
+// from every process that shares the folder, in whatever pid space; a pid is
+// not. On true the lock is held through *fd, to be closed once the name is
+// removed.
+bool Unheld(int folder, const char* name, int* fd) {
+  struct stat seen, opened;
+  if (fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) return false;
+  // Never blocks on a FIFO put there after the look; a file that cannot be
+  // opened cannot be shown unheld, and stays.
+  *fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (*fd < 0) return false;
+  if (fstat(*fd, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino &&
+      flock(*fd, LOCK_EX | LOCK_NB) == 0 && fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) == 0 &&
+      seen.st_dev == opened.st_dev && seen.st_ino == opened.st_ino)
+    return true;
+  close(*fd);
+  return false;
+}
+
+// Removes the temporaries that no writer holds from the folder, once per
 // folder in a process (a folder of many captures is not read again at each
 // one): a write killed half-way cannot remove its own. Only regular files of
-// exactly that name whose process is gone (a live one, or one this user may
-// not signal, keeps its file).
+// exactly that name.
 void RemoveLeftTemporaries(int folder) {
   static std::mutex lock;
   static std::set<FolderKey>* swept = new std::set<FolderKey>;  // immortal
@@ -68,11 +89,10 @@ void RemoveLeftTemporaries(int folder) {
     return;
   }
   while (const dirent* entry = readdir(dir)) {
-    const pid_t owner = TemporaryOwner(entry->d_name);
-    if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
-    struct stat left;
-    if (fstatat(folder, entry->d_name, &left, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(left.st_mode))
-      unlinkat(folder, entry->d_name, 0);
+    int held;
+    if (!IsTemporaryName(entry->d_name) || !Unheld(folder, entry->d_name, &held)) continue;
+    unlinkat(folder, entry->d_name, 0);
+    close(held);
   }
   closedir(dir);
 }
@@ -98,6 +118,26 @@ ReplacingFile::ReplacingFile(const char* path, Durability durability) : durabili
     const int fd = openat(folder_, temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) break;
+    // Held until the rename, through a second descriptor of the same open
+    // file, so the stream's close does not free it. A sweep may have taken
+    // the fresh file before the lock: then it removes it, and another name
+    // is taken. Where the system keeps no locks, sweeps take none either,
+    // and spare every temporary.
+    held_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (held_ < 0) {
+      close(fd);
+      unlinkat(folder_, temporary, 0);
+      break;
+    }
+    const bool swept = flock(held_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct stat made, named;
+    if (swept || fstat(fd, &made) != 0 || fstatat(folder_, temporary, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != made.st_dev || named.st_ino != made.st_ino) {
+      close(fd);
+      close(held_);
+      held_ = -1;
+      continue;
+    }
     stream_ = fdopen(fd, "wb");
     if (!stream_) {
       close(fd);
@@ -118,6 +158,8 @@ void ReplacingFile::Drop() {
     stream_ = nullptr;
     unlinkat(folder_, temporary_.c_str(), 0);
   }
+  if (held_ >= 0) close(held_);  // after the rename or the removal
+  held_ = -1;
   if (folder_ >= 0) close(folder_);
   folder_ = -1;
 }

@@ -15,9 +15,10 @@ namespace platform {
 // otherwise, so a failed write leaves no partial file and keeps what was
 // there. The target is the path's last component as given. The temporary's
 // name is short whatever the target's, and nothing is ever written through
-// a link. The first one made in a folder by a process removes the
-// temporaries that processes which have ended left there (killed in the
-// middle of a write).
+// a link. The writer holds a lock on its temporary until the rename; the
+// first one made in a folder by a process removes the temporaries there
+// whose lock is free (left by writers killed in the middle of a write),
+// whatever process, seen or not, their names tell.
 class ReplacingFile {
  public:
   // kUnsynced: no wait for the disk before the rename, for files that are
@@ -43,6 +44,7 @@ class ReplacingFile {
   std::string target_;  // last path component, in the folder
   std::string temporary_;
   FILE* stream_ = nullptr;
+  int held_ = -1;  // holds the temporary's lock until it is renamed or removed
 };
 
 }  // namespace platform

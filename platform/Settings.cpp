@@ -42,7 +42,7 @@ std::string FolderProblem(const std::string& folder) {
   if (!S_ISDIR(st.st_mode)) return "not a folder";
   std::string probe = folder + "/.korvex-probe-XXXXXX";
   const int fd = mkstemp(probe.data());
-  if (fd < 0) return strerror(errno);
+  if (fd < 0) return std::string("cannot be written: ") + strerror(errno);
   close(fd);
   unlink(probe.c_str());
   return "";
@@ -73,71 +73,97 @@ bool NameTooLong(const std::string& path) {
   return false;
 }
 
-// Why the host root cannot be used or made at path, or "" when it can.
+// The process whose private root is folder (*inside false) or holds it
+// (true), by their real paths, links resolved; 0 for none. A root there is
+// emptied when that process ends.
+int LiveRootAbove(const std::string& folder, bool* inside) {
+  char real[PATH_MAX];
+  if (!realpath(folder.c_str(), real)) return 0;
+  const std::string path = real;
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    int owner;
+    *inside = end != std::string::npos;
+    if (IsLivePrivateRoot(path.substr(0, end), &owner)) return owner;
+    if (end == std::string::npos) return 0;
+  }
+}
+
+// Why the host root cannot be used or made at path, or "" when it can;
+// *live tells a root refused as part of a running program's private root.
 // Nothing is made here: the run makes the folders, once every setting is
 // accepted. A missing part is checked by a file made and removed in the
-// last folder that exists.
-std::string RootProblem(const std::string& path) {
+// last folder that exists; a link to nothing cannot be made through.
+std::string RootProblem(const std::string& path, bool* live) {
+  *live = false;
   std::string existing = "/";
+  bool missing = false;
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     const std::string part = path.substr(0, end);
     struct stat st;
     if (stat(part.c_str(), &st) != 0) {
       if (errno != ENOENT) return part + ": " + strerror(errno);
+      if (lstat(part.c_str(), &st) == 0) return part + ": a link to nothing";
       std::string problem = FolderProblem(existing);
-      if (!problem.empty()) return part + ": " + problem;
-      return NameTooLong(path) ? strerror(ENAMETOOLONG) : "";
+      if (!problem.empty()) return part + " cannot be made: " + existing + " " + problem;
+      if (NameTooLong(path)) return strerror(ENAMETOOLONG);
+      missing = true;
+      break;
     }
     if (!S_ISDIR(st.st_mode)) return part == path ? "not a folder" : part + ": not a folder";
     existing = part;
     if (end == std::string::npos) break;
   }
-  int owner;
-  if (IsLivePrivateRoot(path, &owner))
-    return "the private host root of a program still running, process " + std::to_string(owner);
-  return FolderProblem(path);
+  bool inside;
+  if (const int owner = LiveRootAbove(existing, &inside)) {
+    *live = true;
+    return std::string(missing || inside ? "inside " : "") +
+           "the private host root of a program still running, process " + std::to_string(owner) +
+           ", emptied when it ends";
+  }
+  return missing ? "" : FolderProblem(path);
 }
 
 struct SettingEntry {
   Setting setting;
   const char* name;
   const char* accepted;  // null: FailableDeviceNames()
-  // Sets *right; when it is false, the result may say why ("" for nothing more).
-  std::string (*check)(const char* value, bool* right);
+  // Sets *right; when it is false, the result may say why ("" for nothing
+  // more), and *expected may name what is accepted in place of accepted.
+  std::string (*check)(const char* value, bool* right, const char** expected);
 };
 
 // Any text: every value but "0" asks for no window.
-std::string CheckAnything(const char*, bool* right) {
+std::string CheckAnything(const char*, bool* right, const char**) {
   *right = true;
   return "";
 }
 
-std::string CheckScale(const char* value, bool* right) {
+std::string CheckScale(const char* value, bool* right, const char**) {
   int scale;
   *right = ReadScale(value, &scale);
   return "";
 }
 
-std::string CheckFrames(const char* value, bool* right) {
+std::string CheckFrames(const char* value, bool* right, const char**) {
   FrameRanges frames;
   const char* rest;
   *right = ReadFrameList(value, &frames, &rest);
   return *right ? "" : std::string("cannot read \"") + rest + "\"";
 }
 
-std::string CheckFrameNumber(const char* value, bool* right) {
+std::string CheckFrameNumber(const char* value, bool* right, const char**) {
   uint32_t frame;
   *right = ReadFrameNumber(value, &frame);
   return "";
 }
 
-std::string CheckClock(const char* value, bool* right) {
+std::string CheckClock(const char* value, bool* right, const char**) {
   double step;
   *right = ReadClockStep(value, &step);
   return "";
 }
 
-std::string CheckInputScript(const char* value, bool* right) {
+std::string CheckInputScript(const char* value, bool* right, const char**) {
   std::string problem;
   *right = InputScript::Read(SettingPath(value).c_str(), &problem) != nullptr;
   return problem;
@@ -172,7 +198,7 @@ std::string AddressProblem(uint32_t host) {
   return problem;
 }
 
-std::string CheckAddress(const char* value, bool* right) {
+std::string CheckAddress(const char* value, bool* right, const char**) {
   uint32_t host;
   *right = ReadBindAddress(value, &host);
   if (!*right) return "";
@@ -181,7 +207,7 @@ std::string CheckAddress(const char* value, bool* right) {
   return problem;
 }
 
-std::string CheckDevices(const char* value, bool* right) {
+std::string CheckDevices(const char* value, bool* right, const char**) {
   std::vector<std::string> devices;
   *right = ReadDeviceList(value, &devices);
   return "";
@@ -200,9 +226,19 @@ std::string CheckWith(std::string (*problemOf)(const std::string&), const char* 
   return problem;
 }
 
-std::string CheckCaptureDir(const char* value, bool* right) { return CheckWith(FolderProblem, value, right); }
-std::string CheckLogFile(const char* value, bool* right) { return CheckWith(FileProblem, value, right); }
-std::string CheckRoot(const char* value, bool* right) { return CheckWith(RootProblem, value, right); }
+std::string CheckCaptureDir(const char* value, bool* right, const char**) {
+  return CheckWith(FolderProblem, value, right);
+}
+std::string CheckLogFile(const char* value, bool* right, const char**) {
+  return CheckWith(FileProblem, value, right);
+}
+std::string CheckRoot(const char* value, bool* right, const char** expected) {
+  bool live;
+  std::string problem = RootProblem(SettingPath(value), &live);
+  *right = problem.empty();
+  if (live) *expected = "a folder of its own, outside the private host root of a running program";
+  return problem;
+}
 
 constexpr SettingEntry kSettings[] = {
     {Setting::kHeadless, "KORVEX_HEADLESS", "any text", CheckAnything},
@@ -367,12 +403,13 @@ std::vector<std::string> WrongSettings() {
     const char* value = SettingText(s.setting);
     if (!value) continue;
     bool right = false;
-    std::string why = s.check(value, &right);
+    const char* expected = s.accepted;
+    std::string why = s.check(value, &right, &expected);
     if (right) continue;
     std::string line = std::string("korvex: ") + s.name + "=\"" + EscapedText(value) + "\" is not accepted";
     if (!why.empty()) line += " (" + EscapedText(why) + ")";
     line += ": expected ";
-    line += s.accepted ? s.accepted : FailableDeviceNames();
+    line += expected ? expected : FailableDeviceNames();
     lines.push_back(line);
   }
   if (std::string line = PrivateRootFolderLine(); !line.empty()) lines.push_back(line);

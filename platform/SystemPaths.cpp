@@ -163,6 +163,17 @@ const std::string& HostRoot() {
       r = env[0] == '/' ? std::string(env) : StartFolder() + "/" + env;
       while (r.size() > 1 && r.back() == '/') r.pop_back();
       MakeFolders(r + "/");
+      // The check at start refuses a root that cannot be made; one that
+      // went bad since leaves nothing to run in.
+      struct stat made;
+      const char* why = stat(r.c_str(), &made) != 0 ? strerror(errno)
+                        : S_ISDIR(made.st_mode)     ? nullptr
+                                                    : "not a folder";
+      if (why) {
+        fprintf(stderr, "korvex: cannot make host root %s: %s\n", r.c_str(), why);
+        fflush(stdout);
+        _exit(2);
+      }
       // Named by the user, it may be a former private root: the lock keeps a
       // starting process from taking it for one left behind while this runs,
       // and without its owner mark no later start takes it for one. The mark

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +20,9 @@
 
 // An Xvfb server, ended with the test. It must not reset when a client
 // leaves: SDL opens the display twice, and a server resetting in between
-// refuses the second connection. Display numbers are tried from one derived
+// refuses the second connection. Keys do not repeat: a test holds a key
+// across steps that take longer than the repeat delay only on a busy
+// machine, so repeats would be events that the load adds, not the test. Display numbers are tried from one derived
 // from the process id, so parallel tests rarely meet.
 class Xvfb {
  public:
@@ -42,7 +45,7 @@ class Xvfb {
       int devnull = open("/dev/null", O_WRONLY);
       dup2(devnull, STDERR_FILENO);
       execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+             "-nolisten", "tcp", "-noreset", "-r", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -158,6 +161,74 @@ class RefusingDisplay {
   std::atomic<int> connections_{0};
   std::thread serving_;
   std::vector<std::thread> pumps_;
+};
+
+// A display that takes each connection's setup request and closes it
+// unanswered, noting for each whether the client ignored SIGPIPE while it
+// waited for the answer (read from /proc, so the client may be any process).
+// The client is inside its display open then, however the machine schedules.
+class WatchingDisplay {
+ public:
+  WatchingDisplay() {
+    const std::string number = UnusedDisplay().substr(1);
+    path_ = "/tmp/.X11-unix/X" + number;
+    mkdir("/tmp/.X11-unix", 01777);
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, 8) != 0)
+      return;
+    display_ = ":" + number;
+    serving_ = std::thread([this] { Serve(); });
+  }
+  ~WatchingDisplay() {
+    stop_ = true;
+    if (serving_.joinable()) serving_.join();
+    if (listener_ >= 0) close(listener_);
+    unlink(path_.c_str());
+  }
+  const std::string& display() const { return display_; }  // empty: it could not listen
+  int setups() const { return setups_; }                    // setup requests taken
+  int unguarded() const { return unguarded_; }              // of them, with SIGPIPE not ignored
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd p{listener_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      ucred peer = {};
+      socklen_t size = sizeof peer;
+      char request[12];
+      size_t got = 0;
+      for (ssize_t n = 1; got < sizeof request && n > 0; got += n > 0 ? size_t(n) : 0)
+        n = read(client, request + got, sizeof request - got);
+      if (got == sizeof request && getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0) {
+        ++setups_;
+        if (!IgnoresBrokenPipes(peer.pid)) ++unguarded_;
+      }
+      close(client);
+    }
+  }
+  static bool IgnoresBrokenPipes(pid_t pid) {
+    FILE* f = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f) return false;
+    char line[256];
+    unsigned long long ignored = 0;
+    while (fgets(line, sizeof line, f))
+      if (sscanf(line, "SigIgn: %llx", &ignored) == 1) break;
+    fclose(f);
+    return (ignored >> (SIGPIPE - 1)) & 1;
+  }
+
+  std::string path_, display_;
+  int listener_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> setups_{0}, unguarded_{0};
+  std::thread serving_;
 };
 
 // Window tests run against their own Xvfb server; skipped without Xvfb.

@@ -262,9 +262,9 @@ TEST_F(ReplacingFileTest, AWriteFailingAtOnceOrAtTheFlushFailsTheSave) {
 }
 
 // A save killed in the middle leaves its temporary; the next save in that
-// folder (of another process) removes it, and every temporary of a process
-// that has ended, but nothing else.
-TEST_F(ReplacingFileTest, ASaveRemovesTheTemporariesOfEndedProcesses) {
+// folder (of another process) removes it, and every temporary no writer
+// holds, whatever process its name tells, but nothing else.
+TEST_F(ReplacingFileTest, ASaveRemovesTheTemporariesNoWriterHolds) {
   const pid_t writer = fork();
   if (writer == 0) {
     ReplacingFile half((Folder() + "/save.dat").c_str());
@@ -283,8 +283,11 @@ TEST_F(ReplacingFileTest, ASaveRemovesTheTemporariesOfEndedProcesses) {
   } names[] = {
       {".sv" + ended + "-1a2b3c4d.part", true},
       {".sv" + ended + "-0.part", true},
-      {".sv" + live + "-5.part", false},           // a process that lives
-      {".sv1-5.part", false},                      // the same, one that may not be signalled
+      // A pid that lives, or one that may not be signalled, tells nothing:
+      // only a writer's lock keeps a temporary.
+      {".sv" + live + "-5.part", true},
+      {".sv1-5.part", true},
+      {".sv2147483647-5.part", true},
       {".sv" + ended + "-1a2b3c4d0.part", false},  // not a name the road makes
       {".sv" + ended + "-1A.part", false},
       {".sv" + ended + "-.part", false},
@@ -297,6 +300,7 @@ TEST_F(ReplacingFileTest, ASaveRemovesTheTemporariesOfEndedProcesses) {
   for (const auto& n : names) WriteFile(n.name, "left");
   ASSERT_EQ(mkdir((".sv" + ended + "-2.part").c_str(), 0700), 0);  // only files go
   ASSERT_EQ(symlink("victim", (".sv" + ended + "-3.part").c_str()), 0);
+  ASSERT_EQ(mkfifo((".sv" + ended + "-4.part").c_str(), 0600), 0);  // nor blocks the sweep
   WriteFile("victim", "kept");
 
   EXPECT_EQ(SaveWholeFile((Folder() + "/save.dat").c_str(), "whole", 5), 1);
@@ -305,8 +309,76 @@ TEST_F(ReplacingFileTest, ASaveRemovesTheTemporariesOfEndedProcesses) {
   EXPECT_EQ(IsDirectory((".sv" + ended + "-2.part").c_str()), 1);
   struct stat st;
   EXPECT_EQ(lstat((".sv" + ended + "-3.part").c_str(), &st), 0);
+  EXPECT_EQ(lstat((".sv" + ended + "-4.part").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(ReadFile("victim"), "kept");
   EXPECT_EQ(ReadFile("save.dat"), "whole");
+}
+
+// A writer the sweeping process cannot see (another pid space, another
+// machine on a shared folder) looks like one that has ended: its name is
+// given the pid of a process that has. Its temporary stays through a sweep,
+// and its save completes.
+TEST_F(ReplacingFileTest, ALiveWritersTemporaryStaysWhateverPidItsNameTells) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  ASSERT_EQ(kill(gone, 0), -1);  // reported dead to the sweep
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    ReplacingFile save((Folder() + "/save.dat").c_str());
+    char byte = 0;
+    if (!save.Write("from the hidden writer", 22) || fflush(save.stream()) != 0 || write(ready[1], "r", 1) != 1 ||
+        read(go[0], &byte, 1) != 1)
+      _exit(3);
+    _exit(save.Commit() ? 0 : 4);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  const std::vector<std::string> made = FolderEntries(".");
+  ASSERT_EQ(made.size(), 1u);
+  const std::string hidden = ".sv" + std::to_string(gone) + "-1.part";
+  ASSERT_EQ(rename(made[0].c_str(), hidden.c_str()), 0);
+
+  EXPECT_EQ(SaveWholeFile((Folder() + "/other.dat").c_str(), "x", 1), 1);  // sweeps the folder
+  EXPECT_EQ(ReadFile(hidden), "from the hidden writer");
+
+  rename(hidden.c_str(), made[0].c_str());  // its own name again, for its rename
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFile("save.dat"), "from the hidden writer");
+  EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{"other.dat", "save.dat"}));
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
+
+// A temporary the sweep cannot open cannot be shown free of its writer, and
+// stays, though the sweep could remove the name. The sweep runs in a process
+// that may not open it: as another user when the suite runs as root.
+TEST(ReplacingFileSweep, ATemporaryThatCannotBeOpenedStays) {
+  char made[] = "/tmp/korvex-sweep-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string folder = made, shut = folder + "/.sv2147483647-1.part", free = folder + "/.sv1-1.part";
+  ASSERT_EQ(chmod(made, 0777), 0);  // the names may be removed by anyone
+  for (const std::string& path : {shut, free}) WriteFile(path, "left");
+  ASSERT_EQ(chmod(shut.c_str(), 0), 0);
+  ASSERT_EQ(chmod(free.c_str(), 0666), 0);
+  const pid_t sweeper = fork();
+  if (sweeper == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    if (open(shut.c_str(), O_RDONLY) >= 0) _exit(4);  // the test would show nothing
+    _exit(SaveWholeFile((folder + "/save.dat").c_str(), "x", 1) == 1 ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(sweeper, &status, 0), sweeper);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(access(shut.c_str(), F_OK), 0);
+  EXPECT_NE(access(free.c_str(), F_OK), 0);
+  EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
 using WriteRoadTest = InTempFolder;

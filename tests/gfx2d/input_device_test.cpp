@@ -114,6 +114,23 @@ TEST_F(InputTest, KeyCharactersComeOnceWhileHeld) {
   }
 }
 
+// Either shoulder button types a letter in upper case; nothing else changes.
+TEST(PadKeyCase, EitherShoulderButtonMakesALetterUpperCase) {
+  const struct {
+    int c;
+    bool l, r;
+    int typed;
+  } cases[] = {{'a', true, false, 'A'}, {'z', false, true, 'Z'}, {'m', true, true, 'M'}, {'m', false, false, 'm'},
+               {'A', true, false, 'A'}, {'`', true, true, '`'},  {'{', true, true, '{'},  {44, false, true, 44},
+               {0, true, true, 0}};
+  for (const auto& k : cases) {
+    PadState pad = {};
+    pad.button[kPadL] = k.l;
+    pad.button[kPadR] = k.r;
+    EXPECT_EQ(PadKeyCase(k.c, pad), k.typed) << k.c << (k.l ? " with L" : "") << (k.r ? " with R" : "");
+  }
+}
+
 struct Reading {
   int result;
   PointerState r;

@@ -104,7 +104,6 @@ TEST_F(Screen, SetUpProgramsTheDeviceInOrder) {
   EXPECT_EQ(platform::ShownFramePhysical(), 0x3101000u);
   EXPECT_EQ(platform::PeekIoRegister(0x0910), 0x5904);
   EXPECT_EQ(ioRegisters, platform::IoRegisterBlock());
-  EXPECT_EQ(blitterRegisters, platform::BlitterRegisterBlock());
   EXPECT_EQ(s.frontBuffer, Host(0x3101000));
   EXPECT_EQ(s.drawBuffer, Host(0x3381000));
   for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(s.drawBuffer[i], 0) << i;

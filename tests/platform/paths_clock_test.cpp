@@ -199,6 +199,32 @@ void TakeRole() {
   exit(tmp && !(named && *named) ? EntriesIn(tmp) : 0);
 }
 
+// A named root that went bad after the check (here a link to nothing,
+// which no folder is made through) leaves nothing to run in: the program
+// ends at once, saying why.
+TEST(HostPaths, ANamedRootThatCannotBeMadeEndsTheRun) {
+  TakeRole();
+  const std::string folder = MakeScratchFolder("korvex-dangling-root");
+  ASSERT_FALSE(folder.empty());
+  const std::string root = folder + "/root", said = folder + "/said";
+  ASSERT_EQ(symlink((folder + "/nowhere").c_str(), root.c_str()), 0);
+  const int err = open(said.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600), kept = dup(STDERR_FILENO);
+  ASSERT_GE(err, 0);
+  dup2(err, STDERR_FILENO);
+  const pid_t run = StartRole("ANamedRootThatCannotBeMadeEndsTheRun", "start", {"KORVEX_ROOT=" + root});
+  dup2(kept, STDERR_FILENO);
+  close(kept);
+  close(err);
+  EXPECT_EQ(ExitStatus(run), 2);
+  char text[512] = {};
+  FILE* f = fopen(said.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(fread(text, 1, sizeof text - 1, f) > 0 ? std::string(text) : "",
+            "korvex: cannot make host root " + root + ": No such file or directory\n");
+  fclose(f);
+  EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
 // The clean-up at start removes only this user's real folders named
 // korvex-root- plus six characters that carry their owner's mark: not a
 // root adopted through KORVEX_ROOT by a run since, nor anything else.
@@ -272,11 +298,26 @@ TEST(HostPaths, EmptyRootSettingMeansAPrivateRoot) {
 // The removal of a private root at the end cannot be cut short so that no
 // start knows the root any more: a second stop signal is ignored then, and
 // the owner mark goes last, so a root whose removal a kill cuts short is
-// still taken by the next start. The second signal comes once the mark is
-// gone (at once where it would go first), or every watched file is (a stop
-// signal, at the removal's end) or half of them (a kill, in its middle).
-constexpr int kFillerFiles = 10000;
-constexpr int kSampleStep = 50;  // every 50th file is watched
+// still taken by the next start. The removal is held at a point the test
+// names (after so many removed entries) while the second signal comes, so
+// what is left then does not depend on how the machine schedules the two.
+constexpr int kFillerFiles = 200;
+
+// Every remove() of this program: in a run of role "fill" whose root is
+// being removed, the removal is held after ROOT_FILLER_HOLD_AFTER entries:
+// it says so on the descriptor ROOT_FILLER_HELD and goes on when a byte
+// comes on ROOT_FILLER_GO (or that descriptor is closed).
+extern "C" int remove(const char* path) noexcept {
+  static const char* holdAfter = getenv("ROOT_FILLER_HOLD_AFTER");
+  static int removed = 0;
+  if (holdAfter && removed++ == atoi(holdAfter)) {
+    char go = 0;
+    if (write(atoi(getenv("ROOT_FILLER_HELD")), "h", 1) != 1 || read(atoi(getenv("ROOT_FILLER_GO")), &go, 1) < 0)
+      _exit(4);
+  }
+  if (unlink(path) == 0) return 0;
+  return errno == EISDIR ? rmdir(path) : -1;
+}
 
 // Role "fill": makes a root of many files (ROOT_FILLER_FILES, else
 // kFillerFiles), says so on the descriptor ROOT_FILLER_READY and waits for a
@@ -309,13 +350,14 @@ struct Filler {
   std::string root;  // empty when it never got ready
 };
 
-Filler StartFiller(const char* test, const std::string& folder, int files) {
+Filler StartFiller(const char* test, const std::string& folder, int files,
+                   std::vector<std::string> settings = {}) {
   Filler filler;
   int ready[2];
   if (pipe(ready) != 0) return filler;
-  filler.pid = StartRole(test, "fill",
-                         {"TMPDIR=" + folder, "ROOT_FILLER_READY=" + std::to_string(ready[1]),
-                          "ROOT_FILLER_FILES=" + std::to_string(files)});
+  settings.insert(settings.end(), {"TMPDIR=" + folder, "ROOT_FILLER_READY=" + std::to_string(ready[1]),
+                                   "ROOT_FILLER_FILES=" + std::to_string(files)});
+  filler.pid = StartRole(test, "fill", settings);
   close(ready[1]);
   char c = 0;
   const bool filled = read(ready[0], &c, 1) == 1;
@@ -329,31 +371,48 @@ TEST(HostPaths, RootRemovalCutShortLeavesNoRootForGood) {
   FillRootAndWait();
   const struct {
     int signal;
-    int left;    // watched files left when it comes
-    int status;  // how the run ends: the stop signal is ignored, the kill not
+    int removed;  // entries removed when it comes
+    int status;   // how the run ends: the stop signal is ignored, the kill not
   } seconds[] = {{SIGINT, 0, 0},
-                 {SIGINT, kFillerFiles / kSampleStep / 2, 0},
-                 {SIGKILL, kFillerFiles / kSampleStep / 2, 128 + SIGKILL}};
+                 {SIGINT, kFillerFiles / 2, 0},
+                 {SIGINT, kFillerFiles - 1, 0},
+                 {SIGKILL, 0, 128 + SIGKILL},
+                 {SIGKILL, kFillerFiles / 2, 128 + SIGKILL},
+                 {SIGKILL, kFillerFiles - 1, 128 + SIGKILL}};
   for (const auto& second : seconds) {
-    SCOPED_TRACE(std::string(strsignal(second.signal)) + " with " + std::to_string(second.left) + " left");
+    SCOPED_TRACE(std::string(strsignal(second.signal)) + " after " + std::to_string(second.removed) +
+                 " removed");
     const std::string folder = MakeScratchFolder("korvex-cut-short");
     ASSERT_FALSE(folder.empty());
-    const Filler filler = StartFiller("RootRemovalCutShortLeavesNoRootForGood", folder, kFillerFiles);
+    // The run's ends are inherited; the test's own are closed in it.
+    int held[2], go[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(go), 0);
+    fcntl(held[0], F_SETFD, FD_CLOEXEC);
+    fcntl(go[1], F_SETFD, FD_CLOEXEC);
+    const Filler filler =
+        StartFiller("RootRemovalCutShortLeavesNoRootForGood", folder, kFillerFiles,
+                    {"ROOT_FILLER_HOLD_AFTER=" + std::to_string(second.removed),
+                     "ROOT_FILLER_HELD=" + std::to_string(held[1]), "ROOT_FILLER_GO=" + std::to_string(go[0])});
+    close(held[1]);
+    close(go[0]);
     ASSERT_FALSE(filler.root.empty());
-    const std::string& root = filler.root;
     kill(filler.pid, SIGINT);
-    for (int tries = 0; tries < 100000; ++tries) {
-      if (access((root + "/.korvex-owner").c_str(), F_OK) != 0) break;
-      int left = 0;
-      for (int i = 0; i < kFillerFiles; i += kSampleStep)
-        left += access((root + "/f" + std::to_string(i)).c_str(), F_OK) == 0;
-      if (left <= second.left) break;
-      usleep(200);
-    }
+    char c = 0;
+    ASSERT_EQ(read(held[0], &c, 1), 1) << "the removal was never held";
+    EXPECT_EQ(access((filler.root + "/.korvex-owner").c_str(), F_OK), 0) << "the mark went first";
     kill(filler.pid, second.signal);
+    if (second.signal != SIGKILL) {
+      const platform::BrokenPipesIgnored quiet;  // a run ended by the signal is told by its status
+      if (write(go[1], "g", 1) != 1) ADD_FAILURE() << "the run ended before it went on";
+    }
     EXPECT_EQ(ExitStatus(filler.pid), second.status);
+    close(held[0]);
+    close(go[1]);
     if (second.status == 0) {
       EXPECT_EQ(EntriesIn(folder), 0) << "the run ended by its normal road removes its root itself";
+    } else {
+      EXPECT_EQ(EntriesIn(folder), 1) << "the kill left no root: the test shows nothing";
     }
     EXPECT_EQ(ExitStatus(StartRole("RootRemovalCutShortLeavesNoRootForGood", "start", {"TMPDIR=" + folder})),
               1)
@@ -373,15 +432,31 @@ TEST(HostPaths, ARootARunStillHoldsIsRefusedAndStaysItsRuns) {
   ASSERT_FALSE(folder.empty());
   const Filler owner = StartFiller("ARootARunStillHoldsIsRefusedAndStaysItsRuns", folder, 1);
   ASSERT_FALSE(owner.root.empty());
-  setenv("KORVEX_ROOT", owner.root.c_str(), 1);
-  const std::vector<std::string> lines = platform::WrongSettings();
-  unsetenv("KORVEX_ROOT");
-  EXPECT_EQ(lines, std::vector<std::string>{"korvex: KORVEX_ROOT=\"" + owner.root +
-                                            "\" is not accepted (the private host root of a program still "
-                                            "running, process " +
-                                            std::to_string(owner.pid) +
-                                            "): expected a folder that can be written, or a path where one "
-                                            "can be made"});
+  // The root itself, a folder in it, one to be made in it, and a link
+  // into it: each is emptied when the owner ends.
+  ASSERT_EQ(mkdir((owner.root + "/mnt").c_str(), 0700), 0);
+  const std::string link = folder + "-link";
+  ASSERT_EQ(symlink((owner.root + "/mnt").c_str(), link.c_str()), 0);
+  const std::string pid = std::to_string(owner.pid);
+  const struct {
+    std::string root;
+    std::string cause;
+  } roots[] = {
+      {owner.root, "the private host root of a program still running, process " + pid},
+      {owner.root + "/mnt", "inside the private host root of a program still running, process " + pid},
+      {owner.root + "/mnt/new/root", "inside the private host root of a program still running, process " + pid},
+      {link, "inside the private host root of a program still running, process " + pid},
+  };
+  for (const auto& r : roots) {
+    setenv("KORVEX_ROOT", r.root.c_str(), 1);
+    const std::vector<std::string> lines = platform::WrongSettings();
+    unsetenv("KORVEX_ROOT");
+    EXPECT_EQ(lines, std::vector<std::string>{"korvex: KORVEX_ROOT=\"" + r.root + "\" is not accepted (" + r.cause +
+                                              ", emptied when it ends): expected a folder of its own, outside the "
+                                              "private host root of a running program"});
+  }
+  EXPECT_EQ(unlink(link.c_str()), 0);
+  EXPECT_EQ(rmdir((owner.root + "/mnt").c_str()), 0);
   EXPECT_EQ(ExitStatus(StartRole("ARootARunStillHoldsIsRefusedAndStaysItsRuns", "start",
                                  {"KORVEX_ROOT=" + owner.root})),
             0);

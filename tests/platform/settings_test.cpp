@@ -148,10 +148,12 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
     fputs(text, f);
     fclose(f);
   }
+  const std::string dangling = folder + "/dangling";
+  ASSERT_EQ(symlink((folder + "/nowhere/root").c_str(), dangling.c_str()), 0);
   const struct {
     const char* variable;
     std::string value;
-    const char* accepted;
+    std::string accepted;
     const char* shown = nullptr;  // the value as the line shows it, when not as given
   } cases[] = {
       {"KORVEX_SCALE", "abc", "a whole number from 1 to 8"},
@@ -168,8 +170,12 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
       {"KORVEX_ROOT", file, "\\(not a folder\\): expected a folder"},
       {"KORVEX_ROOT", file + "/below", "not a folder"},
       // Nothing can be made there, though access() says yes to root.
-      {"KORVEX_ROOT", "/proc/x", "\\(/proc/x: No such file or directory\\): expected a folder"},
-      {"KORVEX_ROOT", "/proc/self/x", "\\(/proc/self/x: "},
+      {"KORVEX_ROOT", "/proc/x",
+       "\\(/proc/x cannot be made: /proc cannot be written: No such file or directory\\): expected a folder"},
+      {"KORVEX_ROOT", "/proc/self/x", "\\(/proc/self/x cannot be made: /proc/self cannot be written: "},
+      // A folder is not made through a link to nothing.
+      {"KORVEX_ROOT", dangling, "\\(" + dangling + ": a link to nothing\\): expected a folder that can be"},
+      {"KORVEX_ROOT", dangling + "/below", "\\(" + dangling + ": a link to nothing\\)"},
       {"KORVEX_VIRTUAL_CLOCK", "-3",
        "expected decimal digits with an optional fraction \\(16.667\\): milliseconds from 0.001 to 60000$"},
       {"KORVEX_VIRTUAL_CLOCK", "fast", "decimal digits with an optional fraction"},
@@ -203,7 +209,7 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
       {"TMPDIR", "/nonexistent",
        "\\(No such file or directory\\): expected a folder that can be written, for the private host root"},
       {"TMPDIR", file, "\\(not a folder\\): expected a folder that can be written"},
-      {"TMPDIR", "/proc", "\\(No such file or directory\\): expected a folder"},
+      {"TMPDIR", "/proc", "\\(cannot be written: No such file or directory\\): expected a folder"},
   };
   for (const auto& c : cases) {
     const std::string line = std::string("^korvex: ") + c.variable + "=\"" + (c.shown ? c.shown : c.value) +
@@ -235,6 +241,8 @@ TEST(SettingsDeathTest, WrongSettingsEndTheProgramWithOneLine) {
         setenv("KORVEX_HEADLESS", "", 1);
         setenv("KORVEX_LAST_FRAME", "12", 1);
         setenv("KORVEX_FAIL_DEVICE", "/dev/GPIO,/dev/mmuhack", 1);
+        // Unused with a named root: no private root is made there.
+        setenv("TMPDIR", "/nonexistent", 1);
         platform::CheckSettings();
         exit(0);
       },
