@@ -22,8 +22,8 @@
 // leaves: SDL opens the display twice, and a server resetting in between
 // refuses the second connection. Keys do not repeat: a test holds a key
 // across steps that take longer than the repeat delay only on a busy
-// machine, so repeats would be events that the load adds, not the test. Display numbers are tried from one derived
-// from the process id, so parallel tests rarely meet.
+// machine, so repeats would be events that the load adds, not the test. Display numbers are tried from one
+// derived from the process id, so parallel tests rarely meet.
 class Xvfb {
  public:
   Xvfb() {
@@ -190,8 +190,8 @@ class WatchingDisplay {
     unlink(path_.c_str());
   }
   const std::string& display() const { return display_; }  // empty: it could not listen
-  int setups() const { return setups_; }                    // setup requests taken
-  int unguarded() const { return unguarded_; }              // of them, with SIGPIPE not ignored
+  int setups() const { return setups_; }                   // setup requests taken
+  int unguarded() const { return unguarded_; }             // of them, with SIGPIPE not ignored
 
  private:
   void Serve() {

@@ -331,8 +331,8 @@ TEST_F(ReplacingFileTest, ALiveWritersTemporaryStaysWhateverPidItsNameTells) {
   if (writer == 0) {
     ReplacingFile save((Folder() + "/save.dat").c_str());
     char byte = 0;
-    if (!save.Write("from the hidden writer", 22) || fflush(save.stream()) != 0 || write(ready[1], "r", 1) != 1 ||
-        read(go[0], &byte, 1) != 1)
+    if (!save.Write("from the hidden writer", 22) || fflush(save.stream()) != 0 ||
+        write(ready[1], "r", 1) != 1 || read(go[0], &byte, 1) != 1)
       _exit(3);
     _exit(save.Commit() ? 0 : 4);
   }

@@ -120,9 +120,9 @@ TEST(PadKeyCase, EitherShoulderButtonMakesALetterUpperCase) {
     int c;
     bool l, r;
     int typed;
-  } cases[] = {{'a', true, false, 'A'}, {'z', false, true, 'Z'}, {'m', true, true, 'M'}, {'m', false, false, 'm'},
-               {'A', true, false, 'A'}, {'`', true, true, '`'},  {'{', true, true, '{'},  {44, false, true, 44},
-               {0, true, true, 0}};
+  } cases[] = {{'a', true, false, 'A'},  {'z', false, true, 'Z'}, {'m', true, true, 'M'},
+               {'m', false, false, 'm'}, {'A', true, false, 'A'}, {'`', true, true, '`'},
+               {'{', true, true, '{'},   {44, false, true, 44},   {0, true, true, 0}};
   for (const auto& k : cases) {
     PadState pad = {};
     pad.button[kPadL] = k.l;

@@ -312,7 +312,8 @@ extern "C" int remove(const char* path) noexcept {
   static int removed = 0;
   if (holdAfter && removed++ == atoi(holdAfter)) {
     char go = 0;
-    if (write(atoi(getenv("ROOT_FILLER_HELD")), "h", 1) != 1 || read(atoi(getenv("ROOT_FILLER_GO")), &go, 1) < 0)
+    if (write(atoi(getenv("ROOT_FILLER_HELD")), "h", 1) != 1 ||
+        read(atoi(getenv("ROOT_FILLER_GO")), &go, 1) < 0)
       _exit(4);
   }
   if (unlink(path) == 0) return 0;
@@ -390,10 +391,10 @@ TEST(HostPaths, RootRemovalCutShortLeavesNoRootForGood) {
     ASSERT_EQ(pipe(go), 0);
     fcntl(held[0], F_SETFD, FD_CLOEXEC);
     fcntl(go[1], F_SETFD, FD_CLOEXEC);
-    const Filler filler =
-        StartFiller("RootRemovalCutShortLeavesNoRootForGood", folder, kFillerFiles,
-                    {"ROOT_FILLER_HOLD_AFTER=" + std::to_string(second.removed),
-                     "ROOT_FILLER_HELD=" + std::to_string(held[1]), "ROOT_FILLER_GO=" + std::to_string(go[0])});
+    const Filler filler = StartFiller(
+        "RootRemovalCutShortLeavesNoRootForGood", folder, kFillerFiles,
+        {"ROOT_FILLER_HOLD_AFTER=" + std::to_string(second.removed),
+         "ROOT_FILLER_HELD=" + std::to_string(held[1]), "ROOT_FILLER_GO=" + std::to_string(go[0])});
     close(held[1]);
     close(go[0]);
     ASSERT_FALSE(filler.root.empty());
@@ -444,16 +445,18 @@ TEST(HostPaths, ARootARunStillHoldsIsRefusedAndStaysItsRuns) {
   } roots[] = {
       {owner.root, "the private host root of a program still running, process " + pid},
       {owner.root + "/mnt", "inside the private host root of a program still running, process " + pid},
-      {owner.root + "/mnt/new/root", "inside the private host root of a program still running, process " + pid},
+      {owner.root + "/mnt/new/root",
+       "inside the private host root of a program still running, process " + pid},
       {link, "inside the private host root of a program still running, process " + pid},
   };
   for (const auto& r : roots) {
     setenv("KORVEX_ROOT", r.root.c_str(), 1);
     const std::vector<std::string> lines = platform::WrongSettings();
     unsetenv("KORVEX_ROOT");
-    EXPECT_EQ(lines, std::vector<std::string>{"korvex: KORVEX_ROOT=\"" + r.root + "\" is not accepted (" + r.cause +
-                                              ", emptied when it ends): expected a folder of its own, outside the "
-                                              "private host root of a running program"});
+    EXPECT_EQ(lines,
+              std::vector<std::string>{"korvex: KORVEX_ROOT=\"" + r.root + "\" is not accepted (" + r.cause +
+                                       ", emptied when it ends): expected a folder of its own, outside the "
+                                       "private host root of a running program"});
   }
   EXPECT_EQ(unlink(link.c_str()), 0);
   EXPECT_EQ(rmdir((owner.root + "/mnt").c_str()), 0);
