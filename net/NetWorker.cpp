@@ -363,8 +363,11 @@ class Worker {
   // back meanwhile. A relay with a target that keeps up, or one that has
   // stopped taking, leaves it read: a slow reader never slows what the
   // others receive.
+  //
+  // The host's own link is never held back: the worker writes into it itself
+  // (registrations, leaves), and would wait on its own reading.
   bool HeldBack(const Client& c, Clock::time_point now) {
-    if (c.lastTargets.empty()) return false;
+    if (c.lastTargets.empty() || c.socket == ownLink) return false;
     for (ConnectionSerial t : c.lastTargets) {
       auto target = bySerial.find(t);
       if (target == bySerial.end()) return false;
