@@ -22,6 +22,7 @@
 #include "files/LineFileCache.h"
 #include "platform/SystemPaths.h"
 #include "tests/FileProbes.h"
+#include "tests/ScratchFolder.h"
 #include "tests/files/FilesTestSupport.h"
 
 namespace {
@@ -360,9 +361,10 @@ TEST_F(ReplacingFileTest, ALiveWritersTemporaryStaysWhateverPidItsNameTells) {
 // stays, though the sweep could remove the name. The sweep runs in a process
 // that may not open it: as another user when the suite runs as root.
 TEST(ReplacingFileSweep, ATemporaryThatCannotBeOpenedStays) {
-  char made[] = "/tmp/korvex-sweep-XXXXXX";
-  ASSERT_NE(mkdtemp(made), nullptr);
-  const std::string folder = made, shut = folder + "/.sv2147483647-1.part", free = folder + "/.sv1-1.part";
+  const std::string folder = MakeScratchFolder("korvex-sweep");
+  ASSERT_FALSE(folder.empty());
+  const char* made = folder.c_str();
+  const std::string shut = folder + "/.sv2147483647-1.part", free = folder + "/.sv1-1.part";
   ASSERT_EQ(chmod(made, 0777), 0);  // the names may be removed by anyone
   for (const std::string& path : {shut, free}) WriteFile(path, "left");
   ASSERT_EQ(chmod(shut.c_str(), 0), 0);
