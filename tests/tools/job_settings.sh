@@ -15,27 +15,27 @@ mkdir -p "$work/tools/checks.d" "$work/bin" "$work/build" "$work/build-asan"
 cp "$repo/tools/jobs.sh" "$repo/tools/build.sh" "$repo/tools/run-tests.sh" "$repo/tools/run-game.sh" "$work/tools/"
 cp "$repo/tools/checks.d/tsan-net.sh" "$work/tools/checks.d/"
 printf '#!/bin/sh\necho "setup $*" >>"%s/calls"\n' "$work" >"$work/tools/setup.sh"
-for tool in cmake ctest; do
-  printf '#!/bin/sh\necho "%s $* ASAN=$ASAN_OPTIONS UBSAN=$UBSAN_OPTIONS" >>"%s/calls"\n' "$tool" "$work" \
-    >"$work/bin/$tool"
-  chmod +x "$work/bin/$tool"
-done
-# The thread check's compiler: the program it links writes down the options
-# it runs with.
+printf '#!/bin/sh\necho "ctest $* ASAN=$ASAN_OPTIONS UBSAN=$UBSAN_OPTIONS" >>"%s/calls"\n' "$work" >"$work/bin/ctest"
+# The build tool: a build of the thread check's target leaves a program that
+# writes down the options it runs with.
 export STUB_CALLS="$work/calls"
-cat >"$work/bin/g++" <<'STUB'
+cat >"$work/bin/cmake" <<'STUB'
 #!/bin/bash
-out=
+echo "cmake $* ASAN=$ASAN_OPTIONS UBSAN=$UBSAN_OPTIONS" >>"$STUB_CALLS"
+dir=
+tsan=0
 while [ $# -gt 0 ]; do
-  [ "$1" = -o ] && out=$2
+  [ "$1" = --build ] && dir=$2
+  [ "$1" = net_tests_tsan ] && tsan=1
   shift
 done
-case "$out" in
-  *net_tests) printf '#!/bin/sh\necho "net_tests TSAN=$TSAN_OPTIONS" >>"$STUB_CALLS"\n' >"$out"
-              chmod +x "$out" ;;
-esac
+if [ -n "$dir" ] && [ "$tsan" = 1 ]; then
+  mkdir -p "$dir/tests/net"
+  printf '#!/bin/sh\necho "net_tests TSAN=$TSAN_OPTIONS" >>"$STUB_CALLS"\n' >"$dir/tests/net/net_tests_tsan"
+  chmod +x "$dir/tests/net/net_tests_tsan"
+fi
 STUB
-chmod +x "$work/bin/g++"
+chmod +x "$work/bin/ctest" "$work/bin/cmake"
 export PATH="$work/bin:$PATH"
 
 # The count: the setting, else one per core; anything else is refused.
@@ -75,8 +75,9 @@ rm -f "$work/calls"
 # sanitizer run with the project's options and the user's.
 KORVEX_JOBS=3 ASAN_OPTIONS=halt_on_error=0 UBSAN_OPTIONS=report_error_type=1 \
   bash "$work/tools/run-tests.sh" >/dev/null || fail "run-tests.sh ended with status $?"
+# Two suites and the thread check's build.
 builds=$(grep -c '^cmake --build' "$work/calls")
-[ "$builds" -eq 2 ] || fail "$builds builds, not 2"
+[ "$builds" -eq 3 ] || fail "$builds builds, not 3"
 grep '^cmake --build' "$work/calls" | grep -qv -- ' -j 3 ' && fail "a build without -j 3: $(cat "$work/calls")"
 runs=$(grep -c '^ctest .* -j 3 ' "$work/calls")
 [ "$runs" -eq 2 ] || fail "$runs test runs with -j 3, not 2: $(cat "$work/calls")"
