@@ -85,6 +85,28 @@ inline std::string UnusedDisplay() {
   }
 }
 
+// The address of a display's socket.
+inline sockaddr_un DisplayAddress(const std::string& path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  return address;
+}
+
+// A listening socket at an unused display's place: its socket path in path
+// (removed by the caller) and its name in display; -1 when none.
+inline int ListenAsDisplay(std::string& path, std::string& display) {
+  const std::string number = UnusedDisplay().substr(1);
+  path = "/tmp/.X11-unix/X" + number;
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address = DisplayAddress(path);
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 8) != 0)
+    return listener;  // the caller closes it and sees no display
+  display = ":" + number;
+  return listener;
+}
+
 // A display in front of a real one that refuses `count` connections from
 // its n-th (from 1) on, and passes the others through: as an X server
 // started without -noreset refuses the clients that come while it resets
@@ -92,15 +114,9 @@ inline std::string UnusedDisplay() {
 class RefusingDisplay {
  public:
   RefusingDisplay(const std::string& real, int refused, int count = 1) : refused_(refused), count_(count) {
-    const std::string number = UnusedDisplay().substr(1);
-    path_ = "/tmp/.X11-unix/X" + number;
     real_ = "/tmp/.X11-unix/X" + real.substr(1);
-    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address = Address(path_);
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 8) != 0)
-      return;
-    display_ = ":" + number;
+    listener_ = ListenAsDisplay(path_, display_);
+    if (display_.empty()) return;
     serving_ = std::thread([this] { Serve(); });
   }
   ~RefusingDisplay() {
@@ -114,12 +130,6 @@ class RefusingDisplay {
   int connections() const { return connections_; }
 
  private:
-  static sockaddr_un Address(const std::string& path) {
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    return address;
-  }
   void Serve() {
     while (!stop_) {
       pollfd p{listener_, POLLIN, 0};
@@ -131,7 +141,7 @@ class RefusingDisplay {
         continue;
       }
       const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_un address = Address(real_);
+      sockaddr_un address = DisplayAddress(real_);
       if (server < 0 || connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(client);
         if (server >= 0) close(server);
@@ -170,17 +180,9 @@ class RefusingDisplay {
 class WatchingDisplay {
  public:
   WatchingDisplay() {
-    const std::string number = UnusedDisplay().substr(1);
-    path_ = "/tmp/.X11-unix/X" + number;
     mkdir("/tmp/.X11-unix", 01777);
-    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 8) != 0)
-      return;
-    display_ = ":" + number;
+    listener_ = ListenAsDisplay(path_, display_);
+    if (display_.empty()) return;
     serving_ = std::thread([this] { Serve(); });
   }
   ~WatchingDisplay() {

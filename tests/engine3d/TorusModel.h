@@ -8,25 +8,16 @@
 #include <cstdio>
 #include <string>
 
-inline std::string TorusText(int around, int across, int frames) {
-  const auto index = [&](int i, int j) { return (i % around) * across + j % across; };
+// A number as the text form writes it.
+inline void PutTorusNumber(std::string& text, double value) {
   char number[32];
-  const auto put = [&](std::string& text, double value) {
-    snprintf(number, sizeof number, " %.6f", value);
-    text += number;
-  };
-  std::string text = "VMOA 1.1 " + std::to_string(around * across);
-  for (int i = 0; i < around; ++i)
-    for (int j = 0; j < across; ++j) put(text, double(i) / around), put(text, double(j) / across);
-  text += " " + std::to_string(2 * around * across);
-  for (int i = 0; i < around; ++i)
-    for (int j = 0; j < across; ++j)
-      for (const std::array<int, 3>& t :
-           {std::array<int, 3>{index(i, j), index(i + 1, j), index(i + 1, j + 1)},
-            std::array<int, 3>{index(i, j), index(i + 1, j + 1), index(i, j + 1)}}) {
-        text += " 200 180 40 3";
-        for (int v : t) text += " " + std::to_string(v) + " " + std::to_string(v);
-      }
+  snprintf(number, sizeof number, " %.6f", value);
+  text += number;
+}
+
+// The frames of a torus (positions and normals, every frame turned a
+// little), ending the text.
+inline std::string AppendTorusFrames(std::string& text, int around, int across, int frames) {
   text += " " + std::to_string(frames);
   for (int f = 0; f < frames; ++f) {
     text += " " + std::to_string(around * across);
@@ -36,10 +27,27 @@ inline std::string TorusText(int around, int across, int frames) {
         const double ring = 2 + 0.7 * std::cos(b);
         for (double v : {ring * std::cos(a), ring * std::sin(a), 0.7 * std::sin(b), std::cos(b) * std::cos(a),
                          std::cos(b) * std::sin(a), std::sin(b)})
-          put(text, v);
+          PutTorusNumber(text, v);
       }
   }
   return text + "\n";
+}
+
+inline std::string TorusText(int around, int across, int frames) {
+  const auto index = [&](int i, int j) { return (i % around) * across + j % across; };
+  std::string text = "VMOA 1.1 " + std::to_string(around * across);
+  for (int i = 0; i < around; ++i)
+    for (int j = 0; j < across; ++j) PutTorusNumber(text, double(i) / around), PutTorusNumber(text, double(j) / across);
+  text += " " + std::to_string(2 * around * across);
+  for (int i = 0; i < around; ++i)
+    for (int j = 0; j < across; ++j)
+      for (const std::array<int, 3>& t :
+           {std::array<int, 3>{index(i, j), index(i + 1, j), index(i + 1, j + 1)},
+            std::array<int, 3>{index(i, j), index(i + 1, j + 1), index(i, j + 1)}}) {
+        text += " 200 180 40 3";
+        for (int v : t) text += " " + std::to_string(v) + " " + std::to_string(v);
+      }
+  return AppendTorusFrames(text, around, across, frames);
 }
 
 // The same torus as a modelling tool's exporter writes it: a texture
@@ -48,11 +56,6 @@ inline std::string TorusText(int around, int across, int frames) {
 // sharing a position are told apart.
 inline std::string ExportedTorusText(int around, int across, int frames) {
   const auto index = [&](int i, int j) { return (i % around) * across + j % across; };
-  char number[32];
-  const auto put = [&](std::string& text, double value) {
-    snprintf(number, sizeof number, " %.6f", value);
-    text += number;
-  };
   const int triangles = 2 * around * across;
   std::string text = "VMOA 1.1 " + std::to_string(3 * triangles);
   for (int i = 0; i < around; ++i)
@@ -60,7 +63,7 @@ inline std::string ExportedTorusText(int around, int across, int frames) {
       for (const std::array<int, 6>& t :
            {std::array<int, 6>{0, 0, 1, 0, 1, 1}, std::array<int, 6>{0, 0, 1, 1, 0, 1}})
         for (int c = 0; c < 3; ++c)
-          put(text, double(i + t[2 * c]) / around), put(text, double(j + t[2 * c + 1]) / across);
+          PutTorusNumber(text, double(i + t[2 * c]) / around), PutTorusNumber(text, double(j + t[2 * c + 1]) / across);
   text += " " + std::to_string(triangles);
   int corner = 0;
   for (int i = 0; i < around; ++i)
@@ -76,17 +79,5 @@ inline std::string ExportedTorusText(int around, int across, int frames) {
         for (int v : t) text += " " + std::to_string(v) + " " + std::to_string(corner++);
       }
     }
-  text += " " + std::to_string(frames);
-  for (int f = 0; f < frames; ++f) {
-    text += " " + std::to_string(around * across);
-    for (int i = 0; i < around; ++i)
-      for (int j = 0; j < across; ++j) {
-        const double a = 2 * M_PI * i / around + 0.05 * f, b = 2 * M_PI * j / across;
-        const double ring = 2 + 0.7 * std::cos(b);
-        for (double v : {ring * std::cos(a), ring * std::sin(a), 0.7 * std::sin(b), std::cos(b) * std::cos(a),
-                         std::cos(b) * std::sin(a), std::sin(b)})
-          put(text, v);
-      }
-  }
-  return text + "\n";
+  return AppendTorusFrames(text, around, across, frames);
 }
