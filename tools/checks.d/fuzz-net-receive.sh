@@ -42,6 +42,10 @@ for folder, seeds in ((sys.argv[1], host), (sys.argv[2], client)):
     for name, messages in seeds.items():
         with open(f"{folder}/seed-{name}", "wb") as f:
             f.write(b"".join(frame(m) for m in messages))
+# A registration and posts, then a stream the host cannot frame: the
+# connection breaks in the pass that serves the registration.
+with open(f"{sys.argv[1]}/seed-register-post-break", "wb") as f:
+    f.write(b"".join(frame(m) for m in host["register-post-leave"][:3]) + b"\x00\x14KVXN\x04" + b"\xd0" * 120)
 PY
 
 for pair in net_receive_fuzz:corpus net_client_fuzz:client-corpus; do

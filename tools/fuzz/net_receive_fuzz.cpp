@@ -30,16 +30,30 @@ int32_t bystanderId = -1;
 }
 
 // Players the host counts, asked by the bystander; data relayed to it
-// meanwhile must come from one of the client's players.
+// meanwhile must come from one of the client's players: one whose id the
+// client was given, or one registered as its connection broke, whose answer
+// was lost with the connection though what it sent before is relayed. Every
+// id handed out after the bystander's is the client's, and by the answer the
+// host has served all the client sent.
 int32_t CountPlayers(const std::set<int32_t>& clientIds) {
   if (!rawpeer::SendFrame(bystander, rawpeer::Wire(101, 0, bystanderId, {}))) Fail("bystander cannot send");
+  std::vector<int32_t> senders;
   for (int i = 0; i < 100000; ++i) {
     rawpeer::Message m{rawpeer::ReadFrame(bystander)};
     if (m.raw.empty()) Fail("bystander lost its connection or its answer");
-    if (m.raw.size() == 24 && m.Type() == 101) return m.Value();
+    if (m.raw.size() == 24 && m.Type() == 101) {
+      nlMutexLock(&netSession->mutex);
+      const int32_t next = netSession->nextPlayerId;
+      nlMutexUnlock(&netSession->mutex);
+      for (int32_t from : senders) {
+        if (!clientIds.count(from) && (from <= bystanderId || from >= next))
+          Fail("a relayed message claims a sender the host did not register");
+      }
+      return m.Value();
+    }
     if (m.raw.size() < 20 || m.Type() != 3) Fail("the bystander got something it did not ask for");
     if (m.To() != bystanderId) Fail("a relayed message addressed to someone else");
-    if (!clientIds.count(m.From())) Fail("a relayed message claims a sender the host did not register");
+    senders.push_back(m.From());
   }
   Fail("no answer among the relayed messages");
 }
