@@ -39,10 +39,18 @@ constexpr size_t kGiveBackBytes = 1024 * 1024;
 // worker's entry.
 constexpr size_t kConnectionFootprint = 4096;
 
-// A source is left unread while each target of its last relayed message
-// holds this much of its relays and has taken output lately: the sender
-// slows to what its readers take, instead of losing relays at the host.
+// A source is left unread while each target of its recent relays holds
+// this much of its relays and has taken output lately: the sender slows to
+// what its readers take, instead of losing relays at the host.
 constexpr size_t kHoldBackBytes = 64 * 1024;
+// Its recent relays: the last this many read from it (two passes' reads),
+// counted in its own messages, so a pause of its own ages none of them.
+// Every target among them counts, so a sender that talks to a slow reader
+// and to others in turn is not held to the slow one's pace.
+constexpr uint64_t kHoldBackRelays = 2 * kNetMaxClientReadsPerPass;
+// The key of the host's own players among a source's recent targets: they
+// are filed at once and never hold it back. No connection has serial 0.
+constexpr ConnectionSerial kOwnPlayers = 0;
 // A target that took nothing for this long no longer holds its sources
 // back: what it does not read is dropped by the backlog's rules, so a
 // reader that stops cannot stop a sender (whose own writes wait at most
@@ -57,8 +65,10 @@ struct Client {
   bool spoken = false;       // has sent a message the host acted on
   Clock::time_point took{};  // when output last went out to it
   NLint unsent = 0;          // what waited unsent after the last feed
-  // The client targets of the last relay read from it.
-  std::vector<ConnectionSerial> lastTargets;
+  // The relays read from it, and for each target of its recent ones the
+  // number of the last relay it was sent.
+  uint64_t relaysRead = 0;
+  std::map<ConnectionSerial, uint64_t> sentTo;
   bool resting = false;  // held back: out of the wake group meanwhile
 };
 
@@ -67,6 +77,7 @@ struct Client {
 struct PendingRelay {
   const NetMessageNode* node;  // the message and its source
   std::vector<Target> targets;
+  bool toOwnPlayers = false;  // filed for the host's own players too
 };
 
 // The one holding most in a store shared between keys, and what it holds.
@@ -357,25 +368,33 @@ class Worker {
     }
   }
 
-  // Whether a source is left unread this pass (kHoldBackBytes): while its
-  // last relay's targets all hold much of its relays and still take their
-  // output, reading more would only make them drop; TCP holds the sender
-  // back meanwhile. A relay with a target that keeps up, or one that has
+  // Whether a source is left unread this pass (kHoldBackBytes): while the
+  // targets of its recent relays all hold much of its relays and still take
+  // their output, reading more would only make them drop; TCP holds the
+  // sender back meanwhile. A recent target that keeps up, or one that has
   // stopped taking, leaves it read: a slow reader never slows what the
-  // others receive.
+  // others receive, whether they share its messages or take turns with it.
   //
   // The host's own link is never held back: the worker writes into it itself
   // (registrations, leaves), and would wait on its own reading.
-  bool HeldBack(const Client& c, Clock::time_point now) {
-    if (c.lastTargets.empty() || c.socket == ownLink) return false;
-    for (ConnectionSerial t : c.lastTargets) {
+  bool HeldBack(Client& c, Clock::time_point now) {
+    if (c.socket == ownLink) return false;
+    bool any = false;
+    for (auto sent = c.sentTo.begin(); sent != c.sentTo.end();) {
+      if (c.relaysRead - sent->second >= kHoldBackRelays) {
+        sent = c.sentTo.erase(sent);  // no longer recent
+        continue;
+      }
+      const ConnectionSerial t = sent->first;
       auto target = bySerial.find(t);
-      if (target == bySerial.end()) return false;
+      if (t == kOwnPlayers || target == bySerial.end()) return false;
       const Client& reader = clients.at(target->second);
       if (now - reader.took > kHoldBackFor) return false;
       if (relays.LineBytes(t, c.host, c.serial) < kHoldBackBytes) return false;
+      any = true;
+      ++sent;
     }
-    return true;
+    return any;
   }
 
   // Reads what the ready connections sent, without the lock: it is checked
@@ -542,6 +561,7 @@ class Worker {
           DeliverOne(own);
           targets.erase(targets.begin() + static_cast<long>(i));
         }
+        pending.back().toOwnPlayers = copied;
         return true;
       }
       case NetMsgRegister: {
@@ -617,13 +637,14 @@ class Worker {
     auto from = clients.find(relay.node->source);
     if (from == clients.end()) return;
     Client& source = from->second;
-    source.lastTargets.clear();
+    const uint64_t number = ++source.relaysRead;
+    if (relay.toOwnPlayers) source.sentTo[kOwnPlayers] = number;
     for (const Target& t : relay.targets) {
       auto target = clients.find(t.socket);
       if (target == clients.end()) continue;
       if (!wire) wire = std::make_shared<const std::vector<uint8_t>>(m.bytes, m.bytes + m.WireSize());
       relays.Hold(target->second.serial, Relay{wire, t.id}, source.host, source.serial);
-      source.lastTargets.push_back(target->second.serial);
+      source.sentTo[target->second.serial] = number;
     }
   }
 

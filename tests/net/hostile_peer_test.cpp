@@ -1092,6 +1092,52 @@ std::vector<std::string> TakeAll(const std::string& player, size_t count) {
 
 }  // namespace
 
+// A sender that talks to a slow reader and a fast one in turn is not held to
+// the slow one's pace: the fast one gets everything while the slow one, which
+// keeps taking a message every few milliseconds, has taken a small part of
+// its own. Held to the slow one, the fast one would finish only once the slow
+// one had taken nearly all of its messages.
+TEST_F(HostilePeer, ASlowReaderDoesNotSlowAnotherThatTakesTurnsWithIt) {
+  constexpr int kPairs = 3000;  // 3 MB to each: many backlogs
+  Peer slow(port, 4096);
+  ASSERT_GE(slow.Register("slow"), kNetFirstPlayerId);
+  std::atomic<bool> done{false};
+  std::atomic<int> slowTaken{0};
+  std::thread slowReader([&] {
+    while (!done) {
+      pollfd p{slow.fd, POLLIN, 0};
+      if (poll(&p, 1, 5) > 0 && !slow.Read().raw.empty()) ++slowTaken;
+      usleep(5000);
+    }
+  });
+  // Each pair in one write, the slow one's last: a pass that reads whole
+  // pairs ends on a message for the slow one.
+  std::thread sender([&] {
+    std::string text(1000, 'q');
+    for (int i = 0; i < kPairs; ++i) {
+      text.replace(0, 8, std::to_string(100000000 + i).substr(1));
+      const std::vector<uint8_t> pair = Burst({Wire(3, victim->id, attacker->id, Text(text)),
+                                               Wire(3, slow.id, attacker->id, Text(text))});
+      rawpeer::SendBytes(attacker->fd, pair.data(), pair.size());
+    }
+    attacker->Post(victim->id, "end");
+  });
+  int got = 0, gaps = 0;
+  for (;;) {
+    Message m = victim->Read();
+    if (m.raw.empty() || m.Text() == "end") break;
+    gaps += atoi(m.Text().substr(0, 8).c_str()) != got;
+    got = atoi(m.Text().substr(0, 8).c_str()) + 1;
+  }
+  const int slowAtTheEnd = slowTaken;
+  sender.join();
+  done = true;
+  slowReader.join();
+  EXPECT_EQ(got, kPairs);
+  EXPECT_EQ(gaps, 0);
+  EXPECT_LT(slowAtTheEnd, kPairs - 1000);
+}
+
 TEST_F(HostilePeer, APassReadsUpToEightMessagesFromEachConnection) {
   // The victim's connection came first, so a pass reads it first: its eight
   // messages come before the attacker's one when a pass takes all eight,
