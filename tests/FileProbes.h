@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,4 +54,15 @@ inline std::vector<std::string> FolderEntries(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Bytes this process has read ("rchar:") or written ("wchar:") through
+// read(2), write(2) and their kin so far.
+inline uint64_t IoSoFar(const char* which) {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == which) return value;
+  return 0;
 }

@@ -35,6 +35,7 @@
 #include "render/RenderState.h"
 #include "runtime/RuntimeGlobals.h"
 #include "files/Crate.h"
+#include "tests/FileProbes.h"
 #include "tests/engine3d/TorusModel.h"
 #include "tools/CratePack.h"
 
@@ -161,17 +162,7 @@ BENCHMARK(BM_ReadTorus)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
-// Bytes this process has read through read(2) and its kin so far.
-double BytesReadSoFar() {
-  FILE* io = std::fopen("/proc/self/io", "r");
-  if (!io) return 0;
-  char line[128];
-  unsigned long long read = 0;
-  while (std::fgets(line, sizeof line, io))
-    if (std::sscanf(line, "rchar: %llu", &read) == 1) break;
-  std::fclose(io);
-  return double(read);
-}
+double BytesReadSoFar() { return double(IoSoFar("rchar:")); }
 
 // The archive of the list benchmarks: 30,003 one-byte fillers, then 100
 // small models m0.vmo to m99.vmo and a texture t.bmp (not a picture: its

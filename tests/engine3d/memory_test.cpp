@@ -29,6 +29,7 @@
 #include "runtime/RuntimeGlobals.h"
 #include "tests/engine3d/MeshTestSupport.h"
 #include "tests/engine3d/TorusModel.h"
+#include "tests/FileProbes.h"
 
 namespace {
 
@@ -168,16 +169,6 @@ TEST_F(ObjectFileMemory, RunningOutOfMemoryFailsTheLoad) {
   }
 }
 
-// Bytes this process has read ("rchar:") or written ("wchar:") through
-// read(2), write(2) and their kin so far.
-uint64_t IoSoFar(const char* which) {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value)
-    if (key == which) return value;
-  return 0;
-}
 uint64_t BytesReadSoFar() { return IoSoFar("rchar:"); }
 
 class EngineMemory : public Engine3D {

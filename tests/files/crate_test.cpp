@@ -14,6 +14,7 @@
 #include "files/CrateCodec.h"
 #include "files/CrateCommands.h"
 #include "platform/SystemPaths.h"
+#include "tests/FileProbes.h"
 #include "tests/files/FilesTestSupport.h"
 #include "tools/CratePack.h"
 
@@ -346,17 +347,7 @@ TEST_F(CrateTest, ARunLooksUpWhatSingleLookupsDo) {
   for (size_t i = 0; i < alone.size(); ++i) EXPECT_EQ(inRun[i], alone[i]);
 }
 
-// Bytes this process has read through read(2) and its kin so far.
-uint64_t BytesReadSoFar() {
-  FILE* io = fopen("/proc/self/io", "r");
-  if (!io) return 0;
-  char line[128];
-  unsigned long long read = 0;
-  while (fgets(line, sizeof line, io))
-    if (sscanf(line, "rchar: %llu", &read) == 1) break;
-  fclose(io);
-  return read;
-}
+uint64_t BytesReadSoFar() { return IoSoFar("rchar:"); }
 
 // A run reads the directory once: 200 lookups and peeks in an archive of
 // 3,000 entries, the one sought last, read it once (outside a run, each
