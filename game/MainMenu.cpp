@@ -170,14 +170,15 @@ double RunMainMenu() {
       DrawSprite(sprMousePointer, c.pointerX, c.pointerY, 0);
       SETBLENDALPHA(0);
 
-      if (c.holdY < 2) {
-        if (c.moveY < 0 && selected > 0) {
-          selected -= 1;
-          Click();
-        } else if ((c.moveY > 0 || c.button[kButtonSelect] != 0) && selected < 4) {
-          selected += 1;
-          Click();
-        }
+      // The stick steps once per push; Select once per press, by its own
+      // hold count, since a press lasts several frames.
+      const bool stickFree = c.holdY < 2;
+      if (stickFree && c.moveY < 0 && selected > 0) {
+        selected -= 1;
+        Click();
+      } else if (((stickFree && c.moveY > 0) || c.hold[kButtonSelect] == 1) && selected < 4) {
+        selected += 1;
+        Click();
       }
 
       if (zoom == 1) {

@@ -417,6 +417,33 @@ TEST_F(Front, MenuSpeedKeysStopAtOneAndThree) {
   }
 }
 
+// One press of Select or of the stick moves the highlight one item, however
+// many frames it is held.
+TEST_F(Front, MenuHighlightStepsOncePerPress) {
+  // Every device read takes a millisecond of the scripted clock; a menu frame
+  // makes about this many (its buttons, stick and keys).
+  constexpr int kFrameMs = 17;
+  const struct {
+    const char* button;
+    int frames;
+    int presses;
+    double chosen;  // RunMainMenu's answer for the highlighted item
+  } cases[] = {{"select", 1, 1, 2}, {"select", 12, 1, 2}, {"select", 12, 2, 3},
+               {"down", 1, 1, 2},   {"down", 12, 1, 2},   {"down", 12, 2, 3}};
+  for (const auto& c : cases) {
+    std::string script = "0 buttons a\n50 buttons none\n";
+    int ms = 1500;
+    for (int p = 0; p < c.presses; ++p, ms += 400) {
+      script += std::to_string(ms) + " buttons " + c.button + "\n" +
+                std::to_string(ms + c.frames * kFrameMs) + " buttons none\n";
+    }
+    script += std::to_string(ms + 500) + " buttons a\n" + std::to_string(ms + 600) + " buttons none\n";
+    UseScript(script);
+    EXPECT_EQ(RunMainMenu(), c.chosen)
+        << c.button << " held " << c.frames << " frames, " << c.presses << " presses";
+  }
+}
+
 // The small figure falls from y -10 at up to 1 a frame from the frame after
 // the letters are placed, and on touching the first letter (at x 69, bobbing)
 // is thrown up at 1.6 and lifted by 2. The model steps it frame by frame; the
