@@ -198,6 +198,7 @@ bool ResetSession(NetSession& s) {
   s.remotePlayers.FreeAll();
   s.inbound.FreeAll();
   s.replies.FreeAll();
+  s.abandonedRequests.clear();
   s.networkType = NL_IP;
   s.connectionType = NL_RELIABLE_PACKETS;
   s.nextPlayerId = kNetFirstPlayerId;
@@ -290,7 +291,38 @@ bool Answers(const NetMessage& answer, uint8_t type) {
   return true;
 }
 
+// The host answers every request but one for a name it does not know (or an
+// empty one).
+bool AlwaysAnswered(uint8_t type) { return type != NetMsgPlayerName; }
+
+// Moves the first reply that answers type into message. Caller holds the lock.
+bool TakeAnswer(NetSession& s, uint8_t type, NetMessage* message) {
+  while (NetMessageNode* node = s.replies.head) {
+    s.replies.Unlink(node);
+    bool fits = Answers(node->message, type);
+    if (fits) memcpy(message->bytes, node->message.bytes, sizeof message->bytes);
+    delete node;  // an answer to something else when it does not fit
+    if (fits) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool TakeAbandonedAnswer(NetSession& s, uint8_t type) {
+  std::deque<uint8_t>& given = s.abandonedRequests;
+  while (!given.empty()) {
+    if (given.front() == type) {
+      given.pop_front();
+      return true;
+    }
+    // Answers come in order: one of another type means a request the host
+    // may leave unanswered got none; one it always answers is still to come.
+    if (AlwaysAnswered(given.front())) return false;
+    given.pop_front();
+  }
+  return false;
+}
 
 int NetSession::Request(NetSession* s, NetMessage* message) {
   if (s->localId < 0) {
@@ -307,19 +339,28 @@ int NetSession::Request(NetSession* s, NetMessage* message) {
   SendMessage(s->mainSocket, *message);
   Clock::time_point start = Clock::now();
   for (;;) {
+    // The last look and the giving up are one step under the lock, so an
+    // answer comes either in time or to the list of those given up.
     nlMutexLock(&s->mutex);
-    while (NetMessageNode* node = s->replies.head) {
-      s->replies.Unlink(node);
-      if (Answers(node->message, type)) {
-        nlMutexUnlock(&s->mutex);
-        memcpy(message->bytes, node->message.bytes, sizeof message->bytes);
-        delete node;
-        return 1;
-      }
-      delete node;  // an answer to something else
-    }
+    bool answered = TakeAnswer(*s, type, message);
+    bool givenUp = !answered && Expired(start, kNetWaitMs);
+    // An answer that may never come is followed by a request that is always
+    // answered: the late answer, if any, comes before that one's.
+    bool fence = givenUp && !AlwaysAnswered(type);
+    if (givenUp) s->abandonedRequests.push_back(type);
+    if (fence) s->abandonedRequests.push_back(NetMsgCountPlayers);
     nlMutexUnlock(&s->mutex);
-    if (Expired(start, kNetWaitMs)) return 0;
+    if (answered) return 1;
+    if (fence) {
+      NetMessage count;
+      count.Clear();
+      count.SetType(NetMsgCountPlayers);
+      count.SetTo(kNetHostId);
+      count.SetFrom(s->localId);
+      count.SetMagic();
+      SendMessage(s->mainSocket, count);
+    }
+    if (givenUp) return 0;
     Pause(20000);
   }
 }

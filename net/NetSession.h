@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 
 #include "net/HawkNL.h"
@@ -210,6 +211,11 @@ struct NetSession {
   NLmutex mutex = nullptr;
   NetMessageQueue inbound;
   NetMessageQueue replies;
+  // The types of the requests given up before their answers came, oldest
+  // first: the host answers a connection's requests in order, so those
+  // answers, still on their way, are told apart from a later request's and
+  // dropped as they arrive (TakeAbandonedAnswer).
+  std::deque<uint8_t> abandonedRequests;
   // Set when a worker did not stop in time: it may still touch the session,
   // so the session is never freed or used for a new one.
   bool workerLost = false;
@@ -280,6 +286,11 @@ void* NetWorker(void* session);
 // the worker stopped, sockets closed, the library shut down, the mutex, the
 // queues, the players and the session freed.
 void ReleaseNetSession(NetSession* session);
+
+// Whether an answer of this type from the host belongs to a request given up
+// (and is to be dropped); takes it off abandonedRequests. Caller holds the
+// lock.
+bool TakeAbandonedAnswer(NetSession& session, uint8_t type);
 
 // Appends a local player (socket -1, id -1) under the lock and waits for the
 // id the worker obtains, at most kNetWaitMs; then gives the record up and

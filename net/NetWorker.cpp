@@ -699,6 +699,7 @@ class Worker {
   void FromHost(const NetMessage& m) {
     if (m.From() != kNetHostId) return;
     if (IsRequestType(m.Type())) {
+      if (TakeAbandonedAnswer(s, m.Type())) return;
       if (s.replies.count < kNetMaxReplies) {
         NetMessageNode* node = new NetMessageNode;
         memcpy(node->message.bytes, m.bytes, sizeof m.bytes);

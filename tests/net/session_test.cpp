@@ -334,6 +334,45 @@ TEST_F(ScriptedHost, ARegistrationAnsweredAfterTheWaitIsTakenAndLeft) {
   host.join();
 }
 
+// A request given up after the wait never takes a later request's answer:
+// the late answer (or none, for a name the host does not know) comes before
+// it, and a given-up name is followed by a count the host always answers.
+TEST_F(ScriptedHost, AnAnswerAfterTheWaitIsNotTakenByTheNextRequest) {
+  const struct {
+    const char* what;
+    uint8_t type;  // of both requests
+    bool lateAnswer;
+  } cases[] = {{"id", 102, true}, {"name", 103, true}, {"name never answered", 103, false}};
+  ASSERT_EQ(Join(), 1);
+  for (const auto& c : cases) {
+    const bool name = c.type == 103;
+    auto answer = [&](const std::string& value, int32_t n) {
+      return name ? Wire(103, 101, 0, Text(value)) : Wire(102, 101, 0, nettest::Int(n));
+    };
+    std::thread host([&] {
+      EXPECT_EQ(Read().Type(), c.type);  // left unanswered past the wait
+      if (name) {
+        EXPECT_EQ(Read().raw, Wire(101, 0, 101)) << c.what;
+      }
+      EXPECT_EQ(Read().Type(), c.type);
+      if (c.lateAnswer) Send(answer("old", 201));
+      if (name) Send(Wire(101, 101, 0, nettest::Int(2)));
+      Send(answer("new", 202));
+    });
+    if (name) {
+      EXPECT_EQ(Str(LOOKUPPLAYERNAME(S("201"))), "NO_DATA") << c.what;
+      EXPECT_EQ(Str(LOOKUPPLAYERNAME(S("202"))), "new") << c.what;
+    } else {
+      EXPECT_EQ(Str(LOOKUPPLAYERID(0)), "0") << c.what;
+      EXPECT_EQ(Str(LOOKUPPLAYERID(1)), "202") << c.what;
+    }
+    host.join();
+    nlMutexLock(&netSession->mutex);
+    EXPECT_TRUE(netSession->abandonedRequests.empty()) << c.what;
+    nlMutexUnlock(&netSession->mutex);
+  }
+}
+
 TEST_F(ScriptedHost, UnaskedAnswersAreCapped) {
   ASSERT_EQ(Join(), 1);
   for (int i = 0; i < 3 * kNetMaxReplies; ++i) Send(Wire(101, 101, 0, nettest::Int(i)));
