@@ -73,28 +73,26 @@ bool NameTooLong(const std::string& path) {
   return false;
 }
 
-// The process whose private root is folder (*inside false) or holds it
-// (true), by their real paths, links resolved; 0 for none. A root there is
-// emptied when that process ends.
-int LiveRootAbove(const std::string& folder, bool* inside) {
+// The marked private root that folder is or lies in (*inside), by their
+// real paths, links resolved; kNone for none. *owner is its process.
+PrivateRootKind PrivateRootAbove(const std::string& folder, int* owner, bool* inside) {
   char real[PATH_MAX];
-  if (!realpath(folder.c_str(), real)) return 0;
+  if (!realpath(folder.c_str(), real)) return PrivateRootKind::kNone;
   const std::string path = real;
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-    int owner;
     *inside = end != std::string::npos;
-    if (IsLivePrivateRoot(path.substr(0, end), &owner)) return owner;
-    if (end == std::string::npos) return 0;
+    const PrivateRootKind kind = PrivateRootOf(path.substr(0, end), owner);
+    if (kind != PrivateRootKind::kNone) return kind;
+    if (end == std::string::npos) return PrivateRootKind::kNone;
   }
 }
 
 // Why the host root cannot be used or made at path, or "" when it can;
-// *live tells a root refused as part of a running program's private root.
-// Nothing is made here: the run makes the folders, once every setting is
-// accepted. A missing part is checked by a file made and removed in the
-// last folder that exists; a link to nothing cannot be made through.
-std::string RootProblem(const std::string& path, bool* live) {
-  *live = false;
+// *expected names what is accepted when the root lies in another program's
+// private root. Nothing is made here: the run makes the folders, once every
+// setting is accepted. A missing part is checked by a file made and removed
+// in the last folder that exists; a link to nothing cannot be made through.
+std::string RootProblem(const std::string& path, const char** expected) {
   std::string existing = "/";
   bool missing = false;
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
@@ -113,12 +111,27 @@ std::string RootProblem(const std::string& path, bool* live) {
     existing = part;
     if (end == std::string::npos) break;
   }
-  bool inside;
-  if (const int owner = LiveRootAbove(existing, &inside)) {
-    *live = true;
-    return std::string(missing || inside ? "inside " : "") +
-           "the private host root of a program still running, process " + std::to_string(owner) +
-           ", emptied when it ends";
+  // A running program empties its root when it ends; an ended program's
+  // root goes whole with the next start beside it, whatever runs in it then.
+  // Refused here rather than spared by that start: its mark goes last, after
+  // all the root held, so a root accepted once the mark is gone is made
+  // afresh and never removed, while a start's look for roots in use would
+  // race with runs starting in them. The left root itself may be named: it
+  // is then kept.
+  int owner = 0;
+  bool inside = false;
+  const PrivateRootKind kind = PrivateRootAbove(existing, &owner, &inside);
+  inside = inside || missing;
+  const std::string process = ", process " + std::to_string(owner);
+  if (kind == PrivateRootKind::kLive) {
+    *expected = "a folder of its own, outside the private host root of a running program";
+    return std::string(inside ? "inside " : "") + "the private host root of a program still running" +
+           process + ", emptied when it ends";
+  }
+  if (kind == PrivateRootKind::kLeft && inside) {
+    *expected = "a folder of its own, outside the private host root an ended program left (or that root)";
+    return "inside the private host root of a program that has ended" + process +
+           ", removed by the next start beside it";
   }
   return missing ? "" : FolderProblem(path);
 }
@@ -233,10 +246,8 @@ std::string CheckLogFile(const char* value, bool* right, const char**) {
   return CheckWith(FileProblem, value, right);
 }
 std::string CheckRoot(const char* value, bool* right, const char** expected) {
-  bool live;
-  std::string problem = RootProblem(SettingPath(value), &live);
+  std::string problem = RootProblem(SettingPath(value), expected);
   *right = problem.empty();
-  if (live) *expected = "a folder of its own, outside the private host root of a running program";
   return problem;
 }
 

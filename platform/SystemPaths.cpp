@@ -7,8 +7,9 @@
 // it behind until the next start that makes a private root in the same
 // folder: each process holds a lock on its root while it lives, so a marked
 // root whose lock is free has lost its process. A root named through
-// KORVEX_ROOT loses its mark and is never removed. Limits: a root left by a
-// build without that lock is kept.
+// KORVEX_ROOT loses its mark and is never removed; the check at start
+// refuses one inside a marked root, which goes with that root. Limits: a
+// root left by a build without that lock is kept.
 #include "platform/SystemPaths.h"
 
 #include <dirent.h>
@@ -121,22 +122,29 @@ __attribute__((constructor(1000))) void RegisterRootRemoval() { atexit(RemovePri
 
 }  // namespace
 
-bool IsLivePrivateRoot(const std::string& path, int* owner) {
+PrivateRootKind PrivateRootOf(const std::string& path, int* owner) {
   *owner = 0;
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return PrivateRootKind::kNone;
   const int mark = openat(fd, kOwnerMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat st;
-  // The owner holds a shared lock while it lives: an exclusive one fails.
-  const bool live = mark >= 0 && fstat(mark, &st) == 0 && S_ISREG(st.st_mode) &&
-                    flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  if (live) {
+  PrivateRootKind kind = PrivateRootKind::kNone;
+  if (mark >= 0 && fstat(mark, &st) == 0 && S_ISREG(st.st_mode)) {
+    // The owner holds a shared lock while it lives, so an exclusive one
+    // fails and a shared one is granted; a start removing the root holds
+    // the exclusive one. Where no lock can be taken, no start removes the
+    // root either.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      kind = PrivateRootKind::kLeft;
+    } else if (errno == EWOULDBLOCK) {
+      kind = flock(fd, LOCK_SH | LOCK_NB) == 0 ? PrivateRootKind::kLive : PrivateRootKind::kLeft;
+    }
     char text[16] = {};
-    if (read(mark, text, sizeof text - 1) > 0) *owner = atoi(text);
+    if (kind != PrivateRootKind::kNone && read(mark, text, sizeof text - 1) > 0) *owner = atoi(text);
   }
   if (mark >= 0) close(mark);
   close(fd);  // releases a lock taken
-  return live;
+  return kind;
 }
 
 // Taken before main: the runtime changes into the executable's folder at
@@ -179,8 +187,8 @@ const std::string& HostRoot() {
       // and without its owner mark no later start takes it for one. The mark
       // of a program still running stays with it (the check at start refuses
       // such a root).
-      int liveOwner;
-      const bool live = IsLivePrivateRoot(r, &liveOwner);
+      int owner;
+      const bool live = PrivateRootOf(r, &owner) == PrivateRootKind::kLive;
       HoldRoot(r, 0);
       if (!live) unlink((r + "/" + kOwnerMark).c_str());
     } else {

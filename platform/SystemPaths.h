@@ -15,10 +15,15 @@ const std::string& HostRoot();
 // from the folder the program started in), else /tmp.
 std::string PrivateRootFolder();
 
-// True when path is the private host root of a program that still runs
-// (its owner mark is there and its lock held); *owner is then that
-// program's process number (0 when its mark cannot be read).
-bool IsLivePrivateRoot(const std::string& path, int* owner);
+// What path is as a private host root, by its owner mark and lock: kLive,
+// the root of a program that still runs (the mark is there and the lock
+// held); kLeft, one whose program has ended (marked, the lock free or held
+// by a start removing it), which the next start that makes a private root
+// beside it removes; kNone, no mark (or no lock to tell). *owner is the
+// marked program's process number (0 when the mark cannot be read or there
+// is none).
+enum class PrivateRootKind { kNone, kLive, kLeft };
+PrivateRootKind PrivateRootOf(const std::string& path, int* owner);
 
 // The working folder when the program started (taken before main).
 const std::string& StartFolder();

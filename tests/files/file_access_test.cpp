@@ -316,6 +316,26 @@ TEST_F(ReplacingFileTest, ASaveRemovesTheTemporariesNoWriterHolds) {
   EXPECT_EQ(ReadFile("save.dat"), "whole");
 }
 
+// Every save gives back the descriptors it took, the one that holds its
+// temporary's lock among them, however it ends, and so does the sweep of a
+// left temporary: one kept a save would run a long capture out of them.
+TEST_F(ReplacingFileTest, ASaveKeepsNoDescriptorOpen) {
+  ASSERT_EQ(mkdir("dir.dat", 0700), 0);
+  WriteFile(".sv1-1.part", "left");
+  testing::internal::CaptureStdout();  // the failed saves say so
+  const size_t before = FolderEntries("/proc/self/fd").size();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(SaveWholeFile("save.dat", "x", 1), 1);
+    EXPECT_EQ(SaveWholeFile("dir.dat", "x", 1), 0);  // its rename fails
+    ReplacingFile dropped("other.dat");
+    EXPECT_TRUE(dropped.Write("y", 1));  // and is never committed
+  }
+  const size_t after = FolderEntries("/proc/self/fd").size();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{"dir.dat", "save.dat"}));
+}
+
 // A writer the sweeping process cannot see (another pid space, another
 // machine on a shared folder) looks like one that has ended: its name is
 // given the pid of a process that has. Its temporary stays through a sweep,
@@ -359,7 +379,8 @@ TEST_F(ReplacingFileTest, ALiveWritersTemporaryStaysWhateverPidItsNameTells) {
 
 // A temporary the sweep cannot open cannot be shown free of its writer, and
 // stays, though the sweep could remove the name. The sweep runs in a process
-// that may not open it: as another user when the suite runs as root.
+// that may not open it: as another user when the suite runs as root, from
+// within the folder, since that user may not pass the folders above it.
 TEST(ReplacingFileSweep, ATemporaryThatCannotBeOpenedStays) {
   const std::string folder = MakeScratchFolder("korvex-sweep");
   ASSERT_FALSE(folder.empty());
@@ -371,9 +392,10 @@ TEST(ReplacingFileSweep, ATemporaryThatCannotBeOpenedStays) {
   ASSERT_EQ(chmod(free.c_str(), 0666), 0);
   const pid_t sweeper = fork();
   if (sweeper == 0) {
+    if (chdir(made) != 0) _exit(3);
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-    if (open(shut.c_str(), O_RDONLY) >= 0) _exit(4);  // the test would show nothing
-    _exit(SaveWholeFile((folder + "/save.dat").c_str(), "x", 1) == 1 ? 0 : 5);
+    if (open(".sv2147483647-1.part", O_RDONLY) >= 0) _exit(4);  // the test would show nothing
+    _exit(SaveWholeFile("save.dat", "x", 1) == 1 ? 0 : 5);
   }
   int status = 0;
   ASSERT_EQ(waitpid(sweeper, &status, 0), sweeper);

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -468,6 +469,92 @@ TEST(HostPaths, ARootARunStillHoldsIsRefusedAndStaysItsRuns) {
   EXPECT_EQ(ExitStatus(owner.pid), 0);
   EXPECT_EQ(EntriesIn(folder), 0) << "the owner left its root";
   EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
+// A root in another program's private root goes with it: a running program
+// empties its root at its end, and the root of one that has ended goes whole
+// with the next start beside it, whatever runs in it then. The start of a
+// program naming one ends at once, with one line and status 2; the left
+// root itself may be named (it is then kept). A start that is removing the
+// left root holds it, its mark going last: a root named in it meanwhile is
+// refused too.
+TEST(HostPaths, ARootInAnotherProgramsPrivateRootIsRefusedAtStart) {
+  TakeRole();
+  FillRootAndWait();
+  GTEST_FLAG_SET(death_test_style, "fast");  // the runs below belong to the test, not to its children
+  const char* test = "ARootInAnotherProgramsPrivateRootIsRefusedAtStart";
+  const std::string liveFolder = MakeScratchFolder("korvex-live-roots"),
+                    leftFolder = MakeScratchFolder("korvex-left-roots");
+  ASSERT_FALSE(liveFolder.empty() || leftFolder.empty());
+  const Filler live = StartFiller(test, liveFolder, 1), left = StartFiller(test, leftFolder, 1);
+  ASSERT_FALSE(live.root.empty() || left.root.empty());
+  kill(left.pid, SIGKILL);
+  EXPECT_EQ(ExitStatus(left.pid), 128 + SIGKILL);
+  ASSERT_EQ(mkdir((left.root + "/mnt").c_str(), 0700), 0);
+  const std::string link = leftFolder + "-link";
+  ASSERT_EQ(symlink((left.root + "/mnt").c_str(), link.c_str()), 0);
+  const std::string running = "the private host root of a program still running, process " +
+                              std::to_string(live.pid) + ", emptied when it ends",
+                    ended = "inside the private host root of a program that has ended, process " +
+                            std::to_string(left.pid) + ", removed by the next start beside it";
+  const char* outsideRunning = "a folder of its own, outside the private host root of a running program";
+  const char* outsideEnded =
+      "a folder of its own, outside the private host root an ended program left (or that root)";
+  const struct {
+    std::string root;
+    std::string cause;  // empty: accepted
+    const char* expected;
+  } roots[] = {
+      {live.root, running, outsideRunning},
+      {live.root + "/mnt/new/root", "inside " + running, outsideRunning},
+      {left.root, "", nullptr},
+      {left.root + "/mnt", ended, outsideEnded},
+      {left.root + "/mnt/new/root", ended, outsideEnded},
+      {left.root + "/new", ended, outsideEnded},
+      {link, ended, outsideEnded},
+  };
+  for (const auto& r : roots) {
+    EXPECT_EXIT(
+        {
+          setenv("KORVEX_ROOT", r.root.c_str(), 1);
+          platform::CheckSettings();
+          exit(0);
+        },
+        testing::ExitedWithCode(r.cause.empty() ? 0 : 2),
+        testing::Eq(r.cause.empty() ? ""
+                                    : "korvex: KORVEX_ROOT=\"" + r.root + "\" is not accepted (" + r.cause +
+                                          "): expected " + r.expected + "\n"))
+        << r.root;
+  }
+  // A start beside the left root, held in its removal.
+  int held[2], go[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(go), 0);
+  fcntl(held[0], F_SETFD, FD_CLOEXEC);
+  fcntl(go[1], F_SETFD, FD_CLOEXEC);
+  const pid_t sweeper =
+      StartRole(test, "start",
+                {"TMPDIR=" + leftFolder, "ROOT_FILLER_HOLD_AFTER=0",
+                 "ROOT_FILLER_HELD=" + std::to_string(held[1]), "ROOT_FILLER_GO=" + std::to_string(go[0])});
+  close(held[1]);
+  close(go[0]);
+  char c = 0;
+  ASSERT_EQ(read(held[0], &c, 1), 1) << "the removal was never held";
+  EXPECT_EXIT(
+      {
+        setenv("KORVEX_ROOT", (left.root + "/mnt").c_str(), 1);
+        platform::CheckSettings();
+        exit(0);
+      },
+      testing::ExitedWithCode(2), testing::HasSubstr(ended));
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  EXPECT_EQ(ExitStatus(sweeper), 1) << "the start beside it kept the left root";
+  close(held[0]);
+  close(go[1]);
+  kill(live.pid, SIGTERM);
+  EXPECT_EQ(ExitStatus(live.pid), 0);
+  EXPECT_EQ(EntriesIn(liveFolder), 0);
+  EXPECT_EQ(system(("rm -rf '" + liveFolder + "' '" + leftFolder + "' '" + link + "'").c_str()), 0);
 }
 
 // Role "deep": makes a root holding folders nested past the longest path a
