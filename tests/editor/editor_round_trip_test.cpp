@@ -113,12 +113,13 @@ class EditorRoundTrip : public testing::Test {
     std::string command = "cd '" + game_ + "' && KORVEX_HEADLESS=1 KORVEX_VIRTUAL_CLOCK=0.05 KORVEX_ROOT='" +
                           top_ + "/root' KORVEX_INPUT_SCRIPT='" + top_ +
                           "/script.txt' SDL_AUDIODRIVER=dummy ";
-    // The unprivileged run could not write the log, a setting the game refuses.
     if (!refused) command += "KORVEX_SOUND_LOG='" + top_ + "/sound.log' ";
     if (refused) {
       chmod(game_.c_str(), 0555);
-      // Root writes anywhere: the game then runs as an unprivileged user.
-      if (geteuid() == 0) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+      // Root writes anywhere: the game then runs as root without the right to
+      // pass over permissions. It stays the folders' owner, so a scratch
+      // folder under a private TMPDIR is still reachable.
+      if (geteuid() == 0) command += "setpriv --bounding-set -dac_override,-dac_read_search ";
     }
     return Shell(command + "timeout 120 ./zabbermaw > '" + top_ + "/out.txt' 2>&1");
   }
