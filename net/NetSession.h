@@ -224,6 +224,11 @@ struct NetSession {
   // messages served in one hold of the lock.
   uint32_t workerPasses = 0;
   uint32_t mostServedInOneHold = 0;
+  // For tests that must have bytes in place before a pass reads: while
+  // holdWorker is set the worker waits at the start of its next pass, before
+  // it reads or accepts anything, with workerHeld set; a stop ends the wait.
+  uint8_t holdWorker = 0;
+  uint8_t workerHeld = 0;
 };
 
 // Limits against peers that flood or hold on.

@@ -80,6 +80,12 @@ struct PendingRelay {
   bool toOwnPlayers = false;  // filed for the host's own players too
 };
 
+// An answer or refusal made under the lock and written after it.
+struct PendingAnswer {
+  NLsocket socket;
+  NetMessage message;
+};
+
 // The one holding most in a store shared between keys, and what it holds.
 template <typename Map, typename HeldOf>
 std::pair<typename Map::key_type, size_t> Heaviest(const Map& held, HeldOf heldOf) {
@@ -110,6 +116,30 @@ bool MakeRoom(size_t total, size_t limit, size_t cost, Key source, size_t own, s
   return true;
 }
 
+// The session lock (s.mutex) guards what the main thread's commands share
+// with the worker: the stop request and running flag, the local players
+// (their ids move on as they register), the remote players and the next id,
+// every player's message queue, the replies and the requests given up, and
+// the test counters and hold. The rest is the worker's own and takes no
+// lock: inbound (its reads, emptied every pass), the clients, the relay
+// queue; the session's sockets are set before it starts and stay while it
+// runs.
+//
+// The worker takes the lock only for short steps, never over a socket call,
+// so the game's commands never wait on a peer:
+//  - the stop check at the start of a pass, and the end;
+//  - the registration scan, let go around each registration's send (only
+//    the worker frees local players, so the record being sent stays);
+//  - filing what the host sent (Deliver, Answers);
+//  - each batch of at most kNetServeBatch client messages: checked and
+//    served in one hold (Serve, and what it calls: Permitted, NextPlayerId,
+//    DeliverOne, FromHost), which also checks for a stop; the batch's
+//    answers and relays are collected and go out once the lock is let go,
+//    answers in the order served, so the host's game waits no longer than a
+//    batch takes. The host's own machine's answers and data are filed in
+//    the hold instead, never written into its own link;
+//  - removing a dropped connection's players.
+// Client messages are read with the lock let go and checked when served.
 class Worker {
  public:
   explicit Worker(NetSession& session) : s(session) {}
@@ -120,7 +150,7 @@ class Worker {
     wake = nlGroupCreate();
     nlGroupAddSocket(wake, s.mainSocket);
     if (s.listenSocket != -1) nlGroupAddSocket(wake, s.listenSocket);
-    while (!StopRequested()) {
+    while (BeginPass()) {
       busy = false;
       Registrations();
       ReadMainSocket();
@@ -162,10 +192,7 @@ class Worker {
   }
 
  private:
-  void Lock() {
-    nlMutexLock(&s.mutex);
-    servedInHold = 0;
-  }
+  void Lock() { nlMutexLock(&s.mutex); }
   void Unlock() { nlMutexUnlock(&s.mutex); }
 
   static void Pause(long nanoseconds) {
@@ -173,12 +200,21 @@ class Worker {
     nanosleep(&pause, nullptr);
   }
 
-  bool StopRequested() {
+  // Counts the pass and waits while a test holds the worker; false once a
+  // stop was requested.
+  bool BeginPass() {
     Lock();
-    bool stop = s.stopRequested != 0;
     ++s.workerPasses;
+    while (s.holdWorker && !s.stopRequested) {
+      s.workerHeld = 1;
+      Unlock();
+      Pause(100000);
+      Lock();
+    }
+    s.workerHeld = 0;
+    bool going = s.stopRequested == 0;
     Unlock();
-    return stop;
+    return going;
   }
 
   // Step: send the registration of every new local player; drop the
@@ -336,7 +372,6 @@ class Worker {
 
   // The next id to hand out: past the largest it comes round to the first,
   // passing over ids still registered (the session cap keeps some free).
-  // Caller holds the lock.
   int32_t NextPlayerId() {
     for (;;) {
       int32_t id = s.nextPlayerId;
@@ -347,8 +382,7 @@ class Worker {
     }
   }
 
-  // Whether a sound message m from client c may be served. Caller holds the
-  // lock.
+  // Whether a sound message m from client c may be served.
   bool Permitted(const NetMessage& m, NLsocket c) {
     switch (m.Type()) {
       case NetMsgRegister:
@@ -432,7 +466,7 @@ class Worker {
   }
 
   // Files a copy of a data message for the local player it is for (ids 0
-  // and up only); false when it is for none of them. Caller holds the lock.
+  // and up only); false when it is for none of them.
   bool DeliverOne(const NetMessage& m) {
     if (m.Type() != NetMsgData || m.To() < 0) return false;
     for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
@@ -455,7 +489,7 @@ class Worker {
   }
 
   // Step: data messages from the host for this machine's players (the
-  // host's own come through its services). Caller holds the lock.
+  // host's own come through its services).
   void Deliver() {
     for (NetMessageNode* node = s.inbound.head; node;) {
       NetMessageNode* next = node->next;
@@ -467,19 +501,15 @@ class Worker {
     }
   }
 
-  // Sends outside the lock; false when a stop was requested meanwhile. What
-  // the host sends its own machine is filed here at once instead: the worker
-  // reads that connection itself, so writing into it could fill it while
-  // nobody reads.
-  bool SendUnlocked(NLsocket socket, const NetMessage& m) {
+  // An answer goes out once the batch's hold ends. The host's own machine's
+  // is filed at once instead: the worker reads that connection itself, so
+  // writing into it could fill it while nobody reads.
+  void Answer(NLsocket socket, const NetMessage& m) {
     if (socket == ownLink && socket != NL_INVALID) {
       if (!DeliverOne(m)) FromHost(m);
-      return true;
+      return;
     }
-    Unlock();
-    SendMessage(socket, m);
-    Lock();
-    return s.stopRequested == 0;
+    answers.push_back({socket, m});
   }
 
   // The start of the host's answer to one request.
@@ -492,10 +522,8 @@ class Worker {
     return answer;
   }
 
-  // Step: relays and requests from clients, in batches of kNetServeBatch: each
-  // is checked and served under the lock, and its relays are held for their
-  // connections after it (outboxes are the worker's own), so the host's game
-  // waits at most a batch. false when a stop was requested while sending.
+  // Step: relays and requests from clients, a batch of kNetServeBatch to a
+  // hold of the lock; false when a stop was requested.
   bool HostServices() {
     std::vector<NetMessageNode*> batch;
     std::vector<PendingRelay> pending;
@@ -504,19 +532,22 @@ class Worker {
       for (NetMessageNode* node = s.inbound.head; node && batch.size() < kNetServeBatch;) {
         NetMessageNode* next = node->next;
         if (node->source != s.mainSocket) {
-          s.inbound.Unlink(node);  // the worker's own queue: no lock needed
+          s.inbound.Unlink(node);
           batch.push_back(node);
         }
         node = next;
       }
       if (batch.empty()) return true;
-      bool going = true;
       Lock();
-      for (NetMessageNode* node : batch) {
-        if (going) going = Serve(node, pending);
+      const bool going = s.stopRequested == 0;
+      uint32_t served = 0;
+      if (going) {
+        for (NetMessageNode* node : batch) served += Serve(node, pending);
       }
-      if (servedInHold > s.mostServedInOneHold) s.mostServedInOneHold = servedInHold;
+      if (served > s.mostServedInOneHold) s.mostServedInOneHold = served;
       Unlock();
+      for (const PendingAnswer& answer : answers) SendMessage(answer.socket, answer.message);
+      answers.clear();
       for (PendingRelay& relay : pending) HoldRelay(relay);
       pending.clear();
       for (NetMessageNode* node : batch) delete node;
@@ -524,16 +555,15 @@ class Worker {
     }
   }
 
-  // Caller holds the lock; false when a stop was requested while sending.
+  // Serves one client message; false when the host does not act on it.
   bool Serve(const NetMessageNode* node, std::vector<PendingRelay>& pending) {
     const NetMessage& m = node->message;
     NLsocket source = node->source;
     auto client = clients.find(source);
-    if (client == clients.end() || !Permitted(m, source)) return true;
+    if (client == clients.end() || !Permitted(m, source)) return false;
     // Only a message the host acts on counts as speaking: a well-formed one
     // it never serves holds no slot.
     client->second.spoken = true;
-    ++servedInHold;
     switch (m.Type()) {
       case NetMsgData: {
         // Only the targets are found here; the relay is held for them once
@@ -571,7 +601,8 @@ class Worker {
           refusal.SetTo(kNetHostId);
           refusal.SetPayloadLength(kNetIntPayload);
           refusal.SetPayloadInt(kNetRefusedId);
-          return SendUnlocked(source, refusal);
+          Answer(source, refusal);
+          return true;
         }
         NetPlayer* p = new NetPlayer;
         p->socket = source;
@@ -581,7 +612,8 @@ class Worker {
         NetMessage answer = AnswerTo(m);
         answer.SetType(NetMsgRegistered);
         answer.SetTo(p->id);
-        return SendUnlocked(source, answer);
+        Answer(source, answer);
+        return true;
       }
       case NetMsgLeave:
         if (NetPlayer* p = RemoteOf(source, m.From())) s.remotePlayers.Free(p);
@@ -592,7 +624,8 @@ class Worker {
         NetMessage answer = AnswerTo(m);
         answer.SetPayloadLength(kNetIntPayload);
         answer.SetPayloadInt(count);
-        return SendUnlocked(source, answer);
+        Answer(source, answer);
+        return true;
       }
       case NetMsgPlayerId: {
         int32_t n = m.PayloadInt();
@@ -604,7 +637,8 @@ class Worker {
         NetMessage answer = AnswerTo(m);
         answer.SetPayloadLength(kNetIntPayload);
         answer.SetPayloadInt(id);
-        return SendUnlocked(source, answer);
+        Answer(source, answer);
+        return true;
       }
       case NetMsgPlayerName: {
         for (NetPlayer* p = s.remotePlayers.head; p; p = p->next) {
@@ -614,7 +648,8 @@ class Worker {
           NetMessage answer = AnswerTo(m);
           answer.SetPayloadLength(static_cast<int32_t>(length));
           memcpy(answer.Payload(), p->name, length);
-          return SendUnlocked(source, answer);
+          Answer(source, answer);
+          return true;
         }
         return true;  // unknown: no answer
       }
@@ -622,7 +657,8 @@ class Worker {
         NetMessage answer = AnswerTo(m);
         answer.SetPayloadLength(kNetIntPayload);
         answer.SetPayloadInt(1);
-        return SendUnlocked(source, answer);
+        Answer(source, answer);
+        return true;
       }
       default:
         return true;
@@ -695,7 +731,7 @@ class Worker {
 #endif
   }
 
-  // One answer or new id from the host. Caller holds the lock.
+  // One answer or new id from the host.
   void FromHost(const NetMessage& m) {
     if (m.From() != kNetHostId) return;
     if (IsRequestType(m.Type())) {
@@ -726,8 +762,7 @@ class Worker {
     }
   }
 
-  // Step: what the host sent this machine: answers and new ids. Caller holds
-  // the lock.
+  // Step: what the host sent this machine: answers and new ids.
   void Answers() {
     for (NetMessageNode* node = s.inbound.head; node; node = node->next) {
       if (node->source == s.mainSocket) FromHost(node->message);
@@ -770,7 +805,7 @@ class Worker {
   bool mainEnded = false;
   std::vector<int32_t> leaves;
   bool busy = false;
-  uint32_t servedInHold = 0;  // client messages served since the lock was taken
+  std::vector<PendingAnswer> answers;  // made in a batch's hold, written after it
 };
 
 }  // namespace

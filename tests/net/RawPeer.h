@@ -7,7 +7,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -94,6 +96,19 @@ inline bool SendBytes(int fd, const void* data, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+// Waits until this side's system holds nothing it sent that the far end has
+// not acknowledged: every byte written is then in the far end's receive
+// queue. false after kWaitMs.
+inline bool Delivered(int fd) {
+  for (int i = 0; i < kWaitMs; ++i) {
+    int unacknowledged = 0;
+    if (ioctl(fd, SIOCOUTQ, &unacknowledged) != 0) return false;
+    if (unacknowledged == 0) return true;
+    usleep(1000);
+  }
+  return false;
 }
 
 inline bool SendFrame(int fd, const std::vector<uint8_t>& packet) {

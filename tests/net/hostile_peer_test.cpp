@@ -1056,12 +1056,26 @@ TEST_F(HostilePeer, ANumberThatEndedOnceIsServedAgain) {
 
 namespace {
 
-// The worker held at the session lock while peers write: everything they
-// wrote is there when its next pass reads.
+// Holds the host's worker at the start of a pass while `write` runs and
+// until the host has every byte the writers wrote: the pass that follows
+// finds all of it to read.
 template <typename Write>
-void WhileTheWorkerWaits(NetSession& session, Write write) {
+void BeforeTheNextPass(NetSession& session, const std::vector<Peer*>& writers, Write write) {
+  auto held = [&session] {
+    nlMutexLock(&session.mutex);
+    bool waiting = session.workerHeld != 0;
+    nlMutexUnlock(&session.mutex);
+    return waiting;
+  };
   nlMutexLock(&session.mutex);
+  session.holdWorker = 1;
+  nlMutexUnlock(&session.mutex);
+  for (int i = 0; i < rawpeer::kWaitMs && !held(); ++i) usleep(1000);
+  EXPECT_TRUE(held()) << "the worker never came to the hold";
   write();
+  for (Peer* p : writers) EXPECT_TRUE(rawpeer::Delivered(p->fd)) << "bytes still on their way";
+  nlMutexLock(&session.mutex);
+  session.holdWorker = 0;
   nlMutexUnlock(&session.mutex);
 }
 
@@ -1138,49 +1152,64 @@ TEST_F(HostilePeer, ASlowReaderDoesNotSlowAnotherThatTakesTurnsWithIt) {
   EXPECT_LT(slowAtTheEnd, kPairs - 1000);
 }
 
-TEST_F(HostilePeer, APassReadsUpToEightMessagesFromEachConnection) {
-  // The victim's connection came first, so a pass reads it first: its eight
-  // messages come before the attacker's one when a pass takes all eight,
-  // where one a pass would put the attacker's second.
+TEST_F(HostilePeer, OnePassReadsUpToEightMessagesFromEachConnectionInTheirOrder) {
+  // Nine from the victim, whose connection came first, and one from the
+  // attacker, all at the host before one pass reads: that pass takes eight
+  // of the victim's, then the attacker's, and the victim's ninth is left to
+  // the next. One read a pass would put the attacker's second; more than
+  // eight, last.
   constexpr int kEight = 8;  // the rule's own number, not the constant's
-  std::vector<std::vector<uint8_t>> eight;
-  for (int i = 0; i < kEight; ++i) eight.push_back(Wire(3, 101, victim->id, Text("v" + std::to_string(i))));
-  WhileTheWorkerWaits(*netSession, [&] {
-    std::vector<uint8_t> burst = Burst(eight);
+  std::vector<std::vector<uint8_t>> nine;
+  for (int i = 0; i <= kEight; ++i) nine.push_back(Wire(3, 101, victim->id, Text("v" + std::to_string(i))));
+  BeforeTheNextPass(*netSession, {victim.get(), attacker.get()}, [&] {
+    std::vector<uint8_t> burst = Burst(nine);
     ASSERT_TRUE(rawpeer::SendBytes(victim->fd, burst.data(), burst.size()));
     attacker->Post(101, "a");
   });
   std::vector<std::string> want;
   for (int i = 0; i < kEight; ++i) want.push_back("v" + std::to_string(i));
   want.push_back("a");
+  want.push_back("v8");
   EXPECT_EQ(TakeAll(ann, want.size()), want);
 }
 
-TEST_F(HostilePeer, WhatAPassReadsIsServedInSmallBatches) {
-  // Eight connections of eight messages each, read in one pass: more than a
-  // batch, served a batch at a time with the lock let go in between.
+TEST_F(HostilePeer, WhatAPassReadsIsServedThirtyTwoToAHoldOfTheLock) {
+  // Eight connections of eight messages, read in one pass: 64, served in
+  // two holds of 32. Each ends on two requests, so every batch ends on an
+  // answer, written once the hold is over, in the order asked.
+  constexpr uint32_t kBatch = 32;  // the rule's own number
   std::vector<std::unique_ptr<Peer>> senders;
+  std::vector<Peer*> writers;
   for (int i = 0; i < 8; ++i) {
     senders.push_back(std::make_unique<Peer>(port));
     senders.back()->Register("s", 1);
+    writers.push_back(senders.back().get());
   }
   nlMutexLock(&netSession->mutex);
   netSession->mostServedInOneHold = 0;
   nlMutexUnlock(&netSession->mutex);
-  WhileTheWorkerWaits(*netSession, [&] {
-    for (auto& p : senders) {
+  BeforeTheNextPass(*netSession, writers, [&] {
+    for (Peer* p : writers) {
       std::vector<std::vector<uint8_t>> eight;
-      for (int i = 0; i < 8; ++i) eight.push_back(Wire(3, 101, p->id, Text("b")));
+      for (int i = 0; i < 6; ++i) eight.push_back(Wire(3, 101, p->id, Text("b")));
+      eight.push_back(Wire(102, 0, p->id, Int(0)));
+      eight.push_back(Wire(101, 0, p->id));
       std::vector<uint8_t> burst = Burst(eight);
       ASSERT_TRUE(rawpeer::SendBytes(p->fd, burst.data(), burst.size()));
     }
   });
-  EXPECT_EQ(TakeAll(ann, 64).size(), 64u);
+  for (Peer* p : writers) {
+    Message id = p->Read(), count = p->Read();
+    EXPECT_EQ(id.Type(), 102);
+    EXPECT_EQ(id.Value(), 101);
+    EXPECT_EQ(count.Type(), 101);
+    EXPECT_EQ(count.Value(), 3);
+  }
+  EXPECT_EQ(TakeAll(ann, 48).size(), 48u);
   nlMutexLock(&netSession->mutex);
   uint32_t most = netSession->mostServedInOneHold;
   nlMutexUnlock(&netSession->mutex);
-  EXPECT_GE(most, 1u);
-  EXPECT_LE(most, 32u) << "client messages served in one hold of the lock";
+  EXPECT_EQ(most, kBatch) << "client messages served in one hold of the lock";
 }
 
 namespace {
