@@ -191,7 +191,7 @@ int InputDevice::GetPadState(PadState* out, int pad) const {
   (void)pad;
   const uint32_t m = buttonMask;
   using B = console::Button;
-  auto bit = [m](B b) { return console::Held(m, b); };
+  auto bit = [m](B b) -> int { return console::Held(m, b); };
   PadState& p = *out;
   p.x = Axis(bit(B::kDownRight) | bit(B::kRight) | bit(B::kUpRight),
              bit(B::kUpLeft) | bit(B::kLeft) | bit(B::kDownLeft));

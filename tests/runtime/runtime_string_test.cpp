@@ -108,7 +108,8 @@ TEST(RuntimeString, AssigningEmptyKeepsTheBuffer) {
 TEST(RuntimeString, SelfAssignmentAndSelfAppend) {
   RuntimeString s("abc");
   uint32_t cap = s.capacity;
-  s = s;
+  const RuntimeString& same = s;
+  s = same;
   EXPECT_STREQ(s.CStr(), "abc");
   EXPECT_EQ(s.capacity, cap);
   s += s;

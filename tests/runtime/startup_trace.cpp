@@ -2,6 +2,7 @@
 // call of these engine operations from another unit prints one line "> ..."
 // and then runs the real operation. Calls made inside a traced call are the
 // engine's own business and are not printed.
+#include <cstdarg>
 #include <cstdio>
 
 #include "runtime/RuntimeString.h"
@@ -15,9 +16,13 @@ int depth = 0;
 // Prints the line when no traced call is running, and marks one as running
 // while it lives.
 struct Nest {
-  template <typename... A>
-  explicit Nest(const char* format, A... args) {
-    if (depth == 0) printf(format, args...);
+  __attribute__((format(printf, 2, 3))) explicit Nest(const char* format, ...) {
+    if (depth == 0) {
+      va_list args;
+      va_start(args, format);
+      vprintf(format, args);
+      va_end(args);
+    }
     ++depth;
   }
   ~Nest() { --depth; }
