@@ -1,8 +1,12 @@
 // The host's relay queue pass by pass: turns in bytes per machine then per
 // connection, the heaviest losing its newest, the backlog and the host's
-// total, and when freed memory goes back. No sockets and no clock.
+// total, which sources are left unread, and when freed memory goes back. No
+// sockets and no clock: the time is made up by each test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,9 @@ namespace {
 
 constexpr ConnectionSerial kReader = 1, kOther = 2;
 constexpr MachineKey kA = 0x7f000002, kB = 0x7f000003;
+const RelayTime kStart = RelayTime() + std::chrono::hours(1000);
+
+RelayTime At(int ms) { return kStart + std::chrono::milliseconds(ms); }
 
 // A relay of `size` bytes whose payload starts with its name.
 Relay R(const std::string& name, size_t size = 1000) {
@@ -31,7 +38,7 @@ std::string NameOf(const Relay& relay) {
 std::vector<std::string> Drain(RelayQueue& q, ConnectionSerial target) {
   std::vector<std::string> out;
   Relay relay;
-  while (q.Next(target, &relay)) out.push_back(NameOf(relay));
+  while (q.Next(target, &relay, kStart)) out.push_back(NameOf(relay));
   return out;
 }
 
@@ -90,10 +97,10 @@ TEST(RelayQueue, ALateSourceGetsATurnWithinARound) {
   }
   // Some have gone out; then a seventh machine sends one small message.
   Relay relay;
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(q.Next(kReader, &relay));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(q.Next(kReader, &relay, kStart));
   q.Hold(kReader, R("late", 30), kB + 100, 99);
   int position = 0;
-  while (q.Next(kReader, &relay)) {
+  while (q.Next(kReader, &relay, kStart)) {
     ++position;
     if (NameOf(relay) == "late") break;
   }
@@ -199,10 +206,258 @@ TEST(RelayQueue, ABroadcastIsHeldOnceWithEachTargetsTo) {
   EXPECT_EQ(broadcast.wire.use_count(), 3);
   Relay out;
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(q.Next(kOther, &out));
+  ASSERT_TRUE(q.Next(kOther, &out, kStart));
   out.WriteInto(bytes);
   EXPECT_EQ(bytes[9], 103);
   EXPECT_EQ((*broadcast.wire)[9], 0) << "the shared bytes stay as they were";
+}
+
+// A full backlog limits one reader, however much room the host's total has
+// left: the rest of the total is for the other connections.
+TEST(RelayQueue, OneReadersBacklogNotTheTotalLimitsIt) {
+  constexpr size_t kBacklog = 20 * 1024, kTotal = 1024 * 1024;
+  RelayQueue q(kBacklog, kTotal);
+  q.AddTarget(kReader);
+  int kept = 0;
+  for (int i = 0; i < 100; ++i) kept += q.Hold(kReader, R("r" + std::to_string(i)), kA, 10);
+  EXPECT_LE(q.Held(kReader), kBacklog);
+  EXPECT_EQ(q.Total(), q.Held(kReader));
+  EXPECT_EQ(kept, static_cast<int>((kBacklog - kLineBookkeeping) / CostOf(1000)));
+  EXPECT_EQ(Drain(q, kReader), Names("r", 0, kept)) << "the oldest are kept";
+}
+
+// A target whose connection failed is cleared: what it held goes back to
+// the host's total at once, not when the connection is dropped later.
+TEST(RelayQueue, ClearingATargetFreesWhatItHeldFromTheTotal) {
+  constexpr size_t kTotal = 100 * 1024;
+  RelayQueue q(kNetMaxRelayBacklog, kTotal);
+  q.AddTarget(kReader);
+  q.AddTarget(kOther);
+  for (int i = 0; i < 60; ++i) q.Hold(kReader, R("r"), kA, 10);
+  for (int i = 0; i < 20; ++i) q.Hold(kOther, R("o"), kB, 20);
+  const size_t other = q.Held(kOther);
+  q.Clear(kReader);
+  EXPECT_TRUE(q.Empty(kReader));
+  EXPECT_EQ(q.Total(), other);
+  // The freed room serves the others: nothing of kOther's is shed for it.
+  for (int i = 0; i < 60; ++i) EXPECT_TRUE(q.Hold(kOther, R("o"), kB, 20)) << i;
+  EXPECT_EQ(q.RemoveTarget(kReader), 0u);
+  q.RemoveTarget(kOther);
+  EXPECT_EQ(q.Total(), 0u);
+}
+
+struct Line {
+  ConnectionSerial target;
+  MachineKey machine;
+  ConnectionSerial connection;
+  const char* name;  // its relays are name0, name1, ...
+  int count;
+};
+
+struct TieCase {
+  const char* what;
+  bool overTheTotal;  // the bound reached: the host's total, else the backlog
+  std::vector<Line> before;
+  Line newcomer;  // its count is 1
+  bool newcomerKept;
+  const char* loses;  // the line that loses its newest, or ""
+};
+
+// Room made for a newcomer when the holders tie: a newcomer whose own holds
+// as much with it is dropped itself; of others holding equally most, the
+// first (the lower address, the older connection) loses its newest.
+TEST(RelayQueue, TiesGoAgainstTheNewcomerThenTheFirstInOrder) {
+  constexpr ConnectionSerial kThird = 3;
+  constexpr MachineKey kC = 0x7f000004;
+  const TieCase cases[] = {
+      {"the newcomer's machine holds as much as the heaviest", false,
+       {{kReader, kA, 10, "a", 5}, {kReader, kB, 20, "b", 4}}, {kReader, kB, 20, "b", 1}, false, ""},
+      {"the newcomer's connection holds as much as the heaviest of its machine", false,
+       {{kReader, kA, 10, "a", 5}, {kReader, kA, 11, "b", 4}}, {kReader, kA, 11, "b", 1}, false, ""},
+      {"two other machines hold equally most", false,
+       {{kReader, kC, 30, "c", 5}, {kReader, kA, 10, "a", 5}}, {kReader, kB, 20, "b", 1}, true, "a"},
+      {"two connections of the heaviest machine hold equally most", false,
+       {{kReader, kA, 12, "c", 5}, {kReader, kA, 10, "a", 5}}, {kReader, kB, 20, "b", 1}, true, "a"},
+      {"the newcomer's target holds as much as the heaviest", true,
+       {{kReader, kA, 10, "a", 5}, {kOther, kB, 20, "b", 4}}, {kOther, kB, 20, "b", 1}, false, ""},
+      {"two other targets hold equally most", true,
+       {{kOther, kB, 20, "b", 5}, {kReader, kA, 10, "a", 5}}, {kThird, kC, 30, "c", 1}, true, "a"},
+  };
+  for (const TieCase& c : cases) {
+    auto fill = [&](RelayQueue& q) {
+      for (ConnectionSerial t : {kReader, kOther, kThird}) q.AddTarget(t);
+      for (const Line& line : c.before) {
+        for (int i = 0; i < line.count; ++i)
+          ASSERT_TRUE(q.Hold(line.target, R(line.name + std::to_string(i)), line.machine, line.connection))
+              << c.what;
+      }
+    };
+    // The bound: all that is held before, and one byte less than the
+    // newcomer needs besides.
+    RelayQueue probe;
+    fill(probe);
+    const size_t bound = probe.Total() + CostOf(1000) - 1;
+    RelayQueue q(c.overTheTotal ? kNetMaxRelayBacklog : bound, c.overTheTotal ? bound : kNetMaxHostHeld);
+    fill(q);
+    // The newcomer comes after its line's relays, if it has one.
+    const Line& n = c.newcomer;
+    std::vector<Line> want = c.before;
+    auto own = std::find_if(want.begin(), want.end(), [&](const Line& line) {
+      return line.target == n.target && line.connection == n.connection;
+    });
+    const int index = own == want.end() ? 0 : own->count;
+    EXPECT_EQ(q.Hold(n.target, R(n.name + std::to_string(index)), n.machine, n.connection), c.newcomerKept)
+        << c.what;
+    if (c.newcomerKept && own != want.end()) ++own->count;
+    if (c.newcomerKept && own == want.end()) want.push_back(n);
+    for (Line& line : want) line.count -= std::string(line.name) == c.loses;
+    for (ConnectionSerial t : {kReader, kOther, kThird}) {
+      std::map<std::string, std::vector<std::string>> got;
+      for (const std::string& name : Drain(q, t)) got[name.substr(0, 1)].push_back(name);
+      for (const Line& line : want) {
+        if (line.target == t) {
+          EXPECT_EQ(got[line.name], Names(line.name, 0, line.count)) << c.what;
+        }
+      }
+    }
+  }
+}
+
+// A source sending 1000-byte messages to kReader as fast as the host reads
+// it (eight a pass, a pass a millisecond: 8 MB/s), and a reader taking what
+// its rate allows each pass; what the queue dropped and when the source was
+// left unread.
+struct Bulk {
+  static constexpr ConnectionSerial kSource = 10;
+  RelayQueue q;
+  HoldBack holdBack;
+  int sent = 0, dropped = 0, taken = 0, gaps = 0;
+  size_t credit = 0;
+  std::vector<bool> held;  // per pass
+
+  Bulk() { q.AddTarget(kReader); }
+  void Run(int fromMs, int toMs, size_t bytesPerSecond) {
+    for (int ms = fromMs; ms < toMs; ++ms) {
+      held.push_back(holdBack.Held(kSource, kA, q, At(ms)));
+      for (int k = 0; k < 8 && !held.back(); ++k) {
+        holdBack.Read(kSource);
+        holdBack.SentTo(kSource, kReader);
+        dropped += !q.Hold(kReader, R(std::to_string(sent++)), kA, kSource);
+      }
+      credit += bytesPerSecond / 1000;
+      Relay relay;
+      while (credit >= 1000 && q.Next(kReader, &relay, At(ms))) {
+        credit -= 1000;
+        int number = std::stoi(NameOf(relay));
+        gaps += number != taken;
+        taken = number + 1;
+      }
+      if (q.Empty(kReader)) credit = std::min<size_t>(credit, 1000);
+    }
+  }
+  bool HeldIn(int fromMs, int toMs) const {
+    return std::find(held.begin() + fromMs, held.begin() + toMs, true) != held.begin() + toMs;
+  }
+};
+
+struct PaceCase {
+  size_t bytesPerSecond;
+  bool heldBack;  // once a window has shown the reader's pace
+};
+
+// A reader that keeps up holds a faster source back and gets its bulk whole;
+// a slow one holds it back only until a window has shown its pace, and then
+// loses the newest relays past its backlog while the source is read on.
+TEST(HoldBack, OnlyAReaderThatTakesAtPaceHoldsItsSourceBack) {
+  const PaceCase cases[] = {{4000000, true}, {1000000, true}, {400000, true},
+                            {150000, false}, {50000, false}, {20000, false}};
+  for (const PaceCase& c : cases) {
+    Bulk bulk;
+    bulk.Run(0, 3000, c.bytesPerSecond);
+    SCOPED_TRACE(std::to_string(c.bytesPerSecond) + " bytes a second");
+    EXPECT_TRUE(bulk.HeldIn(0, 500)) << "a new line is judged on its bytes";
+    EXPECT_EQ(bulk.HeldIn(600, 3000), c.heldBack);
+    if (c.heldBack) {
+      EXPECT_EQ(bulk.dropped, 0);
+      EXPECT_EQ(bulk.gaps, 0);
+      EXPECT_GE(bulk.taken, static_cast<int>(c.bytesPerSecond * 3 / 1000 * 9 / 10));
+    } else {
+      EXPECT_FALSE(bulk.held[2999]);
+      EXPECT_GT(bulk.dropped, 0);
+    }
+  }
+}
+
+TEST(HoldBack, AReaderThatStopsHoldsItsSourceBackLessThanAWindow) {
+  Bulk bulk;
+  bulk.Run(0, 1000, 1000000);
+  ASSERT_TRUE(bulk.HeldIn(900, 1000));
+  bulk.Run(1000, 2000, 0);
+  EXPECT_TRUE(bulk.held[1200]) << "a short pause of a reader that keeps up";
+  EXPECT_FALSE(bulk.HeldIn(1500, 2000));
+  EXPECT_EQ(bulk.gaps, 0);
+}
+
+// Every recent target must hold the source back: one with room, the host's
+// own players, or one that left, leave it read, until the source's last
+// sixteen messages went elsewhere.
+TEST(HoldBack, EveryRecentTargetHoldsTheSourceBackOrItIsRead) {
+  constexpr ConnectionSerial kSource = 10;
+  RelayQueue q;
+  HoldBack holdBack;
+  q.AddTarget(kReader);
+  q.AddTarget(kOther);
+  auto send = [&](ConnectionSerial target, int count) {
+    for (int i = 0; i < count; ++i) {
+      holdBack.Read(kSource);
+      holdBack.SentTo(kSource, target);
+      if (target != kOwnPlayers) q.Hold(target, R("s"), kA, kSource);
+    }
+  };
+  EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(0))) << "nothing sent yet";
+  send(kReader, 80);
+  EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(0))) << "never taken from";
+  Relay relay;
+  ASSERT_TRUE(q.Next(kReader, &relay, At(0)));
+  EXPECT_TRUE(holdBack.Held(kSource, kA, q, At(1)));
+  struct Case {
+    const char* what;
+    ConnectionSerial other;
+  };
+  for (const Case& c : {Case{"a reader with room", kOther}, Case{"the host's own players", kOwnPlayers}}) {
+    send(c.other, 1);
+    EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(2))) << c.what;
+    send(kReader, static_cast<int>(kHoldBackRelays) - 1);
+    EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(2))) << c.what << " is still recent";
+    send(kReader, 1);
+    EXPECT_TRUE(holdBack.Held(kSource, kA, q, At(2))) << c.what << " no longer recent";
+  }
+  holdBack.Forget(kSource);
+  EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(2)));
+  send(kReader, 1);
+  EXPECT_TRUE(holdBack.Held(kSource, kA, q, At(2)));
+  q.RemoveTarget(kReader);
+  EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(2))) << "the reader left";
+}
+
+TEST(DrainMeter, CountsTheLastWindowToATenth) {
+  DrainMeter m;
+  EXPECT_FALSE(m.Young(At(0)));
+  EXPECT_EQ(m.Within(At(0)), 0u);
+  m.Add(At(0), 100);
+  m.Add(At(120), 10);
+  m.Add(At(499), 1);
+  EXPECT_TRUE(m.Young(At(499)));
+  EXPECT_FALSE(m.Young(At(500)));
+  EXPECT_EQ(m.Within(At(499)), 111u);
+  EXPECT_EQ(m.Within(At(500)), 11u) << "the first tenth has left the window";
+  EXPECT_EQ(m.Within(At(650)), 1u);
+  EXPECT_EQ(m.Within(At(1000)), 0u);
+  // A long gap: what came before it counts no more.
+  m.Add(At(980), 5);
+  m.Add(At(5000), 7);
+  EXPECT_EQ(m.Within(At(5000)), 7u);
+  EXPECT_EQ(m.Within(At(5600)), 0u);
 }
 
 TEST(GiveBack, OncePerStepFallenNeverOnAnIdlePassOrSteadyTraffic) {
