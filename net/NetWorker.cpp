@@ -588,13 +588,14 @@ class Worker {
     auto from = clients.find(relay.node->source);
     if (from == clients.end()) return;
     const Client& source = from->second;
+    const RelayTime now = Clock::now();
     holdBack.Read(source.serial);
     if (relay.toOwnPlayers) holdBack.SentTo(source.serial, kOwnPlayers);
     for (const Target& t : relay.targets) {
       auto target = clients.find(t.socket);
       if (target == clients.end()) continue;
       if (!wire) wire = std::make_shared<const std::vector<uint8_t>>(m.bytes, m.bytes + m.WireSize());
-      relays.Hold(target->second.serial, Relay{wire, t.id}, source.host, source.serial);
+      relays.Hold(target->second.serial, Relay{wire, t.id}, source.host, source.serial, now);
       holdBack.SentTo(source.serial, target->second.serial);
     }
   }

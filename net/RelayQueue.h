@@ -70,9 +70,6 @@ class DrainMeter {
   void Add(RelayTime now, size_t bytes);
   // What was added within the window before now, to a slot.
   size_t Within(RelayTime now) const;
-  // Whether the first Add came less than a window before now.
-  bool Young(RelayTime now) const { return started_ && now - first_ < kHoldBackWindow; }
-  bool Started() const { return started_; }
 
  private:
   static constexpr int64_t kSlots = 10;
@@ -81,7 +78,6 @@ class DrainMeter {
   static size_t Index(int64_t slot) { return static_cast<size_t>(((slot % kSlots) + kSlots) % kSlots); }
   std::array<size_t, kSlots> bytes_{};
   int64_t last_ = 0;  // the slot of the newest Add
-  RelayTime first_{};
   bool started_ = false;
 };
 
@@ -97,16 +93,16 @@ class RelayLine {
   size_t FrontSize() { return relays_.front().Size(); }
   // What each call adds or frees in held cost; what goes out at now is
   // counted as taken.
-  size_t Push(Relay relay);
+  size_t Push(Relay relay, RelayTime now);
   size_t PopFront(Relay* out, RelayTime now);
   size_t DropNewest();
   // The newcomer's own line holds most: nothing else is shed for it.
   size_t ShedFor(size_t) { return 0; }
   // Whether it holds its source back at now (see kHoldBackBytes): full, and
-  // taken at the pace within the window, or begun to be taken less than a
-  // window ago (a new line is judged once a window has shown its pace).
+  // taken at the pace within the window, or begun less than a window ago (a
+  // new line is judged once a window has shown its reader's pace).
   bool HoldsBack(RelayTime now) const {
-    return bytes_ >= kHoldBackBytes && (taken_.Young(now) || taken_.Within(now) >= kHoldBackDrain);
+    return bytes_ >= kHoldBackBytes && (now - since_ < kHoldBackWindow || taken_.Within(now) >= kHoldBackDrain);
   }
 
  private:
@@ -114,6 +110,7 @@ class RelayLine {
   std::deque<Relay> relays_;
   size_t bytes_ = 0;
   size_t held_ = 0;
+  RelayTime since_{};  // when its first relay came
   DrainMeter taken_;
 };
 
@@ -286,9 +283,10 @@ class RelayQueue {
   // Forgets a target; what it held (freed).
   size_t RemoveTarget(ConnectionSerial target);
 
-  // Holds a relay for target from connection source of machine host; false
-  // when it was dropped (the target is cut or unknown, or the rules drop it).
-  bool Hold(ConnectionSerial target, Relay relay, MachineKey host, ConnectionSerial source);
+  // Holds a relay for target from connection source of machine host, read
+  // at now; false when it was dropped (the target is cut or unknown, or the
+  // rules drop it).
+  bool Hold(ConnectionSerial target, Relay relay, MachineKey host, ConnectionSerial source, RelayTime now);
 
   // Takes the relay that goes next to target by the turns, at now; false
   // when none.
@@ -392,7 +390,8 @@ inline void Relay::WriteInto(std::vector<uint8_t>& out) const {
   for (int i = 0; i < 4; ++i) out[9 + static_cast<size_t>(i)] = static_cast<uint8_t>(u >> (8 * i));
 }
 
-inline size_t RelayLine::Push(Relay relay) {
+inline size_t RelayLine::Push(Relay relay, RelayTime now) {
+  if (Empty()) since_ = now;
   size_t cost = CostIfAdded(relay.Size());
   bytes_ += relay.Size();
   held_ += cost;
@@ -419,7 +418,6 @@ inline void DrainMeter::Add(RelayTime now, size_t bytes) {
   int64_t slot = SlotOf(now);
   if (!started_) {
     started_ = true;
-    first_ = now;
     last_ = slot;
   }
   // Slots passed since the newest Add start empty (the clock never goes back).
@@ -453,7 +451,8 @@ inline size_t RelayQueue::RemoveTarget(ConnectionSerial target) {
   return held;
 }
 
-inline bool RelayQueue::Hold(ConnectionSerial target, Relay relay, MachineKey host, ConnectionSerial source) {
+inline bool RelayQueue::Hold(ConnectionSerial target, Relay relay, MachineKey host, ConnectionSerial source,
+                             RelayTime now) {
   auto found = targets_.find(target);
   if (found == targets_.end() || found->second.cut) return false;
   Target& t = found->second;
@@ -478,7 +477,7 @@ inline bool RelayQueue::Hold(ConnectionSerial target, Relay relay, MachineKey ho
     }
     Shed(*most);
   }
-  held_ += o.Push(std::move(relay), host, source);
+  held_ += o.Push(std::move(relay), host, source, now);
   return true;
 }
 

@@ -57,9 +57,9 @@ TEST(RelayQueue, MachinesThenTheirConnectionsTakeTurnsInBytes) {
   // same bytes, so B sends four for A's one, and A's lines share A's turns.
   for (int i = 0; i < 3; ++i) {
     for (ConnectionSerial c = 10; c < 13; ++c)
-      q.Hold(kReader, R("a" + std::to_string(c) + "." + std::to_string(i)), kA, c);
+      q.Hold(kReader, R("a" + std::to_string(c) + "." + std::to_string(i)), kA, c, kStart);
   }
-  for (int i = 0; i < 24; ++i) q.Hold(kReader, R("b" + std::to_string(i), 250), kB, 20);
+  for (int i = 0; i < 24; ++i) q.Hold(kReader, R("b" + std::to_string(i), 250), kB, 20, kStart);
   std::vector<std::string> out = Drain(q, kReader);
   ASSERT_EQ(out.size(), 9u + 24u);
   int a = 0, b = 0;
@@ -93,12 +93,12 @@ TEST(RelayQueue, ALateSourceGetsATurnWithinARound) {
   q.AddTarget(kReader);
   for (ConnectionSerial c = 10; c < 16; ++c) {
     for (int i = 0; i < 30; ++i)
-      q.Hold(kReader, R("f" + std::to_string(i)), kA + static_cast<MachineKey>(c), c);
+      q.Hold(kReader, R("f" + std::to_string(i)), kA + static_cast<MachineKey>(c), c, kStart);
   }
   // Some have gone out; then a seventh machine sends one small message.
   Relay relay;
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(q.Next(kReader, &relay, kStart));
-  q.Hold(kReader, R("late", 30), kB + 100, 99);
+  q.Hold(kReader, R("late", 30), kB + 100, 99, kStart);
   int position = 0;
   while (q.Next(kReader, &relay, kStart)) {
     ++position;
@@ -125,11 +125,11 @@ TEST(RelayQueue, AFullBacklogCostsTheHeaviestItsNewest) {
     RelayQueue q(kBacklog);
     q.AddTarget(kReader);
     int held = 0;
-    while (q.Hold(kReader, R("h" + std::to_string(held)), c.heavyMachine, 10)) ++held;
+    while (q.Hold(kReader, R("h" + std::to_string(held)), c.heavyMachine, 10, kStart)) ++held;
     // The heavy line's own next one is dropped: it holds most.
-    EXPECT_FALSE(q.Hold(kReader, R("h-over"), c.heavyMachine, 10)) << c.what;
+    EXPECT_FALSE(q.Hold(kReader, R("h-over"), c.heavyMachine, 10, kStart)) << c.what;
     for (int i = 0; i < 5; ++i)
-      EXPECT_TRUE(q.Hold(kReader, R("n" + std::to_string(i)), c.lightMachine, 20)) << c.what;
+      EXPECT_TRUE(q.Hold(kReader, R("n" + std::to_string(i)), c.lightMachine, 20, kStart)) << c.what;
     std::vector<std::string> heavy, light;
     for (const std::string& name : Drain(q, kReader)) (name[0] == 'h' ? heavy : light).push_back(name);
     EXPECT_EQ(light, Names("n", 0, 5)) << c.what;
@@ -146,9 +146,9 @@ TEST(RelayQueue, AMachinesShareDoesNotGrowWithItsConnections) {
   // Twenty connections of machine A fill the backlog; machine B then sends
   // a little at a time and loses nothing while under half.
   for (int round = 0; round < 20; ++round) {
-    for (ConnectionSerial c = 10; c < 30; ++c) q.Hold(kReader, R("a"), kA, c);
+    for (ConnectionSerial c = 10; c < 30; ++c) q.Hold(kReader, R("a"), kA, c, kStart);
   }
-  for (int i = 0; i < 25; ++i) EXPECT_TRUE(q.Hold(kReader, R("b" + std::to_string(i)), kB, 50)) << i;
+  for (int i = 0; i < 25; ++i) EXPECT_TRUE(q.Hold(kReader, R("b" + std::to_string(i)), kB, 50, kStart)) << i;
   std::vector<std::string> b;
   for (const std::string& name : Drain(q, kReader)) {
     if (name[0] == 'b') b.push_back(name);
@@ -161,11 +161,11 @@ TEST(RelayQueue, TheHostsTotalCostsTheHeaviestTargetFirst) {
   RelayQueue q(kBacklog, kTotal);
   q.AddTarget(kReader);
   q.AddTarget(kOther);
-  for (int i = 0; i < 60; ++i) q.Hold(kReader, R("r" + std::to_string(i)), kA, 10);
+  for (int i = 0; i < 60; ++i) q.Hold(kReader, R("r" + std::to_string(i)), kA, 10, kStart);
   size_t heavy = q.Held(kReader);
   EXPECT_LE(heavy, kBacklog);
   // The other target's relays fit only by taking from the heavy one's newest.
-  for (int i = 0; i < 40; ++i) EXPECT_TRUE(q.Hold(kOther, R("o" + std::to_string(i)), kB, 20)) << i;
+  for (int i = 0; i < 40; ++i) EXPECT_TRUE(q.Hold(kOther, R("o" + std::to_string(i)), kB, 20, kStart)) << i;
   EXPECT_LE(q.Total(), kTotal);
   EXPECT_LT(q.Held(kReader), heavy);
   EXPECT_EQ(Drain(q, kOther), Names("o", 0, 40));
@@ -175,21 +175,21 @@ TEST(RelayQueue, TheHostsTotalCostsTheHeaviestTargetFirst) {
   q.SetAnswers(kOther, kTotal + 1);
   EXPECT_TRUE(q.IsCut(kOther));
   EXPECT_EQ(q.TakeCut(), std::vector<ConnectionSerial>{kOther});
-  EXPECT_FALSE(q.Hold(kOther, R("late"), kB, 20));
+  EXPECT_FALSE(q.Hold(kOther, R("late"), kB, 20, kStart));
   EXPECT_EQ(q.Total(), 0u);
 }
 
 TEST(RelayQueue, ADepartedSourcesLineDrainsAndANewSerialStartsItsOwn) {
   RelayQueue q;
   q.AddTarget(kReader);
-  for (int i = 0; i < 4; ++i) q.Hold(kReader, R("old" + std::to_string(i)), kA, 10);
+  for (int i = 0; i < 4; ++i) q.Hold(kReader, R("old" + std::to_string(i)), kA, 10, kStart);
   // Connection 10 has gone; 11 came on the same machine (perhaps with the
   // same socket number): a line of its own, taking turns with the old one.
-  for (int i = 0; i < 4; ++i) q.Hold(kReader, R("new" + std::to_string(i)), kA, 11);
+  for (int i = 0; i < 4; ++i) q.Hold(kReader, R("new" + std::to_string(i)), kA, 11, kStart);
   EXPECT_EQ(Drain(q, kReader),
             (std::vector<std::string>{"old0", "new0", "old1", "new1", "old2", "new2", "old3", "new3"}));
   // A target that goes frees everything it held.
-  q.Hold(kReader, R("x"), kA, 10);
+  q.Hold(kReader, R("x"), kA, 10, kStart);
   size_t held = q.Total();
   EXPECT_GT(held, 0u);
   EXPECT_EQ(q.RemoveTarget(kReader), held);
@@ -201,8 +201,8 @@ TEST(RelayQueue, ABroadcastIsHeldOnceWithEachTargetsTo) {
   q.AddTarget(kReader);
   q.AddTarget(kOther);
   Relay broadcast = R("all", 40);
-  q.Hold(kReader, Relay{broadcast.wire, 102}, kA, 10);
-  q.Hold(kOther, Relay{broadcast.wire, 103}, kA, 10);
+  q.Hold(kReader, Relay{broadcast.wire, 102}, kA, 10, kStart);
+  q.Hold(kOther, Relay{broadcast.wire, 103}, kA, 10, kStart);
   EXPECT_EQ(broadcast.wire.use_count(), 3);
   Relay out;
   std::vector<uint8_t> bytes;
@@ -219,7 +219,7 @@ TEST(RelayQueue, OneReadersBacklogNotTheTotalLimitsIt) {
   RelayQueue q(kBacklog, kTotal);
   q.AddTarget(kReader);
   int kept = 0;
-  for (int i = 0; i < 100; ++i) kept += q.Hold(kReader, R("r" + std::to_string(i)), kA, 10);
+  for (int i = 0; i < 100; ++i) kept += q.Hold(kReader, R("r" + std::to_string(i)), kA, 10, kStart);
   EXPECT_LE(q.Held(kReader), kBacklog);
   EXPECT_EQ(q.Total(), q.Held(kReader));
   EXPECT_EQ(kept, static_cast<int>((kBacklog - kLineBookkeeping) / CostOf(1000)));
@@ -233,14 +233,14 @@ TEST(RelayQueue, ClearingATargetFreesWhatItHeldFromTheTotal) {
   RelayQueue q(kNetMaxRelayBacklog, kTotal);
   q.AddTarget(kReader);
   q.AddTarget(kOther);
-  for (int i = 0; i < 60; ++i) q.Hold(kReader, R("r"), kA, 10);
-  for (int i = 0; i < 20; ++i) q.Hold(kOther, R("o"), kB, 20);
+  for (int i = 0; i < 60; ++i) q.Hold(kReader, R("r"), kA, 10, kStart);
+  for (int i = 0; i < 20; ++i) q.Hold(kOther, R("o"), kB, 20, kStart);
   const size_t other = q.Held(kOther);
   q.Clear(kReader);
   EXPECT_TRUE(q.Empty(kReader));
   EXPECT_EQ(q.Total(), other);
   // The freed room serves the others: nothing of kOther's is shed for it.
-  for (int i = 0; i < 60; ++i) EXPECT_TRUE(q.Hold(kOther, R("o"), kB, 20)) << i;
+  for (int i = 0; i < 60; ++i) EXPECT_TRUE(q.Hold(kOther, R("o"), kB, 20, kStart)) << i;
   EXPECT_EQ(q.RemoveTarget(kReader), 0u);
   q.RemoveTarget(kOther);
   EXPECT_EQ(q.Total(), 0u);
@@ -288,7 +288,7 @@ TEST(RelayQueue, TiesGoAgainstTheNewcomerThenTheFirstInOrder) {
       for (ConnectionSerial t : {kReader, kOther, kThird}) q.AddTarget(t);
       for (const Line& line : c.before) {
         for (int i = 0; i < line.count; ++i)
-          ASSERT_TRUE(q.Hold(line.target, R(line.name + std::to_string(i)), line.machine, line.connection))
+          ASSERT_TRUE(q.Hold(line.target, R(line.name + std::to_string(i)), line.machine, line.connection, kStart))
               << c.what;
       }
     };
@@ -306,7 +306,7 @@ TEST(RelayQueue, TiesGoAgainstTheNewcomerThenTheFirstInOrder) {
       return line.target == n.target && line.connection == n.connection;
     });
     const int index = own == want.end() ? 0 : own->count;
-    EXPECT_EQ(q.Hold(n.target, R(n.name + std::to_string(index)), n.machine, n.connection), c.newcomerKept)
+    EXPECT_EQ(q.Hold(n.target, R(n.name + std::to_string(index)), n.machine, n.connection, kStart), c.newcomerKept)
         << c.what;
     if (c.newcomerKept && own != want.end()) ++own->count;
     if (c.newcomerKept && own == want.end()) want.push_back(n);
@@ -342,7 +342,7 @@ struct Bulk {
       for (int k = 0; k < 8 && !held.back(); ++k) {
         holdBack.Read(kSource);
         holdBack.SentTo(kSource, kReader);
-        dropped += !q.Hold(kReader, R(std::to_string(sent++)), kA, kSource);
+        dropped += !q.Hold(kReader, R(std::to_string(sent++)), kA, kSource, At(ms));
       }
       credit += bytesPerSecond / 1000;
       Relay relay;
@@ -399,56 +399,59 @@ TEST(HoldBack, AReaderThatStopsHoldsItsSourceBackLessThanAWindow) {
 }
 
 // Every recent target must hold the source back: one with room, the host's
-// own players, or one that left, leave it read, until the source's last
-// sixteen messages went elsewhere.
+// own players, one that left, or one that has not taken at pace, leave it
+// read; one no longer among its last sixteen messages' targets counts no
+// more.
 TEST(HoldBack, EveryRecentTargetHoldsTheSourceBackOrItIsRead) {
   constexpr ConnectionSerial kSource = 10;
   RelayQueue q;
   HoldBack holdBack;
   q.AddTarget(kReader);
   q.AddTarget(kOther);
-  auto send = [&](ConnectionSerial target, int count) {
+  auto send = [&](ConnectionSerial target, int count, RelayTime now) {
     for (int i = 0; i < count; ++i) {
       holdBack.Read(kSource);
       holdBack.SentTo(kSource, target);
-      if (target != kOwnPlayers) q.Hold(target, R("s"), kA, kSource);
+      if (target != kOwnPlayers) q.Hold(target, R("s"), kA, kSource, now);
     }
   };
   EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(0))) << "nothing sent yet";
-  send(kReader, 80);
-  EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(0))) << "never taken from";
-  Relay relay;
-  ASSERT_TRUE(q.Next(kReader, &relay, At(0)));
-  EXPECT_TRUE(holdBack.Held(kSource, kA, q, At(1)));
+  send(kReader, 60, At(0));
+  EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(0))) << "under the mark";
+  send(kReader, 20, At(0));
+  EXPECT_TRUE(holdBack.Held(kSource, kA, q, At(1))) << "a new line is judged on its bytes";
   struct Case {
     const char* what;
     ConnectionSerial other;
   };
   for (const Case& c : {Case{"a reader with room", kOther}, Case{"the host's own players", kOwnPlayers}}) {
-    send(c.other, 1);
+    send(c.other, 1, At(2));
     EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(2))) << c.what;
-    send(kReader, static_cast<int>(kHoldBackRelays) - 1);
+    send(kReader, static_cast<int>(kHoldBackRelays) - 1, At(2));
     EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(2))) << c.what << " is still recent";
-    send(kReader, 1);
+    send(kReader, 1, At(2));
     EXPECT_TRUE(holdBack.Held(kSource, kA, q, At(2))) << c.what << " no longer recent";
   }
   holdBack.Forget(kSource);
   EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(2)));
-  send(kReader, 1);
+  send(kReader, 1, At(2));
   EXPECT_TRUE(holdBack.Held(kSource, kA, q, At(2)));
+  EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(600))) << "took nothing for a window";
+  send(kReader, 200, At(600));
+  Relay relay;
+  for (int i = 0; i < 140; ++i) ASSERT_TRUE(q.Next(kReader, &relay, At(600)));
+  EXPECT_TRUE(holdBack.Held(kSource, kA, q, At(601))) << "took 140 KB within the window";
+  EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(1200))) << "and then nothing for a window";
   q.RemoveTarget(kReader);
-  EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(2))) << "the reader left";
+  EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(601))) << "the reader left";
 }
 
 TEST(DrainMeter, CountsTheLastWindowToATenth) {
   DrainMeter m;
-  EXPECT_FALSE(m.Young(At(0)));
   EXPECT_EQ(m.Within(At(0)), 0u);
   m.Add(At(0), 100);
   m.Add(At(120), 10);
   m.Add(At(499), 1);
-  EXPECT_TRUE(m.Young(At(499)));
-  EXPECT_FALSE(m.Young(At(500)));
   EXPECT_EQ(m.Within(At(499)), 111u);
   EXPECT_EQ(m.Within(At(500)), 11u) << "the first tenth has left the window";
   EXPECT_EQ(m.Within(At(650)), 1u);

@@ -139,7 +139,7 @@ TEST_F(SlowReaderGame, ThePlayersThatKeepUpAreAnsweredAndHeardAtOnce) {
   constexpr int kFew = 25;  // frames of the slow reader: half a second of its pace at least
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    EXPECT_EQ(burst(40), 40);
+    EXPECT_EQ(burst(60), 60);
     const int before = slow.taken;
     const std::string text = "r" + std::to_string(round);
     double count;
