@@ -47,7 +47,8 @@ using RelayTime = std::chrono::steady_clock::time_point;
 
 // A source is left unread (TCP then slows it) only while each target of its
 // recent relays holds kHoldBackBytes of them and has taken kHoldBackDrain of
-// them within the last kHoldBackWindow. Everything the source sent after
+// them within the last kHoldBackWindow, or its line began less than a window
+// ago (its reader's pace is not known yet). Everything the source sent after
 // waits meanwhile, its requests too, behind what the system holds unread
 // for it (about twice its receive buffer, and the sender's own queue): at
 // that pace it waits about half a second at most. A slower reader holds
@@ -102,7 +103,8 @@ class RelayLine {
   // taken at the pace within the window, or begun less than a window ago (a
   // new line is judged once a window has shown its reader's pace).
   bool HoldsBack(RelayTime now) const {
-    return bytes_ >= kHoldBackBytes && (now - since_ < kHoldBackWindow || taken_.Within(now) >= kHoldBackDrain);
+    return bytes_ >= kHoldBackBytes &&
+           (now - since_ < kHoldBackWindow || taken_.Within(now) >= kHoldBackDrain);
   }
 
  private:
@@ -354,7 +356,7 @@ class HoldBack {
 
  private:
   struct Source {
-    uint64_t read = 0;                             // messages read from it
+    uint64_t read = 0;                            // messages read from it
     std::map<ConnectionSerial, uint64_t> sentTo;  // recent targets: the number of the last one sent
   };
   std::map<ConnectionSerial, Source> sources_;
@@ -430,8 +432,7 @@ inline size_t DrainMeter::Within(RelayTime now) const {
   if (!started_) return 0;
   int64_t newest = std::min(SlotOf(now), last_);
   size_t sum = 0;
-  for (int64_t s = std::max(SlotOf(now), last_) - kSlots + 1; s <= newest; ++s)
-    sum += bytes_[Index(s)];
+  for (int64_t s = std::max(SlotOf(now), last_) - kSlots + 1; s <= newest; ++s) sum += bytes_[Index(s)];
   return sum;
 }
 
@@ -500,7 +501,8 @@ inline bool RelayQueue::Empty(ConnectionSerial target) const {
   return found == targets_.end() || found->second.outbox.Empty();
 }
 
-inline const RelayLine* RelayQueue::Line(ConnectionSerial target, MachineKey host, ConnectionSerial source) const {
+inline const RelayLine* RelayQueue::Line(ConnectionSerial target, MachineKey host,
+                                         ConnectionSerial source) const {
   auto found = targets_.find(target);
   if (found == targets_.end()) return nullptr;
   const MachineRelays* machine = found->second.outbox.Find(host);
@@ -576,7 +578,8 @@ inline void RelayQueue::Shed(Target& t) {
   }
 }
 
-inline bool HoldBack::Held(ConnectionSerial source, MachineKey host, const RelayQueue& relays, RelayTime now) {
+inline bool HoldBack::Held(ConnectionSerial source, MachineKey host, const RelayQueue& relays,
+                           RelayTime now) {
   auto found = sources_.find(source);
   if (found == sources_.end()) return false;
   Source& s = found->second;

@@ -270,25 +270,50 @@ TEST(RelayQueue, TiesGoAgainstTheNewcomerThenTheFirstInOrder) {
   constexpr ConnectionSerial kThird = 3;
   constexpr MachineKey kC = 0x7f000004;
   const TieCase cases[] = {
-      {"the newcomer's machine holds as much as the heaviest", false,
-       {{kReader, kA, 10, "a", 5}, {kReader, kB, 20, "b", 4}}, {kReader, kB, 20, "b", 1}, false, ""},
-      {"the newcomer's connection holds as much as the heaviest of its machine", false,
-       {{kReader, kA, 10, "a", 5}, {kReader, kA, 11, "b", 4}}, {kReader, kA, 11, "b", 1}, false, ""},
-      {"two other machines hold equally most", false,
-       {{kReader, kC, 30, "c", 5}, {kReader, kA, 10, "a", 5}}, {kReader, kB, 20, "b", 1}, true, "a"},
-      {"two connections of the heaviest machine hold equally most", false,
-       {{kReader, kA, 12, "c", 5}, {kReader, kA, 10, "a", 5}}, {kReader, kB, 20, "b", 1}, true, "a"},
-      {"the newcomer's target holds as much as the heaviest", true,
-       {{kReader, kA, 10, "a", 5}, {kOther, kB, 20, "b", 4}}, {kOther, kB, 20, "b", 1}, false, ""},
-      {"two other targets hold equally most", true,
-       {{kOther, kB, 20, "b", 5}, {kReader, kA, 10, "a", 5}}, {kThird, kC, 30, "c", 1}, true, "a"},
+      {"the newcomer's machine holds as much as the heaviest",
+       false,
+       {{kReader, kA, 10, "a", 5}, {kReader, kB, 20, "b", 4}},
+       {kReader, kB, 20, "b", 1},
+       false,
+       ""},
+      {"the newcomer's connection holds as much as the heaviest of its machine",
+       false,
+       {{kReader, kA, 10, "a", 5}, {kReader, kA, 11, "b", 4}},
+       {kReader, kA, 11, "b", 1},
+       false,
+       ""},
+      {"two other machines hold equally most",
+       false,
+       {{kReader, kC, 30, "c", 5}, {kReader, kA, 10, "a", 5}},
+       {kReader, kB, 20, "b", 1},
+       true,
+       "a"},
+      {"two connections of the heaviest machine hold equally most",
+       false,
+       {{kReader, kA, 12, "c", 5}, {kReader, kA, 10, "a", 5}},
+       {kReader, kB, 20, "b", 1},
+       true,
+       "a"},
+      {"the newcomer's target holds as much as the heaviest",
+       true,
+       {{kReader, kA, 10, "a", 5}, {kOther, kB, 20, "b", 4}},
+       {kOther, kB, 20, "b", 1},
+       false,
+       ""},
+      {"two other targets hold equally most",
+       true,
+       {{kOther, kB, 20, "b", 5}, {kReader, kA, 10, "a", 5}},
+       {kThird, kC, 30, "c", 1},
+       true,
+       "a"},
   };
   for (const TieCase& c : cases) {
     auto fill = [&](RelayQueue& q) {
       for (ConnectionSerial t : {kReader, kOther, kThird}) q.AddTarget(t);
       for (const Line& line : c.before) {
         for (int i = 0; i < line.count; ++i)
-          ASSERT_TRUE(q.Hold(line.target, R(line.name + std::to_string(i)), line.machine, line.connection, kStart))
+          ASSERT_TRUE(
+              q.Hold(line.target, R(line.name + std::to_string(i)), line.machine, line.connection, kStart))
               << c.what;
       }
     };
@@ -306,7 +331,8 @@ TEST(RelayQueue, TiesGoAgainstTheNewcomerThenTheFirstInOrder) {
       return line.target == n.target && line.connection == n.connection;
     });
     const int index = own == want.end() ? 0 : own->count;
-    EXPECT_EQ(q.Hold(n.target, R(n.name + std::to_string(index)), n.machine, n.connection, kStart), c.newcomerKept)
+    EXPECT_EQ(q.Hold(n.target, R(n.name + std::to_string(index)), n.machine, n.connection, kStart),
+              c.newcomerKept)
         << c.what;
     if (c.newcomerKept && own != want.end()) ++own->count;
     if (c.newcomerKept && own == want.end()) want.push_back(n);
@@ -370,7 +396,7 @@ struct PaceCase {
 // loses the newest relays past its backlog while the source is read on.
 TEST(HoldBack, OnlyAReaderThatTakesAtPaceHoldsItsSourceBack) {
   const PaceCase cases[] = {{4000000, true}, {1000000, true}, {400000, true},
-                            {150000, false}, {50000, false}, {20000, false}};
+                            {150000, false}, {50000, false},  {20000, false}};
   for (const PaceCase& c : cases) {
     Bulk bulk;
     bulk.Run(0, 3000, c.bytesPerSecond);

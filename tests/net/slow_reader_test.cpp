@@ -108,8 +108,8 @@ class SlowReaderGame : public ::testing::Test {
 // more than it takes, as a game sending a kilobyte every frame to a player
 // on a poor link; between bursts it asks the host and talks to ann and to
 // cat, who keep up. Held back behind the slow reader, bob's requests and
-// messages would wait until it had taken what bob sent before them: more
-// than a hundred frames, seconds of its pace.
+// messages would wait until it had taken what bob sent before them: dozens
+// to hundreds of frames, seconds of its pace, past a request's wait.
 TEST_F(SlowReaderGame, ThePlayersThatKeepUpAreAnsweredAndHeardAtOnce) {
   SlowReader slow(port);
   Peer cat(port);
@@ -160,7 +160,7 @@ TEST_F(SlowReaderGame, ThePlayersThatKeepUpAreAnsweredAndHeardAtOnce) {
       if (got.empty()) usleep(1000);
     }
     const int toAnn = slow.taken - before;
-    printf("round %d: the slow reader took %d frames before bob's answers, %d before cat had its message, %d before ann\n",
+    printf("round %d: the slow reader took %d, %d and %d frames before bob's answers and its messages\n",
            round, answered, toCat, toAnn);
     EXPECT_EQ(count, 4);
     EXPECT_EQ(id, players[static_cast<size_t>(round % 4)]);
