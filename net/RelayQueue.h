@@ -46,13 +46,15 @@ constexpr size_t kTurnBytes = kNetRecordSize / 4;
 using RelayTime = std::chrono::steady_clock::time_point;
 
 // A source is left unread (TCP then slows it) only while each target of its
-// recent relays holds kHoldBackBytes of them and has taken kHoldBackDrain of
-// them within the last kHoldBackWindow, or its line began less than a window
-// ago (its reader's pace is not known yet). Everything the source sent after
-// waits meanwhile, its requests too, behind what the system holds unread
-// for it (about twice its receive buffer, and the sender's own queue): at
-// that pace it waits about half a second at most. A slower reader holds
-// nobody back: what it does not take in time goes by the backlog's rules.
+// recent relays holds kHoldBackBytes of them, and one of them at least has
+// taken kHoldBackDrain of them within the last kHoldBackWindow, or its line
+// began less than a window ago (its reader's pace is not known yet). The
+// source is read again as soon as such a target has room, so everything it
+// sent after, its requests too, waits behind what the system holds unread
+// for it (about twice its receive buffer, and the sender's own queue) at
+// that pace: about half a second at most. Readers all slower than that
+// hold nobody back: what they do not take in time goes by the backlog's
+// rules.
 constexpr size_t kHoldBackBytes = 64 * 1024;
 constexpr auto kHoldBackWindow = std::chrono::milliseconds(500);
 constexpr size_t kHoldBackDrain = 2 * NL_PACKET_RECEIVE_BUFFER;
@@ -99,12 +101,13 @@ class RelayLine {
   size_t DropNewest();
   // The newcomer's own line holds most: nothing else is shed for it.
   size_t ShedFor(size_t) { return 0; }
-  // Whether it holds its source back at now (see kHoldBackBytes): full, and
-  // taken at the pace within the window, or begun less than a window ago (a
-  // new line is judged once a window has shown its reader's pace).
-  bool HoldsBack(RelayTime now) const {
-    return bytes_ >= kHoldBackBytes &&
-           (now - since_ < kHoldBackWindow || taken_.Within(now) >= kHoldBackDrain);
+  // Whether it is full enough to hold its source back (kHoldBackBytes), and
+  // whether it is taken at the pace that may (within the window, or begun
+  // less than a window ago: a new line is judged once a window has shown
+  // its reader's pace).
+  bool Full() const { return bytes_ >= kHoldBackBytes; }
+  bool AtPace(RelayTime now) const {
+    return now - since_ < kHoldBackWindow || taken_.Within(now) >= kHoldBackDrain;
   }
 
  private:
@@ -297,9 +300,13 @@ class RelayQueue {
   void Clear(ConnectionSerial target);
 
   bool Empty(ConnectionSerial target) const;
-  // Whether source's line to target holds the source back at now (see
-  // RelayLine::HoldsBack); false when there is none.
-  bool HoldsBack(ConnectionSerial target, MachineKey host, ConnectionSerial source, RelayTime now) const;
+  // What source's line to target says at now for holding the source back
+  // (see RelayLine::Full): neither when there is none.
+  struct LineHold {
+    bool full = false;
+    bool atPace = false;
+  };
+  LineHold HoldOf(ConnectionSerial target, MachineKey host, ConnectionSerial source, RelayTime now) const;
 
   // What the layer now holds for target's output (answers, and relays on
   // their way): it counts toward the total. Then Settle.
@@ -337,10 +344,11 @@ class RelayQueue {
 constexpr ConnectionSerial kOwnPlayers = 0;
 
 // Which sources are left unread: a source whose recent messages all went to
-// lines that hold it back (RelayQueue::HoldsBack). One target among them
-// that keeps up, takes slowly or has stopped taking, or the host's own
-// players, leave it read: a slow reader never slows what the others
-// receive, and a reader that keeps up gets a faster sender's bulk whole.
+// full lines, one at least taken at pace (kHoldBackBytes). One target among
+// them with room, or the host's own players, leave it read, and so do
+// targets that all take slowly or have stopped: a slow reader never slows
+// what the others receive, and a reader that keeps up gets a faster
+// sender's bulk whole, also beside slower ones.
 class HoldBack {
  public:
   // One more message read from source; SentTo names each of its targets.
@@ -509,10 +517,11 @@ inline const RelayLine* RelayQueue::Line(ConnectionSerial target, MachineKey hos
   return machine ? machine->Find(source) : nullptr;
 }
 
-inline bool RelayQueue::HoldsBack(ConnectionSerial target, MachineKey host, ConnectionSerial source,
-                                  RelayTime now) const {
+inline RelayQueue::LineHold RelayQueue::HoldOf(ConnectionSerial target, MachineKey host,
+                                               ConnectionSerial source, RelayTime now) const {
   const RelayLine* line = Line(target, host, source);
-  return line && line->HoldsBack(now);
+  if (!line || !line->Full()) return {};
+  return {true, line->AtPace(now)};
 }
 
 inline void RelayQueue::SetAnswers(ConnectionSerial target, size_t bytes) {
@@ -583,15 +592,17 @@ inline bool HoldBack::Held(ConnectionSerial source, MachineKey host, const Relay
   auto found = sources_.find(source);
   if (found == sources_.end()) return false;
   Source& s = found->second;
-  bool any = false;
+  bool atPace = false;
   for (auto sent = s.sentTo.begin(); sent != s.sentTo.end();) {
     if (s.read - sent->second >= kHoldBackRelays) {
       sent = s.sentTo.erase(sent);  // no longer recent
       continue;
     }
-    if (sent->first == kOwnPlayers || !relays.HoldsBack(sent->first, host, source, now)) return false;
-    any = true;
+    if (sent->first == kOwnPlayers) return false;
+    RelayQueue::LineHold line = relays.HoldOf(sent->first, host, source, now);
+    if (!line.full) return false;
+    atPace = atPace || line.atPace;
     ++sent;
   }
-  return any;
+  return atPace;
 }

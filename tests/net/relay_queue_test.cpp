@@ -424,11 +424,11 @@ TEST(HoldBack, AReaderThatStopsHoldsItsSourceBackLessThanAWindow) {
   EXPECT_EQ(bulk.gaps, 0);
 }
 
-// Every recent target must hold the source back: one with room, the host's
-// own players, one that left, or one that has not taken at pace, leave it
-// read; one no longer among its last sixteen messages' targets counts no
-// more.
-TEST(HoldBack, EveryRecentTargetHoldsTheSourceBackOrItIsRead) {
+// Every recent target's line must be full, and one of them at least taken
+// at pace: one with room, or the host's own players, leave the source read,
+// and so do readers that all take slowly or have stopped; a target no longer
+// among its last sixteen messages' counts no more.
+TEST(HoldBack, EveryRecentTargetIsFullAndOneTakesAtPace) {
   constexpr ConnectionSerial kSource = 10;
   RelayQueue q;
   HoldBack holdBack;
@@ -463,13 +463,17 @@ TEST(HoldBack, EveryRecentTargetHoldsTheSourceBackOrItIsRead) {
   send(kReader, 1, At(2));
   EXPECT_TRUE(holdBack.Held(kSource, kA, q, At(2)));
   EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(600))) << "took nothing for a window";
+  // kReader takes 140 KB within the window; kOther, full, takes nothing.
   send(kReader, 200, At(600));
   Relay relay;
   for (int i = 0; i < 140; ++i) ASSERT_TRUE(q.Next(kReader, &relay, At(600)));
-  EXPECT_TRUE(holdBack.Held(kSource, kA, q, At(601))) << "took 140 KB within the window";
-  EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(1200))) << "and then nothing for a window";
+  send(kOther, 79, At(600));
+  EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(601))) << "only a reader that takes nothing is recent";
+  send(kReader, 1, At(600));
+  EXPECT_TRUE(holdBack.Held(kSource, kA, q, At(601))) << "a reader at pace beside one that takes nothing";
+  EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(1200))) << "and then neither takes for a window";
   q.RemoveTarget(kReader);
-  EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(601))) << "the reader left";
+  EXPECT_FALSE(holdBack.Held(kSource, kA, q, At(601))) << "the reader at pace left";
 }
 
 TEST(DrainMeter, CountsTheLastWindowToATenth) {
