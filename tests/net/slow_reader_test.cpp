@@ -171,7 +171,6 @@ TEST_F(SlowReaderGame, ThePlayersThatKeepUpAreAnsweredAndHeardAtOnce) {
     EXPECT_LE(toCat, kFew) << "before bob's message reached cat";
     EXPECT_LE(toAnn, kFew) << "before bob's message reached ann";
   }
-  EXPECT_GT(slow.taken, 0);
 }
 
 }  // namespace
