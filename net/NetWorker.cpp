@@ -39,36 +39,12 @@ constexpr size_t kGiveBackBytes = 1024 * 1024;
 // worker's entry.
 constexpr size_t kConnectionFootprint = 4096;
 
-// A source is left unread while each target of its recent relays holds
-// this much of its relays and has taken output lately: the sender slows to
-// what its readers take, instead of losing relays at the host.
-constexpr size_t kHoldBackBytes = 64 * 1024;
-// Its recent relays: the last this many read from it (two passes' reads),
-// counted in its own messages, so a pause of its own ages none of them.
-// Every target among them counts, so a sender that talks to a slow reader
-// and to others in turn is not held to the slow one's pace.
-constexpr uint64_t kHoldBackRelays = 2 * kNetMaxClientReadsPerPass;
-// The key of the host's own players among a source's recent targets: they
-// are filed at once and never hold it back. No connection has serial 0.
-constexpr ConnectionSerial kOwnPlayers = 0;
-// A target that took nothing for this long no longer holds its sources
-// back: what it does not read is dropped by the backlog's rules, so a
-// reader that stops cannot stop a sender (whose own writes wait at most
-// the layer's two seconds).
-constexpr auto kHoldBackFor = std::chrono::milliseconds(500);
-
 struct Client {
   NLsocket socket = NL_INVALID;
   ConnectionSerial serial = 0;  // its lines' key: never another connection's
   MachineKey host = 0;          // the peer's address, read once at accept
   Clock::time_point accepted;
-  bool spoken = false;       // has sent a message the host acted on
-  Clock::time_point took{};  // when output last went out to it
-  NLint unsent = 0;          // what waited unsent after the last feed
-  // The relays read from it, and for each target of its recent ones the
-  // number of the last relay it was sent.
-  uint64_t relaysRead = 0;
-  std::map<ConnectionSerial, uint64_t> sentTo;
+  bool spoken = false;   // has sent a message the host acted on
   bool resting = false;  // held back: out of the wake group meanwhile
 };
 
@@ -332,6 +308,7 @@ class Worker {
     auto found = clients.find(c);
     if (found != clients.end()) {
       relays.RemoveTarget(found->second.serial);
+      holdBack.Forget(found->second.serial);
       bySerial.erase(found->second.serial);
       departed += kConnectionFootprint;
       clients.erase(found);
@@ -402,35 +379,6 @@ class Worker {
     }
   }
 
-  // Whether a source is left unread this pass (kHoldBackBytes): while the
-  // targets of its recent relays all hold much of its relays and still take
-  // their output, reading more would only make them drop; TCP holds the
-  // sender back meanwhile. A recent target that keeps up, or one that has
-  // stopped taking, leaves it read: a slow reader never slows what the
-  // others receive, whether they share its messages or take turns with it.
-  //
-  // The host's own link is never held back: the worker writes into it itself
-  // (registrations, leaves), and would wait on its own reading.
-  bool HeldBack(Client& c, Clock::time_point now) {
-    if (c.socket == ownLink) return false;
-    bool any = false;
-    for (auto sent = c.sentTo.begin(); sent != c.sentTo.end();) {
-      if (c.relaysRead - sent->second >= kHoldBackRelays) {
-        sent = c.sentTo.erase(sent);  // no longer recent
-        continue;
-      }
-      const ConnectionSerial t = sent->first;
-      auto target = bySerial.find(t);
-      if (t == kOwnPlayers || target == bySerial.end()) return false;
-      const Client& reader = clients.at(target->second);
-      if (now - reader.took > kHoldBackFor) return false;
-      if (relays.LineBytes(t, c.host, c.serial) < kHoldBackBytes) return false;
-      any = true;
-      ++sent;
-    }
-    return any;
-  }
-
   // Reads what the ready connections sent, without the lock: it is checked
   // when served.
   void ReadClients() {
@@ -442,8 +390,11 @@ class Worker {
       NLsocket c = ready[i];
       auto client = clients.find(c);
       if (client == clients.end()) continue;
-      // A connection held back would end every idle wait at once.
-      bool rest = HeldBack(client->second, now);
+      // A connection held back would end every idle wait at once. The
+      // host's own link never is: the worker writes into it itself
+      // (registrations, leaves), and would wait on its own reading.
+      const Client& source = client->second;
+      bool rest = c != ownLink && holdBack.Held(source.serial, source.host, relays, now);
       if (rest != client->second.resting) {
         client->second.resting = rest;
         if (rest) {
@@ -672,15 +623,16 @@ class Worker {
     std::shared_ptr<const std::vector<uint8_t>> wire;
     auto from = clients.find(relay.node->source);
     if (from == clients.end()) return;
-    Client& source = from->second;
-    const uint64_t number = ++source.relaysRead;
-    if (relay.toOwnPlayers) source.sentTo[kOwnPlayers] = number;
+    const Client& source = from->second;
+    const RelayTime now = Clock::now();
+    holdBack.Read(source.serial);
+    if (relay.toOwnPlayers) holdBack.SentTo(source.serial, kOwnPlayers);
     for (const Target& t : relay.targets) {
       auto target = clients.find(t.socket);
       if (target == clients.end()) continue;
       if (!wire) wire = std::make_shared<const std::vector<uint8_t>>(m.bytes, m.bytes + m.WireSize());
-      relays.Hold(target->second.serial, Relay{wire, t.id}, source.host, source.serial);
-      source.sentTo[target->second.serial] = number;
+      relays.Hold(target->second.serial, Relay{wire, t.id}, source.host, source.serial, now);
+      holdBack.SentTo(source.serial, target->second.serial);
     }
   }
 
@@ -694,20 +646,17 @@ class Worker {
     for (auto& entry : clients) {
       Client& c = entry.second;
       NLint unsent = nlGetUnsentBytes(c.socket);
-      if (unsent >= 0 && unsent < c.unsent) c.took = now;  // it has taken output since
       while (unsent >= 0 && unsent < kNetRelayFeedBytes) {
         Relay relay;
-        if (!relays.Next(c.serial, &relay)) break;
+        if (!relays.Next(c.serial, &relay, now)) break;
         relay.WriteInto(wire);
         busy = true;
         if (nlWrite(c.socket, wire.data(), static_cast<NLint>(wire.size())) <= 0) {
           relays.Clear(c.serial);  // gone: its reader drops it
           break;
         }
-        c.took = now;
         unsent = nlGetUnsentBytes(c.socket);
       }
-      c.unsent = unsent < 0 ? 0 : unsent;
       relays.SetAnswers(c.serial, static_cast<size_t>(std::max<NLint>(0, nlGetQueuedCapacity(c.socket))));
     }
     for (ConnectionSerial cut : relays.TakeCut()) {
@@ -798,6 +747,7 @@ class Worker {
   std::map<ConnectionSerial, NLsocket> bySerial;  // the same, by serial
   ConnectionSerial nextSerial = 1;
   RelayQueue relays;
+  HoldBack holdBack;  // which sources are left unread
   GiveBack giveBack{kGiveBackBytes};
   size_t departed = 0;            // freed by connections that went, not yet noted
   std::vector<NLsocket> ended;    // read to their end this pass

@@ -1,9 +1,13 @@
 // What the host holds for its client connections until they have room for
 // it (all in this header, so whatever builds the worker builds this too): relayed data messages, shared
 // fairly between the machines they came from and then between each machine's connections, with one bound per
-// target connection and one for the host as a whole. It touches no socket
-// and no clock, so its rules are tested pass by pass.
+// target connection and one for the host as a whole; and which sources are
+// left unread meanwhile. It touches no socket and reads no clock (the time
+// is passed in), so its rules are tested pass by pass.
 #pragma once
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -31,13 +35,54 @@ struct Relay {
 // target, though its bytes are held once: the bounds never rest on sharing.
 constexpr size_t kRelayBookkeeping = 64;
 constexpr size_t kLineBookkeeping = 1024;
-inline size_t CostOf(size_t bytes) { return bytes + kRelayBookkeeping; }
+constexpr size_t CostOf(size_t bytes) { return bytes + kRelayBookkeeping; }
 
 // What an entry may send in one turn: a quarter of the largest message, which
 // takes a few turns. A round of many sources stays short, and so does the
 // wait of a source that sends little (96 sources of 1 KB messages to a
 // reader of 100 KB/s: a round of a quarter of a second, not one second).
 constexpr size_t kTurnBytes = kNetRecordSize / 4;
+
+using RelayTime = std::chrono::steady_clock::time_point;
+
+// A source is left unread (TCP then slows it) only while each target of its
+// recent relays holds kHoldBackBytes of them, and one of them at least has
+// taken kHoldBackDrain of them within the last kHoldBackWindow, or its line
+// began less than a window ago (its reader's pace is not known yet). The
+// source is read again as soon as such a target has room, so everything it
+// sent after, its requests too, waits behind what the system holds unread
+// for it (about twice its receive buffer, and the sender's own queue) at
+// that pace: about half a second at most. Readers all slower than that
+// hold nobody back: what they do not take in time goes by the backlog's
+// rules.
+constexpr size_t kHoldBackBytes = 64 * 1024;
+constexpr auto kHoldBackWindow = std::chrono::milliseconds(500);
+constexpr size_t kHoldBackDrain = 2 * NL_PACKET_RECEIVE_BUFFER;
+// Its recent relays: the last this many messages read from it (two passes'
+// reads), counted in its own messages, so a pause of its own ages none.
+constexpr uint64_t kHoldBackRelays = 2 * kNetMaxClientReadsPerPass;
+static_assert(2 * (kHoldBackBytes + kNetMaxClientReadsPerPass * CostOf(kNetRecordSize) + kLineBookkeeping) <=
+                  kNetMaxRelayBacklog,
+              "a held line, with what a pass reads from its source before the hold is seen, fits in a "
+              "reader's backlog twice: a source held back loses nothing, also beside another as heavy");
+
+// Bytes taken in the last window, counted in slots of a tenth of it (the
+// current one partly gone): fixed memory however often it is fed.
+class DrainMeter {
+ public:
+  void Add(RelayTime now, size_t bytes);
+  // What was added within the window before now, to a slot.
+  size_t Within(RelayTime now) const;
+
+ private:
+  static constexpr int64_t kSlots = 10;
+  static constexpr auto kSlot = kHoldBackWindow / kSlots;
+  static int64_t SlotOf(RelayTime t) { return t.time_since_epoch() / kSlot; }
+  static size_t Index(int64_t slot) { return static_cast<size_t>(((slot % kSlots) + kSlots) % kSlots); }
+  std::array<size_t, kSlots> bytes_{};
+  int64_t last_ = 0;  // the slot of the newest Add
+  bool started_ = false;
+};
 
 // One source connection's relays for one target, oldest first. Its held
 // cost includes its own bookkeeping while it has relays; empty, it costs
@@ -49,18 +94,29 @@ class RelayLine {
   size_t Held() const { return held_; }
   size_t CostIfAdded(size_t size) const { return CostOf(size) + (Empty() ? kLineBookkeeping : 0); }
   size_t FrontSize() { return relays_.front().Size(); }
-  // What each call adds or frees in held cost.
-  size_t Push(Relay relay);
-  size_t PopFront(Relay* out);
+  // What each call adds or frees in held cost; what goes out at now is
+  // counted as taken.
+  size_t Push(Relay relay, RelayTime now);
+  size_t PopFront(Relay* out, RelayTime now);
   size_t DropNewest();
   // The newcomer's own line holds most: nothing else is shed for it.
   size_t ShedFor(size_t) { return 0; }
+  // Whether it is full enough to hold its source back (kHoldBackBytes), and
+  // whether it is taken at the pace that may (within the window, or begun
+  // less than a window ago: a new line is judged once a window has shown
+  // its reader's pace).
+  bool Full() const { return bytes_ >= kHoldBackBytes; }
+  bool AtPace(RelayTime now) const {
+    return now - since_ < kHoldBackWindow || taken_.Within(now) >= kHoldBackDrain;
+  }
 
  private:
   size_t Drop(bool oldest, Relay* out);
   std::deque<Relay> relays_;
   size_t bytes_ = 0;
   size_t held_ = 0;
+  RelayTime since_{};  // when its first relay came
+  DrainMeter taken_;
 };
 
 // Entries (machines, or a machine's connections) taking turns measured in
@@ -69,7 +125,10 @@ class RelayLine {
 // messages is not made heavy by their bookkeeping. Where room must be made,
 // the entry holding most loses its newest relay (within it, by the same rule
 // again), unless that is the newcomer's own: then the newcomer is dropped,
-// so a flood only ever costs its own sender.
+// so a flood only ever costs its own sender. Ties: a newcomer whose own
+// entry, with it, holds as much as the heaviest is dropped itself; of
+// others holding equally most, the first in key order loses (the lower
+// address, the older connection).
 template <typename Key, typename Sub>
 class Rotation {
  public:
@@ -113,12 +172,12 @@ class Rotation {
     }
   }
 
-  // Takes the relay that goes next; what that freed.
-  size_t PopFront(Relay* out) {
+  // Takes the relay that goes next at now; what that freed.
+  size_t PopFront(Relay* out, RelayTime now) {
     size_t size = FrontSize();
     auto entry = entries_.find(turn_);
     entry->second.deficit -= size;
-    return Taken(entry, size, entry->second.sub.PopFront(out));
+    return Taken(entry, size, entry->second.sub.PopFront(out, now));
   }
 
   // Drops the newest relay of the entry holding most; what that freed.
@@ -217,7 +276,9 @@ using Outbox = Rotation<MachineKey, MachineRelays>;
 // all of them together with what the layer holds for each (its answers).
 // Past a target's backlog its newest relays go by the rules of Rotation; past
 // the total the target holding most loses first, its newest relays, or the
-// connection itself (cut) when it holds only answers it does not read.
+// connection itself (cut) when it holds only answers it does not read. Ties
+// go as in Rotation: a newcomer's target that holds as much with it loses
+// the newcomer; of others holding equally most, the older connection loses.
 class RelayQueue {
  public:
   explicit RelayQueue(size_t backlog = kNetMaxRelayBacklog, size_t total = kNetMaxHostHeld)
@@ -227,18 +288,25 @@ class RelayQueue {
   // Forgets a target; what it held (freed).
   size_t RemoveTarget(ConnectionSerial target);
 
-  // Holds a relay for target from connection source of machine host; false
-  // when it was dropped (the target is cut or unknown, or the rules drop it).
-  bool Hold(ConnectionSerial target, Relay relay, MachineKey host, ConnectionSerial source);
+  // Holds a relay for target from connection source of machine host, read
+  // at now; false when it was dropped (the target is cut or unknown, or the
+  // rules drop it).
+  bool Hold(ConnectionSerial target, Relay relay, MachineKey host, ConnectionSerial source, RelayTime now);
 
-  // Takes the relay that goes next to target by the turns; false when none.
-  bool Next(ConnectionSerial target, Relay* out);
+  // Takes the relay that goes next to target by the turns, at now; false
+  // when none.
+  bool Next(ConnectionSerial target, Relay* out, RelayTime now);
   // Drops everything held for target (its connection failed).
   void Clear(ConnectionSerial target);
 
   bool Empty(ConnectionSerial target) const;
-  // Bytes of relays from source waiting for target.
-  size_t LineBytes(ConnectionSerial target, MachineKey host, ConnectionSerial source) const;
+  // What source's line to target says at now for holding the source back
+  // (see RelayLine::Full): neither when there is none.
+  struct LineHold {
+    bool full = false;
+    bool atPace = false;
+  };
+  LineHold HoldOf(ConnectionSerial target, MachineKey host, ConnectionSerial source, RelayTime now) const;
 
   // What the layer now holds for target's output (answers, and relays on
   // their way): it counts toward the total. Then Settle.
@@ -259,6 +327,7 @@ class RelayQueue {
     bool cut = false;
   };
   static size_t HeldBy(const Target& t) { return t.outbox.Held() + t.answers; }
+  const RelayLine* Line(ConnectionSerial target, MachineKey host, ConnectionSerial source) const;
   Target* HeaviestTarget();
   void Shed(Target& t);
   void Freed(size_t bytes) { held_ -= bytes; }
@@ -268,6 +337,37 @@ class RelayQueue {
   std::map<ConnectionSerial, Target> targets_;
   size_t held_ = 0;
   std::vector<ConnectionSerial> cut_;
+};
+
+// The key of the host's own players among a source's targets: they are
+// filed at once and never hold it back. No connection has serial 0.
+constexpr ConnectionSerial kOwnPlayers = 0;
+
+// Which sources are left unread: a source whose recent messages all went to
+// full lines, one at least taken at pace (kHoldBackBytes). One target among
+// them with room, or the host's own players, leave it read, and so do
+// targets that all take slowly or have stopped: a slow reader never slows
+// what the others receive, and a reader that keeps up gets a faster
+// sender's bulk whole, also beside slower ones.
+class HoldBack {
+ public:
+  // One more message read from source; SentTo names each of its targets.
+  void Read(ConnectionSerial source) { ++sources_[source].read; }
+  void SentTo(ConnectionSerial source, ConnectionSerial target) {
+    Source& s = sources_[source];
+    s.sentTo[target] = s.read;
+  }
+  // Whether source, of machine host, is to be left unread at now.
+  bool Held(ConnectionSerial source, MachineKey host, const RelayQueue& relays, RelayTime now);
+  // Forgets a source that left (its lines drain as any other).
+  void Forget(ConnectionSerial source) { sources_.erase(source); }
+
+ private:
+  struct Source {
+    uint64_t read = 0;                            // messages read from it
+    std::map<ConnectionSerial, uint64_t> sentTo;  // recent targets: the number of the last one sent
+  };
+  std::map<ConnectionSerial, Source> sources_;
 };
 
 // When freed memory goes back to the system: once what is held has fallen
@@ -300,7 +400,8 @@ inline void Relay::WriteInto(std::vector<uint8_t>& out) const {
   for (int i = 0; i < 4; ++i) out[9 + static_cast<size_t>(i)] = static_cast<uint8_t>(u >> (8 * i));
 }
 
-inline size_t RelayLine::Push(Relay relay) {
+inline size_t RelayLine::Push(Relay relay, RelayTime now) {
+  if (Empty()) since_ = now;
   size_t cost = CostIfAdded(relay.Size());
   bytes_ += relay.Size();
   held_ += cost;
@@ -323,7 +424,30 @@ inline size_t RelayLine::Drop(bool oldest, Relay* out) {
   return cost;
 }
 
-inline size_t RelayLine::PopFront(Relay* out) { return Drop(true, out); }
+inline void DrainMeter::Add(RelayTime now, size_t bytes) {
+  int64_t slot = SlotOf(now);
+  if (!started_) {
+    started_ = true;
+    last_ = slot;
+  }
+  // Slots passed since the newest Add start empty (the clock never goes back).
+  for (int64_t s = last_ + 1; s <= slot && s <= last_ + kSlots; ++s) bytes_[Index(s)] = 0;
+  if (slot > last_) last_ = slot;
+  bytes_[Index(last_)] += bytes;
+}
+
+inline size_t DrainMeter::Within(RelayTime now) const {
+  if (!started_) return 0;
+  int64_t newest = std::min(SlotOf(now), last_);
+  size_t sum = 0;
+  for (int64_t s = std::max(SlotOf(now), last_) - kSlots + 1; s <= newest; ++s) sum += bytes_[Index(s)];
+  return sum;
+}
+
+inline size_t RelayLine::PopFront(Relay* out, RelayTime now) {
+  taken_.Add(now, relays_.front().Size());
+  return Drop(true, out);
+}
 
 inline size_t RelayLine::DropNewest() { return Empty() ? 0 : Drop(false, nullptr); }
 
@@ -336,7 +460,8 @@ inline size_t RelayQueue::RemoveTarget(ConnectionSerial target) {
   return held;
 }
 
-inline bool RelayQueue::Hold(ConnectionSerial target, Relay relay, MachineKey host, ConnectionSerial source) {
+inline bool RelayQueue::Hold(ConnectionSerial target, Relay relay, MachineKey host, ConnectionSerial source,
+                             RelayTime now) {
   auto found = targets_.find(target);
   if (found == targets_.end() || found->second.cut) return false;
   Target& t = found->second;
@@ -361,14 +486,14 @@ inline bool RelayQueue::Hold(ConnectionSerial target, Relay relay, MachineKey ho
     }
     Shed(*most);
   }
-  held_ += o.Push(std::move(relay), host, source);
+  held_ += o.Push(std::move(relay), host, source, now);
   return true;
 }
 
-inline bool RelayQueue::Next(ConnectionSerial target, Relay* out) {
+inline bool RelayQueue::Next(ConnectionSerial target, Relay* out, RelayTime now) {
   auto found = targets_.find(target);
   if (found == targets_.end() || found->second.outbox.Empty()) return false;
-  Freed(found->second.outbox.PopFront(out));
+  Freed(found->second.outbox.PopFront(out, now));
   return true;
 }
 
@@ -384,12 +509,19 @@ inline bool RelayQueue::Empty(ConnectionSerial target) const {
   return found == targets_.end() || found->second.outbox.Empty();
 }
 
-inline size_t RelayQueue::LineBytes(ConnectionSerial target, MachineKey host, ConnectionSerial source) const {
+inline const RelayLine* RelayQueue::Line(ConnectionSerial target, MachineKey host,
+                                         ConnectionSerial source) const {
   auto found = targets_.find(target);
-  if (found == targets_.end()) return 0;
+  if (found == targets_.end()) return nullptr;
   const MachineRelays* machine = found->second.outbox.Find(host);
-  const RelayLine* line = machine ? machine->Find(source) : nullptr;
-  return line ? line->Bytes() : 0;
+  return machine ? machine->Find(source) : nullptr;
+}
+
+inline RelayQueue::LineHold RelayQueue::HoldOf(ConnectionSerial target, MachineKey host,
+                                               ConnectionSerial source, RelayTime now) const {
+  const RelayLine* line = Line(target, host, source);
+  if (!line || !line->Full()) return {};
+  return {true, line->AtPace(now)};
 }
 
 inline void RelayQueue::SetAnswers(ConnectionSerial target, size_t bytes) {
@@ -453,4 +585,24 @@ inline void RelayQueue::Shed(Target& t) {
   for (auto& entry : targets_) {
     if (&entry.second == &t) cut_.push_back(entry.first);
   }
+}
+
+inline bool HoldBack::Held(ConnectionSerial source, MachineKey host, const RelayQueue& relays,
+                           RelayTime now) {
+  auto found = sources_.find(source);
+  if (found == sources_.end()) return false;
+  Source& s = found->second;
+  bool atPace = false;
+  for (auto sent = s.sentTo.begin(); sent != s.sentTo.end();) {
+    if (s.read - sent->second >= kHoldBackRelays) {
+      sent = s.sentTo.erase(sent);  // no longer recent
+      continue;
+    }
+    if (sent->first == kOwnPlayers) return false;
+    RelayQueue::LineHold line = relays.HoldOf(sent->first, host, source, now);
+    if (!line.full) return false;
+    atPace = atPace || line.atPace;
+    ++sent;
+  }
+  return atPace;
 }
