@@ -669,6 +669,8 @@ TEST_F(HostilePeer, AnAnswerWaitsBehindAFewKilobytesOfRelaysAtMost) {
   slow.Send(Wire(101, 0, slow.id));
   // A whole pass after the request came has answered it; only then does the
   // reader take anything, so what it takes cannot let more relays in first.
+  // The passes are counted from when the host's side holds the request.
+  ASSERT_TRUE(rawpeer::Delivered(slow.fd));
   PassesRun(*netSession, 2);
   Positions seen = ReadFrames(slow, 2000, [](const Message& m) { return m.Type() == 101; });
   ASSERT_EQ(seen.of[-101].size(), 1u);
