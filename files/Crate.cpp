@@ -232,6 +232,7 @@ Crate::Lookup Crate::FindInRun(const IndexRecord& record, const char* name, Crat
 
 CrateDirectory::OpenResult CrateDirectory::Open(FILE* archive) {
   file_ = archive;
+  atNext_ = false;
   if (!archive || fseek(archive, 0, SEEK_END) != 0) return OpenResult::kUnreadable;
   fileSize_ = ftell(archive);
   if (fileSize_ < kFooterSize || fseek(archive, fileSize_ - kFooterSize, SEEK_SET) != 0)
@@ -249,7 +250,12 @@ CrateDirectory::OpenResult CrateDirectory::Open(FILE* archive) {
 
 bool CrateDirectory::Next(CrateEntry& entry) {
   const int64_t end = fileSize_ - kFooterSize;
-  if (!file_ || next_ >= end || fseek(file_, next_, SEEK_SET) != 0) return false;
+  // Records follow one another: the stream is moved only when something
+  // else has moved it since the last record, so a walk reads the directory
+  // straight through its buffer.
+  if (!file_ || next_ >= end) return false;
+  if (!atNext_ && fseek(file_, next_, SEEK_SET) != 0) return false;
+  atNext_ = false;
   int length = fgetc(file_);
   if (length <= 0) return false;
   if (next_ + 1 + length + 8 > end) return false;
@@ -258,11 +264,13 @@ bool CrateDirectory::Next(CrateEntry& entry) {
   entry.name[length] = '\0';
   if (!ReadInt32(file_, entry.dataOffset) || !ReadInt32(file_, entry.dataSize)) return false;
   next_ += 1 + length + 8;
+  atNext_ = true;
   return true;
 }
 
 bool CrateDirectory::Decode(const CrateEntry& entry, CrateCodec& codec) {
   codec.FreeOutput();
+  atNext_ = false;
   if (!file_) return false;
   const int64_t position = DataPosition(entry);
   int64_t size = entry.dataSize;

@@ -21,7 +21,8 @@ struct CrateEntry {
 };
 
 // Walks the directory of one open archive stream, checking every record and
-// entry against the file's bounds.
+// entry against the file's bounds. The stream is the walk's own: nothing
+// but Open, Next and Decode moves it while the walk lasts.
 class CrateDirectory {
  public:
   enum class OpenResult { kOk, kNoMagic, kUnreadable };
@@ -45,6 +46,7 @@ class CrateDirectory {
   FILE* file_ = nullptr;
   int64_t fileSize_ = 0;
   int64_t next_ = 0;  // file position of the next record
+  bool atNext_ = false;  // the stream stands at next_
   bool fromEnd_ = false;
 };
 
