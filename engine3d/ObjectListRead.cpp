@@ -85,7 +85,7 @@ void ObjectListRead::SizeLists() {
   const int32_t meshes = ReadCount(ini_, "objects");
   if (meshes > 0) budget_.Take(MeshArrayBytes(meshes));
   if (meshes > 0 && ReserveMeshArray(slot_.meshes, meshes)) slot_.meshes.count = meshes;
-  const int32_t textures = ReadCount(ini_, "textures");
+  const int32_t textures = textureCount_ = ReadCount(ini_, "textures");
   if (textures > 0) {
     budget_.Take((uint64_t(textures) + 640) * sizeof(int32_t));
     slot_.textureIds.Reserve(textures);
@@ -111,7 +111,7 @@ ObjectListRead::Name& ObjectListRead::Given(Section section, int32_t i) {
 }
 
 void ObjectListRead::GatherNames() {
-  const int32_t textures = slot_.textureIds.count, members = slot_.meshes.count;
+  const int32_t textures = textureCount_, members = slot_.meshes.count;
   budget_.Take((uint64_t(textures) + uint64_t(members)) * sizeof(void*));
   textures_.reserve(size_t(textures));
   members_.reserve(size_t(members));

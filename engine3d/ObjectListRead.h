@@ -81,6 +81,7 @@ class ObjectListRead {
   ObjectSlot& slot_;
   const uint32_t colour_;
   ReadBudget& budget_;
+  int32_t textureCount_ = 0;
   std::map<NameKey, Name> names_;
   std::vector<const Name*> textures_;  // each texture name once, in the order first given
   std::vector<Name*> members_;         // member k's name at k

@@ -110,7 +110,8 @@ class Crate {
     std::unique_ptr<Index> index_;
   };
 
-  // Enables the slot, removes the last temporary file, empties both paths.
+  // Enables the slot, removes the last temporary file, empties both paths;
+  // a run's walk is made again at its next use.
   void Reset();
   // Reset, then names the archive (a path that does not fit stays empty).
   void Assign(const char* archive);
