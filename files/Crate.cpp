@@ -63,98 +63,158 @@ char TempLetter(int32_t v) { return static_cast<char>('A' + (static_cast<uint32_
 
 }  // namespace
 
-struct Crate::Index {
-  // Names are compared as the walk compares them: up to a NUL stored
-  // inside, ignoring letter case.
-  struct Record {
-    uint32_t nameAt;
-    uint8_t nameLength;
-    int32_t dataOffset, dataSize;
-  };
+// A name a run looks up: its base name, as given until the walk finds its
+// entry, then as the entry stores it (the same letters but for case). Names
+// are compared as the walk compares them: whole, up to a NUL stored inside,
+// ignoring letter case.
+struct Crate::IndexRecord {
+  uint32_t nameAt;
+  uint8_t nameLength;
+  bool found;
+  int32_t dataOffset, dataSize;
+};
 
-  explicit Index(const char* archivePath) : file(fopen_case(archivePath, "rb", &openerLines), fclose) {
+struct Crate::Index {
+  using Record = IndexRecord;
+
+  // Takes exactly Run::HeapBytes's share for the records and names.
+  explicit Index(const std::vector<const char*>& wanted) {
+    size_t nameBytes = 0;
+    for (const char* name : wanted) nameBytes += BaseLength(name);
+    records.reset(new Record[wanted.size()]);
+    names.reset(new char[nameBytes]);
+    uint32_t at = 0;
+    for (const char* name : wanted) {
+      const size_t length = BaseLength(name);
+      if (length == 0) continue;
+      memcpy(&names[at], CrateSafeName(name), length);
+      records[count++] = Record{at, uint8_t(length), false, 0, 0};
+      at += uint32_t(length);
+    }
+    // Names of one spelling but for case are one name: the first entry of
+    // it serves them all.
+    Record* const end = records.get() + count;
+    std::sort(records.get(), end, [this](const Record& a, const Record& b) { return Compare(a, b) < 0; });
+    count = size_t(std::unique(records.get(), end, [this](const Record& a, const Record& b) {
+                     return Compare(a, b) == 0;
+                   }) - records.get());
+  }
+
+  // Bytes of a name's base name that a record keeps: 0 for a name no
+  // lookup seeks in the archive, or one longer than any stored name.
+  static size_t BaseLength(const char* name) {
+    const char* base = CrateSafeName(name);
+    const size_t length = base ? strlen(base) : 0;
+    return length <= 255 ? length : 0;
+  }
+
+  const char* NameOf(const Record& record) const { return &names[record.nameAt]; }
+  int Compare(const Record& a, const Record& b) const {
+    return CompareFolded(NameOf(a), a.nameLength, NameOf(b), b.nameLength);
+  }
+
+  // The record of the base name, or null when the run was not given it.
+  Record* Wanted(const char* base, size_t length) const {
+    Record* const end = records.get() + count;
+    Record* const first = std::lower_bound(records.get(), end, base, [&](const Record& r, const char* b) {
+      return CompareFolded(NameOf(r), r.nameLength, b, length) < 0;
+    });
+    return first != end && CompareFolded(NameOf(*first), first->nameLength, base, length) == 0 ? first : nullptr;
+  }
+
+  // Opens the archive and walks its directory once, keeping the first entry
+  // of each name wanted.
+  void Walk(const char* archivePath) {
+    walked = true;
     struct stat info;
     ownName = stat(archivePath, &info) == 0 && S_ISREG(info.st_mode);
+    file.reset(fopen_case(archivePath, "rb", &openerLines));
     if (!file) return;
     footer = directory.Open(file.get());
     if (footer != CrateDirectory::OpenResult::kOk) return;
     CrateEntry entry;
     while (directory.Next(entry)) {
       const size_t length = strlen(entry.name);
-      records.push_back(Record{uint32_t(names.size()), uint8_t(length), entry.dataOffset, entry.dataSize});
-      names.append(entry.name, length);
+      Record* const record = Wanted(entry.name, length);
+      if (!record || record->found) continue;
+      memcpy(&names[record->nameAt], entry.name, length);
+      record->found = true;
+      record->dataOffset = entry.dataOffset;
+      record->dataSize = entry.dataSize;
     }
-    records.shrink_to_fit();
-    names.shrink_to_fit();
-    // Stable: of entries of one name, the first in the directory comes
-    // first, as the walk finds it.
-    std::stable_sort(records.begin(), records.end(), [this](const Record& a, const Record& b) {
-      return CompareFolded(NameOf(a), a.nameLength, NameOf(b), b.nameLength) < 0;
-    });
   }
 
-  const char* NameOf(const Record& record) const { return names.data() + record.nameAt; }
+  // Drops what the walk found: the next use walks the slot's archive again.
+  void Forget() {
+    walked = false;
+    file.reset();
+    openerLines.clear();
+    openerLines.shrink_to_fit();
+    footer = CrateDirectory::OpenResult::kUnreadable;
+    directory = CrateDirectory();
+    for (size_t i = 0; i < count; ++i) records[i].found = false;
+  }
 
-  // The entry FindEntry would find for name.
-  bool Find(const char* name, CrateEntry& entry, ResourceKey* key) const {
-    const char* base = CrateSafeName(name);
-    if (!base) return false;
-    const size_t length = strlen(base);
-    const auto first =
-        std::lower_bound(records.begin(), records.end(), base, [&](const Record& r, const char* b) {
-          return CompareFolded(NameOf(r), r.nameLength, b, length) < 0;
-        });
-    if (first == records.end() || CompareFolded(NameOf(*first), first->nameLength, base, length) != 0)
-      return false;
-    entry.nameLength = first->nameLength;
-    memcpy(entry.name, NameOf(*first), first->nameLength);
-    entry.name[first->nameLength] = '\0';
-    entry.dataOffset = first->dataOffset;
-    entry.dataSize = first->dataSize;
+  // The entry FindEntry would find for a wanted record.
+  bool Found(const Record& record, CrateEntry& entry, ResourceKey* key) const {
+    if (!record.found) return false;
+    entry.nameLength = record.nameLength;
+    memcpy(entry.name, NameOf(record), record.nameLength);
+    entry.name[record.nameLength] = '\0';
+    entry.dataOffset = record.dataOffset;
+    entry.dataSize = record.dataSize;
     *key = ResourceKey{ResourceKey::kArchiveEntry, uint64_t(directory.DataPosition(entry)),
                        uint64_t(uint32_t(entry.dataSize))};
     return true;
   }
 
-  size_t HeapBytes() const {
-    // The stream's buffer besides the records and names.
-    return sizeof(*this) + BUFSIZ + records.capacity() * sizeof(Record) + names.capacity() +
-           openerLines.capacity();
-  }
-
+  std::unique_ptr<Record[]> records;  // by name
+  size_t count = 0;
+  std::unique_ptr<char[]> names;
+  bool walked = false;
   std::string openerLines;  // what its open printed, printed again at each later use
-  std::unique_ptr<FILE, int (*)(FILE*)> file;
+  std::unique_ptr<FILE, int (*)(FILE*)> file{nullptr, fclose};
   bool ownName = false;  // the archive bears its own name, not another letter case
   CrateDirectory::OpenResult footer = CrateDirectory::OpenResult::kUnreadable;
   CrateDirectory directory;
-  std::vector<Record> records;  // by name, then in directory order
-  std::string names;
 };
+
+// What fopen_case may print while opening the archive, kept to tell again.
+constexpr size_t kOpenerLinesBytes = 4 * Crate::kPathSize + 512;
+
+size_t Crate::Run::HeapBytes(const std::vector<const char*>& names) {
+  size_t bytes = sizeof(Index) + BUFSIZ + kOpenerLinesBytes + names.size() * sizeof(Index::Record);
+  for (const char* name : names) bytes += Index::BaseLength(name);
+  return bytes;
+}
+
+Crate::Run::Run(Crate* crate, const std::vector<const char*>& names) : crate_(crate) {
+  if (!crate_ || crate_->index_) return;
+  index_.reset(new Index(names));
+  crate_->index_ = index_.get();
+}
+
+Crate::Run::~Run() {
+  if (index_) crate_->index_ = nullptr;
+}
 
 Crate::Crate() = default;
 Crate::~Crate() = default;
 
-Crate::Run::Run(Crate* crate) : crate_(crate) {
-  if (crate_) ++crate_->runs_;
-}
-
-Crate::Run::~Run() {
-  if (crate_ && --crate_->runs_ == 0) crate_->index_.reset();
-}
-
-size_t Crate::IndexBytes() const { return index_ ? index_->HeapBytes() : 0; }
-
-Crate::Index& Crate::RunIndex() {
+const Crate::IndexRecord* Crate::RunRecordFor(const char* name) {
+  const char* base = CrateSafeName(name);
+  const IndexRecord* record = index_ && base ? index_->Wanted(base, strlen(base)) : nullptr;
+  if (!record) return nullptr;
   // Each use but the first tells what an open of its own would have told.
-  if (index_)
+  if (index_->walked)
     fputs(index_->openerLines.c_str(), stdout);
   else
-    index_.reset(new Index(archivePath));
-  return *index_;
+    index_->Walk(archivePath);
+  return record;
 }
 
-Crate::Lookup Crate::FindInRun(const char* name, CrateEntry& entry, ResourceKey* key) {
-  RunIndex();
+Crate::Lookup Crate::FindInRun(const IndexRecord& record, const char* name, CrateEntry& entry,
+                               ResourceKey* key) {
   // What a fresh open would meet, met once.
   if (!index_->file) {
     enabled = 0;
@@ -165,13 +225,14 @@ Crate::Lookup Crate::FindInRun(const char* name, CrateEntry& entry, ResourceKey*
     enabled = 0;
     return Lookup::kSlotOff;
   }
-  if (index_->footer != CrateDirectory::OpenResult::kOk || !index_->Find(name, entry, key))
+  if (index_->footer != CrateDirectory::OpenResult::kOk || !index_->Found(record, entry, key))
     return Lookup::kMissing;
   return Lookup::kFound;
 }
 
 CrateDirectory::OpenResult CrateDirectory::Open(FILE* archive) {
   file_ = archive;
+  atNext_ = false;
   if (!archive || fseek(archive, 0, SEEK_END) != 0) return OpenResult::kUnreadable;
   fileSize_ = ftell(archive);
   if (fileSize_ < kFooterSize || fseek(archive, fileSize_ - kFooterSize, SEEK_SET) != 0)
@@ -189,7 +250,12 @@ CrateDirectory::OpenResult CrateDirectory::Open(FILE* archive) {
 
 bool CrateDirectory::Next(CrateEntry& entry) {
   const int64_t end = fileSize_ - kFooterSize;
-  if (!file_ || next_ >= end || fseek(file_, next_, SEEK_SET) != 0) return false;
+  // Records follow one another: the stream is moved only when something
+  // else has moved it since the last record, so a walk reads the directory
+  // straight through its buffer.
+  if (!file_ || next_ >= end) return false;
+  if (!atNext_ && fseek(file_, next_, SEEK_SET) != 0) return false;
+  atNext_ = false;
   int length = fgetc(file_);
   if (length <= 0) return false;
   if (next_ + 1 + length + 8 > end) return false;
@@ -198,11 +264,13 @@ bool CrateDirectory::Next(CrateEntry& entry) {
   entry.name[length] = '\0';
   if (!ReadInt32(file_, entry.dataOffset) || !ReadInt32(file_, entry.dataSize)) return false;
   next_ += 1 + length + 8;
+  atNext_ = true;
   return true;
 }
 
 bool CrateDirectory::Decode(const CrateEntry& entry, CrateCodec& codec) {
   codec.FreeOutput();
+  atNext_ = false;
   if (!file_) return false;
   const int64_t position = DataPosition(entry);
   int64_t size = entry.dataSize;
@@ -233,7 +301,7 @@ const char* CrateSafeName(const char* storedName) {
 }
 
 void Crate::Reset() {
-  index_.reset();
+  if (index_) index_->Forget();
   enabled = 1;
   if (lastTempFile[0]) remove(lastTempFile);
   lastTempFile[0] = '\0';
@@ -280,8 +348,8 @@ Crate::Lookup Crate::ReadEntry(const char* name, CrateEntry& entry, CrateCodec& 
     printf("can't open(2): %s\n", name);
     return Lookup::kSlotOff;
   }
-  if (runs_ > 0) {
-    const Lookup found = FindInRun(name, entry, key);
+  if (const IndexRecord* record = RunRecordFor(name)) {
+    const Lookup found = FindInRun(*record, name, entry, key);
     if (found != Lookup::kFound) return found;
     if (known && known(*key)) return Lookup::kKnown;
     return index_->directory.Decode(entry, codec) ? Lookup::kFound : Lookup::kMissing;
@@ -312,11 +380,9 @@ bool Crate::PeekEntry(const char* name, ResourceKey* key) {
   // another letter case.
   if (stat(archivePath, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   CrateEntry entry;
-  if (runs_ > 0) {
-    RunIndex();
+  if (const IndexRecord* record = RunRecordFor(name))
     return index_->ownName && index_->file && index_->footer == CrateDirectory::OpenResult::kOk &&
-           index_->Find(name, entry, key);
-  }
+           index_->Found(*record, entry, key);
   std::unique_ptr<FILE, int (*)(FILE*)> archive(fopen_case(archivePath, "rb"), fclose);
   CrateDirectory directory;
   return archive && directory.Open(archive.get()) == CrateDirectory::OpenResult::kOk &&

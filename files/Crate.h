@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "files/CrateCodec.h"
 
@@ -20,7 +21,8 @@ struct CrateEntry {
 };
 
 // Walks the directory of one open archive stream, checking every record and
-// entry against the file's bounds.
+// entry against the file's bounds. The stream is the walk's own: nothing
+// but Open, Next and Decode moves it while the walk lasts.
 class CrateDirectory {
  public:
   enum class OpenResult { kOk, kNoMagic, kUnreadable };
@@ -44,6 +46,7 @@ class CrateDirectory {
   FILE* file_ = nullptr;
   int64_t fileSize_ = 0;
   int64_t next_ = 0;  // file position of the next record
+  bool atNext_ = false;  // the stream stands at next_
   bool fromEnd_ = false;
 };
 
@@ -68,6 +71,9 @@ const char* CrateSafeName(const char* storedName);
 
 // One archive slot.
 class Crate {
+  struct Index;
+  struct IndexRecord;
+
  public:
   // Size of archivePath, lastTempFile and of every buffer handed to FindFile:
   // room for the longest temporary path a lookup makes.
@@ -78,25 +84,34 @@ class Crate {
   Crate(const Crate&) = delete;
   Crate& operator=(const Crate&) = delete;
 
-  // While one lives, the slot's lookups share one open of the archive and
-  // read its directory once, into an index by name, at the first lookup
-  // that reaches it: a run of many lookups (one object list's read) costs
-  // one walk of the directory, not one a lookup. Lookups without one open
-  // the archive afresh each time.
+  // While one lives, lookups of the names it was given share one open of
+  // the archive and one walk of its directory, made at the first lookup that
+  // reaches it, which keeps the entries of those names only: a run of many
+  // lookups (one object list's read) costs one walk, and memory in
+  // proportion to its names, not to the directory. Other names, and lookups
+  // outside a run, open and walk the archive afresh. What the walk found
+  // ends with the run, and with the slot's next assignment. A run begun
+  // inside another on the same slot adds nothing: the outer run's names
+  // serve.
   class Run {
    public:
-    explicit Run(Crate* crate);
+    // names: as they will be looked up, folders and letter case as given;
+    // needed only while the run begins.
+    Run(Crate* crate, const std::vector<const char*>& names);
     ~Run();
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
+    // The most heap a run of these names takes, its stream's buffer
+    // included: what a caller with a budget charges before it begins.
+    static size_t HeapBytes(const std::vector<const char*>& names);
 
    private:
     Crate* crate_;
+    std::unique_ptr<Index> index_;
   };
-  // Heap bytes the run's index holds (0 outside a run or before the walk).
-  size_t IndexBytes() const;
 
-  // Enables the slot, removes the last temporary file, empties both paths.
+  // Enables the slot, removes the last temporary file, empties both paths;
+  // a run's walk is made again at its next use.
   void Reset();
   // Reset, then names the archive (a path that does not fit stays empty).
   void Assign(const char* archive);
@@ -130,15 +145,14 @@ class Crate {
                     size_t outSize);
   int FailSearch(const char* name, char* out, size_t outSize);
 
-  // The run's archive: its open, its footer's verdict and its directory.
-  struct Index;
-  // The run's index, made at its first use.
-  Index& RunIndex();
-  // Finds name's entry through the run's index.
-  Lookup FindInRun(const char* name, CrateEntry& entry, ResourceKey* key);
-
-  std::unique_ptr<Index> index_;
-  int runs_ = 0;
+  // The run's index: the names it was given, and what the walk of the
+  // archive found for them.
+  Index* index_ = nullptr;
+  // The run's record of name's base name, the archive walked for it at the
+  // first use; null outside a run or for a name the run was not given.
+  const IndexRecord* RunRecordFor(const char* name);
+  // Finds name's entry from the run's record of it.
+  Lookup FindInRun(const IndexRecord& record, const char* name, CrateEntry& entry, ResourceKey* key);
 };
 
 // The program end's release of a slot: the pointer cleared first, then the

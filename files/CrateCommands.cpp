@@ -35,9 +35,11 @@ int ResolveResourceName(const char* name, char* out, size_t outSize, const Known
   return 1;
 }
 
-ResourceLookupRun::ResourceLookupRun() : crate_(firstCrate), run_(firstCrate) {}
+ResourceLookupRun::ResourceLookupRun(const std::vector<const char*>& names) : run_(firstCrate, names) {}
 
-size_t ResourceLookupRun::IndexBytes() const { return crate_ ? crate_->IndexBytes() : 0; }
+size_t ResourceLookupRun::HeapBytes(const std::vector<const char*>& names) {
+  return firstCrate ? Crate::Run::HeapBytes(names) : 0;
+}
 
 bool PeekResourceEntry(const char* name, ResourceKey* key) {
   *key = ResourceKey{};

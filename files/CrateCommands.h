@@ -2,6 +2,7 @@
 // stores share.
 #pragma once
 #include <cstddef>
+#include <vector>
 
 #include "files/Crate.h"
 #include "runtime/RuntimeString.h"
@@ -20,16 +21,16 @@ int ResolveResourceName(const char* name, char* out, size_t outSize);
 int ResolveResourceName(const char* name, char* out, size_t outSize, const KnownResource& known,
                         ResourceKey* key);
 
-// A run of lookups through the first archive slot (Crate::Run): while it
-// lives, the slot's directory is read once for all of them.
+// A run of lookups of the names given through the first archive slot
+// (Crate::Run): while it lives, the slot's directory is walked once for
+// them all.
 class ResourceLookupRun {
  public:
-  ResourceLookupRun();
-  // Heap bytes the slot's index holds for the run.
-  size_t IndexBytes() const;
+  explicit ResourceLookupRun(const std::vector<const char*>& names);
+  // The most heap the run of these names takes (0 without an archive slot).
+  static size_t HeapBytes(const std::vector<const char*>& names);
 
  private:
-  Crate* crate_;
   Crate::Run run_;
 };
 

@@ -12,6 +12,7 @@
 #include <cstdarg>
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -896,6 +897,181 @@ TEST_F(EngineMemory, EachMemberHoldsItsOwnFilesModel) {
       EXPECT_NE(slot.meshes.data[k].frames.data[0].scale[0], 0.0f) << "member " << k + 1;
     }
   }
+  crate.Reset();
+}
+
+// A name of a large archive's many, each of length characters: the kind a
+// tool packing a level's tiles writes.
+std::string GeneratedName(int i, size_t length) {
+  std::string name = "level07_background_tile_layer2_v" + std::to_string(1000000 + i) + "_";
+  name.resize(length - 4, 'x');
+  return name + ".dat";
+}
+
+// An archive of filler entries of 240-character names, whose directory
+// alone is larger than a short list's budget, followed by the entries given.
+void WriteLargeArchive(const char* path, int fillers, std::vector<std::pair<std::string, std::string>> last) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  entries.reserve(size_t(fillers) + last.size());
+  for (int i = 0; i < fillers; ++i) entries.push_back({GeneratedName(i, 240), "1"});
+  for (auto& entry : last) entries.push_back(std::move(entry));
+  WriteArchive(path, entries);
+}
+
+// A list that reaches a large honest archive loads in memory in proportion
+// to the names it gives, not to the archive's directory (34,000 entries of
+// 240-character names, some 8.7 MB): a texture and two members from it, one
+// member, and three members on disk of which one name is misspelt, so that
+// only that name reaches the archive.
+TEST_F(EngineMemory, AListOverALargeArchiveLoadsInMemoryForItsNames) {
+  const std::string model = TorusText(4, 4, 1);
+  WriteLargeArchive("big.ram", 34000, {{"m.vmo", model}, {"n.vmo", model}, {"t.png", NoisePng(8)}});
+  for (const char* name : {"a.vmo", "b.vmo", "c.vmo"}) WriteFile(name, model);
+  Crate crate;
+  crate.Assign("big.ram");
+  Crate* const saved = firstCrate;
+  firstCrate = &crate;
+  struct Case {
+    const char* label;
+    std::string list;
+    int32_t loaded;  // members with a model, of the list's
+  } cases[] = {
+      {"a texture and two members from the archive",
+       ";VMW\n[textures]\ncount=1\n1=t.png\n[objects]\ncount=2\n1=m.vmo\n2=n.vmo\n", 2},
+      {"one member from the archive", MemberList({"m.vmo"}), 1},
+      {"three members on disk, one name misspelt", MemberList({"cc.vmo", "a.vmo", "b.vmo"}), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile("objects.lst", c.list);
+    const Read read = ReadIntoEmptySlot("objects.lst");
+    EXPECT_EQ(read.result, 1) << read.output.substr(0, 400);
+    EXPECT_EQ(COUNTFACES(2), 32.0 * c.loaded);
+    EXPECT_LE(read.growth, size_t{1} << 20);
+  }
+  firstCrate = saved;
+  crate.Reset();
+}
+
+// A read past its budget is refused before it takes the memory: given a
+// budget with little room left, the read of a list of a texture and 300
+// members over a large archive takes no more of the heap than that room and
+// a little, whether the room holds it (the last) or not.
+TEST_F(EngineMemory, AReadPastItsBudgetFailsBeforeItTakesTheMemory) {
+  std::vector<std::pair<std::string, std::string>> models = {{"t.png", NoisePng(8)}};
+  std::vector<std::string> members;
+  const std::string model = TorusText(3, 3, 1);
+  for (int k = 0; k < 300; ++k) {
+    members.push_back(GeneratedName(k, 200) + ".vmo");
+    models.push_back({members.back(), model});
+  }
+  WriteLargeArchive("big.ram", 34000, models);
+  WriteFile("objects.lst", MemberList(members) + "[textures]\ncount=1\n1=t.png\n");
+  Crate crate;
+  crate.Assign("big.ram");
+  Crate* const saved = firstCrate;
+  firstCrate = &crate;
+  for (const uint64_t room : {uint64_t{0}, uint64_t{64} << 10, uint64_t{256} << 10, uint64_t{8} << 20}) {
+    SCOPED_TRACE(room);
+    ObjectSlot& slot = *engine->Slot(2);
+    slot.Release();
+    // At the most a budget holds, so the list's own bytes leave the room as
+    // it is.
+    ReadBudget budget;
+    budget.AddFile(kReadMostBytes);
+    budget.Take(kReadMostBytes - room);
+    bool refused = false;
+    heap::PeakScope peak;
+    CaptureOutput([&] {
+      try {
+        LoadObjectList("objects.lst", slot, 0, budget);
+      } catch (const ReadBudget::Exceeded&) {
+        refused = true;
+      }
+    });
+    EXPECT_LE(peak.Growth(), room + (16 << 10));
+    EXPECT_EQ(refused, room < (uint64_t{8} << 20));
+    if (!refused) {
+      EXPECT_EQ(slot.meshes.count, 300);
+      EXPECT_EQ(COUNTFACES(2), 300 * 18.0);
+    }
+    slot.Release();
+  }
+  firstCrate = saved;
+  crate.Reset();
+}
+
+// What a list's read holds of the heap is never more than it has charged
+// its budget, at any open of a file on its way: its names, the walk's index
+// of them, what it has seen of each file and archive entry, and each
+// member's record. Members from an archive, each named twice (the second a
+// copy), with a texture from it: 600 that load, and 1,500 that fail to,
+// whose records are then most of what the read holds.
+TEST_F(EngineMemory, AListsReadHoldsNoMoreThanItHasCharged) {
+  struct Case {
+    const char* label;
+    std::string member;
+    int members;
+    double faces;  // of each member
+  } cases[] = {
+      {"members that load", TorusText(3, 3, 1), 600, 18},
+      {"members that fail to load", "VMOA 1 0 1 x", 1500, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::pair<std::string, std::string>> entries = {{"t.png", NoisePng(8)}};
+    std::vector<std::string> members;
+    for (int k = 0; k < c.members; ++k) {
+      members.push_back(GeneratedName(k, 240) + ".vmo");
+      entries.push_back({members.back(), c.member});
+    }
+    for (int k = 0; k < c.members; ++k) members.push_back(members[size_t(k)]);
+    WriteArchive("pack.ram", entries);
+    WriteFile("objects.lst", MemberList(members) + "[textures]\ncount=1\n1=t.png\n");
+    Crate crate;
+    crate.Assign("pack.ram");
+    Crate* const saved = firstCrate;
+    firstCrate = &crate;
+    ObjectSlot& slot = *engine->Slot(2);
+    slot.Release();
+    ReadBudget budget;
+    const size_t base = heap::LiveBytes();
+    int64_t most = INT64_MIN;  // the heap held past what is charged
+    int opens = 0;
+    afterOpen = [&](const char*) {
+      ++opens;
+      most = std::max(most, int64_t(heap::LiveBytes() - base) - int64_t(budget.Taken()));
+    };
+    CaptureOutput([&] { LoadObjectList("objects.lst", slot, 0, budget); });
+    afterOpen = nullptr;
+    EXPECT_GT(opens, c.members);
+    // A little before the first charge: the empty store the list is read
+    // into.
+    EXPECT_LE(most, 4 << 10);
+    EXPECT_EQ(COUNTFACES(2), 2 * c.members * c.faces);
+    slot.Release();
+    firstCrate = saved;
+    crate.Reset();
+  }
+}
+
+// Each member name is peeked at once, however often it is given, when the
+// first texture from the archive asks which members it extracts: a name
+// found only in the archive costs one read of its folder for that, and one
+// for its lookup.
+TEST_F(EngineMemory, EachMemberNameIsPeekedAtOnce) {
+  ASSERT_EQ(mkdir("pics", 0755), 0);
+  for (int i = 0; i < 20; ++i) WriteFile("pics/other" + std::to_string(i) + ".png", "x");
+  WriteArchive("pack.ram", {{"t.png", NoisePng(8)}, {"m.vmo", TorusText(4, 4, 1)}});
+  Crate crate;
+  crate.Assign("pack.ram");
+  WriteFile("objects.lst", MemberList({"pics/m.vmo", "pics/m.vmo", "pics/m.vmo", "pics/m.vmo"}) +
+                               "[textures]\ncount=1\n1=t.png\n");
+  const int before = picsRead;
+  const ListIo io = ReadListWith(&crate, "objects.lst");
+  EXPECT_EQ(io.result, 1);
+  EXPECT_EQ(picsRead - before, 2);
+  EXPECT_EQ(COUNTFACES(2), 4 * 32.0);
   crate.Reset();
 }
 

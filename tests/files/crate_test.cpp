@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "files/Crate.h"
 #include "files/CrateCodec.h"
 #include "files/CrateCommands.h"
@@ -283,10 +284,18 @@ TEST_F(CrateTest, SlotStatesAndMessages) {
   EXPECT_EQ(Find("dir/A.TXT"), 1);
 }
 
+// The texts' own buffers, as a run takes the names it is given.
+std::vector<const char*> Texts(const std::vector<std::string>& names) {
+  std::vector<const char*> texts;
+  for (const std::string& name : names) texts.push_back(name.c_str());
+  return texts;
+}
+
 // Lookups in a run, which reads the directory once, tell, print and
 // extract what lookups made one by one do: entries in any case, the first of
 // two names, a file on disk first, peeks, known entries, missing names, an
-// archive named in another letter case, and every state of the slot.
+// archive named in another letter case, every state of the slot, and names
+// the run was not given.
 TEST_F(CrateTest, ARunLooksUpWhatSingleLookupsDo) {
   Save("tarno.ram",
        PackArchive(
@@ -319,7 +328,11 @@ TEST_F(CrateTest, ARunLooksUpWhatSingleLookupsDo) {
       return std::any_of(seen.begin(), seen.end(),
                          [&](const ResourceKey& s) { return !(s < k) && !(k < s); });
     };
-    std::unique_ptr<Crate::Run> run(inRun ? new Crate::Run(&crate) : nullptr);
+    // Every name but one: that one is looked up as outside a run.
+    std::vector<const char*> given;
+    for (const Step& step : steps)
+      if (strcmp(step.name, "b/TITLE.png") != 0) given.push_back(step.name);
+    std::unique_ptr<Crate::Run> run(inRun ? new Crate::Run(&crate, given) : nullptr);
     for (const Step& step : steps) {
       if (step.archive) crate.Assign(step.archive);
       ResourceKey key;
@@ -351,7 +364,9 @@ uint64_t BytesReadSoFar() { return IoSoFar("rchar:"); }
 
 // A run reads the directory once: 200 lookups and peeks in an archive of
 // 3,000 entries, the one sought last, read it once (outside a run, each
-// walks it).
+// walks it), and hold no more than the run's share for its names, far less
+// than the directory's. The lines they print are kept aside, to be read
+// only once the reads are counted.
 TEST_F(CrateTest, ARunReadsTheDirectoryOnce) {
   std::vector<std::pair<std::string, std::string>> entries;
   for (int i = 0; i < 3000; ++i) entries.push_back({"filler" + std::to_string(i) + ".dat", "1"});
@@ -359,16 +374,97 @@ TEST_F(CrateTest, ARunReadsTheDirectoryOnce) {
   Save("big.ram", PackArchive(entries));
   const uint64_t archive = ReadFile("big.ram").size();
   crate.Assign("big.ram");
-  const Crate::Run run(&crate);
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) names.push_back(std::to_string(i) + "/last.txt");
+  const std::vector<const char*> given = Texts(names);
+  ASSERT_LT(Crate::Run::HeapBytes(given), archive / 4);
+  testing::internal::CaptureStdout();
   const uint64_t before = BytesReadSoFar();
-  ResourceKey key;
-  for (int i = 0; i < 200; ++i) {
-    const std::string name = std::to_string(i) + "/last.txt";
-    ASSERT_TRUE(crate.PeekEntry(name.c_str(), &key));
-    ASSERT_EQ(Find(name.c_str()), 1);
+  size_t heapGrowth;
+  {
+    allocation_counter::PeakScope heap;
+    const Crate::Run run(&crate, given);
+    ResourceKey key;
+    for (const std::string& name : names) {
+      ASSERT_TRUE(crate.PeekEntry(name.c_str(), &key));
+      strcpy(out, name.c_str());
+      ASSERT_EQ(crate.FindFile(out, out), 1);
+    }
+    heapGrowth = heap.Growth();
   }
-  EXPECT_LE(BytesReadSoFar() - before, archive + (64 << 10));
-  EXPECT_GT(crate.IndexBytes(), 3000u);
+  const uint64_t read = BytesReadSoFar() - before;
+  testing::internal::GetCapturedStdout();
+  EXPECT_LE(read, archive + (64 << 10));
+  EXPECT_LE(heapGrowth, Crate::Run::HeapBytes(given));
+}
+
+// A name is an entry's only when all of it is: neither is a name that is
+// the start of an entry's, nor an entry's that is the start of the name; and
+// of two entries of one name, in any letter case, the first in the
+// directory is found, among more than 16 records and names. In a run and
+// out of one alike, for lookups and peeks.
+TEST_F(CrateTest, WholeNamesMatchAndTheFirstOfTwoWins) {
+  std::vector<std::pair<std::string, std::string>> entries = {{"tree.vmo.bak", "backup"}, {"leaf", "leaf"}};
+  for (int i = 0; i < 40; ++i) {
+    entries.push_back({"filler" + std::to_string(i), "f"});
+    if (i == 5) entries.push_back({"dup.txt", "first"});
+    if (i == 20) entries.push_back({"DUP.TXT", "second"});
+    if (i == 30) entries.push_back({"Dup.txt", "third"});
+  }
+  Save("pack.ram", PackArchive(entries));
+  struct Probe {
+    const char* name;
+    const char* found;  // the bytes extracted; null: not found
+  } probes[] = {
+      {"tree", nullptr},          {"tree.vmo", nullptr},   {"x/tree.vmo.ba", nullptr},
+      {"leaf.vmo", nullptr},      {"lea", nullptr},        {"TREE.vmo.BAK", "backup"},
+      {"a/dup.txt", "first"},     {"b/DUP.txt", "first"},  {"Dup.TXT", "first"},
+      {"filler39", "f"},          {"filler3", "f"},
+  };
+  std::vector<std::string> names;
+  for (int i = 0; i < 24; ++i) names.push_back("other" + std::to_string(i) + ".txt");
+  for (const Probe& p : probes) names.push_back(p.name);
+  for (const bool inRun : {false, true}) {
+    crate.Assign("pack.ram");
+    std::unique_ptr<Crate::Run> run(inRun ? new Crate::Run(&crate, Texts(names)) : nullptr);
+    for (const Probe& p : probes) {
+      SCOPED_TRACE(std::string(p.name) + (inRun ? " in a run" : " alone"));
+      ResourceKey key;
+      EXPECT_EQ(crate.PeekEntry(p.name, &key), p.found != nullptr);
+      ASSERT_EQ(Find(p.name), p.found ? 1 : 0);
+      if (p.found) {
+        EXPECT_EQ(ReadFile(out), p.found);
+      }
+    }
+  }
+}
+
+// What a run found ends with it: an archive built again under the same name
+// is read as it is now by lookups after the run and by the next run, and
+// within a run by lookups after the archive is assigned again.
+TEST_F(CrateTest, ARunsFindingsEndWithIt) {
+  Save("pack.ram", PackArchive({{"m.txt", "old model"}}));
+  const std::vector<const char*> names = {"m.txt"};
+  crate.Assign("pack.ram");
+  const auto rebuild = [&](const std::string& content) {
+    Save("pack.ram", PackArchive({{"pad.bin", RandomText(300, 7)}, {"m.txt", content}}));
+  };
+  {
+    const Crate::Run run(&crate, names);
+    ASSERT_EQ(Find("m.txt"), 1);
+    EXPECT_EQ(ReadFile(out), "old model");
+    rebuild("new model");
+    crate.Assign("pack.ram");
+    ASSERT_EQ(Find("m.txt"), 1);
+    EXPECT_EQ(ReadFile(out), "new model");
+  }
+  rebuild("newer model");
+  ASSERT_EQ(Find("m.txt"), 1);
+  EXPECT_EQ(ReadFile(out), "newer model");
+  rebuild("newest model");
+  const Crate::Run run(&crate, names);
+  ASSERT_EQ(Find("m.txt"), 1);
+  EXPECT_EQ(ReadFile(out), "newest model");
 }
 
 // Offsets inside a packed archive of one entry named "entry.bin".

@@ -1,7 +1,8 @@
 // libFuzzer target: the crate's directory walk, entry decoding and whole
 // lookups over arbitrary archive bytes, and both codec modes over arbitrary
-// streams (with encode/decode round trips). Lookups in a run, which reads
-// the directory once into an index, must find what lookups alone find.
+// streams (with encode/decode round trips). Lookups in a run, which walks
+// the directory once for the names it is given, must find what lookups
+// alone find, for those names and for others.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -49,7 +50,10 @@ std::string Lookups(const std::string& archive, const std::vector<std::string>& 
   slot.Assign(archive.c_str());
   std::string told;
   {
-    std::unique_ptr<Crate::Run> run(inRun ? new Crate::Run(&slot) : nullptr);
+    // Every name but the last: that one is looked up as outside a run.
+    std::vector<const char*> given;
+    for (size_t i = 0; i + 1 < names.size(); ++i) given.push_back(names[i].c_str());
+    std::unique_ptr<Crate::Run> run(inRun ? new Crate::Run(&slot, given) : nullptr);
     for (const std::string& name : names) {
       ResourceKey peeked, key;
       told += slot.PeekEntry(name.c_str(), &peeked) ? "peeked " : "not peeked ";
