@@ -11,9 +11,37 @@
 #include <thread>
 #include <vector>
 
+#include "net/NetCommands.h"
 #include "net/RawPeer.h"
+#include "runtime/RuntimeGlobals.h"
 
 namespace nettest {
+
+inline RuntimeString S(const std::string& text) { return RuntimeString(text.c_str()); }
+inline std::string Str(const RuntimeString& text) { return text.CStr(); }
+
+// The runtime's session hosts on loopback at an ephemeral port, and the
+// host's own player "ann" (id 101) plays.
+class HostedGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
+    netSession = new NetSession;
+    ASSERT_EQ(HostSession(*netSession, 0), 1);
+    NLaddress a;
+    nlGetLocalAddr(netSession->listenSocket, &a);
+    port = a.port;
+    ann = Str(ADDPLAYER(S("ann")));
+    ASSERT_EQ(ann, "101");
+  }
+  void TearDown() override {
+    ReleaseNetSession(netSession);
+    netSession = nullptr;
+  }
+
+  uint16_t port = 0;
+  std::string ann;
+};
 
 using rawpeer::GetInt;
 using rawpeer::Message;

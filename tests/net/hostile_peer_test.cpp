@@ -30,23 +30,17 @@ using nettest::Peer;
 using nettest::Registration;
 using nettest::Text;
 using nettest::Wire;
+using nettest::S;
+using nettest::Str;
 
 namespace {
 
-RuntimeString S(const std::string& text) { return RuntimeString(text.c_str()); }
-std::string Str(const RuntimeString& text) { return text.CStr(); }
 
-class HostilePeer : public ::testing::Test {
+class HostilePeer : public nettest::HostedGame {
  protected:
   void SetUp() override {
-    setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
-    netSession = new NetSession;
-    ASSERT_EQ(HostSession(*netSession, 0), 1);
-    NLaddress a;
-    nlGetLocalAddr(netSession->listenSocket, &a);
-    port = a.port;
-    ann = Str(ADDPLAYER(S("ann")));
-    ASSERT_EQ(ann, "101");
+    HostedGame::SetUp();
+    if (HasFatalFailure()) return;
     victim = std::make_unique<Peer>(port);
     attacker = std::make_unique<Peer>(port);
     ASSERT_EQ(victim->Register("vic"), 102);
@@ -55,8 +49,7 @@ class HostilePeer : public ::testing::Test {
   void TearDown() override {
     victim.reset();
     attacker.reset();
-    ReleaseNetSession(netSession);
-    netSession = nullptr;
+    HostedGame::TearDown();
     nlSetStallTimeout(NL_DEFAULT_STALL_MS);
     nlSetDeafTimeout(NL_DEFAULT_DEAF_MS);
   }
@@ -83,8 +76,6 @@ class HostilePeer : public ::testing::Test {
     return false;
   }
 
-  uint16_t port = 0;
-  std::string ann;
   std::unique_ptr<Peer> victim;
   std::unique_ptr<Peer> attacker;
 };

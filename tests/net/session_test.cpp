@@ -19,11 +19,11 @@ using nettest::Message;
 using nettest::Peer;
 using nettest::Text;
 using nettest::Wire;
+using nettest::S;
+using nettest::Str;
 
 namespace {
 
-RuntimeString S(const std::string& text) { return RuntimeString(text.c_str()); }
-std::string Str(const RuntimeString& text) { return text.CStr(); }
 
 class Session : public ::testing::Test {
  protected:

@@ -19,11 +19,11 @@ using nettest::Int;
 using nettest::Message;
 using nettest::Peer;
 using nettest::Wire;
+using nettest::S;
+using nettest::Str;
 
 namespace {
 
-RuntimeString S(const std::string& text) { return RuntimeString(text.c_str()); }
-std::string Str(const RuntimeString& text) { return text.CStr(); }
 
 // A player on a poor link: a small window, one message taken every 20 ms.
 struct SlowReader {
@@ -83,26 +83,7 @@ struct Acting {
   NetSession* before;
 };
 
-class SlowReaderGame : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
-    netSession = new NetSession;
-    ASSERT_EQ(HostSession(*netSession, 0), 1);
-    NLaddress a;
-    nlGetLocalAddr(netSession->listenSocket, &a);
-    port = a.port;
-    ann = Str(ADDPLAYER(S("ann")));
-    ASSERT_EQ(ann, "101");
-  }
-  void TearDown() override {
-    ReleaseNetSession(netSession);
-    netSession = nullptr;
-  }
-
-  uint16_t port = 0;
-  std::string ann;
-};
+using SlowReaderGame = nettest::HostedGame;
 
 // The host plays (ann); bob, on the game's client, sends the slow reader far
 // more than it takes, as a game sending a kilobyte every frame to a player
