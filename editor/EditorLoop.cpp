@@ -1,5 +1,6 @@
 #include "editor/EditorLoop.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/GameGlobals.h"
@@ -50,9 +51,16 @@ void EditCursorCell(EditorLoop& loop) {
     case kButtonFood:
       ToggleFood(e.state, e.cursorX, e.cursorY, e.currentFood);
       break;
-    case kButtonOrder:
+    case kButtonOrder: {
+      // Reached by stepping, the palette works outside the order mode, where
+      // numbers stay in use: the counter left from before would give one of
+      // them again, and the editor's counter must stay above them.
+      const bool outsideOrderMode = loop.orderMode == 0;
+      if (outsideOrderMode) loop.assignCounter = std::max(loop.assignCounter, HighestOrder(e.state) + 1);
       AssignOrder(e.state, e.cursorX, e.cursorY, loop.assignCounter);
+      if (outsideOrderMode) e.state.nextOrder = std::max(e.state.nextOrder, HighestOrder(e.state));
       break;
+    }
     case kButtonEntities:
       SelectEntityAtCursor(e);
       break;
@@ -228,6 +236,8 @@ void MoveCursorAndEdit(EditorLoop& loop) {
 void PrepareTestPlay(EditorLoop& loop) {
   EditorState& e = loop.e;
   NumberUnorderedFood(e.state);
+  // As after every numbering: food placed later comes after all others.
+  e.state.nextOrder = std::max(e.state.nextOrder, HighestOrder(e.state));
   StoreLevel(e.state, e.levelNumber);
   CurrentPlayer = 0;
   PlayerRecord& p = Players.At(0);

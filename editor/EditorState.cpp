@@ -67,6 +67,10 @@ void ToggleFood(LevelState& level, double x, double y, double value) {
   double& food = level.food.At(i);
   if (food == 0) {
     food = value;
+    // A counter left below a number in use (a level stored with twins) would
+    // give this food that number a second time.
+    const double highest = HighestOrder(level);
+    if (level.nextOrder < highest) level.nextOrder = highest;
     level.nextOrder += 1;
     level.order.At(i) = level.nextOrder;
   } else if (food != value) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "editor/EditorButtons.h"
 #include "editor/EditorState.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -37,6 +39,32 @@ TEST(EditRules, ToggleFoodNumbersNewFoodLastAndClosesUpOnRemoval) {
   EXPECT_EQ(s.order.At(Cell(1, 0)), 1);
   EXPECT_EQ(s.order.At(Cell(3, 0)), 2);
   EXPECT_EQ(s.nextOrder, 2);
+}
+
+TEST(EditRules, NewFoodIsNumberedAboveEveryNumberInUseWhateverTheCounter) {
+  // Food in cells 0.. with these numbers and the counter as left; the last
+  // two are the counters honest edits leave.
+  const struct {
+    const char* shape;
+    std::vector<double> orders;
+    double counter, placed;
+  } cases[] = {
+      {"counter left below the numbers by a test play", {3, 1, 4, 2}, 2, 5},
+      {"a 2 removed from a stored level with twins 1, 1, 2, 2", {1, 1, 2}, 1, 3},
+      {"counter at the highest number", {1, 2}, 2, 3},
+      {"counter above a gap left by a removal", {1}, 4, 5},
+  };
+  for (const auto& c : cases) {
+    LevelState s;
+    for (int i = 0; i < static_cast<int>(c.orders.size()); ++i) {
+      s.food.At(i) = 1;
+      s.order.At(i) = c.orders[i];
+    }
+    s.nextOrder = c.counter;
+    ToggleFood(s, 5, 5, 3);
+    EXPECT_EQ(s.order.At(Cell(5, 5)), c.placed) << c.shape;
+    EXPECT_EQ(s.nextOrder, c.placed) << c.shape;
+  }
 }
 
 TEST(EditRules, OrderAssignmentPassesOverNumberedOrEmptyCells) {

@@ -319,6 +319,51 @@ TEST_F(EditorLoopTest, TestPlayRunsOnACopyThatLeavesTheEditorUntouched) {
   EXPECT_EQ(PeekBank(0, 4 * kRecord + 187), 3);  // stored before the play
 }
 
+TEST_F(EditorLoopTest, FoodPlacedAfterATestPlayOrAStepToTheOrderPaletteIsNumberedAfterAllOthers) {
+  enum Action { kTestPlay, kNumberByStepping };
+  // Food on cells 0..3 of row 0 of level 1 with these numbers (0: none).
+  const struct {
+    const char* shape;
+    double orders[4];
+    Action action;
+  } cases[] = {
+      {"test play of a level without numbers", {0, 0, 0, 0}, kTestPlay},
+      {"test play of a level with some numbers", {0, 1, 0, 2}, kTestPlay},
+      {"a click on unnumbered food, the order palette reached by stepping", {0, 1, 0, 2}, kNumberByStepping},
+  };
+  for (const auto& c : cases) {
+    ClearBank(0, kLevelBankBytes);
+    for (int i = 0; i < 4; ++i) {
+      Poke(1, 187 + 2 * i, 1);
+      Poke(1, 188 + 2 * i, c.orders[i]);
+    }
+    StartEditorLoop(loop);
+    ClickItem(kButtonFood, 1);  // food kind 2
+    if (c.action == kTestPlay) {
+      ClickItem(kButtonTestPlay, 0);
+      ClickItem(kButtonFood, 1);
+    } else {
+      Press(2);  // onto the order palette without starting the order mode
+      ASSERT_EQ(loop.activeButton, kButtonOrder) << c.shape;
+      ASSERT_EQ(loop.orderMode, 0) << c.shape;
+      ClickCell(0, 0);
+      Press(4);  // back on the food palette
+    }
+    const double highest = HighestOrder(loop.e.state);
+    EXPECT_EQ(loop.e.state.nextOrder, highest) << c.shape << ": the counter shows the last number";
+    ClickCell(5, 5);
+    ClickCell(6, 5);
+    EXPECT_EQ(Order(5, 5), highest + 1) << c.shape;
+    EXPECT_EQ(Order(6, 5), highest + 2) << c.shape;
+    // Every number in use once, as play eats them one by one.
+    std::vector<int> uses(188, 0);
+    for (int i = 0; i < 187; ++i) {
+      if (loop.e.state.food.At(i) != 0) ++uses.at(static_cast<size_t>(loop.e.state.order.At(i)));
+    }
+    for (int n = 1; n <= highest + 2; ++n) EXPECT_EQ(uses[n], 1) << c.shape << ": number " << n;
+  }
+}
+
 TEST_F(EditorLoopTest, LookStaysIn1To63AndKindIn0To21) {
   ClickItem(kButtonEntities, 1);  // entity 1
   const struct {
