@@ -168,12 +168,12 @@ void ActivateItem(EditorLoop& loop) {
       s.food = e.copyFood;
       s.order = e.copyOrder;
       NumberUnorderedFood(s);
-      StoreLevel(s, e.levelNumber);
+      StoreEditedLevel(e);
       FetchEditedLevel(e);
       break;
     case kButtonLevel: {
       NumberUnorderedFood(s);
-      StoreLevel(s, e.levelNumber);
+      StoreEditedLevel(e);
       const double steps[] = {-5, -1, 1, 5};
       const double limits[] = {5, 0, 99, 94};
       StepBelow(e.levelNumber, steps[item], limits[item]);
@@ -191,7 +191,7 @@ void ActivateItem(EditorLoop& loop) {
       if (loop.testPlay) loop.testPlay();
       break;
     case kButtonSave:
-      StoreLevel(s, e.levelNumber);
+      StoreEditedLevel(e);
       if (loop.save && !loop.save()) loop.saveFailed = 1;
       break;
     case kButtonExit:
@@ -238,7 +238,7 @@ void PrepareTestPlay(EditorLoop& loop) {
   NumberUnorderedFood(e.state);
   // As after every numbering: food placed later comes after all others.
   e.state.nextOrder = std::max(e.state.nextOrder, HighestOrder(e.state));
-  StoreLevel(e.state, e.levelNumber);
+  StoreEditedLevel(e);
   CurrentPlayer = 0;
   PlayerRecord& p = Players.At(0);
   p.state = e.state;

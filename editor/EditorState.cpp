@@ -6,6 +6,9 @@ namespace {
 
 int CellIndex(double x, double y) { return static_cast<int>(y) * kFieldColumns + static_cast<int>(x); }
 
+// The cell the editor's load gives a start that no entity marks as placed.
+constexpr double kMiddleX = 8, kMiddleY = 5;
+
 double Clamp(double v, double hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
 
 }  // namespace
@@ -137,8 +140,6 @@ void ClearLevel(EditorState& e) {
   e.currentLook = 0;
   e.selectedEntity = 0;
   e.currentKind = 0;
-  e.entityX = 0;
-  e.entityY = 0;
   LevelState& s = e.state;
   s.nextOrder = 0;
   s.timeLeft = 800;
@@ -148,7 +149,30 @@ void ClearLevel(EditorState& e) {
     n.kind = n.x = n.y = 0;
     n.look = 1;
   }
-  s.entities.At(0).look = 0;
+  // The start goes where the editor's load would show it: stored at 0,0 with
+  // no entity of any kind, play would start it there and the editor in the
+  // middle.
+  Entity& start = s.entities.At(0);
+  start.look = 0;
+  e.entityX = start.x = kMiddleX;
+  e.entityY = start.y = kMiddleY;
+}
+
+void StoreEditedLevel(EditorState& e) {
+  bool noKinds = true;
+  for (int k = 0; k < kEntityCount; ++k) noKinds = noKinds && e.state.entities.At(k).kind == 0;
+  Entity& start = e.state.entities.At(0);
+  // Never stored in the form the two loads read apart: the start goes where
+  // the editor would show it after the store.
+  if (start.x == 0 && start.y == 0 && noKinds) {
+    start.x = kMiddleX;
+    start.y = kMiddleY;
+    if (e.selectedEntity == 0) {
+      e.entityX = start.x;
+      e.entityY = start.y;
+    }
+  }
+  StoreLevel(e.state, e.levelNumber);
 }
 
 void FetchEditedLevel(EditorState& e) {

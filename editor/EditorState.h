@@ -48,10 +48,14 @@ double HighestOrder(const LevelState& level);
 void FillTiles(EditorState& e);
 // Paints the cells of odd index only.
 void FillTilesAlternate(EditorState& e);
-// An empty level with time 800 and the default palette choices; the cursor,
-// the last edit and the level number stay.
+// An empty level with time 800, the start in the middle and the default
+// palette choices; the cursor, the last edit and the level number stay.
 void ClearLevel(EditorState& e);
 
+// Packs the level into record `levelNumber` of bank 0; a start on cell 0,0
+// with no entity of any kind is moved to the middle first, where the
+// editor's load would put it.
+void StoreEditedLevel(EditorState& e);
 // Unpacks level `levelNumber` of bank 0, takes its highest order number as
 // the counter and selects entity 0.
 void FetchEditedLevel(EditorState& e);

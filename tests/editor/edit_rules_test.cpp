@@ -118,6 +118,12 @@ TEST_F(EditRulesTest, ClearLevelEmptiesTheLevelAndKeepsCursorAndLevelNumber) {
   EXPECT_EQ(n.kind + n.x + n.y, 0);
   EXPECT_EQ(n.heading, 6);  // motion state is not touched
   EXPECT_EQ(e.state.entities.At(0).look, 0);
+  // The start where the editor's load shows a start that nothing marks, so
+  // that play reads it in the same cell; the selection is on it.
+  EXPECT_EQ(e.state.entities.At(0).x, 8);
+  EXPECT_EQ(e.state.entities.At(0).y, 5);
+  EXPECT_EQ(e.entityX, 8);
+  EXPECT_EQ(e.entityY, 5);
   EXPECT_EQ(e.currentTile, 0);
   EXPECT_EQ(e.selectedEntity, 0);
   EXPECT_EQ(e.cursorX, 5);
@@ -128,9 +134,14 @@ TEST_F(EditRulesTest, ClearLevelEmptiesTheLevelAndKeepsCursorAndLevelNumber) {
 TEST_F(EditRulesTest, SelectingAtTheCursorPicksTheEntityThereOrMovesTheSelectedOne) {
   EditorState& e = loop.e;
   ClearLevel(e);
-  // Every entity lies on 0,0: the lowest index is taken.
+  // Every germ lies on 0,0: the lowest index is taken.
   e.selectedEntity = 5;
   e.cursorX = e.cursorY = 0;
+  SelectEntityAtCursor(e);
+  EXPECT_EQ(e.selectedEntity, 1);
+  // The start lies in the middle.
+  e.cursorX = 8;
+  e.cursorY = 5;
   SelectEntityAtCursor(e);
   EXPECT_EQ(e.selectedEntity, 0);
 
@@ -163,6 +174,49 @@ TEST_F(EditRulesTest, SelectingAtTheCursorPicksTheEntityThereOrMovesTheSelectedO
   EXPECT_EQ(germ.kind, 6);
   EXPECT_EQ(e.selectedEntity, 0);
   EXPECT_EQ(e.currentKind, 0);
+}
+
+TEST_F(EditRulesTest, StoredStartIsReadInTheCellTheEditorShowsByBothLoads) {
+  const struct {
+    const char* shape;
+    double startX, startY, germKind, selected;
+    double wantX, wantY;
+  } cases[] = {
+      {"start on 0,0 and no entity of any kind", 0, 0, 0, 0, 8, 5},
+      {"the same with a germ selected", 0, 0, 0, 4, 8, 5},
+      {"start on 0,0 beside a germ with a kind", 0, 0, 2, 0, 0, 0},
+      {"start on 3,0 and no entity of any kind", 3, 0, 0, 0, 3, 0},
+      {"start on 0,1 and no entity of any kind", 0, 1, 0, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    EditorState& e = loop.e;
+    ClearLevel(e);
+    e.levelNumber = 7;
+    Entity& start = e.state.entities.At(0);
+    start.x = c.startX;
+    start.y = c.startY;
+    e.state.entities.At(4).kind = c.germKind;
+    e.selectedEntity = c.selected;
+    SelectEntity(e);
+    const double selectedX = e.entityX, selectedY = e.entityY;
+    StoreEditedLevel(e);
+    EXPECT_EQ(start.x, c.wantX) << c.shape;
+    EXPECT_EQ(start.y, c.wantY) << c.shape;
+    if (c.selected == 0) {
+      EXPECT_EQ(e.entityX, c.wantX) << c.shape;
+      EXPECT_EQ(e.entityY, c.wantY) << c.shape;
+    } else {
+      EXPECT_EQ(e.entityX, selectedX) << c.shape;
+      EXPECT_EQ(e.entityY, selectedY) << c.shape;
+    }
+    LevelState fetched, played;
+    FetchLevel(fetched, 7);
+    ASSERT_TRUE(LoadPlayLevel(played, 7, 0));
+    EXPECT_EQ(fetched.entities.At(0).x, c.wantX) << c.shape;
+    EXPECT_EQ(fetched.entities.At(0).y, c.wantY) << c.shape;
+    EXPECT_EQ(played.entities.At(0).x, c.wantX) << c.shape;
+    EXPECT_EQ(played.entities.At(0).y, c.wantY) << c.shape;
+  }
 }
 
 TEST_F(EditRulesTest, PlacingMovesTheSelectedEntityAndSetTileAddressesRowsOf17) {

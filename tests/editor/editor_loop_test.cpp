@@ -364,6 +364,41 @@ TEST_F(EditorLoopTest, FoodPlacedAfterATestPlayOrAStepToTheOrderPaletteIsNumbere
   }
 }
 
+TEST_F(EditorLoopTest, AClearedLevelIsStoredWithItsStartWhereTheEditorAndPlayReadIt) {
+  Poke(1, 562, 4);  // a start placed on 4,7 beside germs of no kind
+  Poke(1, 563, 7);
+  StartEditorLoop(loop);
+  double playedX = -1, playedY = -1;
+  loop.testPlay = [&] {
+    playedX = Players.At(0).state.entities.At(0).x;
+    playedY = Players.At(0).state.entities.At(0).y;
+  };
+  ClickItem(kButtonClear, 0);
+  const Entity& start = loop.e.state.entities.At(0);
+  EXPECT_EQ(start.x, 8);
+  EXPECT_EQ(start.y, 5);
+  EXPECT_EQ(loop.e.entityX, 8);
+  EXPECT_EQ(loop.e.entityY, 5);
+  ClickItem(kButtonSave, 0);
+  EXPECT_EQ(PeekBank(0, kRecord + 562), 8);
+  EXPECT_EQ(PeekBank(0, kRecord + 563), 5);
+  LevelState fetched, played;
+  FetchLevel(fetched, 1);
+  ASSERT_TRUE(LoadPlayLevel(played, 1, 0));
+  EXPECT_EQ(fetched.entities.At(0).x, 8);
+  EXPECT_EQ(fetched.entities.At(0).y, 5);
+  EXPECT_EQ(played.entities.At(0).x, 8);
+  EXPECT_EQ(played.entities.At(0).y, 5);
+  ClickItem(kButtonTestPlay, 0);
+  EXPECT_EQ(playedX, 8);
+  EXPECT_EQ(playedY, 5);
+  // Away and back: the editor shows the start where it was.
+  ClickItem(kButtonLevel, 2);
+  ClickItem(kButtonLevel, 1);
+  EXPECT_EQ(loop.e.state.entities.At(0).x, 8);
+  EXPECT_EQ(loop.e.state.entities.At(0).y, 5);
+}
+
 TEST_F(EditorLoopTest, LookStaysIn1To63AndKindIn0To21) {
   ClickItem(kButtonEntities, 1);  // entity 1
   const struct {

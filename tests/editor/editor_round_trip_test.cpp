@@ -1,7 +1,7 @@
 // The editor through the real game: opened from the main menu by a scripted
 // touchscreen under the virtual clock, one food placed (after a test play in
-// one run), saved, left, and the game quit. The saved level bank is checked
-// byte by byte.
+// one run) or the level cleared, saved, left, and the game quit. The saved
+// level bank is checked byte by byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +57,22 @@ const char kScriptWithTestPlay[] =
     "48300 release\n"
     "70000 touch 160 186 100\n"  // menu: quit
     "70100 release\n";
+
+// CLEAR on level 1, then saved.
+const char kScriptClear[] =
+    "0 buttons none\n"
+    "30000 touch 160 156 100\n"  // menu: level editor
+    "30100 release\n"
+    "31000 touch 83 188 100\n"  // clear
+    "31100 release\n"
+    "31400 touch 280 208 100\n"  // save
+    "31500 release\n"
+    "34000 touch 280 230 100\n"  // exit, asked
+    "34100 release\n"
+    "34200 touch 280 230 100\n"  // exit, confirmed
+    "34300 release\n"
+    "55000 touch 160 186 100\n"  // menu: quit
+    "55100 release\n";
 
 int Shell(const std::string& command) {
   const int status = system(command.c_str());
@@ -185,6 +201,20 @@ TEST_F(EditorRoundTrip, TestPlayLeavesTheEditedLevelAndGivesTheMusicBack) {
   // Editing goes on after the play where it stopped, on the editor's level.
   ExpectSaved(Expected(1));
   EXPECT_EQ(MusicStarts("vandro/waves.mp3"), 2) << "the editor's music comes back after the test play";
+}
+
+TEST_F(EditorRoundTrip, ClearedLevelIsSavedWithTheStartWhereTheEditorAndPlayReadIt) {
+  ASSERT_EQ(RunGame(false, kScriptClear), 0) << Output();
+  // An empty level whose start is stored in the middle: not on 0,0, so the
+  // editor's load keeps it there, as play does.
+  std::string want = input_;
+  const int base = kRecord;
+  for (int i = 0; i < kRecord; ++i) want[base + i] = 0;
+  for (int k = 1; k < 20; ++k) want[base + 561 + 4 * k] = 1;
+  want[base + 562] = 8;
+  want[base + 563] = 5;
+  want[base + 641] = 80;
+  ExpectSaved(want);
 }
 
 TEST_F(EditorRoundTrip, SaveIntoAFolderThatRefusesTheWriteKeepsTheOldFile) {
