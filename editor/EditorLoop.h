@@ -55,5 +55,6 @@ void ActivateItem(EditorLoop& loop);
 // Stick and pointer move the cursor; the pointer or button 3 held edits the
 // cursor cell once per cell.
 void MoveCursorAndEdit(EditorLoop& loop);
-// Stores the level and puts a copy of it into Players[0] for a test play.
+// Numbers the unnumbered food (the counter follows), stores the level and
+// puts a copy of it into Players[0] for a test play.
 void PrepareTestPlay(EditorLoop& loop);
