@@ -67,7 +67,7 @@ void LetTheWriteFail(int) {}
 }  // namespace
 
 void CatchEndSignals() {
-  // Once: a later call must not take back the ignore of the end.
+  // Once per process: the display's call finds it done.
   static bool caught = false;
   if (caught) return;
   caught = true;
