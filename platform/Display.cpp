@@ -64,6 +64,7 @@ struct Display {
 
 void Open(Display& d) {
   CatchEndSignals();  // before SDL, which would take them for the window alone
+  OutliveFailedWrites();
   const char* headless = SettingText(Setting::kHeadless);
   int scale = 2;
   if (const char* s = SettingText(Setting::kScale); s && !ReadScale(s, &scale))

@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
   // First thing: before anything the normal road undoes is made (the host
   // root, the stores).
   platform::CatchEndSignals();
+  // A standard output that takes nothing more (a pipe whose reader went
+  // with the same Ctrl-C) must not cut that road short.
+  platform::OutliveFailedWrites();
   platform::CheckSettings();  // wrong host settings end the program here
   // Each line as it is printed, to a file or a pipe too: a run that is
   // killed keeps what it said.

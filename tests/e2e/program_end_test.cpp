@@ -2,16 +2,19 @@
 // place on the real clock, headless and in a window. Ctrl-C and SIGTERM end
 // it by its normal road (the exit output, the state trace's exit line, the
 // private host root removed; one left by a forced end goes at the next
-// start), its start lines say what it runs on, the
+// start), also with its output gone and when two come together; its start
+// lines say what it runs on, the
 // sound libraries' complaints stay off the terminal, and the README's
 // headless capture ends by itself.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -49,6 +52,7 @@ class GameProcess {
     fs::create_directories(folder_ + "/tmp");
   }
   ~GameProcess() {
+    if (output_ >= 0) close(output_);
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
@@ -57,14 +61,22 @@ class GameProcess {
     if (!::testing::Test::HasFailure()) fs::remove_all(folder_, ignored);
   }
 
+  // Where the game's standard output goes: the file "out", a pipe the test
+  // reads (Output(), CloseOutput()), or a full file.
+  enum class Output { kFile, kPipe, kFull };
+
   // Starts the game with these settings (NAME=value) over a clean set.
-  void Start(const std::vector<std::string>& settings) {
+  void Start(const std::vector<std::string>& settings, Output output = Output::kFile) {
+    int ends[2] = {-1, -1};
+    if (output == Output::kPipe && pipe2(ends, O_CLOEXEC) != 0) return;
+    const std::string out = output == Output::kFull ? "/dev/full" : folder_ + "/out";
     fflush(stdout);
     pid_ = fork();
     if (pid_ == 0) {
-      if (!freopen((folder_ + "/out").c_str(), "w", stdout) ||
-          !freopen((folder_ + "/err").c_str(), "w", stderr) || chdir(folder_.c_str()) != 0)
+      if (!freopen(out.c_str(), "w", stdout) || !freopen((folder_ + "/err").c_str(), "w", stderr) ||
+          chdir(folder_.c_str()) != 0)
         _exit(127);
+      if (ends[1] >= 0 && dup2(ends[1], STDOUT_FILENO) != STDOUT_FILENO) _exit(127);
       for (const char* v :
            {"KORVEX_ROOT", "KORVEX_INPUT_SCRIPT", "KORVEX_VIRTUAL_CLOCK", "KORVEX_CAPTURE_FRAMES",
             "KORVEX_FRAME_LOG", "KORVEX_SOUND_LOG", "KORVEX_FAIL_DEVICE", "DISPLAY"})
@@ -77,6 +89,58 @@ class GameProcess {
       execl(GAME_EXECUTABLE, "zabbermaw", static_cast<char*>(nullptr));
       _exit(127);
     }
+    if (ends[1] >= 0) close(ends[1]);
+    output_ = ends[0];
+  }
+
+  // Reads the output pipe until a whole line is the one given (false after a
+  // 60 s guard against a hang, or at the pipe's end).
+  bool ReadOutputUntil(const std::string& line) {
+    for (int tenth = 0; tenth < 600 && output_ >= 0; ++tenth) {
+      if (HasLine(read_, line)) return true;
+      pollfd p{output_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(output_, buffer, sizeof buffer);
+      if (got <= 0) return false;
+      read_.append(buffer, size_t(got));
+    }
+    return HasLine(read_, line);
+  }
+  // The reader goes: the game's next writes find no one.
+  void CloseOutput() {
+    if (output_ >= 0) close(output_);
+    output_ = -1;
+  }
+  // Fills the pipe, which the test then leaves unread: the game's next write
+  // waits until it ends.
+  bool HoldOutput() {
+    const int writer = open(("/proc/" + std::to_string(pid_) + "/fd/1").c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) return false;
+    const std::string filler(4096, '.');
+    bool full = true;
+    for (size_t size : {filler.size(), size_t(1)}) {  // whole pages, then any room left
+      ssize_t put = 0;
+      while ((put = write(writer, filler.data(), size)) > 0) {
+      }
+      full = full && put < 0 && errno == EAGAIN;
+    }
+    close(writer);
+    return full;
+  }
+
+  // Waits until the game has taken a signal sent to it (no longer pending for
+  // the process; false after a 60 s guard, or when it ends first).
+  bool WaitUntilTaken(int signal) {
+    for (int step = 0; step < 600000; ++step) {
+      if (!Pending(signal)) return true;
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      usleep(100);
+    }
+    return false;
   }
 
   // Waits until the game has played a frame of its own (a line in the state
@@ -120,6 +184,7 @@ class GameProcess {
   }
 
   void Signal(int signal) { kill(pid_, signal); }
+  bool EndedBy(int signal) const { return pid_ < 0 && WIFSIGNALED(status_) && WTERMSIG(status_) == signal; }
 
   std::string File(const std::string& name) const {
     std::string text;
@@ -132,24 +197,44 @@ class GameProcess {
   const std::string& folder() const { return folder_; }
 
  private:
+  bool Pending(int signal) const {
+    std::string status;
+    ReadWholeFile("/proc/" + std::to_string(pid_) + "/status", &status);
+    const size_t at = status.find("\nShdPnd:\t");
+    if (at == std::string::npos) return false;
+    const unsigned long long pending = strtoull(status.c_str() + at + 9, nullptr, 16);
+    return (pending >> (signal - 1)) & 1;
+  }
+
   std::string folder_;
   pid_t pid_ = -1;
   int status_ = 0;
+  int output_ = -1;   // the test's end of the output pipe
+  std::string read_;  // what it has read from it
 };
 
-// The program ended by its normal road: status 0, the runtime's shutdown and
-// exit lines, the game's trace (once open) closed with its exit line, the
+// The program ended by its normal road, whatever became of its output:
+// status 0, the game's trace (once open) closed with its exit line, the
 // private root gone.
-void ExpectNormalRoad(const GameProcess& game, int status) {
+void ExpectNormalRoadUnheard(const GameProcess& game, int status) {
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(HasLine(game.Out(), "shutdown")) << game.Out();
-  EXPECT_TRUE(HasLine(game.Out(), "exit")) << game.Out();
   const std::string trace = game.File("trace");
   if (!trace.empty()) {
     EXPECT_NE(trace.find("\nexit frame="), std::string::npos) << trace;
   }
   EXPECT_TRUE(game.RootRemoved()) << "a korvex-root folder was left in " << game.folder() << "/tmp";
 }
+
+// The same, with the runtime's shutdown and exit lines in the output file.
+void ExpectNormalRoad(const GameProcess& game, int status) {
+  ExpectNormalRoadUnheard(game, status);
+  EXPECT_TRUE(HasLine(game.Out(), "shutdown")) << game.Out();
+  EXPECT_TRUE(HasLine(game.Out(), "exit")) << game.Out();
+}
+
+// A pause after which a second stop signal is a request of its own (two
+// within a tenth of a second are one).
+constexpr useconds_t kPastOneRequestMicros = 150000;
 
 // Every line on standard error is the host layer's own.
 void ExpectOnlyOwnLines(const std::string& err) {
@@ -208,30 +293,84 @@ TEST(GameStartAndEnd, OutputToAFileIsWrittenLineByLine) {
   EXPECT_TRUE(HasLine(game.Out(), "Init OK")) << "[" << game.Out() << "]";
 }
 
+// A standard output that takes nothing more never ends the program: a pipe
+// whose reader went with the same Ctrl-C (as "| tee log" does), one gone
+// from the start, a full file. What is printed is lost; the program ends by
+// its normal road, with the status it has without the pipe.
+TEST(GameStartAndEnd, OutputThatTakesNothingMoreLeavesTheNormalRoadWhole) {
+  using Output = GameProcess::Output;
+  const struct {
+    const char* how;
+    Output output;
+    bool readUntilStarted;
+  } cases[] = {{"a pipe whose reader goes once the game has started", Output::kPipe, true},
+               {"a pipe whose reader is gone from the start", Output::kPipe, false},
+               {"a full file", Output::kFull, false}};
+  for (const auto& c : cases) {
+    for (int signal : {SIGINT, SIGTERM}) {
+      SCOPED_TRACE(std::string(c.how) + ", " + strsignal(signal));
+      GameProcess game;
+      game.Start({"KORVEX_HEADLESS=1"}, c.output);
+      if (c.readUntilStarted) {
+        ASSERT_TRUE(game.ReadOutputUntil("Init OK")) << game.Err();
+      }
+      game.CloseOutput();
+      ASSERT_TRUE(game.WaitForPlay()) << game.Err();
+      game.Signal(signal);
+      ExpectNormalRoadUnheard(game, game.Wait());
+    }
+  }
+}
+
+// Two stop signals a moment apart, the second after the program has taken
+// the first, are one request, as timeout sends them (to the program, then
+// to its process group): the program ends by its normal road.
+TEST(GameStartAndEnd, TwoStopSignalsAMomentApartTakeTheNormalRoad) {
+  const int pairs[][2] = {{SIGTERM, SIGTERM}, {SIGINT, SIGINT}, {SIGINT, SIGTERM}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(std::string(strsignal(pair[0])) + ", then " + strsignal(pair[1]));
+    GameProcess game;
+    game.Start({"KORVEX_HEADLESS=1"});
+    ASSERT_TRUE(game.WaitForPlay()) << game.Err();
+    game.Signal(pair[0]);
+    ASSERT_TRUE(game.WaitUntilTaken(pair[0])) << game.Err();
+    game.Signal(pair[1]);
+    ExpectNormalRoad(game, game.Wait());
+  }
+}
+
 int EntriesIn(const std::string& folder) {
   int n = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++n;
   return n;
 }
 
-// A run ended at once (two quick stop signals, the second one before the
-// program reaches its end; or a kill) leaves its private root, which the next
-// start in the same $TMPDIR removes; the root of a run still playing stays.
+// A run ended at once (a second stop signal a person sends later, before
+// the program reaches its end; or a kill) leaves its private root, which the
+// next start in the same $TMPDIR removes; the root of a run still playing
+// stays.
 TEST(GameStartAndEnd, NextStartRemovesOnlyTheRootsOfEndedRuns) {
   const struct {
     const char* how;
     std::vector<int> signals;
-  } ends[] = {{"two quick Ctrl-C", {SIGINT, SIGINT}}, {"a kill", {SIGKILL}}};
+  } ends[] = {{"a second Ctrl-C later", {SIGINT, SIGINT}}, {"a kill", {SIGKILL}}};
   for (const auto& end : ends) {
     SCOPED_TRACE(end.how);
     GameProcess ended;
-    ended.Start({"KORVEX_HEADLESS=1"});
+    ended.Start({"KORVEX_HEADLESS=1"}, GameProcess::Output::kPipe);
     ASSERT_TRUE(ended.WaitForPlay()) << ended.Err();
-    for (int signal : end.signals) {
-      ended.Signal(signal);
-      usleep(2000);  // the first one noted, the program not yet at its end
+    // Its output left unread: the end road waits at its first line, so the
+    // second signal finds the program before its end however long it waits.
+    ASSERT_TRUE(ended.HoldOutput());
+    for (size_t i = 0; i < end.signals.size(); ++i) {
+      if (i > 0) {
+        ASSERT_TRUE(ended.WaitUntilTaken(end.signals[i - 1])) << ended.Err();
+        usleep(kPastOneRequestMicros);
+      }
+      ended.Signal(end.signals[i]);
     }
     ended.Wait();
+    EXPECT_TRUE(ended.EndedBy(end.signals.back())) << "not ended at once";
     const std::string tmp = "TMPDIR=" + ended.folder() + "/tmp";
     GameProcess playing;
     playing.Start({"KORVEX_HEADLESS=1", tmp});

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -6,6 +8,7 @@
 #include "files/FileChannels.h"
 #include "files/IniStore.h"
 #include "files/LineFileCache.h"
+#include "platform/Signals.h"
 #include "tests/files/FilesTestSupport.h"
 
 namespace {
@@ -20,11 +23,22 @@ void EditEveryStore() {
   STORETEXT(2, "data");
 }
 
-// The stores are written back when the program ends, by either road.
+// The stores are written back when the program ends, by either road, also
+// when its standard output takes nothing more (the road prints first).
 TEST_F(ExitWriteBackDeathTest, StoresReachTheDiskAtTheEnd) {
   const std::vector<std::pair<const char*, std::function<void()>>> ends = {
       {"exit", [] { exit(0); }},
       {"ExitToMenu", [] { ExitToMenu(); }},
+      {"ExitToMenu, its output into a pipe whose reader has gone",
+       [] {
+         signal(SIGPIPE, SIG_DFL);
+         platform::OutliveFailedWrites();  // as the program's start does
+         int pipeEnds[2];
+         if (pipe(pipeEnds) != 0 || close(pipeEnds[0]) != 0 ||
+             dup2(pipeEnds[1], STDOUT_FILENO) != STDOUT_FILENO)
+           exit(3);
+         ExitToMenu();
+       }},
   };
   for (const auto& end : ends) {
     SCOPED_TRACE(end.first);

@@ -4,10 +4,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +113,9 @@ int EntriesIn(const std::string& folder) {
   return n;
 }
 
+// A pause after which a second stop signal is a request of its own.
+constexpr useconds_t kPastOneRequestMicros = (platform::kSameRequestMillis + 50) * 1000;
+
 // A second stop signal ends the process at once, before its exit handlers
 // can remove its private root; the next start that makes a private root in
 // the same folder removes the one left behind.
@@ -133,6 +138,7 @@ TEST(HostPaths, RootLeftByASecondStopSignalIsRemovedAtTheNextStart) {
           DefaultEndSignals();
           platform::CatchEndSignals();
           raise(signal);  // noted, as between two steps
+          usleep(kPastOneRequestMicros);
           raise(signal);
           exit(0);
         },
@@ -618,6 +624,98 @@ TEST(EndSignals, AnIgnoreTheProgramStartedWithIsKept) {
           exit(3);
         },
         testing::ExitedWithCode(c.status), "");
+  }
+}
+
+// Two stop signals that come together, as timeout sends them (to the
+// program, then to its group), are one request: the program ends by its
+// normal road. One that comes later ends it at once, by its own default.
+TEST(EndSignals, TwoTogetherAreOneRequestALaterOneEndsAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the signals are caught once
+  const struct {
+    int first, second;
+    bool later;
+  } cases[] = {{SIGTERM, SIGTERM, false}, {SIGINT, SIGINT, false},  {SIGTERM, SIGINT, false},
+               {SIGINT, SIGINT, true},    {SIGTERM, SIGTERM, true}, {SIGTERM, SIGINT, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.first)) + ", then " + strsignal(c.second) +
+                 (c.later ? " later" : " together"));
+    auto twice = [&c] {
+      DefaultEndSignals();
+      platform::CatchEndSignals();
+      raise(c.first);
+      if (c.later) usleep(kPastOneRequestMicros);
+      raise(c.second);
+      platform::EndIfSignalled();
+      exit(3);
+    };
+    if (c.later) {
+      EXPECT_EXIT(twice(), testing::KilledBySignal(c.second), "");
+    } else {
+      EXPECT_EXIT(twice(), testing::ExitedWithCode(0), "");
+    }
+  }
+}
+
+// Writes a line where it fails for good (EPIPE: into a pipe whose reader has
+// gone; EFBIG: past the file size limit) and ends with 0 when the write
+// failed with that error.
+[[noreturn]] void WriteWhereItFails(int error) {
+  int fd = -1;
+  if (error == EPIPE) {
+    int ends[2];
+    if (pipe(ends) != 0) exit(3);
+    close(ends[0]);
+    fd = ends[1];
+  } else {
+    std::string name = testing::TempDir() + "korvex-limited-XXXXXX";
+    fd = mkstemp(name.data());
+    if (fd < 0) exit(3);
+    unlink(name.c_str());
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = 4;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || write(fd, "line", 4) != 4) exit(3);
+  }
+  const ssize_t written = write(fd, "line\n", 5);
+  exit(written == -1 && errno == error ? 0 : 4);
+}
+
+// A write that fails for good, to a pipe whose reader has gone or past the
+// file size limit, fails with its error and the program goes on.
+TEST(FailedWrites, FailWithTheirErrorAndTheProgramGoesOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, signals at their defaults
+  const struct {
+    const char* what;
+    int error;
+  } cases[] = {{"a pipe whose reader has gone", EPIPE}, {"a file at the size limit", EFBIG}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          signal(SIGPIPE, SIG_DFL);
+          signal(SIGXFSZ, SIG_DFL);
+          platform::OutliveFailedWrites();
+          WriteWhereItFails(c.error);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+}
+
+// The programs the process starts or becomes (the shell of system, the menu
+// program) get SIGPIPE as before: at its default, or ignored when the
+// program was started with it ignored.
+TEST(FailedWrites, StartedProgramsGetBrokenPipesAsBefore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, signals as the case sets them
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "started with SIGPIPE ignored" : "started with SIGPIPE at its default");
+    EXPECT_EXIT(
+        {
+          signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL);
+          platform::OutliveFailedWrites();
+          const int status = system("kill -PIPE $$");
+          exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE ? 1 : WIFEXITED(status) ? 0 : 3);
+        },
+        testing::ExitedWithCode(ignored ? 0 : 1), "");
   }
 }
 
