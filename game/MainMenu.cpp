@@ -57,7 +57,7 @@ double BuildMenuItems() {
   return 0;
 }
 
-double DrawMenuItems(double skip, double& selected, double px, double py) {
+double DrawMenuItems(double skip, double& selected, double px, double py, bool pointerLive) {
   double w = 0, h = 0;
   SELECTFONT(1);
   QUERYFONTSIZE(w, h);
@@ -67,7 +67,8 @@ double DrawMenuItems(double skip, double& selected, double px, double py) {
   double result = -1;
   for (int32_t i = 0; i < count; ++i) {
     const MenuItem& item = MenuItems.At(i);
-    if (item.x <= px && px <= item.x + item.text.length * w && item.y <= py && py <= item.y + h) {
+    if (pointerLive && item.x <= px && px <= item.x + item.text.length * w && item.y <= py &&
+        py <= item.y + h) {
       if (selected != i) Click();
       selected = i;
       if (Controls.pointerButton1 == 1) result = i;
@@ -96,8 +97,18 @@ double RunMainMenu() {
   double cameoCountdown = 1000 + RANDOMINT(1000), cameoCounter = 0, cameoMouth = 0;
   double running = 1;
   ControlsState& c = Controls;
+  double lastPointerX = 0, lastPointerY = 0;
+  bool pointerSeen = false;
   while (running == 1) {
     ReadControls(c);
+    // A pointer at rest (a level start leaves it on the mouth's start cell)
+    // must not undo the keys' steps: it takes the highlight only when it
+    // moves or presses.
+    const bool pointerMoved = pointerSeen && (c.pointerX != lastPointerX || c.pointerY != lastPointerY);
+    const bool pointerLive = pointerMoved || c.pointerButton1 != 0;
+    lastPointerX = c.pointerX;
+    lastPointerY = c.pointerY;
+    pointerSeen = true;
     if (c.hold[kButtonL] == 1 && SpeedFactor > 1) SpeedFactor -= 0.1;
     if (c.hold[kButtonR] == 1 && SpeedFactor < 3) SpeedFactor += 0.1;
 
@@ -138,7 +149,7 @@ double RunMainMenu() {
       SELECTFONT(2);
       PRINTTEXT(RuntimeString("["), 76, 223);
       PRINTTEXT(RuntimeString("]"), 243, 223);
-      choice = DrawMenuItems(0, selected, c.pointerX, c.pointerY);
+      choice = DrawMenuItems(0, selected, c.pointerX, c.pointerY, pointerLive);
       SETBLENDALPHA(0);
 
       // The small figure drops onto the first letter and bounces on it.
@@ -191,7 +202,9 @@ double RunMainMenu() {
         }
         const double flag = MenuFlagAt(c.pointerX, c.pointerY);
         if (flag >= 0 && c.pointerButton1 != 0) SetLanguage(flag);
-        if (c.button[kButtonA] != 0 || c.button[kButtonX] != 0) choice = selected;
+        // A and X choose on a new press: the press that skipped the fly-in,
+        // held while the menu grew in, is no choice.
+        if (c.hold[kButtonA] == 1 || c.hold[kButtonX] == 1) choice = selected;
         if (choice == 0 || choice == 1 || choice == 2 || choice == 4) running = 0;
       }
     }

@@ -16,9 +16,10 @@ extern DimArray<MenuItem> MenuItems;
 double BuildMenuItems();
 // Draws the items (the highlighted one in font 1, the others in font 2),
 // moves the highlight to the item under (px, py) with a click sound and
-// returns the index of an item clicked there, else -1. With skip non-zero
-// nothing is drawn and the result is 0.
-double DrawMenuItems(double skip, double& selected, double px, double py);
+// returns the index of an item clicked there, else -1. A pointer that is not
+// live (at rest and not pressed) leaves the highlight alone. With skip
+// non-zero nothing is drawn and the result is 0.
+double DrawMenuItems(double skip, double& selected, double px, double py, bool pointerLive = true);
 // 0 quit, 1 one player, 2 two players, 3 level editor.
 double RunMainMenu();
 

@@ -24,6 +24,7 @@
 #include "game/SpriteList.h"
 #include "game/Sprites.h"
 #include "gfx2d/DrawCommands.h"
+#include "gfx2d/InputCommands.h"
 #include "gfx2d/InputDevice.h"
 #include "gfx2d/OpenGLRainbows.h"
 #include "gfx2d/RgbaImage.h"
@@ -279,6 +280,9 @@ TEST_F(Front, PointerOnAnItemHighlightsItAndAClickChoosesIt) {
   EXPECT_EQ(DrawMenuItems(1, selected, item2.x, item2.y), 0);
   EXPECT_EQ(selected, 3);
   Controls.pointerButton1 = 0;
+  // A pointer at rest on an item leaves the highlight where the keys put it.
+  EXPECT_EQ(DrawMenuItems(0, selected, item2.x, item2.y, false), -1);
+  EXPECT_EQ(selected, 3);
 }
 
 TEST_F(Front, FlagRowMapsTouchesToLanguages) {
@@ -441,6 +445,131 @@ TEST_F(Front, MenuHighlightStepsOncePerPress) {
     UseScript(script);
     EXPECT_EQ(RunMainMenu(), c.chosen)
         << c.button << " held " << c.frames << " frames, " << c.presses << " presses";
+  }
+}
+
+// A point inside menu item i (centred on x 160, 15 apart from y 120).
+constexpr double kItemX = 160;
+constexpr double ItemY(int i) { return 120 + 15 * i + 4; }
+// Away from the items and the flags.
+constexpr double kAwayX = 300, kAwayY = 100;
+
+// Presses of the given buttons, each held the given frames, from the given
+// time (once the menu has grown in); then a press of `choose`. Should the
+// menu still run after that, a touch on QUIT ends it, so a wrong highlight
+// fails the test instead of hanging it.
+std::string MenuPresses(const std::vector<std::string>& buttons, int frames, int from = 1500,
+                        const std::string& choose = "a") {
+  constexpr int kFrameMs = 17;  // device reads of one menu frame, as above
+  int ms = from;
+  std::string script;
+  for (const std::string& b : buttons) {
+    script += std::to_string(ms) + " buttons " + b + "\n" + std::to_string(ms + frames * kFrameMs) +
+              " buttons none\n";
+    ms += frames * kFrameMs + 200;
+  }
+  script +=
+      std::to_string(ms + 300) + " buttons " + choose + "\n" + std::to_string(ms + 400) + " buttons none\n";
+  script += std::to_string(ms + 3000) + " touch 160 " + std::to_string(int(ItemY(4))) + " 100\n";
+  return script;
+}
+
+// A touch on menu item i at ms.
+std::string TouchItem(int ms, int i) {
+  return std::to_string(ms) + " touch 160 " + std::to_string(int(ItemY(i))) + " 100\n";
+}
+
+// The menu's items in language 0, with the pointer resting away from them
+// unless a case puts it elsewhere.
+class MenuKeys : public Front {
+ protected:
+  void SetUp() override {
+    Front::SetUp();
+    CurrentLanguage = 0;
+    BuildMenuItems();
+    SETPOINTERPOSITION(kAwayX, kAwayY);
+  }
+  void TearDown() override {
+    SETPOINTERPOSITION(kAwayX, kAwayY);
+    Front::TearDown();
+  }
+};
+
+// Up, like down, steps one item a push however long the stick is held.
+TEST_F(MenuKeys, StickUpStepsOncePerPush) {
+  const struct {
+    std::vector<std::string> buttons;
+    int frames;
+    double chosen;
+  } cases[] = {{{"select", "select", "select", "up"}, 1, 3},
+               {{"select", "select", "select", "up"}, 12, 3},
+               {{"down", "down", "down", "up", "up"}, 12, 2},
+               {{"down", "up", "up", "up"}, 12, 1}};
+  for (const auto& c : cases) {
+    std::string presses;
+    for (const std::string& b : c.buttons) presses += b + " ";
+    UseScript("0 buttons a\n50 buttons none\n" + MenuPresses(c.buttons, c.frames));
+    EXPECT_EQ(RunMainMenu(), c.chosen) << presses << "each held " << c.frames << " frames";
+  }
+}
+
+// A level start leaves the pointer on the mouth's start cell, often inside an
+// item, and a click on LANGUAGE leaves it there: a pointer at rest does not
+// take the highlight back from the keys. One that presses still picks.
+TEST_F(MenuKeys, MoveTheHighlightUnderAPointerAtRest) {
+  const std::string skip = "0 buttons a\n50 buttons none\n";
+  const std::string clickLanguage = TouchItem(1200, 3) + "1250 release\n";
+  const struct {
+    const char* what;
+    double restX, restY;
+    std::string script;
+    double chosen;
+  } cases[] = {
+      // Level 2's start cell puts the pointer at (160, 131), on ONE PLAYER.
+      {"select under a pointer on ONE PLAYER", 160, 131, skip + MenuPresses({"select"}, 3), 2},
+      {"down twice under a pointer on ONE PLAYER", 160, 131, skip + MenuPresses({"down", "down"}, 3), 3},
+      {"select, down, up under a pointer on TWO PLAYERS", kItemX, ItemY(1),
+       skip + MenuPresses({"select", "down", "up"}, 3), 2},
+      {"nothing under a pointer on QUIT", kItemX, ItemY(4), skip + MenuPresses({}, 3), 1},
+      {"up after a click on LANGUAGE", kAwayX, kAwayY, skip + clickLanguage + MenuPresses({"up"}, 3), 3},
+      {"up twice after a click on LANGUAGE", kAwayX, kAwayY,
+       skip + clickLanguage + MenuPresses({"up", "up"}, 3), 2},
+      // What the pointer does when it presses stays (QUIT touched last, should
+      // the touch pick nothing).
+      {"a touch on TWO PLAYERS after select", 160, 131,
+       skip + "1500 buttons select\n1550 buttons none\n" + TouchItem(2000, 1) + "2050 release\n" +
+           TouchItem(5000, 4),
+       2},
+      {"a touch held from the fly-in on LEVEL EDITOR", kAwayX, kAwayY,
+       TouchItem(0, 2) + "1500 release\n" + TouchItem(5000, 4), 3},
+  };
+  for (const auto& c : cases) {
+    SETPOINTERPOSITION(c.restX, c.restY);
+    UseScript(c.script);
+    EXPECT_EQ(RunMainMenu(), c.chosen) << c.what;
+  }
+}
+
+// The press that puts the letters in place, or one begun while the menu grows
+// in, is no choice however long it is held; a new press of A or X chooses.
+TEST_F(MenuKeys, PressHeldFromBeforeTheMenuTakesChoicesIsNoChoice) {
+  const struct {
+    const char* what;
+    std::string script;
+  } cases[] = {
+      {"A held from the fly-in", "0 buttons a\n1500 buttons none\n"},
+      {"X held from the fly-in", "0 buttons x\n1500 buttons none\n"},
+      {"A tapped, then held while the menu grows",
+       "0 buttons a\n50 buttons none\n300 buttons a\n1500 buttons none\n"},
+      {"X tapped, then A held while the menu grows",
+       "0 buttons x\n50 buttons none\n300 buttons a\n1500 buttons none\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* choose : {"a", "x"}) {
+      UseScript(c.script + MenuPresses({"select"}, 3, 2000, choose));
+      // Select steps to TWO PLAYERS first; a held press would have chosen ONE PLAYER.
+      EXPECT_EQ(RunMainMenu(), 2) << c.what << ", then " << choose;
+    }
   }
 }
 
