@@ -780,7 +780,7 @@ TEST_F(EngineMemory, ANameIsLookedUpOnceFoundOrNot) {
 // An archive's directory is read once in a list's read, with a texture from
 // the archive and without, however many members name its entries and
 // however they spell them: 256 members over 20 models stored after 4,000
-// other entries.
+// other entries, and 256 more of names longer than any entry's.
 TEST_F(EngineMemory, AnArchivesDirectoryIsReadOnceARead) {
   const std::string model = TorusText(4, 4, 1);
   std::vector<std::pair<std::string, std::string>> entries;
@@ -791,20 +791,26 @@ TEST_F(EngineMemory, AnArchivesDirectoryIsReadOnceARead) {
   const uint64_t archive = ReadFile("big.ram").size();
   Crate crate;
   crate.Assign("big.ram");
-  std::vector<std::string> repeated, spelt;
+  std::vector<std::string> repeated, spelt, longer;
   for (int k = 0; k < 256; ++k) {
     repeated.push_back("m" + std::to_string(k % 20) + ".vmo");
     spelt.push_back(std::to_string(k) + "/" + (k % 2 ? "M" : "m") + std::to_string(k % 20) + ".vmo");
+    longer.push_back(repeated.back());
+    longer.push_back(std::to_string(k) + std::string(256, 'x') + ".vmo");
   }
   const std::string texture = "[textures]\ncount=1\n1=t.bmp\n";
   struct Case {
     const char* label;
     std::string list;
+    int32_t members;
   } cases[] = {
-      {"names repeated", MemberList(repeated)},
-      {"names repeated, a texture from the archive", MemberList(repeated) + texture},
-      {"every name spelt apart", MemberList(spelt)},
-      {"every name spelt apart, a texture from the archive", MemberList(spelt) + texture},
+      {"names repeated", MemberList(repeated), 256},
+      {"names repeated, a texture from the archive", MemberList(repeated) + texture, 256},
+      {"every name spelt apart", MemberList(spelt), 256},
+      {"every name spelt apart, a texture from the archive", MemberList(spelt) + texture, 256},
+      {"names longer than any entry's between", MemberList(longer), 512},
+      {"names longer than any entry's between, a texture from the archive", MemberList(longer) + texture,
+       512},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -814,7 +820,7 @@ TEST_F(EngineMemory, AnArchivesDirectoryIsReadOnceARead) {
     // The directory once, each model's entry once (and the buffer around
     // it) with its extraction, the list and a little.
     EXPECT_LE(io.read, 4 * c.list.size() + archive + 20 * (model.size() + (8 << 10)) + (64 << 10));
-    EXPECT_EQ(engine->Slot(2)->meshes.count, 256);
+    EXPECT_EQ(engine->Slot(2)->meshes.count, c.members);
     EXPECT_EQ(COUNTFACES(2), 256 * 32.0);
   }
   crate.Reset();
