@@ -959,6 +959,59 @@ TEST_F(EngineMemory, AListOverALargeArchiveLoadsInMemoryForItsNames) {
   crate.Reset();
 }
 
+// A list of members 1 to count given as "k=name" (from name(k)), and as
+// many textures of the same names when withTextures.
+std::string NumberedList(int count, const std::function<std::string(int)>& name, bool withTextures) {
+  std::string text = ";VMW\n[objects]\ncount=" + std::to_string(count) + "\n";
+  for (int k = 1; k <= count; ++k) text += std::to_string(k) + "=" + name(k) + "\n";
+  if (!withTextures) return text;
+  text += "[textures]\ncount=" + std::to_string(count) + "\n";
+  for (int k = 1; k <= count; ++k) text += std::to_string(k) + "=" + name(k) + "\n";
+  return text;
+}
+
+// A list of thousands of distinct names in a deep folder loads: each name
+// is kept once, without the folder, so the read's memory follows the list
+// file, not the folder's depth. 4,096 members, each of its own file, the
+// first of them wheels of 1,152 draw vertices and the rest a triangle each;
+// with the same names as textures too (which decode to nothing). Past the
+// budget's room for the wheels, the read is refused.
+TEST_F(EngineMemory, AListOfManyDistinctNamesInADeepFolderLoads) {
+  const std::string wheel = TorusText(16, 12, 1),
+                    triangle = "VMOA 1 0 1 200 180 40 3 0 0 1 0 2 0 1 3 0 0 0 1 0 0 0 1 0\n";
+  const auto name = [](int k) { return "m" + std::to_string(k) + ".vmo"; };
+  struct Case {
+    const char* label;
+    int depth;  // bytes of the folder, its last '/' included
+    bool withTextures;
+    int wheels;
+    bool loads;
+  } cases[] = {
+      {"members in a folder 885 bytes deep", 885, false, 33, true},
+      {"members and textures in a folder 885 bytes deep", 885, true, 30, true},
+      {"members in a folder 885 bytes deep, past the budget", 885, false, 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string folder = std::to_string(c.depth);
+    while (folder.size() + 1 < size_t(c.depth))
+      folder += "/" + std::string(std::min<size_t>(220, size_t(c.depth) - folder.size() - 2), 'd');
+    folder += "/";
+    ASSERT_EQ(folder.size(), size_t(c.depth));
+    ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+    for (int k = 1; k <= 4096; ++k) WriteFile(folder + name(k), k <= c.wheels ? wheel : triangle);
+    WriteFile(folder + "objects.lst", NumberedList(4096, name, c.withTextures));
+    const Read read = ReadIntoEmptySlot((folder + "objects.lst").c_str());
+    if (c.loads) {
+      EXPECT_EQ(read.result, 1) << read.output.substr(0, 400);
+      EXPECT_EQ(COUNTFACES(2), 384.0 * c.wheels + (4096 - c.wheels));
+    } else {
+      EXPECT_EQ(read.result, 0);
+    }
+    EXPECT_LE(read.growth, kReadMostBytes);
+  }
+}
+
 // A read past its budget is refused before it takes the memory: given a
 // budget with little room left, the read of a list of a texture and 300
 // members over a large archive takes no more of the heap than that room and
