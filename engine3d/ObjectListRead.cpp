@@ -1,5 +1,9 @@
 #include "engine3d/ObjectListRead.h"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
 #include "engine3d/Rainbows3D.h"
 #include "engine3d/ReadBudget.h"
 #include "files/CrateCommands.h"
@@ -56,13 +60,21 @@ int32_t ReadCount(const IniFile& ini, const char* section) {
   return n < 0 ? 0 : n > kObjectCount ? kObjectCount : n;
 }
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return text;
+unsigned char FoldAscii(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
 }
 
 }  // namespace
+
+bool ObjectListRead::NameOrder::operator()(uint32_t a, uint32_t b) const {
+  const Name &x = read->names_[a], &y = read->names_[b];
+  if (x.section != y.section) return x.section < y.section;
+  const char *p = read->TextOf(x), *q = read->TextOf(y);
+  if (x.section != Section::kTextures) return std::lexicographical_compare(p, p + x.length, q, q + y.length);
+  return std::lexicographical_compare(p, p + x.length, q, q + y.length,
+                                      [](char c, char d) { return FoldAscii(c) < FoldAscii(d); });
+}
 
 ObjectListRead::ObjectListRead(const IniFile& ini, const std::string& folder, ObjectSlot& slot, uint32_t colour,
                                ReadBudget& budget)
@@ -73,11 +85,19 @@ void ObjectListRead::Read() {
   GatherNames();
   // The archive's directory is walked once for the whole read, keeping the
   // entries of the list's names only, in memory charged before it is taken.
-  const std::vector<const char*> lookedUp = LookedUpNames();
-  budget_.Take(ResourceLookupRun::HeapBytes(lookedUp));
-  const ResourceLookupRun lookups(lookedUp);
+  // The list of names is needed only while the run begins.
+  const uint64_t beforeNames = budget_.Taken();
+  uint64_t runBytes = 0;
+  std::optional<ResourceLookupRun> lookups;
+  {
+    const std::vector<const char*> lookedUp = LookedUpNames();
+    runBytes = ResourceLookupRun::HeapBytes(lookedUp);
+    budget_.Take(runBytes);
+    lookups.emplace(lookedUp);
+  }
+  budget_.Settle(beforeNames, runBytes);
   // Textures are decoded and dropped: this console keeps no texture store.
-  for (const Name* texture : textures_) ReadTexture(*texture);
+  for (uint32_t n = 0; n < textureNames_; ++n) ReadTexture(names_[n]);
   for (int32_t k = 0; k < slot_.meshes.count; ++k) ReadMember(k);
 }
 
@@ -94,55 +114,80 @@ void ObjectListRead::SizeLists() {
   }
 }
 
-// The name of texture or member i (from 1), joined to the list's folder,
-// taken into the names the first time it is given.
-ObjectListRead::Name& ObjectListRead::Given(Section section, int32_t i) {
+// The number of the name of texture or member i (from 1), taken into the
+// names the first time it is given.
+uint32_t ObjectListRead::Given(Section section, int32_t i, std::set<uint32_t, NameOrder>& distinct) {
   const char* sectionName = section == Section::kTextures ? "textures" : "objects";
-  const std::string path =
-      folder_ + ini_.Get(RuntimeString(sectionName), RuntimeString(std::to_string(i).c_str())).CStr();
-  NameKey key(section, section == Section::kTextures ? LowerAscii(path) : path);
-  const auto found = names_.find(key);
-  if (found != names_.end()) return found->second;
-  // The node, its key and the path, each text copied whole.
-  budget_.Take(kMapNodeBytes + sizeof(std::pair<const NameKey, Name>) + TextBytes(key.second) + TextBytes(path));
-  Name& name = names_.emplace(std::move(key), Name()).first->second;
-  name.path = std::string(path);
-  return name;
+  const RuntimeString value = ini_.Get(RuntimeString(sectionName), RuntimeString(std::to_string(i).c_str()));
+  const char* text = value.CStr();
+  const size_t length = strlen(text);
+  // The text goes at the end, and goes again if the name was given before.
+  const size_t at = text_.size();
+  if (at + length + 1 > text_.capacity()) {
+    const size_t room = std::max(2 * text_.capacity(), at + length + 1);
+    budget_.Take(room);
+    text_.reserve(room);
+  }
+  text_.insert(text_.end(), text, text + length + 1);
+  names_.push_back(Name{uint32_t(at), uint32_t(length), -1, section});
+  const uint32_t n = uint32_t(names_.size() - 1);
+  const auto found = distinct.find(n);
+  if (found != distinct.end()) {
+    names_.pop_back();
+    text_.resize(at);
+    return *found;
+  }
+  budget_.Take(kMapNodeBytes + sizeof(uint32_t));
+  distinct.insert(n);
+  return n;
 }
 
 void ObjectListRead::GatherNames() {
   const int32_t textures = textureCount_, members = slot_.meshes.count;
-  budget_.Take((uint64_t(textures) + uint64_t(members)) * sizeof(void*));
-  textures_.reserve(size_t(textures));
+  budget_.Take(uint64_t(members) * sizeof(uint32_t));
   members_.reserve(size_t(members));
-  for (int32_t i = 1; i <= textures; ++i) {
-    const size_t before = names_.size();
-    const Name& name = Given(Section::kTextures, i);
-    if (names_.size() > before) textures_.push_back(&name);
+  // The names and their text are what the read keeps; the order that told
+  // them apart goes once they are gathered.
+  const uint64_t before = budget_.Taken();
+  budget_.Take((uint64_t(textures) + uint64_t(members)) * sizeof(Name));
+  names_.reserve(size_t(textures) + size_t(members));
+  {
+    std::set<uint32_t, NameOrder> distinct(NameOrder{this});
+    for (int32_t i = 1; i <= textures; ++i) Given(Section::kTextures, i, distinct);
+    textureNames_ = uint32_t(names_.size());
+    for (int32_t k = 0; k < members; ++k) {
+      const uint32_t n = Given(Section::kObjects, k + 1, distinct);
+      if (names_[n].firstMember < 0) names_[n].firstMember = k;
+      members_.push_back(n);
+    }
   }
-  for (int32_t k = 0; k < members; ++k) {
-    Name& name = Given(Section::kObjects, k + 1);
-    if (name.firstMember < 0) name.firstMember = k;
-    members_.push_back(&name);
-  }
+  budget_.Settle(before, names_.capacity() * sizeof(Name) + text_.capacity());
+}
+
+// A path the lookup has no room for finds nothing.
+bool ObjectListRead::TooLongToLookUp(const Name& name) const {
+  return folder_.size() + name.length >= Crate::kPathSize;
 }
 
 // The names the read may look up: each once, none too long for a lookup.
+// The folder is left off: the run keeps base names only, and the folder
+// ends in a separator.
 std::vector<const char*> ObjectListRead::LookedUpNames() {
   budget_.Take(names_.size() * sizeof(const char*));
   std::vector<const char*> lookedUp;
   lookedUp.reserve(names_.size());
-  for (const auto& entry : names_)
-    if (entry.second.path.size() < Crate::kPathSize) lookedUp.push_back(entry.second.path.c_str());
+  for (const Name& name : names_)
+    if (!TooLongToLookUp(name)) lookedUp.push_back(TextOf(name));
   return lookedUp;
 }
 
-// The path resolved through the archive, with what it resolved to: an
-// archive entry read before for this section is neither extracted nor
-// decoded again. A path too long for the lookup finds nothing.
-ObjectListRead::Lookup ObjectListRead::Resolve(const std::string& path, Section section) {
+// The name's path resolved through the archive, with what it resolved to:
+// an archive entry read before for this section is neither extracted nor
+// decoded again.
+ObjectListRead::Lookup ObjectListRead::Resolve(const Name& name, Section section) {
   Lookup found;
-  if (path.size() >= Crate::kPathSize) return found;
+  if (TooLongToLookUp(name)) return found;
+  const std::string path = PathOf(name);
   const KnownResource readBefore = [&](const ResourceKey& key) {
     const auto seen = seen_.find(key);
     return seen != seen_.end() && (section == Section::kTextures ? seen->second.decoded : seen->second.memberRead);
@@ -173,7 +218,7 @@ ObjectListRead::Seen& ObjectListRead::SeenFor(const ResourceKey& key) {
 // Nothing of a texture is kept, so a file or archive entry decoded before,
 // however its name is spelt, is neither extracted nor decoded again.
 void ObjectListRead::ReadTexture(const Name& name) {
-  const Lookup found = Resolve(name.path, Section::kTextures);
+  const Lookup found = Resolve(name, Section::kTextures);
   if (found.kind != Lookup::kOpenable) return;
   if (found.key.kind != ResourceKey::kNone) {
     Seen& seen = SeenFor(found.key);
@@ -195,11 +240,9 @@ void ObjectListRead::TellMemberEntries() {
   if (entriesTold_) return;
   entriesTold_ = true;
   ResourceKey entry;
-  for (const auto& given : names_) {
-    const Name& name = given.second;
-    if (given.first.first != Section::kObjects || name.path.size() >= Crate::kPathSize ||
-        !PeekResourceEntry(name.path.c_str(), &entry))
-      continue;
+  for (uint32_t n = textureNames_; n < names_.size(); ++n) {
+    const Name& name = names_[n];
+    if (TooLongToLookUp(name) || !PeekResourceEntry(PathOf(name).c_str(), &entry)) continue;
     Seen& seen = SeenFor(entry);
     if (seen.entryOf < 0 || name.firstMember < seen.entryOf) seen.entryOf = name.firstMember;
   }
@@ -208,13 +251,16 @@ void ObjectListRead::TellMemberEntries() {
 // Member k (from 0): read at its name's first mention, copied at a later
 // one, then numbered and built.
 void ObjectListRead::ReadMember(int32_t k) {
-  Name& name = *members_[size_t(k)];
+  const uint32_t n = members_[size_t(k)];
+  const Name& name = names_[n];
   if (!name.looked) {
-    LookUpMember(k, name);
+    LookUpMember(k, n);
   } else if (name.found != Lookup::kMissing) {
-    const auto seen = seen_.find(name.key);
-    const bool read = seen != seen_.end() && seen->second.memberRead;
-    CopyMember(k, read ? seen->second.member : name.read, name.path, name.key.kind);
+    const auto untold = untold_.find(n);
+    const MemberRead& first = name.seen && name.seen->memberRead ? name.seen->member
+                              : untold != untold_.end()          ? untold->second
+                                                                 : MemberRead();
+    CopyMember(k, first, PathOf(name), name.keyKind);
   }
   FinishMember(k);
 }
@@ -222,35 +268,42 @@ void ObjectListRead::ReadMember(int32_t k) {
 // A name is looked up once in a read, found or not: a name found nowhere is
 // neither searched for nor told of again. A file or archive entry read
 // before, under this name or another, is copied.
-void ObjectListRead::LookUpMember(int32_t k, Name& name) {
+void ObjectListRead::LookUpMember(int32_t k, uint32_t n) {
+  Name& name = names_[n];
   name.looked = true;
-  const Lookup found = Resolve(name.path, Section::kObjects);
+  const Lookup found = Resolve(name, Section::kObjects);
   name.found = found.kind;
-  name.key = found.key;
+  name.keyKind = found.key.kind;
   if (found.kind == Lookup::kMissing) return;
-  const auto seen = found.key.kind != ResourceKey::kNone ? seen_.find(found.key) : seen_.end();
-  if (seen != seen_.end() && seen->second.memberRead) {
+  if (found.key.kind != ResourceKey::kNone) name.seen = &SeenFor(found.key);
+  if (name.seen && name.seen->memberRead) {
     // Member k itself when read from a texture's extraction.
-    if (seen->second.member.mesh != k) CopyMember(k, seen->second.member, name.path, found.key.kind);
+    if (name.seen->member.mesh != k) CopyMember(k, name.seen->member, PathOf(name), found.key.kind);
   } else if (found.kind == Lookup::kOpenable) {
-    LoadMember(k, found, &name);
+    LoadMember(k, found, &n);
   }
 }
 
 // Reads member k from the path found. Its record is kept under the key, or
-// for a key that cannot be told, by the name.
-void ObjectListRead::LoadMember(int32_t k, const Lookup& found, Name* name) {
+// for a key that cannot be told, by the name (n). Only an archive entry's
+// failure keeps the path it named: it is told of the entry's extraction,
+// which a later mention does not repeat.
+void ObjectListRead::LoadMember(int32_t k, const Lookup& found, const uint32_t* n) {
   const uint64_t files = budget_.FileBytes();
   MeshObject::LoadEnd end;
   slot_.meshes.data[k].Load(found.path.c_str(), false, &budget_, &end);
-  budget_.Take(TextBytes(found.path));
-  MemberRead read{k, end, budget_.FileBytes() - files, std::string(found.path)};
+  const MemberRead read{k, end, budget_.FileBytes() - files};
+  if (end != MeshObject::LoadEnd::kLoaded && found.key.kind == ResourceKey::kArchiveEntry) {
+    budget_.Take(kMapNodeBytes + sizeof(std::pair<const int32_t, std::string>) + TextBytes(found.path));
+    failedPaths_[k] = found.path;
+  }
   if (found.key.kind != ResourceKey::kNone) {
     Seen& seen = SeenFor(found.key);
     seen.memberRead = true;
-    seen.member = std::move(read);
-  } else if (name) {
-    name->read = std::move(read);
+    seen.member = read;
+  } else if (n) {
+    budget_.Take(kMapNodeBytes + sizeof(std::pair<const uint32_t, MemberRead>));
+    untold_[*n] = read;
   }
 }
 
@@ -261,8 +314,10 @@ void ObjectListRead::CopyMember(int32_t k, const MemberRead& first, const std::s
   // Counted as read, as it was when every mention read its file.
   budget_.AddFile(first.fileBytes);
   if (first.end != MeshObject::LoadEnd::kLoaded) {
-    MeshObject::PrintLoadFailure(first.end, kind == ResourceKey::kArchiveEntry ? first.printed.c_str()
-                                                                               : named.c_str());
+    const auto failed = failedPaths_.find(first.mesh);
+    MeshObject::PrintLoadFailure(first.end, kind == ResourceKey::kArchiveEntry && failed != failedPaths_.end()
+                                                ? failed->second.c_str()
+                                                : named.c_str());
     return;
   }
   MeshObjectX& mesh = slot_.meshes.data[k];

@@ -101,12 +101,15 @@ struct Crate::Index {
   }
 
   // Bytes of a name's base name that a record keeps: 0 for a name no
-  // lookup seeks in the archive, or one longer than any stored name.
+  // entry can bear (NoEntryCanBear).
   static size_t BaseLength(const char* name) {
     const char* base = CrateSafeName(name);
     const size_t length = base ? strlen(base) : 0;
-    return length <= 255 ? length : 0;
+    return NoEntryCanBear(length) ? 0 : length;
   }
+  // No base name to seek, or one longer than any stored name.
+  static bool NoEntryCanBear(size_t baseLength) { return baseLength == 0 || baseLength > kLongestName; }
+  static constexpr size_t kLongestName = 255;  // a record's length byte
 
   const char* NameOf(const Record& record) const { return &names[record.nameAt]; }
   int Compare(const Record& a, const Record& b) const {
@@ -202,8 +205,13 @@ Crate::Crate() = default;
 Crate::~Crate() = default;
 
 const Crate::IndexRecord* Crate::RunRecordFor(const char* name) {
+  if (!index_) return nullptr;
+  // A name no entry can bear finds nothing whatever the directory holds:
+  // only the archive's open has something to tell, and the run's serves.
+  static const IndexRecord kNoEntry{0, 0, false, 0, 0};
   const char* base = CrateSafeName(name);
-  const IndexRecord* record = index_ && base ? index_->Wanted(base, strlen(base)) : nullptr;
+  const size_t length = base ? strlen(base) : 0;
+  const IndexRecord* record = Index::NoEntryCanBear(length) ? &kNoEntry : index_->Wanted(base, length);
   if (!record) return nullptr;
   // Each use but the first tells what an open of its own would have told.
   if (index_->walked)

@@ -88,15 +88,17 @@ class Crate {
   // the archive and one walk of its directory, made at the first lookup that
   // reaches it, which keeps the entries of those names only: a run of many
   // lookups (one object list's read) costs one walk, and memory in
-  // proportion to its names, not to the directory. Other names, and lookups
-  // outside a run, open and walk the archive afresh. What the walk found
-  // ends with the run, and with the slot's next assignment. A run begun
-  // inside another on the same slot adds nothing: the outer run's names
-  // serve.
+  // proportion to its names, not to the directory. A name no entry can
+  // bear (no base name, or one longer than any stored name) is answered by
+  // the run too, given or not. Other names, and lookups outside a run, open
+  // and walk the archive afresh. What the walk found ends with the run, and
+  // with the slot's next assignment. A run begun inside another on the same
+  // slot adds nothing: the outer run's names serve.
   class Run {
    public:
-    // names: as they will be looked up, folders and letter case as given;
-    // needed only while the run begins.
+    // names: as they will be looked up, letter case as given (only the base
+    // names are kept, so the folders may be left off); needed only while
+    // the run begins.
     Run(Crate* crate, const std::vector<const char*>& names);
     ~Run();
     Run(const Run&) = delete;

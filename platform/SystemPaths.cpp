@@ -8,8 +8,9 @@
 // folder: each process holds a lock on its root while it lives, so a marked
 // root whose lock is free has lost its process. A root named through
 // KORVEX_ROOT loses its mark and is never removed; the check at start
-// refuses one inside a marked root, which goes with that root. Limits: a
-// root left by a build without that lock is kept.
+// refuses one inside a marked root of the private name, which goes with that
+// root (a marked copy of another name goes with nothing). Limits: a root left
+// by a build without that lock is kept.
 #include "platform/SystemPaths.h"
 
 #include <dirent.h>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +93,12 @@ bool HoldRoot(const std::string& root, int noFollow) {
   return fd >= 0 && flock(fd, LOCK_SH) == 0;
 }
 
+// A name mkdtemp may have given a private root: the only names a start
+// looks at, or removes, beside it.
+bool PrivateRootName(const char* name) {
+  return strlen(name) == kPrivateNameSize && strncmp(name, kPrivatePrefix, sizeof kPrivatePrefix - 1) == 0;
+}
+
 // Private roots in folder whose process has ended: only this user's real
 // folders of the private name, marked by their owner, whose lock is free.
 // Links are never followed.
@@ -98,9 +106,7 @@ void RemoveEndedRoots(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
   while (const dirent* entry = readdir(dir)) {
-    if (strlen(entry->d_name) != kPrivateNameSize ||
-        strncmp(entry->d_name, kPrivatePrefix, sizeof kPrivatePrefix - 1) != 0)
-      continue;
+    if (!PrivateRootName(entry->d_name)) continue;
     const std::string path = folder + "/" + entry->d_name;
     struct stat seen, opened;
     if (lstat(path.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode) || seen.st_uid != getuid()) continue;
@@ -124,7 +130,14 @@ __attribute__((constructor(1000))) void RegisterRootRemoval() { atexit(RemovePri
 
 PrivateRootKind PrivateRootOf(const std::string& path, int* owner) {
   *owner = 0;
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Taken by its real path, as the start beside it finds it: a folder of
+  // another name (a copy kept, a root renamed) is no start's to remove, nor
+  // the root any program empties at its end.
+  char real[PATH_MAX];
+  if (!realpath(path.c_str(), real)) return PrivateRootKind::kNone;
+  const char* name = strrchr(real, '/');
+  if (!name || !PrivateRootName(name + 1)) return PrivateRootKind::kNone;
+  const int fd = open(real, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return PrivateRootKind::kNone;
   const int mark = openat(fd, kOwnerMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat st;

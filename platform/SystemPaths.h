@@ -15,13 +15,13 @@ const std::string& HostRoot();
 // from the folder the program started in), else /tmp.
 std::string PrivateRootFolder();
 
-// What path is as a private host root, by its owner mark and lock: kLive,
-// the root of a program that still runs (the mark is there and the lock
-// held); kLeft, one whose program has ended (marked, the lock free or held
-// by a start removing it), which the next start that makes a private root
-// beside it removes; kNone, no mark (or no lock to tell). *owner is the
-// marked program's process number (0 when the mark cannot be read or there
-// is none).
+// What path is as a private host root, by its real path's name, its owner
+// mark and lock: kLive, the root of a program that still runs (the mark is
+// there and the lock held); kLeft, one whose program has ended (marked, the
+// lock free or held by a start removing it), which the next start of its
+// owner that makes a private root beside it removes; kNone, not a private
+// root's name, no mark (or no lock to tell). *owner is the marked program's
+// process number (0 when the mark cannot be read or there is none).
 enum class PrivateRootKind { kNone, kLive, kLeft };
 PrivateRootKind PrivateRootOf(const std::string& path, int* owner);
 

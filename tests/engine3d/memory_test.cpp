@@ -780,7 +780,7 @@ TEST_F(EngineMemory, ANameIsLookedUpOnceFoundOrNot) {
 // An archive's directory is read once in a list's read, with a texture from
 // the archive and without, however many members name its entries and
 // however they spell them: 256 members over 20 models stored after 4,000
-// other entries.
+// other entries, and 256 more of names longer than any entry's.
 TEST_F(EngineMemory, AnArchivesDirectoryIsReadOnceARead) {
   const std::string model = TorusText(4, 4, 1);
   std::vector<std::pair<std::string, std::string>> entries;
@@ -791,20 +791,26 @@ TEST_F(EngineMemory, AnArchivesDirectoryIsReadOnceARead) {
   const uint64_t archive = ReadFile("big.ram").size();
   Crate crate;
   crate.Assign("big.ram");
-  std::vector<std::string> repeated, spelt;
+  std::vector<std::string> repeated, spelt, longer;
   for (int k = 0; k < 256; ++k) {
     repeated.push_back("m" + std::to_string(k % 20) + ".vmo");
     spelt.push_back(std::to_string(k) + "/" + (k % 2 ? "M" : "m") + std::to_string(k % 20) + ".vmo");
+    longer.push_back(repeated.back());
+    longer.push_back(std::to_string(k) + std::string(256, 'x') + ".vmo");
   }
   const std::string texture = "[textures]\ncount=1\n1=t.bmp\n";
   struct Case {
     const char* label;
     std::string list;
+    int32_t members;
   } cases[] = {
-      {"names repeated", MemberList(repeated)},
-      {"names repeated, a texture from the archive", MemberList(repeated) + texture},
-      {"every name spelt apart", MemberList(spelt)},
-      {"every name spelt apart, a texture from the archive", MemberList(spelt) + texture},
+      {"names repeated", MemberList(repeated), 256},
+      {"names repeated, a texture from the archive", MemberList(repeated) + texture, 256},
+      {"every name spelt apart", MemberList(spelt), 256},
+      {"every name spelt apart, a texture from the archive", MemberList(spelt) + texture, 256},
+      {"names longer than any entry's between", MemberList(longer), 512},
+      {"names longer than any entry's between, a texture from the archive", MemberList(longer) + texture,
+       512},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -814,7 +820,7 @@ TEST_F(EngineMemory, AnArchivesDirectoryIsReadOnceARead) {
     // The directory once, each model's entry once (and the buffer around
     // it) with its extraction, the list and a little.
     EXPECT_LE(io.read, 4 * c.list.size() + archive + 20 * (model.size() + (8 << 10)) + (64 << 10));
-    EXPECT_EQ(engine->Slot(2)->meshes.count, 256);
+    EXPECT_EQ(engine->Slot(2)->meshes.count, c.members);
     EXPECT_EQ(COUNTFACES(2), 256 * 32.0);
   }
   crate.Reset();
@@ -951,6 +957,59 @@ TEST_F(EngineMemory, AListOverALargeArchiveLoadsInMemoryForItsNames) {
   }
   firstCrate = saved;
   crate.Reset();
+}
+
+// A list of members 1 to count given as "k=name" (from name(k)), and as
+// many textures of the same names when withTextures.
+std::string NumberedList(int count, const std::function<std::string(int)>& name, bool withTextures) {
+  std::string text = ";VMW\n[objects]\ncount=" + std::to_string(count) + "\n";
+  for (int k = 1; k <= count; ++k) text += std::to_string(k) + "=" + name(k) + "\n";
+  if (!withTextures) return text;
+  text += "[textures]\ncount=" + std::to_string(count) + "\n";
+  for (int k = 1; k <= count; ++k) text += std::to_string(k) + "=" + name(k) + "\n";
+  return text;
+}
+
+// A list of thousands of distinct names in a deep folder loads: each name
+// is kept once, without the folder, so the read's memory follows the list
+// file, not the folder's depth. 4,096 members, each of its own file, the
+// first of them wheels of 1,152 draw vertices and the rest a triangle each;
+// with the same names as textures too (which decode to nothing). Past the
+// budget's room for the wheels, the read is refused.
+TEST_F(EngineMemory, AListOfManyDistinctNamesInADeepFolderLoads) {
+  const std::string wheel = TorusText(16, 12, 1),
+                    triangle = "VMOA 1 0 1 200 180 40 3 0 0 1 0 2 0 1 3 0 0 0 1 0 0 0 1 0\n";
+  const auto name = [](int k) { return "m" + std::to_string(k) + ".vmo"; };
+  struct Case {
+    const char* label;
+    int depth;  // bytes of the folder, its last '/' included
+    bool withTextures;
+    int wheels;
+    bool loads;
+  } cases[] = {
+      {"members in a folder 885 bytes deep", 885, false, 33, true},
+      {"members and textures in a folder 885 bytes deep", 885, true, 30, true},
+      {"members in a folder 885 bytes deep, past the budget", 885, false, 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string folder = std::to_string(c.depth);
+    while (folder.size() + 1 < size_t(c.depth))
+      folder += "/" + std::string(std::min<size_t>(220, size_t(c.depth) - folder.size() - 2), 'd');
+    folder += "/";
+    ASSERT_EQ(folder.size(), size_t(c.depth));
+    ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+    for (int k = 1; k <= 4096; ++k) WriteFile(folder + name(k), k <= c.wheels ? wheel : triangle);
+    WriteFile(folder + "objects.lst", NumberedList(4096, name, c.withTextures));
+    const Read read = ReadIntoEmptySlot((folder + "objects.lst").c_str());
+    if (c.loads) {
+      EXPECT_EQ(read.result, 1) << read.output.substr(0, 400);
+      EXPECT_EQ(COUNTFACES(2), 384.0 * c.wheels + (4096 - c.wheels));
+    } else {
+      EXPECT_EQ(read.result, 0);
+    }
+    EXPECT_LE(read.growth, kReadMostBytes);
+  }
 }
 
 // A read past its budget is refused before it takes the memory: given a

@@ -293,9 +293,9 @@ std::vector<const char*> Texts(const std::vector<std::string>& names) {
 
 // Lookups in a run, which reads the directory once, tell, print and
 // extract what lookups made one by one do: entries in any case, the first of
-// two names, a file on disk first, peeks, known entries, missing names, an
-// archive named in another letter case, every state of the slot, and names
-// the run was not given.
+// two names, a file on disk first, peeks, known entries, missing names,
+// names no entry can bear, an archive named in another letter case, every
+// state of the slot, and names the run was not given.
 TEST_F(CrateTest, ARunLooksUpWhatSingleLookupsDo) {
   Save("tarno.ram",
        PackArchive(
@@ -306,18 +306,39 @@ TEST_F(CrateTest, ARunLooksUpWhatSingleLookupsDo) {
   Save("broken.ram", broken);
   WriteFile("foreign.ram", "this is no archive at all");
   WriteFile("beside.txt", "on disk");
+  // Longer than any entry's name: given to the run, and not.
+  const std::string longer = "x/" + std::string(300, 'L') + ".png", notLonger = "y/" + std::string(300, 'N');
+  const char *const far = longer.c_str(), *const notGiven = notLonger.c_str();
   struct Step {
     const char* archive;  // assigned first, when set
     const char* name;
     bool peek;
   } steps[] = {
-      {"tarno.ram", "x/title.png", true}, {nullptr, "a/Title.PNG", false}, {nullptr, "b/TITLE.png", false},
-      {nullptr, "..\\DATA.bin", false},   {nullptr, "SAME.txt", false},    {nullptr, "same.txt", true},
-      {nullptr, "beside.txt", false},     {nullptr, "BESIDE.TXT", true},   {nullptr, "nothing.png", false},
-      {nullptr, "nothing.png", true},     {nullptr, "dir/", false},        {"other.ram", "o.txt", true},
-      {nullptr, "O.TXT", false},          {nullptr, "o.txt", false},       {"broken.ram", "entry.bin", true},
-      {nullptr, "entry.bin", false},      {"foreign.ram", "a.txt", true},  {nullptr, "a.txt", false},
-      {nullptr, "a.txt", false},          {"missing.ram", "a.txt", false}, {nullptr, "a.txt", false},
+      {"tarno.ram", "x/title.png", true},
+      {nullptr, "a/Title.PNG", false},
+      {nullptr, "b/TITLE.png", false},
+      {nullptr, "..\\DATA.bin", false},
+      {nullptr, "SAME.txt", false},
+      {nullptr, "same.txt", true},
+      {nullptr, "beside.txt", false},
+      {nullptr, "BESIDE.TXT", true},
+      {nullptr, "nothing.png", false},
+      {nullptr, "nothing.png", true},
+      {nullptr, "dir/", false},
+      {nullptr, far, true},
+      {nullptr, far, false},
+      {nullptr, notGiven, false},
+      {"other.ram", "o.txt", true},
+      {nullptr, "O.TXT", false},
+      {nullptr, "o.txt", false},
+      {"broken.ram", "entry.bin", true},
+      {nullptr, "entry.bin", false},
+      {nullptr, far, false},
+      {"foreign.ram", "a.txt", true},
+      {nullptr, far, false},
+      {nullptr, "a.txt", false},
+      {"missing.ram", far, false},
+      {nullptr, notGiven, false},
       {"tarno.ram", "title.png", false},
   };
   const auto play = [&](bool inRun) {
@@ -331,7 +352,7 @@ TEST_F(CrateTest, ARunLooksUpWhatSingleLookupsDo) {
     // Every name but one: that one is looked up as outside a run.
     std::vector<const char*> given;
     for (const Step& step : steps)
-      if (strcmp(step.name, "b/TITLE.png") != 0) given.push_back(step.name);
+      if (strcmp(step.name, "b/TITLE.png") != 0 && step.name != notGiven) given.push_back(step.name);
     std::unique_ptr<Crate::Run> run(inRun ? new Crate::Run(&crate, given) : nullptr);
     for (const Step& step : steps) {
       if (step.archive) crate.Assign(step.archive);
@@ -363,10 +384,11 @@ TEST_F(CrateTest, ARunLooksUpWhatSingleLookupsDo) {
 uint64_t BytesReadSoFar() { return IoSoFar("rchar:"); }
 
 // A run reads the directory once: 200 lookups and peeks in an archive of
-// 3,000 entries, the one sought last, read it once (outside a run, each
-// walks it), and hold no more than the run's share for its names, far less
-// than the directory's. The lines they print are kept aside, to be read
-// only once the reads are counted.
+// 3,000 entries, the one sought last, and 160 of names no entry can bear
+// (longer than any entry's, or with no base name), given to the run or not,
+// read it once (outside a run, each walks it), and hold no more than the
+// run's share for its names, far less than the directory's. The lines they
+// print are kept aside, to be read only once the reads are counted.
 TEST_F(CrateTest, ARunReadsTheDirectoryOnce) {
   std::vector<std::pair<std::string, std::string>> entries;
   for (int i = 0; i < 3000; ++i) entries.push_back({"filler" + std::to_string(i) + ".dat", "1"});
@@ -374,10 +396,18 @@ TEST_F(CrateTest, ARunReadsTheDirectoryOnce) {
   Save("big.ram", PackArchive(entries));
   const uint64_t archive = ReadFile("big.ram").size();
   crate.Assign("big.ram");
-  std::vector<std::string> names;
+  std::vector<std::string> names, noEntry;
   for (int i = 0; i < 200; ++i) names.push_back(std::to_string(i) + "/last.txt");
+  for (int i = 0; i < 40; ++i) {
+    const std::string longer = std::to_string(i) + std::string(256, 'x') + ".txt";
+    for (const std::string& name : {"a/" + longer, std::to_string(i) + "/", std::to_string(i) + "/.."})
+      names.push_back(name);
+    noEntry.push_back("b/" + longer);  // not given
+  }
   const std::vector<const char*> given = Texts(names);
   ASSERT_LT(Crate::Run::HeapBytes(given), archive / 4);
+  for (const std::string& name : names)
+    if (name.find("last.txt") == std::string::npos) noEntry.push_back(name);
   testing::internal::CaptureStdout();
   const uint64_t before = BytesReadSoFar();
   size_t heapGrowth;
@@ -385,17 +415,51 @@ TEST_F(CrateTest, ARunReadsTheDirectoryOnce) {
     allocation_counter::PeakScope heap;
     const Crate::Run run(&crate, given);
     ResourceKey key;
-    for (const std::string& name : names) {
-      ASSERT_TRUE(crate.PeekEntry(name.c_str(), &key));
-      strcpy(out, name.c_str());
-      ASSERT_EQ(crate.FindFile(out, out), 1);
-    }
+    for (const std::vector<std::string>* list : {&names, &noEntry})
+      for (const std::string& name : *list) {
+        const bool found = list == &names && name.find("last.txt") != std::string::npos;
+        ASSERT_EQ(crate.PeekEntry(name.c_str(), &key), found) << name;
+        strcpy(out, name.c_str());
+        ASSERT_EQ(crate.FindFile(out, out), found ? 1 : 0) << name;
+      }
     heapGrowth = heap.Growth();
   }
   const uint64_t read = BytesReadSoFar() - before;
   testing::internal::GetCapturedStdout();
   EXPECT_LE(read, archive + (64 << 10));
   EXPECT_LE(heapGrowth, Crate::Run::HeapBytes(given));
+}
+
+// A run folds letter case as a single lookup does, for every byte a name
+// may hold: each name finds the same entry (the first of its spellings in
+// the directory, whichever way they are stored) in a run and alone.
+TEST_F(CrateTest, ARunFoldsLetterCaseAsASingleLookupDoes) {
+  std::vector<std::string> names;
+  for (int c = 1; c < 256; ++c)
+    if (c != '/' && c != '\\') names.push_back(std::string("k") + char(c));
+  for (const bool descending : {false, true}) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const std::string& name : names) entries.push_back({name, name});
+    if (descending) std::reverse(entries.begin(), entries.end());
+    Save("fold.ram", PackArchive(entries));
+    crate.Assign("fold.ram");
+    const auto places = [&](bool inRun) {
+      std::unique_ptr<Crate::Run> run(inRun ? new Crate::Run(&crate, Texts(names)) : nullptr);
+      std::vector<uint64_t> found;  // where the entry's data starts, from 1; 0 for none
+      for (const std::string& name : names) {
+        ResourceKey key;
+        found.push_back(crate.PeekEntry(name.c_str(), &key) ? key.first + 1 : 0);
+      }
+      return found;
+    };
+    const std::vector<uint64_t> alone = places(false), inRun = places(true);
+    for (size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(std::string(descending ? "descending" : "ascending") + ", byte " +
+                   std::to_string(uint8_t(names[i][1])));
+      EXPECT_NE(alone[i], 0u);
+      EXPECT_EQ(inRun[i], alone[i]);
+    }
+  }
 }
 
 // A name is an entry's only when all of it is: neither is a name that is

@@ -563,6 +563,62 @@ TEST(HostPaths, ARootInAnotherProgramsPrivateRootIsRefusedAtStart) {
   EXPECT_EQ(system(("rm -rf '" + liveFolder + "' '" + leftFolder + "' '" + link + "'").c_str()), 0);
 }
 
+// Only what a start would remove is refused: a copy of an ended program's
+// root kept under another name (cp -a takes its owner mark along) is no
+// start's to remove, and a folder in it is accepted; a copy that keeps the
+// private name is refused, and the next start beside it removes it, as the
+// refusal says.
+TEST(HostPaths, AFolderInAKeptCopyOfAnEndedRootIsAccepted) {
+  TakeRole();
+  FillRootAndWait();
+  GTEST_FLAG_SET(death_test_style, "fast");  // the runs below belong to the test, not to its children
+  const char* test = "AFolderInAKeptCopyOfAnEndedRootIsAccepted";
+  const std::string leftFolder = MakeScratchFolder("korvex-left-roots"),
+                    keptFolder = MakeScratchFolder("korvex-kept-roots");
+  ASSERT_FALSE(leftFolder.empty() || keptFolder.empty());
+  const Filler left = StartFiller(test, leftFolder, 1);
+  ASSERT_FALSE(left.root.empty());
+  kill(left.pid, SIGKILL);
+  EXPECT_EQ(ExitStatus(left.pid), 128 + SIGKILL);
+  ASSERT_EQ(mkdir((left.root + "/mnt").c_str(), 0700), 0);
+  const std::string name = left.root.substr(left.root.rfind('/') + 1);
+  const std::string kept = keptFolder + "/kept", longer = keptFolder + "/" + name + "x",
+                    sameName = keptFolder + "/" + name;
+  for (const std::string& copy : {kept, longer, sameName}) {
+    ASSERT_EQ(system(("cp -a '" + left.root + "' '" + copy + "'").c_str()), 0);
+    ASSERT_EQ(access((copy + "/.korvex-owner").c_str(), F_OK), 0) << copy;
+  }
+  const std::string ended = "inside the private host root of a program that has ended, process " +
+                            std::to_string(left.pid) + ", removed by the next start beside it";
+  const struct {
+    std::string root;
+    bool refused;
+  } roots[] = {
+      {kept + "/mnt", false},    {kept + "/mnt/new/root", false}, {longer + "/mnt", false},
+      {sameName + "/mnt", true}, {left.root + "/mnt", true},
+  };
+  for (const auto& r : roots) {
+    EXPECT_EXIT(
+        {
+          setenv("KORVEX_ROOT", r.root.c_str(), 1);
+          platform::CheckSettings();
+          exit(0);
+        },
+        testing::ExitedWithCode(r.refused ? 2 : 0),
+        testing::Eq(!r.refused ? ""
+                               : "korvex: KORVEX_ROOT=\"" + r.root + "\" is not accepted (" + ended +
+                                     "): expected a folder of its own, outside the private host root an "
+                                     "ended program left (or that root)\n"))
+        << r.root;
+  }
+  // A start beside the copies: the one of the private name goes, for its
+  // own root; the others are kept whole.
+  EXPECT_EQ(ExitStatus(StartRole(test, "start", {"TMPDIR=" + keptFolder})), 3);
+  EXPECT_NE(access(sameName.c_str(), F_OK), 0);
+  for (const std::string& copy : {kept, longer}) EXPECT_EQ(access((copy + "/mnt").c_str(), F_OK), 0) << copy;
+  EXPECT_EQ(system(("rm -rf '" + leftFolder + "' '" + keptFolder + "'").c_str()), 0);
+}
+
 // Role "deep": makes a root holding folders nested past the longest path a
 // removal can name, and ends by the normal road.
 void MakeDeepRootAndEnd() {
