@@ -373,6 +373,36 @@ TEST_F(ScriptedHost, AnAnswerAfterTheWaitIsNotTakenByTheNextRequest) {
   }
 }
 
+// A request waits out a slow host: an answer that comes well inside the
+// wait, after a pause a poor link makes, is taken.
+TEST_F(ScriptedHost, AnAnswerWellInsideTheWaitIsTaken) {
+  ASSERT_EQ(Join(), 1);
+  std::thread host([&] {
+    EXPECT_EQ(Read().raw, Wire(101, 0, 101));
+    usleep(1500000);
+    Send(Wire(101, 101, 0, nettest::Int(5)));
+  });
+  EXPECT_EQ(COUNTPLAYERS(), 5);
+  host.join();
+}
+
+// The requests given up in one session owe nothing in the next: a new
+// host's first answers are taken.
+TEST_F(ScriptedHost, ANewSessionOwesNoAnswerOfTheLast) {
+  ASSERT_EQ(Join(), 1);
+  EXPECT_EQ(COUNTPLAYERS(), 0);  // never answered
+  EXPECT_EQ(Read().Type(), 101);
+  close(conn);
+  conn = -1;
+  ASSERT_EQ(Join(), 1);
+  std::thread host([&] {
+    EXPECT_EQ(Read().raw, Wire(101, 0, 101));
+    Send(Wire(101, 101, 0, nettest::Int(7)));
+  });
+  EXPECT_EQ(COUNTPLAYERS(), 7);
+  host.join();
+}
+
 TEST_F(ScriptedHost, UnaskedAnswersAreCapped) {
   ASSERT_EQ(Join(), 1);
   for (int i = 0; i < 3 * kNetMaxReplies; ++i) Send(Wire(101, 101, 0, nettest::Int(i)));
@@ -598,7 +628,8 @@ Share FloodedClient(int flooders) {
       // What its queue holds: a flood would keep a loop to the empty queue
       // going for ever.
       std::string text;
-      for (int i = 0; i < kNetMaxQueuedMessages && !(text = Str(TAKEMESSAGE(S(me)))).empty(); ++i) {
+      constexpr size_t kMostQueued = kNetMaxQueuedBytes / QueuedCost(0);
+      for (size_t i = 0; i < kMostQueued && !(text = Str(TAKEMESSAGE(S(me)))).empty(); ++i) {
         int32_t from = atoi(Str(QUERYMESSAGESENDER()).c_str());
         share.honest += (from == hostPlayer && text[0] == 'h') || (from == honestId && text[0] == 'p');
       }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -151,6 +152,72 @@ TEST_F(SlowReaderGame, ThePlayersThatKeepUpAreAnsweredAndHeardAtOnce) {
     EXPECT_LE(answered, kFew) << "frames the slow reader took before bob's answers";
     EXPECT_LE(toCat, kFew) << "before bob's message reached cat";
     EXPECT_LE(toAnn, kFew) << "before bob's message reached ann";
+  }
+}
+
+// A game waits for an answer for up to a request's wait and takes no
+// message meanwhile: what seven players send it then, four messages of 256
+// characters a frame at 60 frames a second, all wait for it, whether it is
+// the host's own player or a client's.
+TEST_F(SlowReaderGame, AGameThatWaitsOutARequestLosesNoneOfItsMessages) {
+  constexpr int kSenders = 7, kPerFrame = 4, kFrames = 60 * kNetWaitMs / 1000;
+  constexpr int kEach = kPerFrame * kFrames;
+  std::vector<std::unique_ptr<Peer>> senders;
+  for (int i = 0; i < kSenders; ++i) {
+    senders.push_back(std::make_unique<Peer>(port));
+    ASSERT_GE(senders.back()->Register("p" + std::to_string(i)), kNetFirstPlayerId);
+  }
+  Client client(port);
+  ASSERT_TRUE(client.connected);
+  std::string cli;
+  {
+    Acting acting(client.session);
+    cli = Str(ADDPLAYER(S("cli")));
+  }
+  ASSERT_GE(atoi(cli.c_str()), kNetFirstPlayerId);
+  // How many wait for a player of a session, looked at under its lock.
+  auto waiting = [](NetSession* session, const std::string& id) {
+    nlMutexLock(&session->mutex);
+    int32_t count = 0;
+    for (NetPlayer* p = session->localPlayers.head; p; p = p->next) {
+      if (p->id == atoi(id.c_str())) count = p->messages.Count();
+    }
+    nlMutexUnlock(&session->mutex);
+    return count;
+  };
+  const struct {
+    const char* what;
+    NetSession* session;
+    std::string player;
+  } games[] = {{"the host's player", netSession, ann}, {"a client's player", client.session, cli}};
+  for (const auto& game : games) {
+    SCOPED_TRACE(game.what);
+    const int32_t to = atoi(game.player.c_str());
+    for (int frame = 0; frame < kFrames; ++frame) {
+      for (int i = 0; i < kSenders; ++i) {
+        for (int k = 0; k < kPerFrame; ++k) {
+          std::string text = std::to_string(i) + ":" + std::to_string(frame * kPerFrame + k) + ":";
+          text.resize(256, 'w');
+          senders[static_cast<size_t>(i)]->Post(to, text);
+        }
+      }
+    }
+    for (auto& sender : senders) EXPECT_EQ(sender->Ask(NetMsgCountPlayers).Type(), NetMsgCountPlayers);
+    // Everything has reached the host; the client's worker files it soon
+    // after (a bounded number of looks).
+    for (int i = 0; i < 20000 && waiting(game.session, game.player) < kSenders * kEach; ++i) usleep(1000);
+    std::vector<int> next(kSenders, 0);
+    int taken = 0, outOfOrder = 0;
+    Acting acting(game.session);
+    for (std::string text; !(text = Str(TAKEMESSAGE(S(game.player)))).empty(); ++taken) {
+      int sender = atoi(text.c_str());
+      int number = atoi(text.c_str() + text.find(':') + 1);
+      ASSERT_TRUE(sender >= 0 && sender < kSenders) << text;
+      outOfOrder += number != next[static_cast<size_t>(sender)];
+      next[static_cast<size_t>(sender)] = number + 1;
+    }
+    EXPECT_EQ(taken, kSenders * kEach);
+    EXPECT_EQ(outOfOrder, 0);
   }
 }
 
