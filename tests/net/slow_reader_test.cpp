@@ -155,6 +155,35 @@ TEST_F(SlowReaderGame, ThePlayersThatKeepUpAreAnsweredAndHeardAtOnce) {
   }
 }
 
+// The host's own game is never held back: a reader that takes its bulk at
+// pace, slower than it posts, does not slow it (the worker reads that link
+// itself, and writes into it too). What the reader had taken when the last
+// post returned counts how long the posts waited.
+TEST_F(SlowReaderGame, TheHostsOwnGameIsNeverHeldBack) {
+  constexpr int kPosts = 2000;  // some 2 MB: eight backlogs
+  Peer reader(port);
+  ASSERT_GE(reader.Register("reader"), kNetFirstPlayerId);
+  std::atomic<int> taken{0};
+  std::atomic<bool> done{false};
+  std::thread reading([&] {
+    // About 1 MB/s in bursts of eight: at pace, and far slower than posts.
+    for (int frames = 0; !done; ++frames) {
+      pollfd p{reader.fd, POLLIN, 0};
+      if (poll(&p, 1, 5) > 0 && !reader.Read().raw.empty()) ++taken;
+      if (frames % 8 == 7) usleep(8000);
+    }
+  });
+  int posted = 0;
+  const std::string frame(1000, 'h');
+  for (int i = 0; i < kPosts; ++i) posted += POSTMESSAGE(S(ann), S(std::to_string(reader.id)), S(frame)) == 1;
+  const int takenMeanwhile = taken;
+  done = true;
+  reading.join();
+  EXPECT_EQ(posted, kPosts);
+  EXPECT_LT(takenMeanwhile, kPosts / 2) << "messages the reader took while the host's game posted";
+  EXPECT_EQ(COUNTPLAYERS(), 2);
+}
+
 // A game waits for an answer for up to a request's wait and takes no
 // message meanwhile: what seven players send it then, four messages of 256
 // characters a frame at 60 frames a second, all wait for it, whether it is
