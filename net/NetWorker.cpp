@@ -63,13 +63,14 @@ struct PendingAnswer {
 };
 
 // The session lock (s.mutex) guards what the main thread's commands share
-// with the worker: the stop request and running flag, the local players
-// (their ids move on as they register), the remote players and the next id,
-// every player's message queue, the replies and the requests given up, and
-// the test counters and hold. The rest is the worker's own and takes no
-// lock: inbound (its reads, emptied every pass), the clients, the relay
-// queue; the session's sockets are set before it starts and stay while it
-// runs.
+// with the worker: the fields marked so in NetSession.h (the stop request
+// and running flag, the local players, whose ids move on as they register,
+// and their queues, the remote players and the next id, the replies and the
+// requests given up, the test counters and hold), which clang checks, with
+// the functions below that need it held. The rest is the worker's own and
+// takes no lock: inbound (its reads, emptied every pass), the clients, the
+// relay queue; the session's sockets are set before it starts and stay
+// while it runs.
 //
 // The worker takes the lock only for short steps, never over a socket call,
 // so the game's commands never wait on a peer:
