@@ -214,6 +214,18 @@ TEST_F(SlowReaderGame, AGameThatWaitsOutARequestLosesNoneOfItsMessages) {
     nlMutexUnlock(&session->mutex);
     return count;
   };
+  // Waits until `count` wait for the player, or their number has not grown
+  // for two seconds' looks.
+  auto reach = [&](NetSession* session, const std::string& id, int32_t count) {
+    int32_t last = -1;
+    for (int still = 0; still < 2000;) {
+      int32_t now = waiting(session, id);
+      if (now >= count) return;
+      still = now == last ? still + 1 : 0;
+      last = now;
+      usleep(1000);
+    }
+  };
   const struct {
     const char* what;
     NetSession* session;
@@ -230,11 +242,16 @@ TEST_F(SlowReaderGame, AGameThatWaitsOutARequestLosesNoneOfItsMessages) {
           senders[static_cast<size_t>(i)]->Post(to, text);
         }
       }
+      // Players send at the pace of their frames, not all at once: every
+      // ten frames, what they sent has reached the waiting game (a bounded
+      // number of looks), so the host never holds a backlog for its link.
+      const int sent = (frame + 1) * kSenders * kPerFrame;
+      if (frame % 10 == 9) reach(game.session, game.player, sent);
     }
     for (auto& sender : senders) EXPECT_EQ(sender->Ask(NetMsgCountPlayers).Type(), NetMsgCountPlayers);
     // Everything has reached the host; the client's worker files it soon
-    // after (a bounded number of looks).
-    for (int i = 0; i < 20000 && waiting(game.session, game.player) < kSenders * kEach; ++i) usleep(1000);
+    // after.
+    reach(game.session, game.player, kSenders * kEach);
     std::vector<int> next(kSenders, 0);
     int taken = 0, outOfOrder = 0;
     Acting acting(game.session);
