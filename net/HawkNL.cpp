@@ -4,6 +4,7 @@
 #include "net/HawkNL.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -190,6 +191,9 @@ NLint ReadStream(Socket& s, NLvoid* buffer, NLint nbytes, int timeoutMs) {
   }
 }
 
+// How often a write waiting for room looks whether its peer took anything.
+constexpr int kWriteLookMs = 10;
+
 // Marks a connection broken and wakes its reader, who then drops it.
 // Caller holds s.writeLock.
 bool Cut(Socket& s) {
@@ -198,20 +202,37 @@ bool Cut(Socket& s) {
   return false;
 }
 
-// Sends every byte or fails; waits for buffer space until the deadline. A
-// connection that stays full is marked broken and shut down. Caller holds
-// s.writeLock.
+// Sends every byte or fails. Waits for buffer space while the peer takes
+// what waits for it: a host that holds this sender back reads it again at
+// its reader's pace, and the write goes on. A peer that has taken nothing
+// for NL_WRITE_WAIT_MS, or a write that has waited NL_WRITE_LIMIT_MS in all,
+// marks the connection broken and shuts it down. Caller holds s.writeLock.
 bool SendAll(Socket& s, const uint8_t* data, size_t size) {
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(NL_WRITE_WAIT_MS);
+  const Clock::time_point start = Clock::now();
+  Clock::time_point lastTaken = start;
+  size_t lastUnsent = netstream::SystemUnsent(s.fd);
   while (size > 0) {
     ssize_t n = send(s.fd, data, size, MSG_NOSIGNAL);
     if (n > 0) {
       data += n;
       size -= static_cast<size_t>(n);
+      lastTaken = Clock::now();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(s.fd, POLLOUT, deadline)) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      Clock::time_point now = Clock::now();
+      size_t unsent = netstream::SystemUnsent(s.fd);
+      if (unsent < lastUnsent) lastTaken = now;
+      lastUnsent = unsent;
+      Clock::time_point deadline = std::min(lastTaken + std::chrono::milliseconds(NL_WRITE_WAIT_MS),
+                                            start + std::chrono::milliseconds(NL_WRITE_LIMIT_MS));
+      if (now >= deadline) return Cut(s);
+      // Room is reported only once much is free: look again now and then,
+      // so a peer that takes slowly is seen taking.
+      WaitFor(s.fd, POLLOUT, std::min(deadline, now + std::chrono::milliseconds(kWriteLookMs)));
+      continue;
+    }
     return Cut(s);
   }
   return true;
@@ -352,6 +373,10 @@ NLsocket nlOpen(NLushort port, NLenum type) {
     // flood, and every message behind those would come seconds late.
     int receiveBuffer = NL_PACKET_RECEIVE_BUFFER;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    // And a fixed send buffer: held back by its host, a sender's next
+    // message would wait behind all the system let it write meanwhile.
+    int sendBuffer = NL_PACKET_SEND_BUFFER;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
   }
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -753,12 +778,12 @@ NLboolean nlMutexInit(NLmutex* mutex) {
   return Ok(NL_TRUE);
 }
 
-NLboolean nlMutexLock(NLmutex* mutex) {
+NLboolean nlMutexLock(NLmutex* mutex) KORVEX_NO_THREAD_SAFETY_ANALYSIS {
   if (!mutex || !*mutex) return Fail(NL_SYSTEM_ERROR, NL_FALSE);
   return pthread_mutex_lock(&(*mutex)->mutex) == 0 ? NL_TRUE : NL_FALSE;
 }
 
-NLboolean nlMutexUnlock(NLmutex* mutex) {
+NLboolean nlMutexUnlock(NLmutex* mutex) KORVEX_NO_THREAD_SAFETY_ANALYSIS {
   if (!mutex || !*mutex) return Fail(NL_SYSTEM_ERROR, NL_FALSE);
   return pthread_mutex_unlock(&(*mutex)->mutex) == 0 ? NL_TRUE : NL_FALSE;
 }

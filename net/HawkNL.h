@@ -17,6 +17,8 @@
 #pragma once
 #include <cstdint>
 
+#include "net/ThreadSafety.h"
+
 typedef int32_t NLint;
 typedef uint8_t NLboolean;
 typedef uint32_t NLenum;
@@ -24,7 +26,8 @@ typedef uint16_t NLushort;
 typedef char NLchar;
 typedef void NLvoid;
 typedef NLint NLsocket;
-typedef struct nl_mutex_t* NLmutex;
+struct KORVEX_CAPABILITY("mutex") nl_mutex_t;
+typedef nl_mutex_t* NLmutex;
 typedef NLint NLthreadID;
 typedef void* (*NLThreadFunc)(void* data);
 
@@ -85,7 +88,9 @@ NLenum nlGetError(void);
 
 // Sockets. nlOpen binds all interfaces at port (0: an ephemeral one). nlRead
 // and nlWrite in non-blocking mode never wait for data; a type 17 write waits
-// for buffer space at most NL_WRITE_WAIT_MS, then marks the connection broken.
+// for buffer space while the peer takes what waits for it: when the peer has
+// taken nothing for NL_WRITE_WAIT_MS, or the write has waited
+// NL_WRITE_LIMIT_MS in all, it marks the connection broken.
 // A write on an accepted connection never waits: what the peer has not taken
 // is kept (and sent on by later writes and polls of its group). Such a
 // connection is cut when it takes no byte for the deaf time while output waits
@@ -106,6 +111,7 @@ NLboolean nlClose(NLsocket socket);
 void nlSetReadTimeout(NLint milliseconds);
 #define NL_DEFAULT_READ_TIMEOUT_MS 10000
 #define NL_WRITE_WAIT_MS 2000
+#define NL_WRITE_LIMIT_MS 10000
 #define NL_CONNECT_WAIT_MS 5000
 #define NL_MAX_QUEUED_BYTES (320 * 1024)
 // The system's send buffer of an accepted connection, apart from the queue.
@@ -113,6 +119,9 @@ void nlSetReadTimeout(NLint milliseconds);
 // The system's receive buffer of a type 17 socket (and so of the connections
 // a listener accepts).
 #define NL_PACKET_RECEIVE_BUFFER (64 * 1024)
+// The system's send buffer of a type 17 socket that connects: a sender the
+// host holds back waits behind this much of its own, not megabytes.
+#define NL_PACKET_SEND_BUFFER (64 * 1024)
 #define NL_DEFAULT_STALL_MS 5000
 #define NL_DEFAULT_DEAF_MS 10000
 void nlSetStallTimeout(NLint milliseconds);
@@ -153,6 +162,6 @@ NLint nlPollGroup(NLint group, NLenum name, NLsocket* sockets, NLint max, NLint 
 // Threads and mutexes (mutexes work before nlInit and survive nlShutdown).
 NLthreadID nlThreadCreate(NLThreadFunc func, void* data, NLboolean joinable);
 NLboolean nlMutexInit(NLmutex* mutex);
-NLboolean nlMutexLock(NLmutex* mutex);
-NLboolean nlMutexUnlock(NLmutex* mutex);
+NLboolean nlMutexLock(NLmutex* mutex) KORVEX_ACQUIRE(*mutex);
+NLboolean nlMutexUnlock(NLmutex* mutex) KORVEX_RELEASE(*mutex);
 NLboolean nlMutexDestroy(NLmutex* mutex);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,19 +104,17 @@ RuntimeString TAKEMESSAGE(const RuntimeString& playerId) {
   if (!netSession) return RuntimeString();
   NetSession& s = *netSession;
   int32_t id = SaturateToInt(NumberOf(playerId));
-  NetMessageNode* node = nullptr;
+  std::unique_ptr<QueuedMessage> message;
   nlMutexLock(&s.mutex);
   for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
     if (p->id != id) continue;
-    node = p->TakeOldest();
+    message = p->messages.TakeOldest();
     break;
   }
   nlMutexUnlock(&s.mutex);
-  if (!node) return RuntimeString();
-  lastSenderId = node->message.From();
-  RuntimeString text(node->message.Text());
-  delete node;
-  return text;
+  if (!message) return RuntimeString();
+  lastSenderId = message->from;
+  return RuntimeString(message->text.c_str());
 }
 
 namespace {

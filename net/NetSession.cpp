@@ -109,37 +109,76 @@ void ReadRegistration(const NetMessage& m, NetPlayer& p) {
   p.name[kNetNameSize - 1] = 0;
 }
 
-void NetPlayer::Keep(NetMessageNode* node) {
-  messages.Append(node);
-  ++queuedFrom[node->message.From()];
+size_t PlayerQueue::HeldFrom(int32_t sender) const {
+  auto found = senders_.find(sender);
+  return found == senders_.end() ? 0 : found->second.held;
 }
 
-namespace {
-
-void Forget(std::map<int32_t, size_t>& queuedFrom, int32_t sender) {
-  auto it = queuedFrom.find(sender);
-  if (it != queuedFrom.end() && --it->second == 0) queuedFrom.erase(it);
+void PlayerQueue::Reweigh(int32_t sender, size_t before, size_t after) {
+  if (before > 0) byHeld_.erase({before, sender});
+  if (after > 0) byHeld_.insert({after, sender});
 }
 
-}  // namespace
-
-NetMessageNode* NetPlayer::TakeOldest() {
-  NetMessageNode* node = messages.head;
-  if (!node) return nullptr;
-  messages.Unlink(node);
-  Forget(queuedFrom, node->message.From());
-  return node;
-}
-
-size_t NetPlayer::DropNewestOf(int32_t sender) {
-  for (NetMessageNode* node = messages.tail; node; node = node->prev) {
-    if (node->message.From() != sender) continue;
-    messages.Unlink(node);
-    delete node;
-    Forget(queuedFrom, sender);
-    return 1;
+void PlayerQueue::Remove(QueuedMessage* message, Share& share) {
+  int32_t sender = message->from;
+  size_t before = share.held;
+  size_t cost = QueuedCost(message->text.size());
+  if (message->older) message->older->newer = message->newer;
+  if (message->newer) message->newer->older = message->older;
+  if (share.newest == message) share.newest = message->older;
+  list_.Unlink(message);
+  share.held -= cost;
+  held_ -= cost;
+  if (!share.newest) {
+    held_ -= share.held;  // its entry
+    Reweigh(sender, before, 0);
+    senders_.erase(sender);
+    return;
   }
-  return 0;
+  Reweigh(sender, before, share.held);
+}
+
+bool PlayerQueue::Keep(int32_t from, const char* text, size_t length, size_t bound) {
+  auto mine = senders_.find(from);
+  size_t own = mine == senders_.end() ? 0 : mine->second.held;
+  size_t cost = QueuedCost(length) + (mine == senders_.end() ? kNetSenderBookkeeping : 0);
+  while (held_ + cost > bound) {
+    if (byHeld_.empty()) return false;  // larger than the whole bound
+    const std::pair<size_t, int32_t> most = *byHeld_.begin();
+    if (most.second == from || own + cost >= most.first) return false;
+    auto heaviest = senders_.find(most.second);
+    if (heaviest == senders_.end() || !heaviest->second.newest) return false;  // never a loop without end
+    QueuedMessage* dropped = heaviest->second.newest;
+    Remove(dropped, heaviest->second);
+    delete dropped;
+  }
+  QueuedMessage* message = new QueuedMessage;
+  message->from = from;
+  message->text.assign(text, length);
+  Share& share = senders_[from];
+  size_t before = share.held;
+  message->older = share.newest;
+  if (share.newest) share.newest->newer = message;
+  share.newest = message;
+  share.held += cost;
+  held_ += cost;
+  list_.Append(message);
+  Reweigh(from, before, share.held);
+  return true;
+}
+
+std::unique_ptr<QueuedMessage> PlayerQueue::TakeOldest() {
+  QueuedMessage* oldest = list_.head;
+  if (!oldest) return nullptr;
+  Remove(oldest, senders_[oldest->from]);
+  return std::unique_ptr<QueuedMessage>(oldest);
+}
+
+void PlayerQueue::Clear() {
+  list_.FreeAll();
+  senders_.clear();
+  byHeld_.clear();
+  held_ = 0;
 }
 
 NetSession::NetSession() { nlMutexInit(&mutex); }
@@ -194,14 +233,18 @@ bool StopSession(NetSession& s) {
 
 bool ResetSession(NetSession& s) {
   if (!StopSession(s)) return false;
+  // No worker runs now; the lock is taken all the same, as for every
+  // change of what a worker shares.
+  nlMutexLock(&s.mutex);
   s.localPlayers.FreeAll();
   s.remotePlayers.FreeAll();
-  s.inbound.FreeAll();
   s.replies.FreeAll();
   s.abandonedRequests.clear();
+  s.nextPlayerId = kNetFirstPlayerId;
+  nlMutexUnlock(&s.mutex);
+  s.inbound.FreeAll();
   s.networkType = NL_IP;
   s.connectionType = NL_RELIABLE_PACKETS;
-  s.nextPlayerId = kNetFirstPlayerId;
   s.localId = -1;
   s.listenSocket = -1;
   s.mainSocket = -1;
@@ -241,11 +284,13 @@ void ReleaseNetSession(NetSession* s) {
   bool stopped = StopSession(*s);
   nlShutdown();
   if (!stopped) return;  // kept: the lost worker may still use it
-  nlMutexDestroy(&s->mutex);
+  nlMutexLock(&s->mutex);
   s->replies.FreeAll();
-  s->inbound.FreeAll();
   s->remotePlayers.FreeAll();
   s->localPlayers.FreeAll();
+  nlMutexUnlock(&s->mutex);
+  s->inbound.FreeAll();
+  nlMutexDestroy(&s->mutex);
   delete s;
 }
 
@@ -296,7 +341,7 @@ bool Answers(const NetMessage& answer, uint8_t type) {
 bool AlwaysAnswered(uint8_t type) { return type != NetMsgPlayerName; }
 
 // Moves the first reply that answers type into message. Caller holds the lock.
-bool TakeAnswer(NetSession& s, uint8_t type, NetMessage* message) {
+bool TakeAnswer(NetSession& s, uint8_t type, NetMessage* message) KORVEX_REQUIRES(s.mutex) {
   while (NetMessageNode* node = s.replies.head) {
     s.replies.Unlink(node);
     bool fits = Answers(node->message, type);

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "net/HawkNL.h"
 
@@ -146,11 +150,73 @@ struct NetMessageNode {
 
 using NetMessageQueue = NetList<NetMessageNode>;
 
+// A data message waiting for a local player: its sender and its text, up to
+// its terminator. Linked in its queue, oldest first, and to its sender's
+// other messages there, so that the newest of any sender goes at once.
+struct QueuedMessage {
+  QueuedMessage* prev = nullptr;
+  QueuedMessage* next = nullptr;
+  QueuedMessage* older = nullptr;  // the same sender's, still waiting
+  QueuedMessage* newer = nullptr;
+  int32_t from = 0;
+  std::string text;
+};
+
+// What a waiting message is counted for against its player's bound: its
+// text and its bookkeeping (the node, the text's heap block), so that a flood
+// of empty messages is bounded too; a sender's first adds what keeping its
+// share costs.
+constexpr size_t kNetQueuedBookkeeping = 128;
+constexpr size_t kNetSenderBookkeeping = 128;
+constexpr size_t QueuedCost(size_t textLength) { return textLength + kNetQueuedBookkeeping; }
+
+// A local player's messages not yet taken, shared between their senders: at
+// most `bound` bytes counted as above. When a message does not fit, the
+// sender holding most loses its own newest, until it fits; a newcomer whose
+// own sender holds as much with it is dropped itself, so a flood only ever
+// costs its own sender; of others holding equally most, the lowest id loses.
+class PlayerQueue {
+ public:
+  PlayerQueue() = default;
+  PlayerQueue(const PlayerQueue&) = delete;
+  PlayerQueue& operator=(const PlayerQueue&) = delete;
+  ~PlayerQueue() { Clear(); }
+
+  // Files text (length bytes) from `from`; false when it was the one dropped.
+  bool Keep(int32_t from, const char* text, size_t length, size_t bound);
+  // The oldest message, unlinked; null when there is none.
+  std::unique_ptr<QueuedMessage> TakeOldest();
+  int32_t Count() const { return list_.count; }
+  size_t Held() const { return held_; }
+  // What one sender holds in it.
+  size_t HeldFrom(int32_t sender) const;
+  void Clear();
+
+ private:
+  struct Share {
+    size_t held = 0;  // its messages and its entry
+    QueuedMessage* newest = nullptr;
+  };
+  // Heaviest first; of equals, the lowest id.
+  struct HeavierFirst {
+    bool operator()(const std::pair<size_t, int32_t>& a, const std::pair<size_t, int32_t>& b) const {
+      return a.first != b.first ? a.first > b.first : a.second < b.second;
+    }
+  };
+  void Reweigh(int32_t sender, size_t before, size_t after);
+  // Unlinks a message of its sender (its oldest or its newest) and books it.
+  void Remove(QueuedMessage* message, Share& share);
+
+  NetList<QueuedMessage> list_;
+  std::map<int32_t, Share> senders_;
+  std::set<std::pair<size_t, int32_t>, HeavierFirst> byHeld_;
+  size_t held_ = 0;
+};
+
 struct NetPlayer {
   NetPlayer() = default;
   NetPlayer(const NetPlayer&) = delete;
   NetPlayer& operator=(const NetPlayer&) = delete;
-  ~NetPlayer() { messages.FreeAll(); }
 
   NetPlayer* prev = nullptr;
   NetPlayer* next = nullptr;
@@ -159,16 +225,7 @@ struct NetPlayer {
   uint8_t isMachine = 0;
   uint8_t extraFlag = 0;
   char name[kNetNameSize] = {};
-  NetMessageQueue messages;
-  // How many of messages each sender has: a full queue is shared between
-  // them. Kept by the three calls below.
-  std::map<int32_t, size_t> queuedFrom;
-
-  void Keep(NetMessageNode* node);
-  // The oldest message, unlinked; null when there is none.
-  NetMessageNode* TakeOldest();
-  // Drops the newest message of a sender; 1 when there was one, else 0.
-  size_t DropNewestOf(int32_t sender);
+  PlayerQueue messages;
 };
 
 // The registration payload (type 1, kNetRegistrationSize bytes): socket at
@@ -187,6 +244,13 @@ void WriteLeave(NetMessage& message, int32_t id);
 // Freeing a player frees its queue.
 using NetPlayerList = NetList<NetPlayer>;
 
+// The lock (mutex) guards what the game's commands share with the worker:
+// the fields marked so below, which the compiler checks under clang. The
+// others are one side's alone: the sockets and the rest of the session's
+// settings are set while no worker runs and only read while one does;
+// localId and workerLost are the game's; inbound is the worker's (each pass
+// empties it). The rule the worker keeps is stated above its type
+// (NetWorker.cpp).
 struct NetSession {
   // An empty session: stopped worker, no sockets, initialised mutex.
   NetSession();
@@ -197,42 +261,41 @@ struct NetSession {
   // 1 with the answer in message, or 0. Registers this machine first.
   static int Request(NetSession* session, NetMessage* message);
 
-  int32_t nextPlayerId = kNetFirstPlayerId;
+  int32_t nextPlayerId KORVEX_GUARDED_BY(mutex) = kNetFirstPlayerId;
   int32_t localId = -1;
   uint8_t isHost = 0;
   NLsocket listenSocket = -1;
   NLsocket mainSocket = -1;
-  NetPlayerList localPlayers;
-  NetPlayerList remotePlayers;
+  NetPlayerList localPlayers KORVEX_GUARDED_BY(mutex);
+  NetPlayerList remotePlayers KORVEX_GUARDED_BY(mutex);
   int32_t networkType = NL_IP;
   int32_t connectionType = NL_RELIABLE_PACKETS;
-  uint8_t stopRequested = 1;
-  uint8_t threadRunning = 0;
+  uint8_t stopRequested KORVEX_GUARDED_BY(mutex) = 1;
+  uint8_t threadRunning KORVEX_GUARDED_BY(mutex) = 0;
   NLmutex mutex = nullptr;
   NetMessageQueue inbound;
-  NetMessageQueue replies;
+  NetMessageQueue replies KORVEX_GUARDED_BY(mutex);
   // The types of the requests given up before their answers came, oldest
   // first: the host answers a connection's requests in order, so those
   // answers, still on their way, are told apart from a later request's and
   // dropped as they arrive (TakeAbandonedAnswer).
-  std::deque<uint8_t> abandonedRequests;
+  std::deque<uint8_t> abandonedRequests KORVEX_GUARDED_BY(mutex);
   // Set when a worker did not stop in time: it may still touch the session,
   // so the session is never freed or used for a new one.
   bool workerLost = false;
-  // What the worker has done, under the lock, for tests that count passes
-  // and lock holds instead of time: the passes begun, and the most client
-  // messages served in one hold of the lock.
-  uint32_t workerPasses = 0;
-  uint32_t mostServedInOneHold = 0;
+  // What the worker has done, for tests that count passes and lock holds
+  // instead of time: the passes begun, and the most client messages served
+  // in one hold of the lock.
+  uint32_t workerPasses KORVEX_GUARDED_BY(mutex) = 0;
+  uint32_t mostServedInOneHold KORVEX_GUARDED_BY(mutex) = 0;
   // For tests that must have bytes in place before a pass reads: while
   // holdWorker is set the worker waits at the start of its next pass, before
   // it reads or accepts anything, with workerHeld set; a stop ends the wait.
-  uint8_t holdWorker = 0;
-  uint8_t workerHeld = 0;
+  uint8_t holdWorker KORVEX_GUARDED_BY(mutex) = 0;
+  uint8_t workerHeld KORVEX_GUARDED_BY(mutex) = 0;
 };
 
 // Limits against peers that flood or hold on.
-constexpr int kNetMaxQueuedMessages = 256;  // per local player
 constexpr int kNetMaxReplies = 16;
 constexpr int kNetMaxPlayersPerConnection = 16;
 constexpr int kNetMaxPlayers = 1000;
@@ -246,10 +309,18 @@ constexpr int kNetMaxClientReadsPerPass = 8;
 // its own game waits no longer than a batch takes, however many a pass read.
 constexpr size_t kNetServeBatch = 32;
 constexpr int kNetWaitMs = 2500;  // answers, ids, the worker's stop
+// What one local player's messages not yet taken may hold (PlayerQueue). A
+// game that waits for an answer takes none meanwhile: what an honest game
+// sends it over a whole wait must fit.
+constexpr size_t kNetMaxQueuedBytes = 2 * 1024 * 1024;
+static_assert(7 * 4 * 60 * kNetWaitMs / 1000 * QueuedCost(256) + 7 * kNetSenderBookkeeping <=
+                  kNetMaxQueuedBytes,
+              "seven players sending four messages of 256 characters a frame at 60 frames a second fill no "
+              "queue within a request's wait");
 // Relayed data the host holds for one connection: past this a relay is
 // dropped, and the sender holding most of the backlog loses its own. A
-// player's queue (kNetMaxQueuedMessages) is shared between its senders the
-// same way.
+// player's queue (kNetMaxQueuedBytes) is shared between its senders the same
+// way.
 constexpr int kNetMaxRelayBacklog = 256 * 1024;
 // Relays go to the layer only while less than this waits unsent for their
 // connection, in the layer or in the system's buffer: an answer, written at
@@ -295,7 +366,7 @@ void ReleaseNetSession(NetSession* session);
 // Whether an answer of this type from the host belongs to a request given up
 // (and is to be dropped); takes it off abandonedRequests. Caller holds the
 // lock.
-bool TakeAbandonedAnswer(NetSession& session, uint8_t type);
+bool TakeAbandonedAnswer(NetSession& session, uint8_t type) KORVEX_REQUIRES(session.mutex);
 
 // Appends a local player (socket -1, id -1) under the lock and waits for the
 // id the worker obtains, at most kNetWaitMs; then gives the record up and

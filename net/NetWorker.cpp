@@ -62,44 +62,15 @@ struct PendingAnswer {
   NetMessage message;
 };
 
-// The one holding most in a store shared between keys, and what it holds.
-template <typename Map, typename HeldOf>
-std::pair<typename Map::key_type, size_t> Heaviest(const Map& held, HeldOf heldOf) {
-  std::pair<typename Map::key_type, size_t> most{};
-  for (const auto& entry : held) {
-    if (heldOf(entry.second) > most.second) most = {entry.first, heldOf(entry.second)};
-  }
-  return most;
-}
-
-// Makes room for cost more in a store shared between sources, for a message
-// from source: while the store is over its limit, the source holding most
-// (heaviest(), measured in shares) loses its newest (dropNewestOf gives what
-// that freed). false when that would be source itself, which holds own and
-// adds share: then its new message is the one dropped, so a flood only ever
-// costs its own sender. false too when a drop frees nothing (counts out of
-// step): never a loop without end.
-template <typename Key, typename HeaviestOf, typename DropNewest>
-bool MakeRoom(size_t total, size_t limit, size_t cost, Key source, size_t own, size_t share,
-              HeaviestOf heaviest, DropNewest dropNewestOf) {
-  while (total + cost > limit) {
-    std::pair<Key, size_t> most = heaviest();
-    if (most.second == 0 || most.first == source || own + share >= most.second) return false;
-    size_t freed = dropNewestOf(most.first);
-    if (freed == 0 || freed > total) return false;
-    total -= freed;
-  }
-  return true;
-}
-
 // The session lock (s.mutex) guards what the main thread's commands share
-// with the worker: the stop request and running flag, the local players
-// (their ids move on as they register), the remote players and the next id,
-// every player's message queue, the replies and the requests given up, and
-// the test counters and hold. The rest is the worker's own and takes no
-// lock: inbound (its reads, emptied every pass), the clients, the relay
-// queue; the session's sockets are set before it starts and stay while it
-// runs.
+// with the worker: the fields marked so in NetSession.h (the stop request
+// and running flag, the local players, whose ids move on as they register,
+// and their queues, the remote players and the next id, the replies and the
+// requests given up, the test counters and hold), which clang checks, with
+// the functions below that need it held. The rest is the worker's own and
+// takes no lock: inbound (its reads, emptied every pass), the clients, the
+// relay queue; the session's sockets are set before it starts and stay
+// while it runs.
 //
 // The worker takes the lock only for short steps, never over a socket call,
 // so the game's commands never wait on a peer:
@@ -168,8 +139,8 @@ class Worker {
   }
 
  private:
-  void Lock() { nlMutexLock(&s.mutex); }
-  void Unlock() { nlMutexUnlock(&s.mutex); }
+  void Lock() KORVEX_ACQUIRE(s.mutex) { nlMutexLock(&s.mutex); }
+  void Unlock() KORVEX_RELEASE(s.mutex) { nlMutexUnlock(&s.mutex); }
 
   static void Pause(long nanoseconds) {
     timespec pause{0, nanoseconds};
@@ -334,14 +305,14 @@ class Worker {
     ended.clear();
   }
 
-  NetPlayer* RemoteOf(NLsocket c, int32_t id) {
+  NetPlayer* RemoteOf(NLsocket c, int32_t id) KORVEX_REQUIRES(s.mutex) {
     for (NetPlayer* p = s.remotePlayers.head; p; p = p->next) {
       if (p->id == id && p->socket == c) return p;
     }
     return nullptr;
   }
 
-  int CountOf(NLsocket c) {
+  int CountOf(NLsocket c) KORVEX_REQUIRES(s.mutex) {
     int n = 0;
     for (NetPlayer* p = s.remotePlayers.head; p; p = p->next) n += (p->socket == c);
     return n;
@@ -349,7 +320,7 @@ class Worker {
 
   // The next id to hand out: past the largest it comes round to the first,
   // passing over ids still registered (the session cap keeps some free).
-  int32_t NextPlayerId() {
+  int32_t NextPlayerId() KORVEX_REQUIRES(s.mutex) {
     for (;;) {
       int32_t id = s.nextPlayerId;
       s.nextPlayerId = id == INT32_MAX ? kNetFirstPlayerId : id + 1;
@@ -360,7 +331,7 @@ class Worker {
   }
 
   // Whether a sound message m from client c may be served.
-  bool Permitted(const NetMessage& m, NLsocket c) {
+  bool Permitted(const NetMessage& m, NLsocket c) KORVEX_REQUIRES(s.mutex) {
     switch (m.Type()) {
       case NetMsgRegister:
         // The caps are checked when the record is made, and a registration
@@ -418,22 +389,14 @@ class Worker {
 
   // Files a copy of a data message for the local player it is for (ids 0
   // and up only); false when it is for none of them.
-  bool DeliverOne(const NetMessage& m) {
+  bool DeliverOne(const NetMessage& m) KORVEX_REQUIRES(s.mutex) {
     if (m.Type() != NetMsgData || m.To() < 0) return false;
     for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
       if (p->id != m.To()) continue;
       // A full queue is shared between the players who sent into it: one
       // over its share loses its own newest, never another's.
-      auto heaviest = [p] { return Heaviest(p->queuedFrom, [](size_t n) { return n; }); };
-      auto dropNewestOf = [p](int32_t sender) { return p->DropNewestOf(sender); };
-      auto mine = p->queuedFrom.find(m.From());
-      size_t own = mine == p->queuedFrom.end() ? 0 : mine->second;
-      if (MakeRoom(static_cast<size_t>(p->messages.count), kNetMaxQueuedMessages, size_t{1}, m.From(), own,
-                   size_t{1}, heaviest, dropNewestOf)) {
-        NetMessageNode* copy = new NetMessageNode;
-        memcpy(copy->message.bytes, m.bytes, sizeof m.bytes);
-        p->Keep(copy);
-      }
+      p->messages.Keep(m.From(), m.Text(), strnlen(m.Text(), static_cast<size_t>(m.PayloadLength())),
+                       kNetMaxQueuedBytes);
       return true;
     }
     return false;
@@ -441,7 +404,7 @@ class Worker {
 
   // Step: data messages from the host for this machine's players (the
   // host's own come through its services).
-  void Deliver() {
+  void Deliver() KORVEX_REQUIRES(s.mutex) {
     for (NetMessageNode* node = s.inbound.head; node;) {
       NetMessageNode* next = node->next;
       if (node->source == s.mainSocket && DeliverOne(node->message)) {
@@ -455,7 +418,7 @@ class Worker {
   // An answer goes out once the batch's hold ends. The host's own machine's
   // is filed at once instead: the worker reads that connection itself, so
   // writing into it could fill it while nobody reads.
-  void Answer(NLsocket socket, const NetMessage& m) {
+  void Answer(NLsocket socket, const NetMessage& m) KORVEX_REQUIRES(s.mutex) {
     if (socket == ownLink && socket != NL_INVALID) {
       if (!DeliverOne(m)) FromHost(m);
       return;
@@ -507,7 +470,7 @@ class Worker {
   }
 
   // Serves one client message; false when the host does not act on it.
-  bool Serve(const NetMessageNode* node, std::vector<PendingRelay>& pending) {
+  bool Serve(const NetMessageNode* node, std::vector<PendingRelay>& pending) KORVEX_REQUIRES(s.mutex) {
     const NetMessage& m = node->message;
     NLsocket source = node->source;
     auto client = clients.find(source);
@@ -681,7 +644,7 @@ class Worker {
   }
 
   // One answer or new id from the host.
-  void FromHost(const NetMessage& m) {
+  void FromHost(const NetMessage& m) KORVEX_REQUIRES(s.mutex) {
     if (m.From() != kNetHostId) return;
     if (IsRequestType(m.Type())) {
       if (TakeAbandonedAnswer(s, m.Type())) return;
@@ -712,7 +675,7 @@ class Worker {
   }
 
   // Step: what the host sent this machine: answers and new ids.
-  void Answers() {
+  void Answers() KORVEX_REQUIRES(s.mutex) {
     for (NetMessageNode* node = s.inbound.head; node; node = node->next) {
       if (node->source == s.mainSocket) FromHost(node->message);
     }

@@ -50,11 +50,11 @@ using RelayTime = std::chrono::steady_clock::time_point;
 // taken kHoldBackDrain of them within the last kHoldBackWindow, or its line
 // began less than a window ago (its reader's pace is not known yet). The
 // source is read again as soon as such a target has room, so everything it
-// sent after, its requests too, waits behind what the system holds unread
-// for it (about twice its receive buffer, and the sender's own queue) at
-// that pace: about half a second at most. Readers all slower than that
-// hold nobody back: what they do not take in time goes by the backlog's
-// rules.
+// sent after, its requests too, waits behind what the systems hold unread
+// for it (the host's receive buffer, and the sender's own send buffer, each
+// doubled by the system) at that pace: a second or so. Readers all slower
+// than that hold nobody back: what they do not take in time goes by the
+// backlog's rules.
 constexpr size_t kHoldBackBytes = 64 * 1024;
 constexpr auto kHoldBackWindow = std::chrono::milliseconds(500);
 constexpr size_t kHoldBackDrain = 2 * NL_PACKET_RECEIVE_BUFFER;

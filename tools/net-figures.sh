@@ -3,8 +3,9 @@
 # the network library without the engine, optimised) and prints the figures
 # for flooded clients and for what the host holds: 1, 3, 20 and 96 flooders
 # against readers of 100 and 30 KB/s, and 99 connections that flood each
-# other and read nothing. Another source tree is built the same way, from
-# its own net_figures target.
+# other and read nothing; and a lone sender on the game's client against
+# readers of 614, 358 and 301 KB/s. Another source tree is built the same
+# way, from its own net_figures target.
 # Usage: tools/net-figures.sh [source tree, default this one] [seconds, default 10]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,3 +28,4 @@ for rate in 100000 30000; do
 done
 "$figures" hold 96 40
 "$figures" bulk 100000
+for rate in 614000 358000 301000; do "$figures" paced "$rate" "$seconds"; done

@@ -17,6 +17,12 @@
 //     as fast as the host takes them and read what comes to them, while the
 //     host's own player takes a message once a millisecond: how long those
 //     TAKEMESSAGE calls took (median, 99th percentile, longest).
+//   net_figures paced RATE SECONDS
+//     The game's own client posts 1000-byte messages as fast as its posts
+//     return to a reader that takes RATE bytes a second (with a session's
+//     receive buffer), for SECONDS: how many arrived, how late (median,
+//     99th percentile), how many posts failed and whether the sender was
+//     cut.
 //   net_figures hold PEERS MESSAGES
 //     PEERS machines post MESSAGES broadcasts of 1000 bytes each and read
 //     nothing; then they all leave. Prints the resident memory before, at the
@@ -32,6 +38,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -279,6 +286,71 @@ int Bulk(int messages) {
   return 0;
 }
 
+int Paced(long rate, int seconds) {
+  uint16_t port = Host();
+  Machine reader = Connect(port, 0, NL_PACKET_RECEIVE_BUFFER);
+  // The sender is a session's own client, on the layer, as a game posts.
+  NetSession* client = new NetSession;
+  client->mainSocket = nlOpen(0, NL_RELIABLE_PACKETS);
+  NLaddress address;
+  nlGetLocalAddr(client->mainSocket, &address);
+  nlSetAddrPort(&address, port);
+  if (!nlConnect(client->mainSocket, &address)) return 1;
+  StartWorker(*client);
+  int32_t sender = AddLocalPlayer(*client, "s", 0);
+  if (sender < 0) return 1;
+  start = Clock::now();
+  const long end = seconds * 1000000L;
+  std::atomic<bool> done{false};
+  std::atomic<long> posted{0}, failed{0};
+  std::thread post([&] {
+    NetMessage m;
+    while (!done && Micros() < end) {
+      m.Clear();
+      m.SetType(NetMsgData);
+      m.SetFrom(sender);
+      m.SetTo(reader.id);
+      std::string text = std::to_string(Micros()) + ".";
+      text.resize(1000, 'p');
+      memcpy(m.Payload(), text.data(), text.size());
+      m.SetPayloadLength(static_cast<int32_t>(text.size()));
+      if (SendMessage(client->mainSocket, m)) {
+        ++failed;
+      } else {
+        ++posted;
+      }
+    }
+  });
+  std::vector<long> late;
+  long bytes = 0;
+  while (Micros() < end + 30000000L) {
+    Message m{rawpeer::ReadFrame(reader.fd)};
+    if (m.raw.empty()) break;
+    late.push_back(Micros() - atol(m.Text().c_str()));
+    bytes += static_cast<long>(m.raw.size()) + 2;
+    // Never ahead of the pace.
+    long due = bytes * 1000000L / rate;
+    if (due > Micros()) usleep(static_cast<useconds_t>(due - Micros()));
+    if (Micros() > end && static_cast<long>(late.size()) >= posted) break;  // all that went
+  }
+  done = true;
+  post.join();
+  std::sort(late.begin(), late.end());
+  auto at = [&](double q) {
+    return late.empty() ? 0.0 : late[static_cast<size_t>(q * (late.size() - 1))] / 1e6;
+  };
+  bool cut = failed > 0;  // a failed write gives the connection up
+  printf(
+      "paced %ld B/s: %zu of %ld posts arrived (%.1f%% lost), late p50 %.2f s p99 %.2f s; %ld posts "
+      "failed%s\n",
+      rate, late.size(), posted.load(),
+      posted ? 100.0 * (posted - static_cast<long>(late.size())) / posted : 0.0, at(0.5), at(0.99),
+      failed.load(), cut ? ", the sender cut" : "");
+  StopSession(*client);
+  ReleaseNetSession(netSession);
+  return 0;
+}
+
 int LockWait(int connections, int seconds) {
   uint16_t port = Host();
   std::string ann = ADDPLAYER(RuntimeString("ann")).CStr();
@@ -339,5 +411,6 @@ int main(int argc, char** argv) {
   if (what == "bulk" && argc == 3) return Bulk(atoi(argv[2]));
   if (what == "hold" && argc == 4) return Hold(atoi(argv[2]), atoi(argv[3]));
   if (what == "lockwait" && argc == 4) return LockWait(atoi(argv[2]), atoi(argv[3]));
+  if (what == "paced" && argc == 4) return Paced(atol(argv[2]), atoi(argv[3]));
   return 2;
 }

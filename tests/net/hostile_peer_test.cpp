@@ -35,6 +35,23 @@ using nettest::Str;
 
 namespace {
 
+// How many messages of `length` characters from one sender a player's
+// queue holds.
+int Fits(size_t length) {
+  return static_cast<int>((kNetMaxQueuedBytes - kNetSenderBookkeeping) / QueuedCost(length));
+}
+// A length whose messages fill a queue to its last byte: a newcomer's
+// share's entry then costs a message more.
+constexpr size_t kExact = 256;
+static_assert((kNetMaxQueuedBytes - kNetSenderBookkeeping) % QueuedCost(kExact) == 0 &&
+                  QueuedCost(kExact) > kNetSenderBookkeeping,
+              "messages of kExact characters fill a queue exactly");
+
+// text, padded with dots to length characters.
+std::string Sized(std::string text, size_t length) {
+  text.resize(length, '.');
+  return text;
+}
 
 class HostilePeer : public nettest::HostedGame {
  protected:
@@ -195,14 +212,15 @@ TEST_F(HostilePeer, ADroppedConnectionTakesAllItsPlayersAndBadFramingDropsIt) {
 }
 
 TEST_F(HostilePeer, QueuesOfPlayersThatNeverTakeAreCapped) {
-  for (int i = 0; i < kNetMaxQueuedMessages + 50; ++i) attacker->Post(101, "m" + std::to_string(i));
+  const int fits = Fits(1000);
+  for (int i = 0; i < fits + 50; ++i) attacker->Post(101, Sized("m" + std::to_string(i), 1000));
   ExpectOnlySentinel(*attacker, "flood");
   int taken = 0;
   std::string first = Str(TAKEMESSAGE(S(ann)));
-  EXPECT_EQ(first, "m0");  // the oldest are kept, the overflow dropped
+  EXPECT_EQ(first, Sized("m0", 1000));  // the oldest are kept, the overflow dropped
   for (taken = 1; Str(TAKEMESSAGE(S(ann))).size() > 0; ++taken) {
   }
-  EXPECT_EQ(taken, kNetMaxQueuedMessages);
+  EXPECT_EQ(taken, fits);
 }
 
 TEST_F(HostilePeer, MoreThanAHundredConnectionsAreClosedAtOnce) {
@@ -802,16 +820,19 @@ TEST_F(HostilePeer, AnOverflowCostsTheHeaviestSenderItsNewestOnly) {
   ASSERT_GE(got.size(), 100u);
   for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], static_cast<int>(i)) << "a gap in the stream";
 
-  // A full player queue: the sender holding most loses its newest.
-  for (int i = 0; i < kNetMaxQueuedMessages; ++i) attacker->Post(101, std::to_string(i) + ".m");
+  // A full player queue: the sender holding most loses its newest, as many
+  // as the newcomer needs (the victim's first message also pays for its
+  // share's entry: two of the attacker's).
+  const int fits = Fits(kExact);
+  for (int i = 0; i < fits; ++i) attacker->Post(101, Sized(std::to_string(i) + ".m", kExact));
   EXPECT_EQ(attacker->Ask(101).Type(), 101);
-  victim->Post(101, "v");
+  victim->Post(101, Sized("v", kExact));
   Handled(*victim, *attacker);
   std::vector<std::string> queue;
   for (std::string text; !(text = Str(TAKEMESSAGE(S(ann)))).empty();) queue.push_back(text);
-  ASSERT_EQ(queue.size(), static_cast<size_t>(kNetMaxQueuedMessages));
-  for (int i = 0; i + 1 < kNetMaxQueuedMessages; ++i) ASSERT_EQ(queue[i], std::to_string(i) + ".m");
-  EXPECT_EQ(queue.back(), "v");
+  ASSERT_EQ(queue.size(), static_cast<size_t>(fits - 1));
+  for (int i = 0; i + 2 < fits; ++i) ASSERT_EQ(queue[i], Sized(std::to_string(i) + ".m", kExact));
+  EXPECT_EQ(queue.back(), Sized("v", kExact));
 }
 
 namespace {
@@ -863,17 +884,19 @@ TEST_F(HostilePeer, TakenMessagesCountAgainstNobody) {
   };
   // The attacker fills the host player's queue twice, and every message is
   // taken; then the victim fills it.
+  const int fits = Fits(kExact);
   for (int round = 0; round < 2; ++round) {
-    post(*attacker, kNetMaxQueuedMessages, "a");
-    EXPECT_EQ(takeAll()[std::to_string(attacker->id)], kNetMaxQueuedMessages);
+    post(*attacker, fits, Sized("a", kExact));
+    EXPECT_EQ(takeAll()[std::to_string(attacker->id)], fits);
   }
-  post(*victim, kNetMaxQueuedMessages, "v");
+  post(*victim, fits, Sized("v", kExact));
   // The attacker holds nothing in it now, nor does a third sender: each new
-  // message costs the victim, who holds the most, its newest.
-  post(*attacker, 1, "a");
-  post(third, 1, "t");
+  // message costs the victim, who holds the most, its newest (the first,
+  // which pays for the attacker's entry too, two of them).
+  post(*attacker, 1, Sized("a", kExact));
+  post(third, 1, Sized("t", kExact));
   std::map<std::string, int> from = takeAll();
-  EXPECT_EQ(from[std::to_string(victim->id)], kNetMaxQueuedMessages - 2);
+  EXPECT_EQ(from[std::to_string(victim->id)], fits - 3);
   EXPECT_EQ(from[std::to_string(attacker->id)], 1);
   EXPECT_EQ(from[std::to_string(third.id)], 1);
 }
@@ -1001,31 +1024,40 @@ TEST_F(HostilePeer, ADepartedConnectionsRelaysArriveAndItsNumberStartsAfresh) {
 }
 
 // A sender faster than its reader is slowed, not cut short: a reader that
-// keeps taking what the host passes on gets every message, in order.
+// keeps taking what the host passes on gets every message, in order; also
+// when the sender once wrote to another player, who drops out of its recent
+// targets as it sends on.
 TEST_F(HostilePeer, ASenderFasterThanItsReaderLosesNothing) {
   constexpr int kMessages = 10000;  // some 10 MB: forty backlogs
-  Peer reader(port);
-  reader.Register("reader");
-  std::thread sender([&] {
-    for (int i = 0; i < kMessages; ++i) {
-      std::string text = std::to_string(i) + ".";
-      text.resize(1000, 'q');
-      attacker->Post(reader.id, text);
+  for (bool wroteToAnother : {false, true}) {
+    SCOPED_TRACE(wroteToAnother ? "after a message to another player" : "to its reader alone");
+    Peer reader(port);
+    reader.Register("reader");
+    if (wroteToAnother) {
+      attacker->Post(victim->id, "hello");
+      EXPECT_EQ(victim->Read().Text(), "hello");
     }
-    attacker->Post(reader.id, "end");
-  });
-  int got = 0, gaps = 0;
-  for (int frames = 0;; ++frames) {
-    Message m = reader.Read();
-    if (m.raw.empty() || m.Text() == "end") break;
-    gaps += atoi(m.Text().c_str()) != got;
-    got = atoi(m.Text().c_str()) + 1;
-    // Slower than the sender, but never stopping for long.
-    if (frames % 8 == 7) usleep(1000);
+    std::thread sender([&] {
+      for (int i = 0; i < kMessages; ++i) {
+        std::string text = std::to_string(i) + ".";
+        text.resize(1000, 'q');
+        attacker->Post(reader.id, text);
+      }
+      attacker->Post(reader.id, "end");
+    });
+    int got = 0, gaps = 0;
+    for (int frames = 0;; ++frames) {
+      Message m = reader.Read();
+      if (m.raw.empty() || m.Text() == "end") break;
+      gaps += atoi(m.Text().c_str()) != got;
+      got = atoi(m.Text().c_str()) + 1;
+      // Slower than the sender, but never stopping for long.
+      if (frames % 8 == 7) usleep(1000);
+    }
+    sender.join();
+    EXPECT_EQ(got, kMessages);
+    EXPECT_EQ(gaps, 0);
   }
-  sender.join();
-  EXPECT_EQ(got, kMessages);
-  EXPECT_EQ(gaps, 0);
 }
 
 // Ended connections are forgotten once dropped: a later connection given the

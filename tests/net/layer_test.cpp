@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -374,6 +376,41 @@ TEST_F(Layer, WritesToAPeerThatNeverReadsGiveUpAndClosedPeersRaiseNoSignal) {
   close(raw2);
   for (int i = 0; i < 100000 && nlWrite(t, packet.data(), 100) > 0; ++i) usleep(100);
   EXPECT_EQ(nlWrite(t, packet.data(), 100), NL_INVALID);
+  close(listener);
+}
+
+// A peer that takes slowly and steadily (a host holding its sender back,
+// that reads it again at its reader's pace) is waited for however long the
+// writes take, and what waits in the system for it stays near the fixed send
+// buffer: a message written now waits behind little.
+TEST_F(Layer, WritesToAPeerThatTakesSlowlyWaitAndWaitBehindLittle) {
+  uint16_t port;
+  int listener = rawpeer::Listen(&port);
+  NLsocket s = Connected(port);
+  int raw = rawpeer::Accept(listener);
+  ASSERT_GE(raw, 0);
+  constexpr int kPackets = 500;
+  std::atomic<int> read{0};
+  std::thread reader([&] {
+    // About the pace at which a host reads a sender it holds back (some
+    // 256 KB/s): a system buffer of megabytes would take seconds to make
+    // room.
+    while (read < kPackets && !rawpeer::ReadFrame(raw).empty()) {
+      ++read;
+      usleep(4000);
+    }
+  });
+  std::vector<uint8_t> packet(NL_MAX_PACKET_LENGTH, 'z');
+  int written = 0;
+  NLint mostUnsent = 0;
+  for (; written < kPackets && nlWrite(s, packet.data(), NL_MAX_PACKET_LENGTH) > 0; ++written)
+    mostUnsent = std::max(mostUnsent, nlGetUnsentBytes(s));
+  reader.join();
+  EXPECT_EQ(written, kPackets);
+  EXPECT_EQ(read, kPackets);
+  EXPECT_LE(mostUnsent, 4 * NL_PACKET_SEND_BUFFER);
+  printf("at most %d bytes waited unsent\n", mostUnsent);
+  close(raw);
   close(listener);
 }
 

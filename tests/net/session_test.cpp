@@ -373,6 +373,36 @@ TEST_F(ScriptedHost, AnAnswerAfterTheWaitIsNotTakenByTheNextRequest) {
   }
 }
 
+// A request waits out a slow host: an answer that comes well inside the
+// wait, after a pause a poor link makes, is taken.
+TEST_F(ScriptedHost, AnAnswerWellInsideTheWaitIsTaken) {
+  ASSERT_EQ(Join(), 1);
+  std::thread host([&] {
+    EXPECT_EQ(Read().raw, Wire(101, 0, 101));
+    usleep(1500000);
+    Send(Wire(101, 101, 0, nettest::Int(5)));
+  });
+  EXPECT_EQ(COUNTPLAYERS(), 5);
+  host.join();
+}
+
+// The requests given up in one session owe nothing in the next: a new
+// host's first answers are taken.
+TEST_F(ScriptedHost, ANewSessionOwesNoAnswerOfTheLast) {
+  ASSERT_EQ(Join(), 1);
+  EXPECT_EQ(COUNTPLAYERS(), 0);  // never answered
+  EXPECT_EQ(Read().Type(), 101);
+  close(conn);
+  conn = -1;
+  ASSERT_EQ(Join(), 1);
+  std::thread host([&] {
+    EXPECT_EQ(Read().raw, Wire(101, 0, 101));
+    Send(Wire(101, 101, 0, nettest::Int(7)));
+  });
+  EXPECT_EQ(COUNTPLAYERS(), 7);
+  host.join();
+}
+
 TEST_F(ScriptedHost, UnaskedAnswersAreCapped) {
   ASSERT_EQ(Join(), 1);
   for (int i = 0; i < 3 * kNetMaxReplies; ++i) Send(Wire(101, 101, 0, nettest::Int(i)));
@@ -493,55 +523,61 @@ TEST(CrossProcess, AHostInAnotherProcess) {
 // What a client's player got of the honest senders' messages while peers
 // flooded it, and the answers to its counts.
 struct Share {
-  int sent = 0;      // by the host's player and the honest peer together
-  int honest = 0;    // of those taken by the client
-  int asked = 0;     // counts asked meanwhile
-  int answered = 0;  // counts answered with the three players in time
-  int late = 0;      // of those, answered after the client's wait
-  double pace = 1;   // the slowest the machine ran meanwhile (MachinePace)
+  int sent = 0;       // by the host's player and the honest peer together
+  int honest = 0;     // of those taken by the client
+  int asked = 0;      // counts asked meanwhile
+  int answered = 0;   // counts answered with the three players, not behind a crowd
+  int late = 0;       // of those, answered after the client's wait
+  int mostAhead = 0;  // the most messages that came to the client before an answer
 };
 
-double Seconds(clockid_t clock) {
-  timespec t;
-  clock_gettime(clock, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
+// Messages the player has waiting.
+int32_t Waiting(int32_t player) {
+  int32_t count = 0;
+  nlMutexLock(&netSession->mutex);
+  for (NetPlayer* p = netSession->localPlayers.head; p; p = p->next) {
+    if (p->id == player) count = p->messages.Count();
+  }
+  nlMutexUnlock(&netSession->mutex);
+  return count;
 }
 
-// How many times slower than with a core of its own a thread runs now: the
-// wall time 20 ms of this thread's CPU work takes, over those 20 ms.
-double MachinePace() {
-  double wall = Seconds(CLOCK_MONOTONIC), cpu = Seconds(CLOCK_THREAD_CPUTIME_ID), used = 0;
-  while ((used = Seconds(CLOCK_THREAD_CPUTIME_ID) - cpu) < 0.02) {
-  }
-  return std::max(1.0, (Seconds(CLOCK_MONOTONIC) - wall) / used);
-}
+// What may come to a client ahead of an answer the host writes at once:
+// what it lets wait unsent for the connection, what the client's receive
+// buffer holds (the system doubles it), as much again fed while the request
+// waits for the host's pass, and two of the client's passes of reads before
+// the count below is taken; in messages of the flood's size.
+constexpr int kFloodMessage = 1000 + kNetWireOverhead;
+constexpr int kMostAhead =
+    2 * (kNetRelayFeedBytes + 2 * NL_PACKET_RECEIVE_BUFFER) / kFloodMessage + 2 * kNetMaxReadsPerPass;
 
 // Asks the client's count of players; true when the answer is `players`
-// within the client's wait scaled by the machine's pace. On a machine whose
-// threads get a core each that is the client's own wait; an answer that
-// comes after it stays among the replies until the next request, and is
-// taken from there.
-bool CountAnswered(int32_t players, Share& share) {
-  double pace = MachinePace();
-  double start = Seconds(CLOCK_MONOTONIC);
+// and few enough messages came to the client's player before it: an answer
+// behind a crowd of the flood's came late because the flood took the link.
+// An answer after the client's wait is dropped by the session as it comes,
+// and counts as it would in time: a host held up by a slow machine relays
+// nothing meanwhile, and one that starves the client's requests while it
+// relays the flood sends a crowd before it. Its value is not kept; the
+// answers in time check that.
+bool CountAnswered(int32_t players, int32_t player, Share& share) {
+  const int32_t before = Waiting(player);
   double count = COUNTPLAYERS();
-  pace = std::max(pace, MachinePace());
-  share.pace = std::max(share.pace, pace);
-  if (count != 0) return count == players;
-  for (;;) {
-    nlMutexLock(&netSession->mutex);
-    for (NetMessageNode* n = netSession->replies.head; n; n = n->next) {
-      if (n->message.Type() == NetMsgCountPlayers) {
-        int32_t late = n->message.PayloadInt();
-        nlMutexUnlock(&netSession->mutex);
-        ++share.late;
-        return late == players;
-      }
+  bool late = count == 0;
+  if (late) {
+    // Polled a bounded time (at least 30 s: generous for a loaded machine).
+    bool came = false;
+    for (int i = 0; i < 30000 && !came; ++i) {
+      nlMutexLock(&netSession->mutex);
+      came = netSession->abandonedRequests.empty();
+      nlMutexUnlock(&netSession->mutex);
+      if (!came) usleep(1000);
     }
-    nlMutexUnlock(&netSession->mutex);
-    if (Seconds(CLOCK_MONOTONIC) - start > pace * kNetWaitMs / 1000.0) return false;
-    usleep(10000);
+    if (!came) return false;
+    ++share.late;
   }
+  int ahead = Waiting(player) - before;
+  share.mostAhead = std::max(share.mostAhead, ahead);
+  return ahead <= kMostAhead && (late || count == players);
 }
 
 // A host in a child process with one player, which posts to the client's
@@ -598,13 +634,14 @@ Share FloodedClient(int flooders) {
       // What its queue holds: a flood would keep a loop to the empty queue
       // going for ever.
       std::string text;
-      for (int i = 0; i < kNetMaxQueuedMessages && !(text = Str(TAKEMESSAGE(S(me)))).empty(); ++i) {
+      constexpr size_t kMostQueued = kNetMaxQueuedBytes / QueuedCost(0);
+      for (size_t i = 0; i < kMostQueued && !(text = Str(TAKEMESSAGE(S(me)))).empty(); ++i) {
         int32_t from = atoi(Str(QUERYMESSAGESENDER()).c_str());
         share.honest += (from == hostPlayer && text[0] == 'h') || (from == honestId && text[0] == 'p');
       }
       if (frame % 10 == 0) {
         ++share.asked;
-        share.answered += CountAnswered(3, share);  // the two players and this one
+        share.answered += CountAnswered(3, atoi(me.c_str()), share);  // the two players and this one
       }
       usleep(kFrameUs);
     }
@@ -623,8 +660,11 @@ TEST(CrossProcess, AFloodTakesOnlyItsOwnShare) {
   setenv("KORVEX_NET_BIND", "127.0.0.1", 1);
   for (int flooders : {1, 3, 20}) {
     Share share = FloodedClient(flooders);
-    printf("flooders %d: %d of %d honest messages taken, %d of %d counts answered (%d late, the machine %.1fx slow)\n",
-           flooders, share.honest, share.sent, share.answered, share.asked, share.late, share.pace);
+    printf(
+        "flooders %d: %d of %d honest messages taken, %d of %d counts answered (%d late; at most %d messages "
+        "before an answer, of %d allowed)\n",
+        flooders, share.honest, share.sent, share.answered, share.asked, share.late, share.mostAhead,
+        kMostAhead);
     ASSERT_GT(share.sent, 0) << flooders;
     EXPECT_GT(share.asked, 0) << flooders;
     // Nearly all: a message still on its way at the end may be missed.

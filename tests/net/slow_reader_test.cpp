@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -151,6 +152,118 @@ TEST_F(SlowReaderGame, ThePlayersThatKeepUpAreAnsweredAndHeardAtOnce) {
     EXPECT_LE(answered, kFew) << "frames the slow reader took before bob's answers";
     EXPECT_LE(toCat, kFew) << "before bob's message reached cat";
     EXPECT_LE(toAnn, kFew) << "before bob's message reached ann";
+  }
+}
+
+// The host's own game is never held back: a reader that takes its bulk at
+// pace, slower than it posts, does not slow it (the worker reads that link
+// itself, and writes into it too). What the reader had taken when the last
+// post returned counts how long the posts waited.
+TEST_F(SlowReaderGame, TheHostsOwnGameIsNeverHeldBack) {
+  constexpr int kPosts = 2000;  // some 2 MB: eight backlogs
+  Peer reader(port);
+  ASSERT_GE(reader.Register("reader"), kNetFirstPlayerId);
+  std::atomic<int> taken{0};
+  std::atomic<bool> done{false};
+  std::thread reading([&] {
+    // About 1 MB/s in bursts of eight: at pace, and far slower than posts.
+    for (int frames = 0; !done; ++frames) {
+      pollfd p{reader.fd, POLLIN, 0};
+      if (poll(&p, 1, 5) > 0 && !reader.Read().raw.empty()) ++taken;
+      if (frames % 8 == 7) usleep(8000);
+    }
+  });
+  int posted = 0;
+  const std::string frame(1000, 'h');
+  for (int i = 0; i < kPosts; ++i) posted += POSTMESSAGE(S(ann), S(std::to_string(reader.id)), S(frame)) == 1;
+  const int takenMeanwhile = taken;
+  done = true;
+  reading.join();
+  EXPECT_EQ(posted, kPosts);
+  EXPECT_LT(takenMeanwhile, kPosts / 2) << "messages the reader took while the host's game posted";
+  EXPECT_EQ(COUNTPLAYERS(), 2);
+}
+
+// A game waits for an answer for up to a request's wait and takes no
+// message meanwhile: what seven players send it then, four messages of 256
+// characters a frame at 60 frames a second, all wait for it, whether it is
+// the host's own player or a client's.
+TEST_F(SlowReaderGame, AGameThatWaitsOutARequestLosesNoneOfItsMessages) {
+  constexpr int kSenders = 7, kPerFrame = 4, kFrames = 60 * kNetWaitMs / 1000;
+  constexpr int kEach = kPerFrame * kFrames;
+  std::vector<std::unique_ptr<Peer>> senders;
+  for (int i = 0; i < kSenders; ++i) {
+    senders.push_back(std::make_unique<Peer>(port));
+    ASSERT_GE(senders.back()->Register("p" + std::to_string(i)), kNetFirstPlayerId);
+  }
+  Client client(port);
+  ASSERT_TRUE(client.connected);
+  std::string cli;
+  {
+    Acting acting(client.session);
+    cli = Str(ADDPLAYER(S("cli")));
+  }
+  ASSERT_GE(atoi(cli.c_str()), kNetFirstPlayerId);
+  // How many wait for a player of a session, looked at under its lock.
+  auto waiting = [](NetSession* session, const std::string& id) {
+    nlMutexLock(&session->mutex);
+    int32_t count = 0;
+    for (NetPlayer* p = session->localPlayers.head; p; p = p->next) {
+      if (p->id == atoi(id.c_str())) count = p->messages.Count();
+    }
+    nlMutexUnlock(&session->mutex);
+    return count;
+  };
+  // Waits until `count` wait for the player, or their number has not grown
+  // for two seconds' looks.
+  auto reach = [&](NetSession* session, const std::string& id, int32_t count) {
+    int32_t last = -1;
+    for (int still = 0; still < 2000;) {
+      int32_t now = waiting(session, id);
+      if (now >= count) return;
+      still = now == last ? still + 1 : 0;
+      last = now;
+      usleep(1000);
+    }
+  };
+  const struct {
+    const char* what;
+    NetSession* session;
+    std::string player;
+  } games[] = {{"the host's player", netSession, ann}, {"a client's player", client.session, cli}};
+  for (const auto& game : games) {
+    SCOPED_TRACE(game.what);
+    const int32_t to = atoi(game.player.c_str());
+    for (int frame = 0; frame < kFrames; ++frame) {
+      for (int i = 0; i < kSenders; ++i) {
+        for (int k = 0; k < kPerFrame; ++k) {
+          std::string text = std::to_string(i) + ":" + std::to_string(frame * kPerFrame + k) + ":";
+          text.resize(256, 'w');
+          senders[static_cast<size_t>(i)]->Post(to, text);
+        }
+      }
+      // Players send at the pace of their frames, not all at once: every
+      // ten frames, what they sent has reached the waiting game (a bounded
+      // number of looks), so the host never holds a backlog for its link.
+      const int sent = (frame + 1) * kSenders * kPerFrame;
+      if (frame % 10 == 9) reach(game.session, game.player, sent);
+    }
+    for (auto& sender : senders) EXPECT_EQ(sender->Ask(NetMsgCountPlayers).Type(), NetMsgCountPlayers);
+    // Everything has reached the host; the client's worker files it soon
+    // after.
+    reach(game.session, game.player, kSenders * kEach);
+    std::vector<int> next(kSenders, 0);
+    int taken = 0, outOfOrder = 0;
+    Acting acting(game.session);
+    for (std::string text; !(text = Str(TAKEMESSAGE(S(game.player)))).empty(); ++taken) {
+      int sender = atoi(text.c_str());
+      int number = atoi(text.c_str() + text.find(':') + 1);
+      ASSERT_TRUE(sender >= 0 && sender < kSenders) << text;
+      outOfOrder += number != next[static_cast<size_t>(sender)];
+      next[static_cast<size_t>(sender)] = number + 1;
+    }
+    EXPECT_EQ(taken, kSenders * kEach);
+    EXPECT_EQ(outOfOrder, 0);
   }
 }
 

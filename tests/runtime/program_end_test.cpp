@@ -187,7 +187,7 @@ namespace {
 NetPlayer* AddPlayer(NetPlayerList& list, int32_t id, int queued) {
   NetPlayer* p = new NetPlayer;
   p->id = id;
-  for (int i = 0; i < queued; ++i) p->messages.Append(new NetMessageNode);
+  for (int i = 0; i < queued; ++i) p->messages.Keep(1, "m", 1, kNetMaxQueuedBytes);
   list.Append(p);
   return p;
 }

@@ -94,11 +94,8 @@ void CheckFiled() {
   }
   for (NetPlayer* p = s.localPlayers.head; p; p = p->next) {
     if (p->id >= 0 && p->id < kNetFirstPlayerId) Fail("a player took an id no host hands out");
-    if (p->messages.count > kNetMaxQueuedMessages) Fail("a queue beyond its cap");
-    for (NetMessageNode* n = p->messages.head; n; n = n->next) {
-      if (n->message.Type() != NetMsgData || n->message.To() != p->id || p->id < 0)
-        Fail("a message filed for a player it is not for");
-    }
+    if (p->messages.Held() > kNetMaxQueuedBytes) Fail("a queue beyond its cap");
+    if (p->id < 0 && p->messages.Count() > 0) Fail("a message filed for a player without an id");
   }
   nlMutexUnlock(&s.mutex);
 }
